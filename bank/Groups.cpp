@@ -1,0 +1,62 @@
+#include "bank/Groups.h"
+
+#include "app/ApplicationState.h"
+#include "app/Paths.h"
+#include "bank/QuestionBank.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+
+QString groupListFilePath()
+{
+    return programDirectory() + QStringLiteral("/data/组别列表.txt");
+}
+
+DecodedText readGroupListFile()
+{
+    QFile file(groupListFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decodeText(file.readAll());
+}
+
+QStringList splitGroups(const QString& text)
+{
+    return text.split(QStringLiteral("\r\n"));
+}
+
+QString statusText(int total, int undrawn)
+{
+    return QStringLiteral("该组题库共有") + QString::number(total) + QStringLiteral("题，还有")
+        + QString::number(undrawn) + QStringLiteral("题未抽");
+}
+
+QString groupExhaustedText()
+{
+    return QStringLiteral("该组题已经抽完了！");
+}
+
+void fillGroups(QComboBox& 组合框1)
+{
+    const QStringList pieces = splitGroups(readGroupListFile().text);
+    for (const QString& group : pieces)
+        组合框1.addItem(group);
+    组合框1.setCurrentIndex(-1);
+}
+
+void groupChosen(QuestionBank& bank, const QComboBox& 组合框1, QLabel& 透明标签2)
+{
+    applicationState.currentGroup = 组合框1.currentText();
+    countGroup(bank);
+    透明标签2.setText(statusText(applicationState.groupTotal, applicationState.groupUndrawn));
+}
+
+void refreshStatusAfterDraw(QuestionBank& bank, QLabel& 透明标签2)
+{
+    countGroup(bank);
+    if (applicationState.groupUndrawn <= 0)
+        透明标签2.setText(groupExhaustedText());
+    else
+        透明标签2.setText(statusText(applicationState.groupTotal, applicationState.groupUndrawn));
+}

@@ -1,0 +1,173 @@
+#include "bank/RecordSet.h"
+
+#include "bank/Schema.h"
+
+#include <sqlite3.h>
+
+void RecordSet::setConnection(DatabaseConnection* connection)
+{
+    connection_ = connection;
+}
+
+bool RecordSet::open(const QString& table, const std::vector<Condition>& where)
+{
+    close();
+    if (table != kQuestionTable) {
+        lastError_ = QStringLiteral("未知的表：%1").arg(table);
+        return false;
+    }
+    if (!connection_ || !connection_->isOpen()) {
+        lastError_ = QStringLiteral("题库没有连接。");
+        return false;
+    }
+    open_ = true;
+    for (const Condition& c : where)
+        if (!filter(c)) {
+            close();
+            return false;
+        }
+    return true;
+}
+
+bool RecordSet::filter(const Condition& condition)
+{
+    if (!open_)
+        return false;
+    if (!isQuestionColumn(condition.column)) {
+        lastError_ = QStringLiteral("未知的列：%1").arg(condition.column);
+        return false;
+    }
+    conditions_.push_back(condition);
+    count_ = -1;
+    hasRow_ = false;
+    return true;
+}
+
+QByteArray RecordSet::whereClause() const
+{
+    QByteArray sql;
+    for (const Condition& c : conditions_) {
+        sql += sql.isEmpty() ? " WHERE " : " AND ";
+        // The column name was checked against the table's own columns.
+        sql += '"' + c.column.toUtf8() + "\" = ?";
+    }
+    return sql;
+}
+
+bool RecordSet::bindConditions(sqlite3_stmt* statement) const
+{
+    int index = 1;
+    for (const Condition& c : conditions_) {
+        int rc;
+        if (c.value.typeId() == QMetaType::QString) {
+            const QByteArray text = c.value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_int64(statement, index, c.value.toLongLong());
+        }
+        if (rc != SQLITE_OK)
+            return false;
+        ++index;
+    }
+    return true;
+}
+
+int RecordSet::recordCount()
+{
+    if (!open_ || !connection_ || !connection_->isOpen())
+        return 0;
+    if (count_ >= 0)
+        return count_;
+    StatementHandle statement =
+        connection_->prepare("SELECT count(*) FROM \"题库\"" + whereClause(), &lastError_);
+    if (!statement || !bindConditions(statement.get()) || sqlite3_step(statement.get()) != SQLITE_ROW)
+        return 0;
+    count_ = sqlite3_column_int(statement.get(), 0);
+    return count_;
+}
+
+bool RecordSet::goTo(int position)
+{
+    hasRow_ = false;
+    if (!open_ || !connection_ || !connection_->isOpen() || position < 0)
+        return false;
+    QByteArray sql = "SELECT rowid";
+    for (const QString& c : questionColumns())
+        sql += ", \"" + c.toUtf8() + '"';
+    sql += " FROM \"题库\"" + whereClause() + " LIMIT 1 OFFSET ?";
+    StatementHandle statement = connection_->prepare(sql, &lastError_);
+    if (!statement || !bindConditions(statement.get()))
+        return false;
+    sqlite3_bind_int64(statement.get(), int(conditions_.size()) + 1, position);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        return false;
+    hasRow_ = true;
+    currentRowid_ = sqlite3_column_int64(statement.get(), 0);
+    for (int i = 0; i < questionColumns().size(); ++i) {
+        if (sqlite3_column_type(statement.get(), i + 1) == SQLITE_INTEGER)
+            currentRow_[i] = sqlite3_column_int(statement.get(), i + 1);
+        else
+            currentRow_[i] = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), i + 1)));
+    }
+    return true;
+}
+
+QString RecordSet::readText(const QString& field) const
+{
+    const int i = int(questionColumns().indexOf(field));
+    if (!hasCurrentRow() || i < 0)
+        return {};
+    return currentRow_[i].toString();
+}
+
+bool RecordSet::readBool(const QString& field) const
+{
+    const int i = int(questionColumns().indexOf(field));
+    if (!hasCurrentRow() || i < 0)
+        return false;
+    return currentRow_[i].toInt() != 0;
+}
+
+bool RecordSet::writeBool(const QString& field, bool value, QString* error)
+{
+    if (!hasCurrentRow() || !connection_ || !connection_->isOpen()) {
+        *error = QStringLiteral("没有当前题目可写。");
+        return false;
+    }
+    if (!isFlagColumn(field)) {
+        *error = QStringLiteral("未知的是否列：%1").arg(field);
+        return false;
+    }
+    StatementHandle statement = connection_->prepare(
+        "UPDATE \"题库\" SET \"" + field.toUtf8() + "\" = ? WHERE rowid = ?", error);
+    if (!statement)
+        return false;
+    sqlite3_bind_int(statement.get(), 1, value ? 1 : 0);
+    sqlite3_bind_int64(statement.get(), 2, currentRowid_);
+    // Outside a transaction the update is its own transaction: when step
+    // returns, the change is on disk (synchronous=FULL).
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("题库文件 %1 写入失败%2。")
+                     .arg(connection_->path(), sqliteErrorText(connection_->handle(), rc));
+        return false;
+    }
+    if (sqlite3_changes(connection_->handle()) != 1) {
+        *error = QStringLiteral("题库文件 %1 中找不到这道题了。").arg(connection_->path());
+        return false;
+    }
+    currentRow_[questionColumns().indexOf(field)] = value ? 1 : 0;
+    // The conditions may depend on the written column.
+    count_ = -1;
+    return true;
+}
+
+void RecordSet::close()
+{
+    open_ = false;
+    conditions_.clear();
+    count_ = -1;
+    hasRow_ = false;
+    currentRow_ = {};
+}

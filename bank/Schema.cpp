@@ -1,0 +1,85 @@
+#include "bank/Schema.h"
+
+#include "bank/Database.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <sqlite3.h>
+
+const QStringList& questionColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("题号"),     QStringLiteral("组别"),     QStringLiteral("是否主观题"),
+        QStringLiteral("题型"),     QStringLiteral("题干"),     QStringLiteral("选项一"),
+        QStringLiteral("选项二"),   QStringLiteral("选项三"),   QStringLiteral("选项四"),
+        QStringLiteral("答案"),     QStringLiteral("是否抽过"), QStringLiteral("是否作弊一"),
+        QStringLiteral("是否作弊二"), QStringLiteral("是否作弊三"),
+    };
+    return columns;
+}
+
+bool isQuestionColumn(const QString& name)
+{
+    return questionColumns().contains(name);
+}
+
+bool isFlagColumn(const QString& name)
+{
+    return isQuestionColumn(name) && name.startsWith(QStringLiteral("是否"));
+}
+
+bool createQuestionTable(DatabaseConnection& connection, QString* error)
+{
+    // Texts are never NULL, so the empty group text matches questions with an
+    // empty group, and yes/no values are strictly 0 or 1.
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS \"题库\" (");
+    const QStringList& columns = questionColumns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString& c = columns[i];
+        if (i)
+            sql += QStringLiteral(", ");
+        if (isFlagColumn(c))
+            sql += QStringLiteral("\"%1\" INTEGER NOT NULL DEFAULT 0 CHECK (\"%1\" IN (0, 1))").arg(c);
+        else
+            sql += QStringLiteral("\"%1\" TEXT NOT NULL DEFAULT ''").arg(c);
+    }
+    sql += QStringLiteral(")");
+    return connection.exec(sql.toUtf8().constData(), error) && ensureQuestionIndexes(connection, error);
+}
+
+bool ensureQuestionIndexes(DatabaseConnection& connection, QString* error)
+{
+    // The group index carries the draw's flags as well, so a count, a draw and
+    // a preset draw within a group never have to read the table's rows.
+    return connection.exec("CREATE INDEX IF NOT EXISTS \"题库_组别\" ON \"题库\" "
+                           "(\"组别\", \"是否抽过\", \"是否作弊一\", \"是否作弊二\", \"是否作弊三\")",
+                           error)
+        && connection.exec("CREATE INDEX IF NOT EXISTS \"题库_是否抽过\" ON \"题库\" (\"是否抽过\")",
+                           error);
+}
+
+bool verifyQuestionTable(DatabaseConnection& connection, QString* error)
+{
+    const QString file = QFileInfo(connection.path()).absoluteFilePath();
+    StatementHandle info = connection.prepare("PRAGMA table_info(\"题库\")", error);
+    if (!info)
+        return false;
+    QSet<QString> present;
+    while (sqlite3_step(info.get()) == SQLITE_ROW)
+        present.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1))));
+    if (present.isEmpty()) {
+        *error = QStringLiteral("题库文件 %1 里没有题目表“题库”。请用 quizdraw-bank import 导入题目。").arg(file);
+        return false;
+    }
+    QStringList missing;
+    for (const QString& c : questionColumns())
+        if (!present.contains(c))
+            missing << c;
+    if (!missing.isEmpty()) {
+        *error = QStringLiteral("题库文件 %1 的题目表“题库”缺少列：%2。请用 quizdraw-bank 重新导入题库。")
+                     .arg(file, missing.join(QStringLiteral("、")));
+        return false;
+    }
+    return true;
+}

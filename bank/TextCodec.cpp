@@ -1,0 +1,46 @@
+#include "bank/TextCodec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+}
+
+bool decodeStrict(const QByteArray& bytes, TextEncoding encoding, QString* text)
+{
+    QStringDecoder decoder = encoding == TextEncoding::Utf8
+        ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
+        : QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return false;
+    QByteArray body = bytes;
+    if (encoding == TextEncoding::Utf8 && body.startsWith(kUtf8Bom))
+        body.remove(0, 3);
+    *text = decoder.decode(body);
+    return !decoder.hasError();
+}
+
+DecodedText decodeText(const QByteArray& bytes)
+{
+    DecodedText result;
+    if (decodeStrict(bytes, TextEncoding::Utf8, &result.text)) {
+        result.encoding = TextEncoding::Utf8;
+        result.hadBom = bytes.startsWith(kUtf8Bom);
+        return result;
+    }
+    decodeStrict(bytes, TextEncoding::Gb18030, &result.text);
+    result.encoding = TextEncoding::Gb18030;
+    return result;
+}
+
+QByteArray encodeText(const QString& text, TextEncoding encoding, bool bom)
+{
+    if (encoding == TextEncoding::Utf8) {
+        QByteArray out = bom ? QByteArray(kUtf8Bom) : QByteArray();
+        return out + text.toUtf8();
+    }
+    // GB18030 covers all of Unicode, so a character outside GBK is kept, not lost.
+    QStringEncoder encoder("GB18030");
+    return encoder.encode(text);
+}

@@ -1,0 +1,10 @@
+#include "ui/Notice.h"
+
+#include <QMessageBox>
+
+void showNotice(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("提示框"));
+    box.exec();
+}

@@ -1,0 +1,9 @@
+#include "ui/PictureBox.h"
+
+#include <QMouseEvent>
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    emit doubleClicked();
+    event->accept();
+}
