@@ -1,0 +1,124 @@
+#include "tests/support/TestSupport.h"
+
+#include "app/Paths.h"
+#include "bank/Schema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+bool createBank(const QString& path, const QList<QuestionValues>& questions, QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    DatabaseConnection connection;
+    if (!connection.open(path, bankPassword(), error, DatabaseConnection::OpenMode::CreateIfMissing))
+        return false;
+    if (!createQuestionTable(connection, error) || !connection.exec("BEGIN", error))
+        return false;
+    for (const QuestionValues& question : questions) {
+        QStringList columns = question.keys();
+        QByteArray sql = "INSERT INTO \"题库\" (";
+        QByteArray marks;
+        for (int i = 0; i < columns.size(); ++i) {
+            sql += (i ? ", \"" : "\"") + columns[i].toUtf8() + '"';
+            marks += i ? ", ?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        if (columns.isEmpty())
+            sql = "INSERT INTO \"题库\" DEFAULT VALUES";
+        StatementHandle insert = connection.prepare(sql, error);
+        if (!insert)
+            return false;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant value = question.value(columns[i]);
+            if (value.typeId() == QMetaType::QString) {
+                const QByteArray text = value.toString().toUtf8();
+                sqlite3_bind_text(insert.get(), i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(insert.get(), i + 1, value.toLongLong());
+            }
+        }
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+            *error = sqliteErrorText(connection.handle(), sqlite3_errcode(connection.handle()));
+            return false;
+        }
+    }
+    return connection.exec("COMMIT", error);
+}
+
+QVariantList columnValues(const QString& bankPath, const QString& column)
+{
+    QVariantList values;
+    DatabaseConnection connection;
+    QString error;
+    if (!connection.open(bankPath, bankPassword(), &error) || !isQuestionColumn(column))
+        return values;
+    StatementHandle select =
+        connection.prepare("SELECT \"" + column.toUtf8() + "\" FROM \"题库\" ORDER BY rowid", &error);
+    while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
+        if (sqlite3_column_type(select.get(), 0) == SQLITE_INTEGER)
+            values << sqlite3_column_int(select.get(), 0);
+        else
+            values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0)));
+    }
+    return values;
+}
+
+TestDirectories::TestDirectories()
+{
+    QDir(programDir_.path()).mkpath(QStringLiteral("data"));
+    QDir(programDir_.path()).mkpath(QStringLiteral("image"));
+    qApp->setProperty(kProgramDirectoryProperty, programDir_.path());
+    previousCurrentDir_ = QDir::currentPath();
+    QDir::setCurrent(programDir_.path());
+}
+
+TestDirectories::~TestDirectories()
+{
+    QDir::setCurrent(previousCurrentDir_);
+    qApp->setProperty(kProgramDirectoryProperty, QVariant());
+}
+
+QString TestDirectories::bankPath() const
+{
+    return programDir_.path() + QStringLiteral("/data/数据库.db");
+}
+
+void TestDirectories::writeProgramFile(const QString& relativePath, const QByteArray& bytes) const
+{
+    QFile file(programDir_.path() + QLatin1Char('/') + relativePath);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+QByteArray TestDirectories::readProgramFile(const QString& relativePath) const
+{
+    QFile file(programDir_.path() + QLatin1Char('/') + relativePath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+NoticeCatcher::NoticeCatcher()
+    : timer_(new QTimer(this))
+{
+    connect(timer_, &QTimer::timeout, this, &NoticeCatcher::poll);
+    timer_->start(10);
+}
+
+NoticeCatcher::~NoticeCatcher() = default;
+
+void NoticeCatcher::poll()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible())
+            continue;
+        titles << box->windowTitle();
+        texts << box->text();
+        box->accept();
+    }
+}
