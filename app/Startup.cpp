@@ -4,6 +4,10 @@
 #include "app/Paths.h"
 #include "bank/Groups.h"
 #include "bank/QuestionBank.h"
+#include "draw/Draw.h"
+#include "draw/DrawButton.h"
+#include "draw/Presentation.h"
+#include "settings/DisplaySettings.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/Notice.h"
@@ -12,6 +16,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QPixmap>
 #include <QTextStream>
 
@@ -29,8 +36,42 @@ bool loadPictureFile(const QString& path, QPixmap* picture)
     return true;
 }
 
+namespace {
+
+// Key presses on the three controls that take the focus: the preset keys
+// are the presenter's own and go no further (a letter would otherwise pick a
+// group in the chooser); Enter on a button presses it, as a remote clicker expects.
+class KeyBinding : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (presetKey(key->key()))
+            return true;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && !key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void bindMainWindow(MainWindow& window)
 {
+    auto* keys = new KeyBinding(&window);
+    for (QWidget* control : std::initializer_list<QWidget*>{window.组合框1, window.按钮抽题, window.按钮答案})
+        control->installEventFilter(keys);
+    QObject::connect(window.按钮抽题, &QPushButton::clicked, &window, [&window] { drawButtonClicked(window); });
+    QObject::connect(window.时钟1, &QTimer::timeout, &window, [&window] { rollingTick(window); });
+    QObject::connect(window.按钮答案, &QPushButton::clicked, &window, [&window] { answerButtonClicked(window); });
     QObject::connect(window.组合框1, &QComboBox::activated, &window,
                      [&window](int) { groupChosen(window.bank, *window.组合框1, *window.透明标签2); });
     QObject::connect(&window, &MainWindow::aboutToBeDestroyed, &window,
@@ -52,6 +93,7 @@ void mainWindowCreated(MainWindow& window)
     if (!connectBank(window.bank, bankFilePath(), &error))
         showNotice(&window, error);
 
+    applyStemFontSize(*window.透明标签题干, *window.透明标签题干滚动);
     fillGroups(*window.组合框1);
 }
 

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need,
+# skipping those already present. Usage: install-deps.sh [run|test]
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config qt6-base-dev libsqlcipher-dev fonts-noto-cjk
+          libquazip1-qt6-dev libxlsxwriter-dev mdbtools-dev libcsv-dev)
+if [ "${1:-run}" = test ]; then
+  packages+=(libbenchmark-dev clang libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "正在安装缺少的软件包：${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
