@@ -54,9 +54,9 @@ QByteArray RecordSet::whereClause() const
     return sql;
 }
 
-bool RecordSet::bindConditions(sqlite3_stmt* statement) const
+bool RecordSet::bindConditions(sqlite3_stmt* statement, int firstIndex) const
 {
-    int index = 1;
+    int index = firstIndex;
     for (const Condition& c : conditions_) {
         int rc;
         if (c.value.typeId() == QMetaType::QString) {
@@ -160,6 +160,35 @@ bool RecordSet::writeBool(const QString& field, bool value, QString* error)
     currentRow_[questionColumns().indexOf(field)] = value ? 1 : 0;
     // The conditions may depend on the written column.
     count_ = -1;
+    return true;
+}
+
+bool RecordSet::writeBoolToAll(const QString& field, bool value, QString* error)
+{
+    if (!open_ || !connection_ || !connection_->isOpen()) {
+        *error = QStringLiteral("题库没有连接。");
+        return false;
+    }
+    if (!isFlagColumn(field)) {
+        *error = QStringLiteral("未知的是否列：%1").arg(field);
+        return false;
+    }
+    StatementHandle statement = connection_->prepare(
+        "UPDATE \"题库\" SET \"" + field.toUtf8() + "\" = ?" + whereClause(), error);
+    if (!statement)
+        return false;
+    sqlite3_bind_int(statement.get(), 1, value ? 1 : 0);
+    // The set's own conditions follow the value being written.
+    bindConditions(statement.get(), 2);
+    // One statement is one transaction: a failure leaves every row as it was.
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("题库文件 %1 写入失败%2。")
+                     .arg(connection_->path(), sqliteErrorText(connection_->handle(), rc));
+        return false;
+    }
+    count_ = -1;
+    hasRow_ = false;
     return true;
 }
 

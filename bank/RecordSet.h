@@ -49,6 +49,9 @@ public:
     bool readBool(const QString& field) const;
     // Writes and commits at once; false with *error when nothing was written.
     bool writeBool(const QString& field, bool value, QString* error);
+    // Writes value into field of every row the set holds, as one transaction:
+    // all rows change or none does.
+    bool writeBoolToAll(const QString& field, bool value, QString* error);
 
     void close();
     bool isOpen() const { return open_; }
@@ -56,7 +59,7 @@ public:
 
 private:
     QByteArray whereClause() const;
-    bool bindConditions(sqlite3_stmt* statement) const;
+    bool bindConditions(sqlite3_stmt* statement, int firstIndex = 1) const;
 
     DatabaseConnection* connection_ = nullptr;
     bool open_ = false;
