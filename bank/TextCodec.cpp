@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 }
@@ -24,7 +26,10 @@ bool decodeStrict(const QByteArray& bytes, TextEncoding encoding, QString* text)
 DecodedText decodeText(const QByteArray& bytes)
 {
     DecodedText result;
-    if (decodeStrict(bytes, TextEncoding::Utf8, &result.text)) {
+    // Plain ASCII reads the same either way; it stays in the Chinese code
+    // page, the format the files had before UTF-8 editors came along.
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii && decodeStrict(bytes, TextEncoding::Utf8, &result.text)) {
         result.encoding = TextEncoding::Utf8;
         result.hadBom = bytes.startsWith(kUtf8Bom);
         return result;

@@ -13,7 +13,8 @@ struct DecodedText {
     bool hadBom = false;
 };
 
-// UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), GB18030 otherwise.
+// UTF-8 when the bytes hold non-ASCII text that is valid UTF-8 (a BOM is
+// dropped), GB18030 otherwise.
 DecodedText decodeText(const QByteArray& bytes);
 // Strict decoding of one encoding; false when the bytes are not valid in it.
 bool decodeStrict(const QByteArray& bytes, TextEncoding encoding, QString* text);

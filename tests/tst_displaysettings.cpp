@@ -1,0 +1,148 @@
+// The display settings file: reading, writing that keeps every other byte,
+// and the text-to-integer conversion of the sizes.
+#include "app/Paths.h"
+#include "settings/DisplaySettings.h"
+#include "tests/support/TestSupport.h"
+#include "ui/Fonts.h"
+
+#include <QLabel>
+#include <QtTest>
+
+class TestDisplaySettings : public QObject {
+    Q_OBJECT
+private slots:
+    void textToInt_data();
+    void textToInt();
+    void reads_data();
+    void reads();
+    void writeKeepsOtherBytes_data();
+    void writeKeepsOtherBytes();
+    void writeCreatesFileAndSection();
+    void writeFailureIsReported();
+    void stemFontSizeAppliesToBothLabels();
+};
+
+void TestDisplaySettings::textToInt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("plain") << "24" << 24;
+    QTest::newRow("leading blanks") << " \t24" << 24;
+    QTest::newRow("trailing unit") << "24px" << 24;
+    QTest::newRow("fraction truncated") << "12.7" << 12;
+    QTest::newRow("negative") << "-5" << -5;
+    QTest::newRow("plus sign") << "+7" << 7;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("not a number") << "abc" << 0;
+    QTest::newRow("sign alone") << "-" << 0;
+    QTest::newRow("full-width digits are not digits") << QStringLiteral("２４") << 0;
+    QTest::newRow("too large clamps") << "99999999999999999999" << INT_MAX;
+    QTest::newRow("too small clamps") << "-99999999999999999999" << INT_MIN;
+}
+
+void TestDisplaySettings::textToInt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(::textToInt(text), value);
+}
+
+void TestDisplaySettings::reads_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("windows file: BOM, CRLF") << QByteArray("\xEF\xBB\xBF[myset]\r\nq=30\r\n1w=400\r\n") << "1w" << "400";
+    QTest::newRow("blanks around the equals sign") << QByteArray("[myset]\nq = 30 \n") << "q" << "30";
+    QTest::newRow("section and key in other case") << QByteArray("[MySet]\r\nQ=28\r\n") << "q" << "28";
+    QTest::newRow("key of another section ignored") << QByteArray("[other]\r\nq=99\r\n[myset]\r\nq=20\r\n") << "q" << "20";
+    QTest::newRow("key only in another section") << QByteArray("[other]\r\nq=99\r\n[myset]\r\n1a=20\r\n") << "q" << "";
+    QTest::newRow("comment line is not a key") << QByteArray("[myset]\r\n;q=10\r\nq=12\r\n") << "q" << "12";
+    QTest::newRow("empty value") << QByteArray("[myset]\r\n2h=\r\n") << "2h" << "";
+    QTest::newRow("GBK value")
+        << (QByteArray("[myset]\r\nq=") + QByteArray("\xB6\xFE\xCA\xAE") /* 二十 */ + "\r\n") << "q" << QStringLiteral("二十");
+    QTest::newRow("no file") << QByteArray() << "q" << "";
+}
+
+void TestDisplaySettings::reads()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    TestDirectories dirs;
+    if (!file.isNull())
+        dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), file);
+    QCOMPARE(readDisplaySettingText(key), value);
+}
+
+void TestDisplaySettings::writeKeepsOtherBytes_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray windows = "\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=300\r\n\r\n[tail]\r\nx=y";
+    QTest::newRow("change a key, keep comments, other sections, blank lines, BOM")
+        << windows << "1w" << "512"
+        << QByteArray("\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=512\r\n\r\n[tail]\r\nx=y");
+    QTest::newRow("add a key after the section's last line")
+        << windows << "2h" << "260"
+        << QByteArray("\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=300\r\n2h=260\r\n\r\n[tail]\r\nx=y");
+    QTest::newRow("add the section to a file without a final line break")
+        << QByteArray("[other]\nx=1") << "q" << "24" << QByteArray("[other]\nx=1\n[myset]\nq=24\n");
+    QTest::newRow("empty value stored") << QByteArray("[myset]\r\nq=24\r\n") << "q" << "" << QByteArray("[myset]\r\nq=\r\n");
+    QTest::newRow("non-number stored unchanged")
+        << QByteArray("[myset]\r\nq=24\r\n") << "q" << "大号" << (QByteArray("[myset]\r\nq=") + "\xB4\xF3\xBA\xC5" + "\r\n");
+    QTest::newRow("last line without line break")
+        << QByteArray("[myset]\r\nq=24") << "q" << "30" << QByteArray("[myset]\r\nq=30");
+}
+
+void TestDisplaySettings::writeKeepsOtherBytes()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), before);
+    QVERIFY(writeDisplaySetting(key, value));
+    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")), after);
+    QCOMPARE(readDisplaySettingText(key), value);
+}
+
+void TestDisplaySettings::writeCreatesFileAndSection()
+{
+    TestDirectories dirs;
+    const QStringList keys = {"q", "1a", "2a", "1h", "1w", "2h", "2w"};
+    for (const QString& key : keys)
+        QVERIFY(writeDisplaySetting(key, key == "1h" ? QString() : key + "0"));
+    for (const QString& key : keys)
+        QCOMPARE(readDisplaySettingText(key), key == "1h" ? QString() : key + "0");
+    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")),
+             QByteArray("[myset]\r\nq=q0\r\n1a=1a0\r\n2a=2a0\r\n1h=\r\n1w=1w0\r\n2h=2h0\r\n2w=2w0\r\n"));
+}
+
+void TestDisplaySettings::writeFailureIsReported()
+{
+    TestDirectories dirs;
+    // A file where the data directory should be: no write can succeed, even as root.
+    QVERIFY(QDir(dirs.programDir()).rmdir(QStringLiteral("data")));
+    dirs.writeProgramFile(QStringLiteral("data"), "not a directory");
+    QString error;
+    QVERIFY(!writeDisplaySetting(QStringLiteral("q"), QStringLiteral("24"), &error));
+    QVERIFY2(error.contains(QStringLiteral("字号大小.ini")), qPrintable(error));
+}
+
+void TestDisplaySettings::stemFontSizeAppliesToBothLabels()
+{
+    TestDirectories dirs;
+    QLabel stem, rolling;
+    dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), "[myset]\r\nq=30\r\n");
+    applyStemFontSize(stem, rolling);
+    QCOMPARE(fontPoints(&stem), 30);
+    QCOMPARE(stem.font().pixelSize(), 40);
+    QCOMPARE(rolling.font().pixelSize(), 40);
+}
+
+QTEST_MAIN(TestDisplaySettings)
+#include "tst_displaysettings.moc"
