@@ -4,7 +4,9 @@
 #include "app/Paths.h"
 #include "bank/QuestionBank.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 
@@ -37,6 +39,27 @@ QString groupExhaustedText()
     return QStringLiteral("该组题已经抽完了！");
 }
 
+namespace {
+
+// The status line must be read whole: a long count shrinks the text a
+// little rather than cutting it off at the label's edge.
+void setStatusCaption(QLabel& label, const QString& text)
+{
+    QFont font = label.font();
+    const int normal = QApplication::font().pixelSize() > 0 ? QApplication::font().pixelSize() : 12;
+    int size = normal;
+    for (; size > 8; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= label.width())
+            break;
+    }
+    font.setPixelSize(size);
+    label.setFont(font);
+    label.setText(text);
+}
+
+} // namespace
+
 void fillGroups(QComboBox& 组合框1)
 {
     const QStringList pieces = splitGroups(readGroupListFile().text);
@@ -49,14 +72,14 @@ void groupChosen(QuestionBank& bank, const QComboBox& 组合框1, QLabel& 透明
 {
     applicationState.currentGroup = 组合框1.currentText();
     countGroup(bank);
-    透明标签2.setText(statusText(applicationState.groupTotal, applicationState.groupUndrawn));
+    setStatusCaption(透明标签2, statusText(applicationState.groupTotal, applicationState.groupUndrawn));
 }
 
 void refreshStatusAfterDraw(QuestionBank& bank, QLabel& 透明标签2)
 {
     countGroup(bank);
     if (applicationState.groupUndrawn <= 0)
-        透明标签2.setText(groupExhaustedText());
+        setStatusCaption(透明标签2, groupExhaustedText());
     else
-        透明标签2.setText(statusText(applicationState.groupTotal, applicationState.groupUndrawn));
+        setStatusCaption(透明标签2, statusText(applicationState.groupTotal, applicationState.groupUndrawn));
 }

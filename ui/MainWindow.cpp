@@ -33,7 +33,9 @@ constexpr ControlRow kControls[] = {
     {u"标签答案", Kind::Label, 462, 334, 100, 100, false, u"", u"黑体", 50},
     {u"透明标签1", Kind::TransparentLabel, 448, 698, 24, 28, true, u"组别", nullptr, 0},
     {u"组合框1", Kind::Combo, 480, 702, 140, 20, true, u"", nullptr, 0},
-    {u"透明标签2", Kind::TransparentLabel, 448, 731, 168, 24, true, u"", nullptr, 0},
+    // The status line reaches to just before the draw button, so that its
+    // usual text fits on one line in the default font.
+    {u"透明标签2", Kind::TransparentLabel, 448, 731, 200, 24, true, u"", nullptr, 0},
     {u"按钮抽题", Kind::Button, 656, 696, 160, 56, true, u"随机抽题", u"黑体", 16},
     {u"按钮答案", Kind::Button, 832, 696, 160, 56, true, u"显隐答案", u"黑体", 16},
 };
