@@ -1,0 +1,344 @@
+#include "bank/Import.h"
+
+#include "bank/CsvReader.h"
+#include "bank/Database.h"
+#include "bank/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <sqlite3.h>
+
+namespace {
+
+enum Column {
+    Number, Group, Subjective, Type, Stem, Option1, Option2, Option3, Option4, Answer,
+    Drawn, Preset1, Preset2, Preset3, ColumnCount
+};
+
+QString where(const SourceTable& table)
+{
+    const QString file = QFileInfo(table.filePath).absoluteFilePath();
+    return table.place.isEmpty() ? QStringLiteral("文件 %1").arg(file)
+                                 : QStringLiteral("文件 %1 的%2").arg(file, table.place);
+}
+
+// A cell quoted in a one-line message: line breaks shown, long texts cut.
+QString quoted(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("↵")).replace(u'\n', u'↵').replace(u'\r', u'↵');
+    if (shown.size() > 20)
+        shown = shown.left(20) + QStringLiteral("…");
+    return QStringLiteral("“%1”").arg(shown);
+}
+
+bool isBlank(const SourceCell& cell)
+{
+    return cell.kind == SourceCell::Kind::Empty || (cell.kind == SourceCell::Kind::Text && cell.text.isEmpty());
+}
+
+QString columnLetters(int index)
+{
+    QString letters;
+    for (int i = index + 1; i > 0; i = (i - 1) / 26)
+        letters.prepend(QChar(u'A' + (i - 1) % 26));
+    return letters;
+}
+
+bool bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+} // namespace
+
+bool parseYesNo(const SourceCell& cell, bool* value)
+{
+    if (cell.kind == SourceCell::Kind::Boolean) {
+        *value = cell.boolean;
+        return true;
+    }
+    const QString t = cell.text.trimmed();
+    if (t.isEmpty() || t == u"否" || t == u"0" || t.compare(u"FALSE", Qt::CaseInsensitive) == 0
+        || t.compare(u"N", Qt::CaseInsensitive) == 0) {
+        *value = false;
+        return true;
+    }
+    if (t == u"是" || t == u"1" || t.compare(u"TRUE", Qt::CaseInsensitive) == 0
+        || t.compare(u"Y", Qt::CaseInsensitive) == 0) {
+        *value = true;
+        return true;
+    }
+    return false;
+}
+
+QString normalizeLineBreaks(const QString& text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += QStringLiteral("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QString* error)
+{
+    const QStringList& names = questionColumns();
+    std::array<int, ColumnCount> sourceIndex;
+    sourceIndex.fill(-1);
+    QStringList unknown;
+    QStringList duplicated;
+    bool anyName = false;
+    for (int i = 0; i < table.header.size(); ++i) {
+        const QString name = table.header[i].text.trimmed();
+        if (name.isEmpty())
+            continue;
+        anyName = true;
+        const int column = int(names.indexOf(name));
+        if (column < 0)
+            unknown << QStringLiteral("“%1”").arg(name);
+        else if (sourceIndex[column] >= 0)
+            duplicated << QStringLiteral("“%1”").arg(name);
+        else
+            sourceIndex[column] = i;
+    }
+    if (!anyName) {
+        *error = QStringLiteral("%1 没有表头行：第一行应写列名，例如 题号、组别、题干、答案。请补上表头后重新导入。")
+                     .arg(where(table));
+        return false;
+    }
+    if (!unknown.isEmpty()) {
+        *error = QStringLiteral("%1 的表头有不认识的列：%2。列名只能是 %3。请改正表头后重新导入。")
+                     .arg(where(table), unknown.join(QStringLiteral("、")), names.join(QStringLiteral("、")));
+        return false;
+    }
+    if (!duplicated.isEmpty()) {
+        *error = QStringLiteral("%1 的表头有重复的列：%2。每列只能出现一次，请删去多余的列后重新导入。")
+                     .arg(where(table), duplicated.join(QStringLiteral("、")));
+        return false;
+    }
+    QStringList missing;
+    for (int required : {Group, Stem, Answer})
+        if (sourceIndex[required] < 0)
+            missing << QStringLiteral("“%1”").arg(names[required]);
+    if (!missing.isEmpty()) {
+        *error = QStringLiteral("%1 的表头缺少必需的列：%2。组别、题干、答案三列必须有，请补上后重新导入。")
+                     .arg(where(table), missing.join(QStringLiteral("、")));
+        return false;
+    }
+
+    QList<QuestionRow> result;
+    result.reserve(table.records.size());
+    for (const SourceRecord& record : table.records) {
+        if (std::all_of(record.cells.begin(), record.cells.end(), isBlank))
+            continue;
+        const QString at = QStringLiteral("%1 第 %2 %3").arg(where(table)).arg(record.location).arg(table.locationUnit);
+
+        // A value under no column name would otherwise vanish without a word.
+        for (int i = 0; i < record.cells.size(); ++i) {
+            const bool named = i < table.header.size() && !table.header[i].text.trimmed().isEmpty();
+            if (!named && !isBlank(record.cells[i])) {
+                *error = QStringLiteral("%1第 %2 列（%3 列）有内容%4，但这一列没有列名。请补上列名或删去这些内容后重新导入。")
+                             .arg(at)
+                             .arg(i + 1)
+                             .arg(columnLetters(i), quoted(record.cells[i].text));
+                return false;
+            }
+        }
+
+        auto cellOf = [&](int column) {
+            const int index = sourceIndex[column];
+            return index >= 0 && index < record.cells.size() ? record.cells[index] : SourceCell{};
+        };
+        auto text = [&](int column) { return normalizeLineBreaks(cellOf(column).text); };
+        bool ok = true;
+        auto flag = [&](int column) {
+            bool value = false;
+            if (ok && !parseYesNo(cellOf(column), &value)) {
+                *error = QStringLiteral("%1“%2”列的值%3不是是/否。这一列只能填 是/否、1/0、TRUE/FALSE、Y/N 或留空，"
+                                        "请改正后重新导入。")
+                             .arg(at, names[column], quoted(cellOf(column).text));
+                ok = false;
+            }
+            return value;
+        };
+
+        QuestionRow row;
+        row.number = sourceIndex[Number] >= 0 ? text(Number) : QString::number(result.size() + 1);
+        row.group = text(Group);
+        row.subjective = flag(Subjective);
+        row.type = text(Type);
+        row.stem = text(Stem);
+        for (int k = 0; k < 4; ++k)
+            row.options[k] = text(Option1 + k);
+        row.answer = text(Answer);
+        row.drawn = flag(Drawn);
+        for (int k = 0; k < 3; ++k)
+            row.presets[k] = flag(Preset1 + k);
+        if (!ok)
+            return false;
+        result.append(std::move(row));
+    }
+    *rows = std::move(result);
+    return true;
+}
+
+FileFormat detectFileFormat(const QByteArray& head)
+{
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return FileFormat::Xlsx;
+    // Jet 3, Jet 4 and ACE files all carry this name at offset 4.
+    if (head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))
+        return FileFormat::Access;
+    return FileFormat::Csv;
+}
+
+bool readQuestionFile(const QString& path, const ReadOptions& options, QList<QuestionRow>* rows,
+                      QString* error)
+{
+    Q_UNUSED(options);
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取文件 %1%2。请检查文件名是否写对、文件是否有读取权限。")
+                     .arg(shown, file.exists() ? QStringLiteral("（%1）").arg(file.errorString()) : QStringLiteral("：文件不存在"));
+        return false;
+    }
+    const QByteArray head = file.peek(64);
+    SourceTable table;
+    switch (detectFileFormat(head)) {
+    case FileFormat::Csv:
+        if (!parseCsv(file.readAll(), path, &table, error))
+            return false;
+        break;
+    case FileFormat::Xlsx:
+    case FileFormat::Access:
+    case FileFormat::Unknown:
+        *error = QStringLiteral("文件 %1 不是 CSV 文本文件，暂时只能导入 CSV。请在表格软件里另存为 CSV 后重新导入。")
+                     .arg(shown);
+        return false;
+    }
+    return questionsFromTable(table, rows, error);
+}
+
+bool countQuestions(DatabaseConnection& connection, qint64* count, QString* error)
+{
+    *count = 0;
+    StatementHandle exists = connection.prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '题库'", error);
+    if (!exists)
+        return false;
+    if (sqlite3_step(exists.get()) != SQLITE_ROW || sqlite3_column_int(exists.get(), 0) == 0)
+        return true;
+    StatementHandle rows = connection.prepare("SELECT count(*) FROM \"题库\"", error);
+    if (!rows)
+        return false;
+    const int rc = sqlite3_step(rows.get());
+    if (rc != SQLITE_ROW) {
+        *error = QStringLiteral("无法统计题库文件 %1 里的题目%2。")
+                     .arg(QFileInfo(connection.path()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
+        return false;
+    }
+    *count = sqlite3_column_int64(rows.get(), 0);
+    return true;
+}
+
+bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& rows, ImportMode mode,
+                     QString* error)
+{
+    const QString file = QFileInfo(connection.path()).absoluteFilePath();
+    qint64 existing = 0;
+    if (!countQuestions(connection, &existing, error))
+        return false;
+    if (mode == ImportMode::Refuse && existing > 0) {
+        *error = QStringLiteral("题库文件 %1 里已有 %2 道题，没有导入。要清空原有题目再导入请加 --replace，"
+                                "要加在原有题目后面请加 --append。")
+                     .arg(file)
+                     .arg(existing);
+        return false;
+    }
+
+    // IMMEDIATE takes the write lock now, so a running program holding the
+    // bank makes the import fail at once instead of half-way.
+    if (!connection.exec("BEGIN IMMEDIATE", error))
+        return false;
+    auto rollback = [&] {
+        QString ignored;
+        connection.exec("ROLLBACK", &ignored);
+        return false;
+    };
+    if (!createQuestionTable(connection, error) || !verifyQuestionTable(connection, error))
+        return rollback();
+    if (mode == ImportMode::Replace && !connection.exec("DELETE FROM \"题库\"", error))
+        return rollback();
+
+    QByteArray sql = "INSERT INTO \"题库\" (";
+    const QStringList& names = questionColumns();
+    for (int i = 0; i < names.size(); ++i)
+        sql += (i ? ", \"" : "\"") + names[i].toUtf8() + "\"";
+    sql += ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    {
+        StatementHandle insert = connection.prepare(sql, error);
+        if (!insert)
+            return rollback();
+        sqlite3_stmt* s = insert.get();
+        for (const QuestionRow& row : rows) {
+            bool bound = bindText(s, 1, row.number) && bindText(s, 2, row.group)
+                && sqlite3_bind_int(s, 3, row.subjective) == SQLITE_OK && bindText(s, 4, row.type)
+                && bindText(s, 5, row.stem);
+            for (int k = 0; k < 4; ++k)
+                bound = bound && bindText(s, 6 + k, row.options[k]);
+            bound = bound && bindText(s, 10, row.answer) && sqlite3_bind_int(s, 11, row.drawn) == SQLITE_OK;
+            for (int k = 0; k < 3; ++k)
+                bound = bound && sqlite3_bind_int(s, 12 + k, row.presets[k]) == SQLITE_OK;
+            const int rc = bound ? sqlite3_step(s) : sqlite3_errcode(connection.handle());
+            if (rc != SQLITE_DONE) {
+                *error = QStringLiteral("写入题库文件 %1 失败，题库保持导入前的样子%2。请检查磁盘空间和文件权限后重试。")
+                             .arg(file, sqliteErrorText(connection.handle(), rc));
+                return rollback();
+            }
+            sqlite3_reset(s);
+        }
+    }
+    if (!connection.exec("COMMIT", error))
+        return rollback();
+    return true;
+}
+
+bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath,
+                        const QString& password, ImportMode mode, int* imported, QString* error)
+{
+    QList<QuestionRow> rows;
+    if (!readQuestionFile(sourcePath, options, &rows, error))
+        return false;
+
+    const QFileInfo bankInfo(bankPath);
+    const bool existed = bankInfo.exists();
+    if (!existed && !QDir().mkpath(bankInfo.absolutePath())) {
+        *error = QStringLiteral("无法创建题库所在的文件夹 %1。请检查路径和写入权限。").arg(bankInfo.absolutePath());
+        return false;
+    }
+    DatabaseConnection connection;
+    bool ok = connection.open(bankPath, password, error, DatabaseConnection::OpenMode::CreateIfMissing)
+        && importQuestions(connection, rows, mode, error);
+    connection.close();
+    if (!ok && !existed)
+        QFile::remove(bankPath);
+    if (ok)
+        *imported = int(rows.size());
+    return ok;
+}

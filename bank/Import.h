@@ -1,0 +1,105 @@
+// Bringing questions into a bank: the rows a presenter's file holds, checked
+// as a whole before the bank is touched, then written in one transaction.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class DatabaseConnection;
+
+// One question as the table stores it; line breaks inside texts are "\r\n".
+struct QuestionRow {
+    QString number;
+    QString group;
+    bool subjective = false;
+    QString type;
+    QString stem;
+    std::array<QString, 4> options;
+    QString answer;
+    bool drawn = false;
+    std::array<bool, 3> presets{};
+
+    friend bool operator==(const QuestionRow&, const QuestionRow&) = default;
+};
+
+// A cell as a file format delivers it: spreadsheets and Access know booleans
+// and numbers, a CSV file only text.
+struct SourceCell {
+    enum class Kind { Empty, Text, Boolean };
+    Kind kind = Kind::Empty;
+    QString text;
+    bool boolean = false;
+
+    static SourceCell fromText(const QString& text)
+    {
+        return {text.isEmpty() ? Kind::Empty : Kind::Text, text, false};
+    }
+    static SourceCell fromBool(bool value)
+    {
+        return {Kind::Boolean, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), value};
+    }
+};
+
+struct SourceRecord {
+    int location = 0; // the line, row or record number a presenter can find
+    QList<SourceCell> cells;
+};
+
+// A file's table before it is read as questions: the header names the columns.
+struct SourceTable {
+    QString filePath;
+    // Where the table sits inside the file, e.g. 工作表“题库”; empty for CSV.
+    QString place;
+    // How a record's location reads: "行" for lines and sheet rows, "条记录" for Access.
+    QString locationUnit = QStringLiteral("行");
+    QList<SourceCell> header;
+    QList<SourceRecord> records;
+};
+
+// Reads a yes/no cell: 是/否, 1/0, TRUE/FALSE, Y/N (any case), a boolean
+// cell, or empty for no. False when the cell is none of these.
+bool parseYesNo(const SourceCell& cell, bool* value);
+
+// Stored texts use CR LF for every kind of line break a file may hold.
+QString normalizeLineBreaks(const QString& text);
+
+// Maps the header to the question columns and converts every record. On
+// failure *error names the file, place, location and column.
+bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QString* error);
+
+struct ReadOptions {
+    QString sheet; // a spreadsheet's sheet; empty: 题库, else the first one
+    QString table; // an Access table; empty: 题库
+};
+
+enum class FileFormat { Unknown, Csv, Xlsx, Access };
+// By content, not by name: a zip is a workbook, a Jet header an Access file,
+// anything else is read as CSV text.
+FileFormat detectFileFormat(const QByteArray& head);
+
+// Reads a question file of any supported format into rows.
+bool readQuestionFile(const QString& path, const ReadOptions& options, QList<QuestionRow>* rows,
+                      QString* error);
+
+enum class ImportMode {
+    Refuse,  // a bank that already holds questions is left alone
+    Append,
+    Replace,
+};
+
+// Writes rows into the open bank in one transaction, creating the question
+// table if it is missing. Nothing is written when it fails.
+bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& rows,
+                     ImportMode mode, QString* error);
+
+// Number of questions in the bank's question table; 0 when there is no table.
+bool countQuestions(DatabaseConnection& connection, qint64* count, QString* error);
+
+// The whole import as the tool runs it: reads the file first, so a bad file
+// never opens, creates or changes the bank, then writes. A bank file that did
+// not exist before is removed again when the import fails.
+bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options,
+                        const QString& bankPath, const QString& password, ImportMode mode,
+                        int* imported, QString* error);

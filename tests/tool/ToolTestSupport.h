@@ -1,0 +1,26 @@
+// What the import and tool tests share: fixture paths, temporary banks and
+// reading a bank back.
+#pragma once
+
+#include "bank/Import.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+QString fixturePath(const QString& relative);
+QString sourcePath(const QString& relative);
+
+QByteArray fileBytes(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
+
+// Every question of the bank at path, opened with password; fails the
+// calling test through *ok.
+QList<QuestionRow> bankRows(const QString& path, const QString& password, bool* ok);
+QMap<QString, int> countByGroup(const QList<QuestionRow>& rows);
+const QuestionRow* findNumber(const QList<QuestionRow>& rows, const QString& number);
+
+// A bank at path holding the given rows, written through the import itself.
+bool makeBank(const QString& path, const QString& password, const QList<QuestionRow>& rows);
+QuestionRow sampleRow(const QString& number, const QString& group);
