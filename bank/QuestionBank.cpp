@@ -21,6 +21,10 @@ bool connectBank(QuestionBank& bank, const QString& path, QString* error)
     // still works without them, only slower.
     QString ignored;
     ensureQuestionIndexes(bank.数据库连接1, &ignored);
+    // Write-ahead logging makes each drawn mark one synced append instead of
+    // a journal round trip, keeping the stop of the draw quick while every
+    // mark is still on disk when the write returns.
+    bank.数据库连接1.exec("PRAGMA journal_mode=WAL", &ignored);
     return true;
 }
 

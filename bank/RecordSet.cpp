@@ -86,31 +86,74 @@ int RecordSet::recordCount()
     return count_;
 }
 
+QByteArray RecordSet::rowSelect() const
+{
+    QByteArray sql = "SELECT rowid";
+    for (const QString& c : questionColumns())
+        sql += ", \"" + c.toUtf8() + '"';
+    return sql + " FROM \"题库\"";
+}
+
+bool RecordSet::loadRow(sqlite3_stmt* statement)
+{
+    if (sqlite3_step(statement) != SQLITE_ROW)
+        return false;
+    hasRow_ = true;
+    currentRowid_ = sqlite3_column_int64(statement, 0);
+    for (int i = 0; i < questionColumns().size(); ++i) {
+        if (sqlite3_column_type(statement, i + 1) == SQLITE_INTEGER)
+            currentRow_[i] = sqlite3_column_int(statement, i + 1);
+        else
+            currentRow_[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i + 1)));
+    }
+    return true;
+}
+
 bool RecordSet::goTo(int position)
 {
     hasRow_ = false;
     if (!open_ || !connection_ || !connection_->isOpen() || position < 0)
         return false;
-    QByteArray sql = "SELECT rowid";
-    for (const QString& c : questionColumns())
-        sql += ", \"" + c.toUtf8() + '"';
-    sql += " FROM \"题库\"" + whereClause() + " LIMIT 1 OFFSET ?";
-    StatementHandle statement = connection_->prepare(sql, &lastError_);
+    StatementHandle statement = connection_->prepare(rowSelect() + whereClause() + " LIMIT 1 OFFSET ?", &lastError_);
     if (!statement || !bindConditions(statement.get()))
         return false;
     sqlite3_bind_int64(statement.get(), int(conditions_.size()) + 1, position);
-    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+    return loadRow(statement.get());
+}
+
+bool RecordSet::goToRandom(std::mt19937& generator)
+{
+    hasRow_ = false;
+    if (!open_ || !connection_ || !connection_->isOpen())
         return false;
-    hasRow_ = true;
-    currentRowid_ = sqlite3_column_int64(statement.get(), 0);
-    for (int i = 0; i < questionColumns().size(); ++i) {
-        if (sqlite3_column_type(statement.get(), i + 1) == SQLITE_INTEGER)
-            currentRow_[i] = sqlite3_column_int(statement.get(), i + 1);
-        else
-            currentRow_[i] = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), i + 1)));
+    // Rejection sampling over the rowid range: a rowid drawn uniformly that
+    // names a row of the set is a uniform pick among the set's rows. Counting
+    // and walking to an offset would read every candidate, which on a million
+    // questions takes longer than a tick of the rolling display. When most
+    // rowids miss (a small set in a large table), the exact walk takes over;
+    // both stages treat every row alike, so the pick stays uniform.
+    StatementHandle range = connection_->prepare(
+        // Two subqueries: each min or max alone is a single index lookup.
+        "SELECT (SELECT min(rowid) FROM \"题库\"), (SELECT max(rowid) FROM \"题库\")", &lastError_);
+    if (!range || sqlite3_step(range.get()) != SQLITE_ROW || sqlite3_column_type(range.get(), 0) == SQLITE_NULL)
+        return false;
+    const long long first = sqlite3_column_int64(range.get(), 0);
+    const long long last = sqlite3_column_int64(range.get(), 1);
+    StatementHandle probe = connection_->prepare(
+        rowSelect() + (conditions_.empty() ? " WHERE rowid = ?" : whereClause() + " AND rowid = ?"), &lastError_);
+    if (!probe || !bindConditions(probe.get()))
+        return false;
+    std::uniform_int_distribution<long long> anyRowid(first, last);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        sqlite3_bind_int64(probe.get(), int(conditions_.size()) + 1, anyRowid(generator));
+        if (loadRow(probe.get()))
+            return true;
+        sqlite3_reset(probe.get());
     }
-    return true;
+    const int n = recordCount();
+    if (n == 0)
+        return false;
+    return goTo(std::uniform_int_distribution<int>(0, n - 1)(generator));
 }
 
 QString RecordSet::readText(const QString& field) const

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <random>
 #include <vector>
 
 struct Condition {
@@ -43,6 +44,10 @@ public:
     // when there is no such row.
     bool goTo(int position);
     bool hasCurrentRow() const { return hasRow_; }
+    // Makes a row chosen uniformly at random current, as goTo(r) with r
+    // uniform from 0 to recordCount() - 1 would, but without walking the
+    // table on large banks; false when the set holds no row.
+    bool goToRandom(std::mt19937& generator);
 
     // Reading with no current row gives the empty text or no.
     QString readText(const QString& field) const;
@@ -59,6 +64,8 @@ public:
 
 private:
     QByteArray whereClause() const;
+    QByteArray rowSelect() const;
+    bool loadRow(sqlite3_stmt* statement);
     bool bindConditions(sqlite3_stmt* statement, int firstIndex = 1) const;
 
     DatabaseConnection* connection_ = nullptr;

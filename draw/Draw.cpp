@@ -82,10 +82,8 @@ void drawQuestion(MainWindow& window)
 
     // The generator was seeded once from a real entropy source; reseeding it
     // with a fixed seed here would make every draw of the same size pick the
-    // same position.
-    r.goTo(0);
-    const int n = r.recordCount();
-    if (n == 0) {
+    // same position. The pick is uniform over the candidates.
+    if (!r.goToRandom(window.randomGenerator)) {
         // Nothing left to draw: nothing is marked, and nothing stale stays on screen.
         window.透明标签题型->clear();
         window.透明标签题干->clear();
@@ -93,8 +91,6 @@ void drawQuestion(MainWindow& window)
         r.close();
         return;
     }
-    const int position = std::uniform_int_distribution<int>(0, n - 1)(window.randomGenerator);
-    r.goTo(position);
     readCurrentQuestion(r);
     presentQuestion(window, *window.透明标签题干);
 

@@ -10,7 +10,6 @@
 #include "ui/Timer.h"
 
 #include <QLabel>
-#include <random>
 
 void drawButtonClicked(MainWindow& window)
 {
@@ -37,15 +36,12 @@ void rollingTick(MainWindow& window)
     r.callP();
     r.callQ();
 
-    r.goTo(0);
-    const int n = r.recordCount();
-    if (n == 0) {
+    if (!r.goToRandom(window.randomGenerator)) {
         window.透明标签题型->clear();
         window.透明标签题干滚动->clear();
         r.close();
         return;
     }
-    r.goTo(std::uniform_int_distribution<int>(0, n - 1)(window.randomGenerator));
     readCurrentQuestion(r);
     presentQuestion(window, *window.透明标签题干滚动);
     r.close();
