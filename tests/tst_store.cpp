@@ -17,6 +17,7 @@ private slots:
     void connectFailures();
     void preparedFiltersNarrow();
     void drawnMarkIsOnDisk();
+    void randomPickStaysInTheSet();
 };
 
 namespace {
@@ -189,6 +190,39 @@ void TestStore::drawnMarkIsOnDisk()
     QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{0, 1}));
     r.close();
     QVERIFY(!r.writeBool(QStringLiteral("是否抽过"), true, &error));
+}
+
+void TestStore::randomPickStaysInTheSet()
+{
+    // Two candidates among 500 rows: most rowid probes miss, so both the
+    // probing and the exact fallback get their turn. Every pick must be a
+    // candidate, and both candidates must come up.
+    TestDirectories dirs;
+    QString error;
+    QList<QuestionValues> questions;
+    for (int i = 0; i < 500; ++i) {
+        QuestionValues v = q(i == 17 || i == 420 ? QStringLiteral("必答题") : QStringLiteral("抢答题"));
+        v.insert(QStringLiteral("题号"), QString::number(i));
+        questions << v;
+    }
+    QVERIFY(createBank(dirs.bankPath(), questions, &error));
+    QuestionBank bank;
+    QVERIFY(connectBank(bank, bankFilePath(), &error));
+    RecordSet& r = bank.记录集1;
+    r.setConnection(&bank.数据库连接1);
+    QVERIFY(r.open(kQuestionTable, Condition{QStringLiteral("组别"), QStringLiteral("必答题")}));
+    std::mt19937 generator(12345);
+    QMap<QString, int> picks;
+    for (int i = 0; i < 200; ++i) {
+        QVERIFY(r.goToRandom(generator));
+        ++picks[r.readText(QStringLiteral("题号"))];
+    }
+    QCOMPARE(picks.keys(), (QStringList{QStringLiteral("17"), QStringLiteral("420")}));
+    QVERIFY2(picks.value(QStringLiteral("17")) > 60 && picks.value(QStringLiteral("420")) > 60,
+             "the two candidates should come up about equally often");
+    QVERIFY(r.filter({QStringLiteral("是否抽过"), 1}));
+    QVERIFY(!r.goToRandom(generator));
+    QVERIFY(!r.hasCurrentRow());
 }
 
 QTEST_MAIN(TestStore)
