@@ -8,6 +8,7 @@
 #include "draw/DrawButton.h"
 #include "draw/Presentation.h"
 #include "settings/DisplaySettings.h"
+#include "settings/SettingsWindowHandlers.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"
 #include "ui/Notice.h"
@@ -74,6 +75,7 @@ void bindMainWindow(MainWindow& window)
     QObject::connect(window.按钮答案, &QPushButton::clicked, &window, [&window] { answerButtonClicked(window); });
     QObject::connect(window.组合框1, &QComboBox::activated, &window,
                      [&window](int) { groupChosen(window.bank, *window.组合框1, *window.透明标签2); });
+    QObject::connect(window.图片框1, &PictureBox::doubleClicked, &window, [&window] { openSettingsWindow(window); });
     QObject::connect(&window, &MainWindow::aboutToBeDestroyed, &window,
                      [&window] { mainWindowDestroying(window); });
 }
