@@ -21,12 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
-
-#include <sqlite3.h>
 
 class TestSettingsWindow : public QObject {
     Q_OBJECT
