@@ -222,7 +222,10 @@ bool RecordSet::writeBoolToAll(const QString& field, bool value, QString* error)
         return false;
     sqlite3_bind_int(statement.get(), 1, value ? 1 : 0);
     // The set's own conditions follow the value being written.
-    bindConditions(statement.get(), 2);
+    if (!bindConditions(statement.get(), 2)) {
+        *error = sqliteErrorText(connection_->handle(), sqlite3_errcode(connection_->handle()));
+        return false;
+    }
     // One statement is one transaction: a failure leaves every row as it was.
     const int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE) {
