@@ -8,3 +8,16 @@ class DatabaseConnection;
 
 // Every question in table order (rowid), so an export keeps the import's order.
 bool readAllQuestions(DatabaseConnection& connection, QList<QuestionRow>* rows, QString* error);
+
+// The whole table with its header, in a form the import reads back to the
+// same rows. CSV: UTF-8 with BOM (what spreadsheet programs recognise), CRLF,
+// RFC 4180 quoting. XLSX: sheet 题库, flags as boolean cells.
+QByteArray csvBytes(const QList<QuestionRow>& rows);
+bool exportCsv(const QList<QuestionRow>& rows, const QString& path, QString* error);
+bool exportXlsx(const QList<QuestionRow>& rows, const QString& path, QString* error);
+// By the file name's extension: .csv or .xlsx.
+bool exportQuestionsFile(const QList<QuestionRow>& rows, const QString& path, QString* error);
+
+// A file to fill in: the header and one example question.
+QuestionRow templateExampleRow();
+bool writeTemplate(const QString& path, QString* error);

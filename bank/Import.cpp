@@ -2,7 +2,9 @@
 
 #include "bank/CsvReader.h"
 #include "bank/Database.h"
+#include "bank/MdbReader.h"
 #include "bank/Schema.h"
+#include "bank/XlsxReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,13 @@ QString where(const SourceTable& table)
     const QString file = QFileInfo(table.filePath).absoluteFilePath();
     return table.place.isEmpty() ? QStringLiteral("文件 %1").arg(file)
                                  : QStringLiteral("文件 %1 的%2").arg(file, table.place);
+}
+
+// Joins a place to what follows: a space after a path, none after a quote.
+QString at(const SourceTable& table, const QString& rest)
+{
+    const QString place = where(table);
+    return place.endsWith(u'”') ? place + rest : place + u' ' + rest;
 }
 
 // A cell quoted in a one-line message: line breaks shown, long texts cut.
@@ -117,18 +126,17 @@ bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QStr
             sourceIndex[column] = i;
     }
     if (!anyName) {
-        *error = QStringLiteral("%1 没有表头行：第一行应写列名，例如 题号、组别、题干、答案。请补上表头后重新导入。")
-                     .arg(where(table));
+        *error = at(table, QStringLiteral("没有表头行：第一行应写列名，例如 题号、组别、题干、答案。请补上表头后重新导入。"));
         return false;
     }
     if (!unknown.isEmpty()) {
-        *error = QStringLiteral("%1 的表头有不认识的列：%2。列名只能是 %3。请改正表头后重新导入。")
-                     .arg(where(table), unknown.join(QStringLiteral("、")), names.join(QStringLiteral("、")));
+        *error = at(table, QStringLiteral("的表头有不认识的列：%1。列名只能是 %2。请改正表头后重新导入。"))
+                     .arg(unknown.join(QStringLiteral("、")), names.join(QStringLiteral("、")));
         return false;
     }
     if (!duplicated.isEmpty()) {
-        *error = QStringLiteral("%1 的表头有重复的列：%2。每列只能出现一次，请删去多余的列后重新导入。")
-                     .arg(where(table), duplicated.join(QStringLiteral("、")));
+        *error = at(table, QStringLiteral("的表头有重复的列：%1。每列只能出现一次，请删去多余的列后重新导入。"))
+                     .arg(duplicated.join(QStringLiteral("、")));
         return false;
     }
     QStringList missing;
@@ -136,8 +144,8 @@ bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QStr
         if (sourceIndex[required] < 0)
             missing << QStringLiteral("“%1”").arg(names[required]);
     if (!missing.isEmpty()) {
-        *error = QStringLiteral("%1 的表头缺少必需的列：%2。组别、题干、答案三列必须有，请补上后重新导入。")
-                     .arg(where(table), missing.join(QStringLiteral("、")));
+        *error = at(table, QStringLiteral("的表头缺少必需的列：%1。组别、题干、答案三列必须有，请补上后重新导入。"))
+                     .arg(missing.join(QStringLiteral("、")));
         return false;
     }
 
@@ -146,14 +154,14 @@ bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QStr
     for (const SourceRecord& record : table.records) {
         if (std::all_of(record.cells.begin(), record.cells.end(), isBlank))
             continue;
-        const QString at = QStringLiteral("%1 第 %2 %3").arg(where(table)).arg(record.location).arg(table.locationUnit);
+        const QString place = at(table, QStringLiteral("第 %1 %2").arg(record.location).arg(table.locationUnit));
 
         // A value under no column name would otherwise vanish without a word.
         for (int i = 0; i < record.cells.size(); ++i) {
             const bool named = i < table.header.size() && !table.header[i].text.trimmed().isEmpty();
             if (!named && !isBlank(record.cells[i])) {
                 *error = QStringLiteral("%1第 %2 列（%3 列）有内容%4，但这一列没有列名。请补上列名或删去这些内容后重新导入。")
-                             .arg(at)
+                             .arg(place)
                              .arg(i + 1)
                              .arg(columnLetters(i), quoted(record.cells[i].text));
                 return false;
@@ -171,7 +179,7 @@ bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QStr
             if (ok && !parseYesNo(cellOf(column), &value)) {
                 *error = QStringLiteral("%1“%2”列的值%3不是是/否。这一列只能填 是/否、1/0、TRUE/FALSE、Y/N 或留空，"
                                         "请改正后重新导入。")
-                             .arg(at, names[column], quoted(cellOf(column).text));
+                             .arg(place, names[column], quoted(cellOf(column).text));
                 ok = false;
             }
             return value;
@@ -204,13 +212,16 @@ FileFormat detectFileFormat(const QByteArray& head)
     // Jet 3, Jet 4 and ACE files all carry this name at offset 4.
     if (head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))
         return FileFormat::Access;
+    // No text format holds NUL bytes: this is some other program's file
+    // (an old .xls, a PDF, a picture), not a CSV file to misread.
+    if (head.contains('\0'))
+        return FileFormat::Unknown;
     return FileFormat::Csv;
 }
 
 bool readQuestionFile(const QString& path, const ReadOptions& options, QList<QuestionRow>* rows,
                       QString* error)
 {
-    Q_UNUSED(options);
     const QString shown = QFileInfo(path).absoluteFilePath();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
@@ -218,7 +229,7 @@ bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Que
                      .arg(shown, file.exists() ? QStringLiteral("（%1）").arg(file.errorString()) : QStringLiteral("：文件不存在"));
         return false;
     }
-    const QByteArray head = file.peek(64);
+    const QByteArray head = file.peek(4096);
     SourceTable table;
     switch (detectFileFormat(head)) {
     case FileFormat::Csv:
@@ -226,10 +237,22 @@ bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Que
             return false;
         break;
     case FileFormat::Xlsx:
+        if (!parseXlsx(file.readAll(), path, options.sheet, &table, error))
+            return false;
+        break;
     case FileFormat::Access:
+        file.close();
+        if (!readAccessTable(path, options.table, &table, error))
+            return false;
+        break;
     case FileFormat::Unknown:
-        *error = QStringLiteral("文件 %1 不是 CSV 文本文件，暂时只能导入 CSV。请在表格软件里另存为 CSV 后重新导入。")
+        *error = QStringLiteral("文件 %1 既不是 CSV 文本，也不是 Excel 工作簿（.xlsx）或 Access 数据库（.mdb/.accdb），"
+                                "无法导入。旧版 .xls 工作簿请先在表格软件里另存为 .xlsx。")
                      .arg(shown);
+        return false;
+    }
+    if (file.isOpen() && file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("读取文件 %1 时出错（%2）。请检查文件后重试。").arg(shown, file.errorString());
         return false;
     }
     return questionsFromTable(table, rows, error);
@@ -258,7 +281,7 @@ bool countQuestions(DatabaseConnection& connection, qint64* count, QString* erro
 }
 
 bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& rows, ImportMode mode,
-                     QString* error)
+                     QString* error, const ImportProgress& progress)
 {
     const QString file = QFileInfo(connection.path()).absoluteFilePath();
     qint64 existing = 0;
@@ -296,7 +319,12 @@ bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& r
         if (!insert)
             return rollback();
         sqlite3_stmt* s = insert.get();
+        const qint64 total = rows.size();
+        qint64 done = 0;
         for (const QuestionRow& row : rows) {
+            if (progress && done % 4096 == 0)
+                progress(done, total);
+            ++done;
             bool bound = bindText(s, 1, row.number) && bindText(s, 2, row.group)
                 && sqlite3_bind_int(s, 3, row.subjective) == SQLITE_OK && bindText(s, 4, row.type)
                 && bindText(s, 5, row.stem);
@@ -316,11 +344,14 @@ bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& r
     }
     if (!connection.exec("COMMIT", error))
         return rollback();
+    if (progress)
+        progress(rows.size(), rows.size());
     return true;
 }
 
 bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath,
-                        const QString& password, ImportMode mode, int* imported, QString* error)
+                        const QString& password, ImportMode mode, int* imported, QString* error,
+                        const ImportProgress& progress)
 {
     QList<QuestionRow> rows;
     if (!readQuestionFile(sourcePath, options, &rows, error))
@@ -334,11 +365,25 @@ bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, c
     }
     DatabaseConnection connection;
     bool ok = connection.open(bankPath, password, error, DatabaseConnection::OpenMode::CreateIfMissing)
-        && importQuestions(connection, rows, mode, error);
+        && importQuestions(connection, rows, mode, error, progress);
     connection.close();
     if (!ok && !existed)
         QFile::remove(bankPath);
     if (ok)
         *imported = int(rows.size());
     return ok;
+}
+
+bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error)
+{
+    // Only an Access file is taken, whatever its name says.
+    QFile file(mdbPath);
+    if (file.open(QIODevice::ReadOnly) && detectFileFormat(file.peek(64)) != FileFormat::Access) {
+        *error = QStringLiteral("文件 %1 不是 Access 数据库，无法从它迁移题库。").arg(QFileInfo(mdbPath).absoluteFilePath());
+        return false;
+    }
+    file.close();
+    int imported = 0;
+    return importFileIntoBank(mdbPath, ReadOptions{QString(), kQuestionTable}, dbPath, bankPassword(),
+                              ImportMode::Refuse, &imported, error);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class DatabaseConnection;
 
@@ -76,7 +77,7 @@ struct ReadOptions {
 
 enum class FileFormat { Unknown, Csv, Xlsx, Access };
 // By content, not by name: a zip is a workbook, a Jet header an Access file,
-// anything else is read as CSV text.
+// binary data of any other kind is unknown, and text is read as CSV.
 FileFormat detectFileFormat(const QByteArray& head);
 
 // Reads a question file of any supported format into rows.
@@ -89,10 +90,13 @@ enum class ImportMode {
     Replace,
 };
 
+// Told how many of the rows are written so far.
+using ImportProgress = std::function<void(qint64 done, qint64 total)>;
+
 // Writes rows into the open bank in one transaction, creating the question
 // table if it is missing. Nothing is written when it fails.
 bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& rows,
-                     ImportMode mode, QString* error);
+                     ImportMode mode, QString* error, const ImportProgress& progress = {});
 
 // Number of questions in the bank's question table; 0 when there is no table.
 bool countQuestions(DatabaseConnection& connection, qint64* count, QString* error);
@@ -102,4 +106,9 @@ bool countQuestions(DatabaseConnection& connection, qint64* count, QString* erro
 // not exist before is removed again when the import fails.
 bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options,
                         const QString& bankPath, const QString& password, ImportMode mode,
-                        int* imported, QString* error);
+                        int* imported, QString* error, const ImportProgress& progress = {});
+
+// Moves an old Access bank into a new bank file: its table 题库 is read
+// (the Access file is only read) and written to dbPath with the password
+// setting. Refuses when dbPath already holds questions.
+bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error);

@@ -1,34 +1,49 @@
 #include "tools/BankTool.h"
 
 #include "bank/Database.h"
+#include "bank/Export.h"
+#include "bank/Groups.h"
 #include "bank/Import.h"
 #include "bank/QuestionBank.h"
+#include "bank/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <sqlite3.h>
 
 namespace {
+
+enum Status { Done = 0, Failed = 1, Usage = 2, ProblemsFound = 3 };
+
+const QString kBankOption = QStringLiteral("  --bank 路径   题库文件，默认是当前目录下的 data/数据库.db\n");
 
 const QString kUsage = QStringLiteral(
     "用法：quizdraw-bank 命令 [选项]\n"
     "命令：\n"
-    "  import 文件    从 CSV 文件导入题目\n"
+    "  import 文件       从 CSV、Excel 工作簿（.xlsx）或 Access 数据库导入题目\n"
+    "  export 文件       把题库导出为 .csv 或 .xlsx\n"
+    "  template 文件     写出一个可填写的空白题目表（.csv 或 .xlsx）\n"
+    "  list              列出各组的题数、未抽题数和预设的题\n"
+    "  reset             把题目重置为未抽\n"
+    "  passwd            修改题库的密码\n"
+    "  check             检查题库里的问题\n"
     "每个命令都可加 --bank 路径 指定题库文件（默认是当前目录下的 data/数据库.db），\n"
-    "加 --help 查看该命令的说明。");
+    "加 --help 查看该命令的说明。题库密码取自设置 QUIZDRAW_BANK_PASSWORD。");
 
-const QString kImportHelp = QStringLiteral(
-    "用法：quizdraw-bank import 文件.csv [--bank 路径] [--replace | --append]\n"
-    "把文件里的题目导入题库；题库文件不存在时会新建。\n"
-    "文件第一行是列名（题号、组别、是否主观题、题型、题干、选项一至选项四、答案、\n"
-    "是否抽过、是否作弊一至是否作弊三，顺序不限；组别、题干、答案必须有）。\n"
-    "是否列可填 是/否、1/0、TRUE/FALSE、Y/N，留空表示否。\n"
-    "  --replace  先清空题库里原有的题目再导入\n"
-    "  --append   导入的题目加在原有题目后面\n"
-    "题库里已有题目时，必须选 --replace 或 --append 之一。\n"
-    "任何一行有错都不会写入题库。");
+struct Command {
+    QString help;
+    QStringList valueOptions;
+    QStringList flagOptions;
+    int minPositional = 0;
+    int maxPositional = 0;
+    QString positionalHint;
+};
 
-// Shown relative to the current directory when the bank lies under it, as
+// Shown relative to the current directory when the file lies under it, as
 // the presenter typed it; otherwise in full.
 QString shownPath(const QString& path)
 {
@@ -39,18 +54,30 @@ QString shownPath(const QString& path)
 
 struct Arguments {
     QStringList positional;
-    QHash<QString, QString> values; // options that take a value
-    QStringList flags;              // options that do not
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+
+    bool has(const QString& flag) const { return flags.contains(flag); }
+    QString bankPath() const
+    {
+        return values.contains(QStringLiteral("--bank")) ? values.value(QStringLiteral("--bank")) : bankFilePath();
+    }
 };
 
-// Splits args by the options a command knows; *error names an unknown one.
-bool parseArguments(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions,
-                    Arguments* parsed, QString* error)
+// Splits args by the options a command knows; *error names what is wrong.
+bool parseArguments(const QStringList& args, const Command& command, Arguments* parsed, QString* error)
 {
+    const QStringList values = command.valueOptions + QStringList{QStringLiteral("--bank")};
+    const QStringList flags = command.flagOptions + QStringList{QStringLiteral("--help")};
+    bool onlyPositional = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (!a.startsWith(QStringLiteral("--")) || a == QStringLiteral("--")) {
+        if (onlyPositional || !a.startsWith(QStringLiteral("--"))) {
             parsed->positional << a;
+            continue;
+        }
+        if (a == QStringLiteral("--")) {
+            onlyPositional = true;
             continue;
         }
         QString name = a;
@@ -61,7 +88,7 @@ bool parseArguments(const QStringList& args, const QStringList& valueOptions, co
             value = a.mid(eq + 1);
             inlineValue = true;
         }
-        if (valueOptions.contains(name)) {
+        if (values.contains(name)) {
             if (!inlineValue) {
                 if (i + 1 >= args.size()) {
                     *error = QStringLiteral("选项 %1 后面缺少值。").arg(name);
@@ -70,68 +97,453 @@ bool parseArguments(const QStringList& args, const QStringList& valueOptions, co
                 value = args[++i];
             }
             parsed->values.insert(name, value);
-        } else if (flagOptions.contains(name) && !inlineValue) {
-            parsed->flags << name;
+        } else if (flags.contains(name) && !inlineValue) {
+            parsed->flags.insert(name);
         } else {
             *error = QStringLiteral("不认识的选项 %1。用 --help 查看这个命令能用的选项。").arg(a);
             return false;
         }
     }
+    if (parsed->has(QStringLiteral("--help")))
+        return true;
+    if (parsed->positional.size() < command.minPositional || parsed->positional.size() > command.maxPositional) {
+        *error = command.maxPositional == 0
+            ? QStringLiteral("这个命令不需要 %1 这样的参数。").arg(parsed->positional.join(u' '))
+            : QStringLiteral("需要且只需要一个%1。").arg(command.positionalHint);
+        return false;
+    }
     return true;
 }
 
-QString bankPathOf(const Arguments& a)
+bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error)
 {
-    return a.values.contains(QStringLiteral("--bank")) ? a.values.value(QStringLiteral("--bank")) : bankFilePath();
+    return connection->open(a.bankPath(), bankPassword(), error) && verifyQuestionTable(*connection, error);
 }
 
-int importCommand(const QStringList& args, const ToolOutput& io)
+// ---- import ----------------------------------------------------------------
+
+const Command kImport{
+    QStringLiteral("用法：quizdraw-bank import 文件 [--replace | --append] [--sheet 工作表] [--table 表] [--bank 路径]\n"
+                   "把文件里的题目导入题库；题库文件不存在时会新建。\n"
+                   "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx）或 Access 数据库（.mdb/.accdb），\n"
+                   "按文件内容识别，不看扩展名。\n"
+                   "第一行（Access 为各列）是列名：题号、组别、是否主观题、题型、题干、选项一至选项四、答案、\n"
+                   "是否抽过、是否作弊一至是否作弊三，顺序不限；组别、题干、答案必须有，没有题号时按顺序编号。\n"
+                   "是否列可填 是/否、1/0、TRUE/FALSE、Y/N 或勾选框，留空表示否。\n"
+                   "  --replace     先清空题库里原有的题目再导入\n"
+                   "  --append      导入的题目加在原有题目后面\n"
+                   "  --sheet 名称  工作簿里要导入的工作表，默认是“题库”，没有时取第一张\n"
+                   "  --table 名称  Access 数据库里要导入的表，默认是“题库”\n")
+        + kBankOption
+        + QStringLiteral("题库里已有题目时，必须选 --replace 或 --append 之一。任何一处有错都不会改动题库。"),
+    {QStringLiteral("--sheet"), QStringLiteral("--table")},
+    {QStringLiteral("--replace"), QStringLiteral("--append")},
+    1, 1, QStringLiteral("要导入的文件，例如 quizdraw-bank import 题目.xlsx")};
+
+int importCommand(const Arguments& a, const ToolOutput& io)
 {
-    Arguments a;
-    QString error;
-    if (!parseArguments(args, {QStringLiteral("--bank")},
-                        {QStringLiteral("--replace"), QStringLiteral("--append"), QStringLiteral("--help")}, &a,
-                        &error)) {
-        io.err(QStringLiteral("导入失败：%1").arg(error));
-        return 2;
-    }
-    if (a.flags.contains(QStringLiteral("--help"))) {
-        io.out(kImportHelp);
-        return 0;
-    }
-    if (a.positional.size() != 1) {
-        io.err(QStringLiteral("导入失败：需要且只需要一个要导入的文件，例如 quizdraw-bank import 题目.csv。"));
-        return 2;
-    }
-    const bool replace = a.flags.contains(QStringLiteral("--replace"));
-    const bool append = a.flags.contains(QStringLiteral("--append"));
+    const bool replace = a.has(QStringLiteral("--replace"));
+    const bool append = a.has(QStringLiteral("--append"));
     if (replace && append) {
         io.err(QStringLiteral("导入失败：--replace 和 --append 只能选一个。"));
-        return 2;
+        return Usage;
     }
     const ImportMode mode = replace ? ImportMode::Replace : append ? ImportMode::Append : ImportMode::Refuse;
-    const QString bank = bankPathOf(a);
+    ReadOptions options;
+    options.sheet = a.values.value(QStringLiteral("--sheet"));
+    options.table = a.values.value(QStringLiteral("--table"));
+
+    ImportProgress progress;
+    bool progressShown = false;
+    if (io.progress) {
+        progress = [&](qint64 done, qint64 total) {
+            // Small files finish before a progress line could help.
+            if (total < 20000)
+                return;
+            progressShown = true;
+            io.progress(QStringLiteral("正在写入题库：%1 / %2 道题").arg(done).arg(total));
+        };
+    }
+    const QString bank = a.bankPath();
     int imported = 0;
-    if (!importFileIntoBank(a.positional.front(), ReadOptions{}, bank, bankPassword(), mode, &imported, &error)) {
+    QString error;
+    const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error,
+                                       progress);
+    if (progressShown)
+        io.progress(QString());
+    if (!ok) {
         io.err(QStringLiteral("导入失败：%1").arg(error));
-        return 1;
+        return Failed;
     }
     io.out(QStringLiteral("已导入 %1 道题到 %2").arg(imported).arg(shownPath(bank)));
-    return 0;
+    return Done;
+}
+
+// ---- export and template ----------------------------------------------------
+
+const Command kExport{
+    QStringLiteral("用法：quizdraw-bank export 文件.csv|文件.xlsx [--overwrite] [--bank 路径]\n"
+                   "把题库里的全部题目连同表头写到文件里，格式按扩展名：\n"
+                   "  .csv   UTF-8 文本（带 BOM），表格软件可直接打开\n"
+                   "  .xlsx  Excel 工作簿，工作表名为“题库”\n"
+                   "导出的文件改好后可用 import --replace 导回。\n"
+                   "  --overwrite  文件已存在时覆盖它\n")
+        + kBankOption,
+    {},
+    {QStringLiteral("--overwrite")},
+    1, 1, QStringLiteral("要写出的文件，例如 quizdraw-bank export 题目.xlsx")};
+
+bool refuseExisting(const Arguments& a, const QString& path, const QString& failed, const ToolOutput& io)
+{
+    if (QFileInfo::exists(path) && !a.has(QStringLiteral("--overwrite"))) {
+        io.err(QStringLiteral("%1：文件 %2 已经存在。要覆盖它请加 --overwrite，或换个文件名。")
+                   .arg(failed, QFileInfo(path).absoluteFilePath()));
+        return true;
+    }
+    return false;
+}
+
+int exportCommand(const Arguments& a, const ToolOutput& io)
+{
+    const QString target = a.positional.front();
+    const QString failed = QStringLiteral("导出失败");
+    if (refuseExisting(a, target, failed, io))
+        return Failed;
+    DatabaseConnection connection;
+    QList<QuestionRow> rows;
+    QString error;
+    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)
+        || !exportQuestionsFile(rows, target, &error)) {
+        io.err(QStringLiteral("%1：%2").arg(failed, error));
+        return Failed;
+    }
+    io.out(QStringLiteral("已导出 %1 道题到 %2").arg(rows.size()).arg(shownPath(target)));
+    return Done;
+}
+
+const Command kTemplate{
+    QStringLiteral("用法：quizdraw-bank template 文件.xlsx|文件.csv [--overwrite]\n"
+                   "写出一个题目表：表头和一道示例题。填好后用 import 导入。\n"
+                   "  --overwrite  文件已存在时覆盖它\n"
+                   "（--bank 可以写，但这个命令不用题库。）"),
+    {},
+    {QStringLiteral("--overwrite")},
+    1, 1, QStringLiteral("要写出的文件，例如 quizdraw-bank template 题目.xlsx")};
+
+int templateCommand(const Arguments& a, const ToolOutput& io)
+{
+    const QString target = a.positional.front();
+    const QString failed = QStringLiteral("写出模板失败");
+    if (refuseExisting(a, target, failed, io))
+        return Failed;
+    QString error;
+    if (!writeTemplate(target, &error)) {
+        io.err(QStringLiteral("%1：%2").arg(failed, error));
+        return Failed;
+    }
+    io.out(QStringLiteral("已写出题目模板 %1（表头和一道示例题）").arg(shownPath(target)));
+    return Done;
+}
+
+// ---- list ------------------------------------------------------------------
+
+const Command kList{
+    QStringLiteral("用法：quizdraw-bank list [--bank 路径]\n"
+                   "列出题库里每个组别的题数和未抽的题数，以及预设（是否作弊一至三）标记的题。\n")
+        + kBankOption,
+    {}, {}, 0, 0, {}};
+
+QString excerpt(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return shown.size() > 24 ? shown.left(24) + QStringLiteral("…") : shown;
+}
+
+int listCommand(const Arguments& a, const ToolOutput& io)
+{
+    DatabaseConnection connection;
+    QList<QuestionRow> rows;
+    QString error;
+    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)) {
+        io.err(QStringLiteral("列出失败：%1").arg(error));
+        return Failed;
+    }
+    // Groups in the order their first question was imported.
+    QStringList order;
+    QHash<QString, std::pair<int, int>> counts;
+    int undrawn = 0;
+    for (const QuestionRow& row : rows) {
+        if (!counts.contains(row.group))
+            order << row.group;
+        auto& c = counts[row.group];
+        ++c.first;
+        if (!row.drawn) {
+            ++c.second;
+            ++undrawn;
+        }
+    }
+    io.out(QStringLiteral("题库 %1：共 %2 道题，未抽 %3 道，%4 个组别")
+               .arg(shownPath(a.bankPath()))
+               .arg(rows.size())
+               .arg(undrawn)
+               .arg(order.size()));
+    for (const QString& group : order)
+        io.out(QStringLiteral("  %1：共 %2 道，未抽 %3 道")
+                   .arg(group.isEmpty() ? QStringLiteral("（空组别）") : group)
+                   .arg(counts[group].first)
+                   .arg(counts[group].second));
+    const QStringList presetNames = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")};
+    for (int k = 0; k < 3; ++k) {
+        QStringList flagged;
+        for (const QuestionRow& row : rows)
+            if (row.presets[k])
+                flagged << QStringLiteral("%1 第 %2 题%3「%4」")
+                               .arg(row.group, row.number, row.drawn ? QStringLiteral("（已抽）") : QString(),
+                                    excerpt(row.stem));
+        io.out(QStringLiteral("预设%1（是否作弊%1）：%2")
+                   .arg(presetNames[k], flagged.isEmpty() ? QStringLiteral("无") : flagged.join(QStringLiteral("；"))));
+    }
+    return Done;
+}
+
+// ---- reset -----------------------------------------------------------------
+
+const Command kReset{
+    QStringLiteral("用法：quizdraw-bank reset [--group 组别] [--bank 路径]\n"
+                   "把题目的“是否抽过”改回否，让它们可以再被抽到。\n"
+                   "  --group 组别  只重置这个组别的题，默认重置全部\n")
+        + kBankOption,
+    {QStringLiteral("--group")}, {}, 0, 0, {}};
+
+int resetCommand(const Arguments& a, const ToolOutput& io)
+{
+    DatabaseConnection connection;
+    QString error;
+    const bool oneGroup = a.values.contains(QStringLiteral("--group"));
+    const QString group = a.values.value(QStringLiteral("--group"));
+    auto fail = [&](const QString& why) {
+        io.err(QStringLiteral("重置失败：%1").arg(why));
+        return Failed;
+    };
+    if (!openBank(a, &connection, &error))
+        return fail(error);
+
+    if (oneGroup) {
+        StatementHandle exists = connection.prepare("SELECT count(*) FROM \"题库\" WHERE \"组别\" = ?", &error);
+        if (!exists)
+            return fail(error);
+        const QByteArray name = group.toUtf8();
+        sqlite3_bind_text(exists.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(exists.get()) != SQLITE_ROW)
+            return fail(sqliteErrorText(connection.handle(), sqlite3_errcode(connection.handle())));
+        if (sqlite3_column_int(exists.get(), 0) == 0)
+            return fail(QStringLiteral("题库 %1 里没有组别“%2”的题。用 quizdraw-bank list 查看有哪些组别。")
+                            .arg(QFileInfo(a.bankPath()).absoluteFilePath(), group));
+    }
+
+    if (!connection.exec("BEGIN IMMEDIATE", &error))
+        return fail(error);
+    StatementHandle update = connection.prepare(
+        oneGroup ? QByteArray("UPDATE \"题库\" SET \"是否抽过\" = 0 WHERE \"是否抽过\" <> 0 AND \"组别\" = ?")
+                 : QByteArray("UPDATE \"题库\" SET \"是否抽过\" = 0 WHERE \"是否抽过\" <> 0"),
+        &error);
+    if (!update) {
+        connection.exec("ROLLBACK", &error);
+        return fail(error);
+    }
+    const QByteArray name = group.toUtf8();
+    if (oneGroup)
+        sqlite3_bind_text(update.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(update.get());
+    const int changed = sqlite3_changes(connection.handle());
+    update.reset();
+    if (rc != SQLITE_DONE) {
+        const QString why = QStringLiteral("题库 %1 写入失败%2。")
+                                .arg(QFileInfo(a.bankPath()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
+        QString ignored;
+        connection.exec("ROLLBACK", &ignored);
+        return fail(why);
+    }
+    if (!connection.exec("COMMIT", &error))
+        return fail(error);
+    io.out(oneGroup ? QStringLiteral("已把组别“%1”的 %2 道题重置为未抽").arg(group).arg(changed)
+                    : QStringLiteral("已把 %1 道题重置为未抽").arg(changed));
+    return Done;
+}
+
+// ---- passwd ----------------------------------------------------------------
+
+const Command kPasswd{
+    QStringLiteral("用法：quizdraw-bank passwd [--new-password-env 变量名] [--bank 路径]\n"
+                   "修改题库文件的密码。当前密码取自设置 QUIZDRAW_BANK_PASSWORD（未设置时为默认密码）。\n"
+                   "新密码在终端上输入两次（不显示），或取自 --new-password-env 指定的环境变量。\n"
+                   "改好后，程序和本工具都要用新密码：请把设置 QUIZDRAW_BANK_PASSWORD 改为新密码。\n")
+        + kBankOption,
+    {QStringLiteral("--new-password-env")}, {}, 0, 0, {}};
+
+int passwdCommand(const Arguments& a, const ToolOutput& io)
+{
+    auto fail = [&](const QString& why) {
+        io.err(QStringLiteral("修改密码失败：%1").arg(why));
+        return Failed;
+    };
+    DatabaseConnection connection;
+    QString error;
+    if (!openBank(a, &connection, &error))
+        return fail(error);
+
+    QString password;
+    if (a.values.contains(QStringLiteral("--new-password-env"))) {
+        const QString variable = a.values.value(QStringLiteral("--new-password-env"));
+        password = qEnvironmentVariable(variable.toLocal8Bit().constData());
+        if (password.isEmpty())
+            return fail(QStringLiteral("环境变量 %1 没有设置或是空的。请先设置它为新密码。").arg(variable));
+    } else {
+        if (!io.readSecret)
+            return fail(QStringLiteral("没有终端可以输入新密码。请用 --new-password-env 变量名 给出新密码。"));
+        const std::optional<QString> first = io.readSecret(QStringLiteral("新密码："));
+        if (!first)
+            return fail(QStringLiteral("没有终端可以输入新密码。请用 --new-password-env 变量名 给出新密码。"));
+        const std::optional<QString> second = io.readSecret(QStringLiteral("再输入一次新密码："));
+        if (!second || *first != *second)
+            return fail(QStringLiteral("两次输入的新密码不一样，密码没有修改。请重新运行 passwd。"));
+        password = *first;
+        if (password.isEmpty())
+            return fail(QStringLiteral("新密码不能是空的，密码没有修改。"));
+    }
+
+    const QByteArray key = password.toUtf8();
+    const int rc = sqlite3_rekey(connection.handle(), key.constData(), int(key.size()));
+    const QString file = QFileInfo(a.bankPath()).absoluteFilePath();
+    if (rc != SQLITE_OK)
+        return fail(QStringLiteral("题库 %1 重新加密失败%2，密码没有修改。").arg(file, sqliteErrorText(connection.handle(), rc)));
+    connection.close();
+    // Proves the file opens with the new password before saying so.
+    DatabaseConnection check;
+    if (!check.open(a.bankPath(), password, &error) || !verifyQuestionTable(check, &error))
+        return fail(QStringLiteral("题库 %1 用新密码打不开（%2）。").arg(file, error));
+    io.out(QStringLiteral("已修改题库 %1 的密码。请把设置 QUIZDRAW_BANK_PASSWORD 改为新密码，程序才能打开题库。")
+               .arg(shownPath(a.bankPath())));
+    return Done;
+}
+
+// ---- check -----------------------------------------------------------------
+
+const Command kCheck{
+    QStringLiteral("用法：quizdraw-bank check [--bank 路径]\n"
+                   "打开题库，检查题目表和各列是否齐全，并报告：题干或答案为空的题、同一组别里重复的题号、\n"
+                   "题库里有但组别列表文件（程序目录下 data/组别列表.txt）没有的组别，以及反过来的情况。\n"
+                   "没有问题时退出码为 0，发现问题时为 3，无法检查时为 1。\n")
+        + kBankOption,
+    {}, {}, 0, 0, {}};
+
+int checkCommand(const Arguments& a, const ToolOutput& io)
+{
+    DatabaseConnection connection;
+    QList<QuestionRow> rows;
+    QString error;
+    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)) {
+        io.err(QStringLiteral("检查失败：%1").arg(error));
+        return Failed;
+    }
+    QStringList problems;
+    auto where = [](const QuestionRow& row, int ordinal) {
+        return QStringLiteral("第 %1 道题（组别“%2”，题号 %3）").arg(ordinal).arg(row.group, row.number);
+    };
+    QHash<QString, QMap<QString, int>> numbers; // group -> number -> count
+    QStringList bankGroups;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QuestionRow& row = rows[i];
+        if (row.stem.trimmed().isEmpty())
+            problems << QStringLiteral("%1的题干是空的").arg(where(row, i + 1));
+        if (row.answer.trimmed().isEmpty())
+            problems << QStringLiteral("%1的答案是空的").arg(where(row, i + 1));
+        if (!numbers.contains(row.group))
+            bankGroups << row.group;
+        ++numbers[row.group][row.number];
+    }
+    for (const QString& group : bankGroups)
+        for (auto it = numbers[group].cbegin(); it != numbers[group].cend(); ++it)
+            if (it.value() > 1)
+                problems << QStringLiteral("组别“%1”里题号 %2 出现了 %3 次").arg(group, it.key()).arg(it.value());
+
+    const QString listFile = QFileInfo(groupListFilePath()).absoluteFilePath();
+    QStringList listed;
+    if (QFileInfo::exists(groupListFilePath())) {
+        for (const QString& g : splitGroups(readGroupListFile().text))
+            if (!g.isEmpty())
+                listed << g;
+    } else {
+        problems << QStringLiteral("找不到组别列表文件 %1，程序的组别下拉框会是空的").arg(listFile);
+    }
+    if (QFileInfo::exists(groupListFilePath())) {
+        for (const QString& g : bankGroups)
+            if (!listed.contains(g))
+                problems << QStringLiteral("题库里的组别“%1”不在组别列表文件 %2 里，程序里选不到它").arg(g, listFile);
+        for (const QString& g : listed)
+            if (!numbers.contains(g))
+                problems << QStringLiteral("组别列表文件里的“%1”在题库里没有题").arg(g);
+    }
+
+    io.out(QStringLiteral("题库 %1：题目表和各列齐全，共 %2 道题，%3 个组别")
+               .arg(shownPath(a.bankPath()))
+               .arg(rows.size())
+               .arg(bankGroups.size()));
+    for (const QString& p : problems)
+        io.out(QStringLiteral("问题：%1").arg(p));
+    io.out(problems.isEmpty() ? QStringLiteral("没有发现问题")
+                              : QStringLiteral("发现 %1 个问题").arg(problems.size()));
+    return problems.isEmpty() ? Done : ProblemsFound;
+}
+
+struct Entry {
+    const Command* command;
+    int (*run)(const Arguments&, const ToolOutput&);
+    QString failed;
+};
+
+const QHash<QString, Entry>& commands()
+{
+    static const QHash<QString, Entry> table = {
+        {QStringLiteral("import"), {&kImport, importCommand, QStringLiteral("导入失败")}},
+        {QStringLiteral("export"), {&kExport, exportCommand, QStringLiteral("导出失败")}},
+        {QStringLiteral("template"), {&kTemplate, templateCommand, QStringLiteral("写出模板失败")}},
+        {QStringLiteral("list"), {&kList, listCommand, QStringLiteral("列出失败")}},
+        {QStringLiteral("reset"), {&kReset, resetCommand, QStringLiteral("重置失败")}},
+        {QStringLiteral("passwd"), {&kPasswd, passwdCommand, QStringLiteral("修改密码失败")}},
+        {QStringLiteral("check"), {&kCheck, checkCommand, QStringLiteral("检查失败")}},
+    };
+    return table;
 }
 
 } // namespace
 
 int runBankTool(const QStringList& args, const ToolOutput& output)
 {
-    if (args.isEmpty() || args.front() == QStringLiteral("--help") || args.front() == QStringLiteral("help")) {
-        (args.isEmpty() ? output.err : output.out)(kUsage);
-        return args.isEmpty() ? 2 : 0;
+    if (args.isEmpty()) {
+        output.err(kUsage);
+        return Usage;
     }
-    const QString command = args.front();
-    const QStringList rest = args.mid(1);
-    if (command == QStringLiteral("import"))
-        return importCommand(rest, output);
-    output.err(QStringLiteral("不认识的命令 %1。用 quizdraw-bank --help 查看所有命令。").arg(command));
-    return 2;
+    const QString name = args.front();
+    if (name == QStringLiteral("--help") || name == QStringLiteral("help")) {
+        output.out(kUsage);
+        return Done;
+    }
+    const auto found = commands().constFind(name);
+    if (found == commands().cend()) {
+        output.err(QStringLiteral("不认识的命令 %1。用 quizdraw-bank --help 查看所有命令。").arg(name));
+        return Usage;
+    }
+    Arguments parsed;
+    QString error;
+    if (!parseArguments(args.mid(1), *found->command, &parsed, &error)) {
+        output.err(QStringLiteral("%1：%2 用 quizdraw-bank %3 --help 查看用法。").arg(found->failed, error, name));
+        return Usage;
+    }
+    if (parsed.has(QStringLiteral("--help"))) {
+        output.out(found->command->help);
+        return Done;
+    }
+    return found->run(parsed, output);
 }

@@ -5,11 +5,18 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct ToolOutput {
     std::function<void(const QString&)> out; // results, one line per call
     std::function<void(const QString&)> err; // the one-line reason of a failure
+    // A progress line that overwrites itself; unset when stderr is no terminal.
+    std::function<void(const QString&)> progress;
+    // Reads a secret without echo after showing prompt; nullopt when there
+    // is no terminal to read from.
+    std::function<std::optional<QString>(const QString& prompt)> readSecret;
 };
 
-// args excludes the program name. Returns the process exit status.
+// args excludes the program name. Returns the process exit status: 0 done,
+// 1 failed, 2 wrong usage, 3 (check only) problems found.
 int runBankTool(const QStringList& args, const ToolOutput& output);

@@ -22,8 +22,10 @@ struct Run {
 Run runTool(const QStringList& args)
 {
     Run run;
-    run.status = runBankTool(args, ToolOutput{[&](const QString& s) { run.out << s; },
-                                              [&](const QString& s) { run.err << s; }});
+    ToolOutput output;
+    output.out = [&](const QString& s) { run.out << s; };
+    output.err = [&](const QString& s) { run.err << s; };
+    run.status = runBankTool(args, output);
     return run;
 }
 

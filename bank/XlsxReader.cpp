@@ -1,0 +1,475 @@
+#include "bank/XlsxReader.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <cmath>
+
+namespace {
+
+// A part larger than this is not a question sheet but a damaged or hostile
+// file; reading stops instead of exhausting memory.
+constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
+
+QString shown(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString damaged(const QString& path, const QString& detail)
+{
+    return QStringLiteral("文件 %1 不是完整有效的 Excel 工作簿（.xlsx）：%2。文件可能没有保存完整或已损坏，"
+                          "请用表格软件打开后重新保存为 .xlsx 再导入。")
+        .arg(shown(path), detail);
+}
+
+class Package {
+public:
+    Package(const QByteArray& bytes, const QString& path) : buffer_(), zip_(&buffer_), path_(path)
+    {
+        buffer_.setData(bytes);
+    }
+
+    bool open(QString* error)
+    {
+        if (!zip_.open(QuaZip::mdUnzip)) {
+            *error = damaged(path_, QStringLiteral("无法打开其中的压缩包目录"));
+            return false;
+        }
+        return true;
+    }
+
+    // A part's bytes; a missing part is not an error when optional.
+    bool read(const QString& name, QByteArray* bytes, QString* error, bool optional = false)
+    {
+        bytes->clear();
+        if (!zip_.setCurrentFile(name, QuaZip::csInsensitive)) {
+            if (optional)
+                return true;
+            *error = damaged(path_, QStringLiteral("缺少 %1").arg(name));
+            return false;
+        }
+        QuaZipFile file(&zip_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = damaged(path_, QStringLiteral("%1 无法解压").arg(name));
+            return false;
+        }
+        char chunk[65536];
+        for (;;) {
+            const qint64 got = file.read(chunk, sizeof chunk);
+            if (got < 0) {
+                *error = damaged(path_, QStringLiteral("%1 解压出错").arg(name));
+                return false;
+            }
+            if (got == 0)
+                break;
+            if (bytes->size() + got > kMaxPartBytes) {
+                *error = damaged(path_, QStringLiteral("%1 大得不合常理").arg(name));
+                return false;
+            }
+            bytes->append(chunk, got);
+        }
+        file.close();
+        if (file.getZipError() != UNZ_OK) {
+            *error = damaged(path_, QStringLiteral("%1 校验失败").arg(name));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QBuffer buffer_;
+    QuaZip zip_;
+    QString path_;
+};
+
+// Resolves a relationship target against the folder of the part that names it.
+QString resolvePart(const QString& base, const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QStringList parts = base.split(u'/');
+    parts.removeLast();
+    for (const QString& piece : target.split(u'/')) {
+        if (piece == QStringLiteral("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (piece != QStringLiteral(".") && !piece.isEmpty()) {
+            parts << piece;
+        }
+    }
+    return parts.join(u'/');
+}
+
+QString relsPathOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+bool xmlFailed(const QXmlStreamReader& xml, const QString& path, const QString& part, QString* error)
+{
+    if (!xml.hasError())
+        return false;
+    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）")
+                               .arg(part)
+                               .arg(xml.lineNumber())
+                               .arg(xml.errorString()));
+    return true;
+}
+
+bool readRelationships(Package& package, const QString& path, const QString& part, QHash<QString, QString>* targets,
+                       QString* error)
+{
+    QByteArray bytes;
+    const QString rels = relsPathOf(part);
+    if (!package.read(rels, &bytes, error, true))
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"Relationship")
+            targets->insert(xml.attributes().value(QLatin1String("Id")).toString(),
+                            resolvePart(part, xml.attributes().value(QLatin1String("Target")).toString()));
+    }
+    return !xmlFailed(xml, path, rels, error);
+}
+
+struct SheetEntry {
+    QString name;
+    QString part;
+};
+
+bool readWorkbook(Package& package, const QString& path, QString* workbookPart, QList<SheetEntry>* sheets,
+                  QString* error)
+{
+    // The package names its workbook part; the usual place serves when it does not.
+    QHash<QString, QString> root;
+    QByteArray rootRels;
+    if (!package.read(QStringLiteral("_rels/.rels"), &rootRels, error, true))
+        return false;
+    *workbookPart = QStringLiteral("xl/workbook.xml");
+    QXmlStreamReader rootXml(rootRels);
+    while (!rootXml.atEnd() && !rootXml.hasError()) {
+        rootXml.readNext();
+        if (rootXml.isStartElement() && rootXml.name() == u"Relationship"
+            && rootXml.attributes().value(QLatin1String("Type")).endsWith(u"/officeDocument"))
+            *workbookPart = resolvePart(QString(), rootXml.attributes().value(QLatin1String("Target")).toString());
+    }
+
+    QHash<QString, QString> targets;
+    if (!readRelationships(package, path, *workbookPart, &targets, error))
+        return false;
+    QByteArray bytes;
+    if (!package.read(*workbookPart, &bytes, error))
+        return false;
+    QXmlStreamReader xml(bytes);
+    int ordinal = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"sheet") {
+            ++ordinal;
+            const QXmlStreamAttributes a = xml.attributes();
+            QString id;
+            for (const QXmlStreamAttribute& attribute : a)
+                if (attribute.name() == u"id")
+                    id = attribute.value().toString();
+            QString part = targets.value(id);
+            if (part.isEmpty())
+                part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(ordinal);
+            sheets->append(SheetEntry{a.value(QLatin1String("name")).toString(), part});
+        }
+    }
+    if (xmlFailed(xml, path, *workbookPart, error))
+        return false;
+    if (sheets->isEmpty()) {
+        *error = damaged(path, QStringLiteral("里面没有工作表"));
+        return false;
+    }
+    return true;
+}
+
+// Characters XML cannot carry are written as _xHHHH_, and a literal "_x"
+// as _x005F_x; both read back as the text the presenter typed.
+QString unescapeText(const QString& text)
+{
+    if (!text.contains(QStringLiteral("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            bool ok = false;
+            const uint code = QStringView(text).mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The text of a string item: its own <t> or the <t> of each rich-text run,
+// leaving out phonetic guides.
+QString readStringItem(QXmlStreamReader& xml)
+{
+    QString text;
+    const QString endName = xml.name().toString();
+    int phonetic = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"rPh")
+                ++phonetic;
+            else if (xml.name() == u"t" && phonetic == 0)
+                text += unescapeText(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+        } else if (xml.isEndElement()) {
+            if (xml.name() == u"rPh")
+                --phonetic;
+            else if (xml.name() == endName)
+                break;
+        }
+    }
+    return text;
+}
+
+bool readSharedStrings(Package& package, const QString& path, const QString& part, QStringList* strings,
+                       QString* error)
+{
+    QByteArray bytes;
+    if (!package.read(part, &bytes, error, true))
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"si")
+            strings->append(readStringItem(xml));
+    }
+    return !xmlFailed(xml, path, part, error);
+}
+
+// "BC12" -> column 54 (0-based); -1 when the reference has no letters.
+int columnOf(QStringView reference)
+{
+    int column = 0;
+    int letters = 0;
+    for (QChar c : reference) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            column = column * 26 + (u - u'A' + 1);
+        else if (u >= u'a' && u <= u'z')
+            column = column * 26 + (u - u'a' + 1);
+        else
+            break;
+        if (++letters > 3)
+            return -1;
+    }
+    return letters ? column - 1 : -1;
+}
+
+// Whole numbers read as integers (12, not 12.0); others keep what they say.
+QString numberText(const QString& raw)
+{
+    bool ok = false;
+    const double value = raw.toDouble(&ok);
+    if (!ok)
+        return raw;
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+}
+
+constexpr int kMaxColumns = 16384; // the format's own limit, XFD
+
+} // namespace
+
+bool xlsxSheetNames(const QByteArray& bytes, const QString& filePath, QStringList* names, QString* error)
+{
+    Package package(bytes, filePath);
+    QString workbookPart;
+    QList<SheetEntry> sheets;
+    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &sheets, error))
+        return false;
+    names->clear();
+    for (const SheetEntry& s : sheets)
+        names->append(s.name);
+    return true;
+}
+
+bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
+               QString* error)
+{
+    Package package(bytes, filePath);
+    QString workbookPart;
+    QList<SheetEntry> sheets;
+    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &sheets, error))
+        return false;
+
+    const QString wanted = sheet.isEmpty() ? QStringLiteral("题库") : sheet;
+    const SheetEntry* chosen = nullptr;
+    for (const SheetEntry& s : sheets)
+        if (s.name == wanted)
+            chosen = &s;
+    if (!chosen && sheet.isEmpty())
+        chosen = &sheets.front();
+    if (!chosen) {
+        QStringList names;
+        for (const SheetEntry& s : sheets)
+            names << QStringLiteral("“%1”").arg(s.name);
+        *error = QStringLiteral("文件 %1 里没有名为“%2”的工作表，只有 %3。请用 --sheet 指定其中一个。")
+                     .arg(shown(filePath), sheet, names.join(QStringLiteral("、")));
+        return false;
+    }
+
+    QHash<QString, QString> targets;
+    if (!readRelationships(package, filePath, workbookPart, &targets, error))
+        return false;
+    QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
+    {
+        QByteArray rels;
+        if (!package.read(relsPathOf(workbookPart), &rels, error, true))
+            return false;
+        QXmlStreamReader xml(rels);
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"Relationship"
+                && xml.attributes().value(QLatin1String("Type")).endsWith(u"/sharedStrings"))
+                sharedPart = resolvePart(workbookPart, xml.attributes().value(QLatin1String("Target")).toString());
+        }
+    }
+    QStringList shared;
+    if (!readSharedStrings(package, filePath, sharedPart, &shared, error))
+        return false;
+
+    QByteArray sheetBytes;
+    if (!package.read(chosen->part, &sheetBytes, error))
+        return false;
+
+    table->filePath = filePath;
+    table->place = QStringLiteral("工作表“%1”").arg(chosen->name);
+    table->locationUnit = QStringLiteral("行");
+    table->header.clear();
+    table->records.clear();
+
+    QXmlStreamReader xml(sheetBytes);
+    bool haveHeader = false;
+    int rowNumber = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (!xml.isStartElement() || xml.name() != u"row")
+            continue;
+        const QStringView r = xml.attributes().value(QLatin1String("r"));
+        rowNumber = r.isEmpty() ? rowNumber + 1 : r.toInt();
+        if (rowNumber <= 0) {
+            *error = damaged(filePath, QStringLiteral("%1 有行号无效的行").arg(chosen->part));
+            return false;
+        }
+
+        SourceRecord record;
+        record.location = rowNumber;
+        int column = -1;
+        while (!xml.atEnd() && !xml.hasError()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"row")
+                break;
+            if (!xml.isStartElement() || xml.name() != u"c")
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            const QStringView ref = a.value(QLatin1String("r"));
+            column = ref.isEmpty() ? column + 1 : columnOf(ref);
+            if (column < 0 || column >= kMaxColumns) {
+                *error = damaged(filePath, QStringLiteral("%1 第 %2 行有位置无效的单元格").arg(chosen->part).arg(rowNumber));
+                return false;
+            }
+            const QString type = a.value(QLatin1String("t")).toString();
+            QString value;
+            bool haveValue = false;
+            QString inlineText;
+            bool haveInline = false;
+            while (!xml.atEnd() && !xml.hasError()) {
+                xml.readNext();
+                if (xml.isEndElement() && xml.name() == u"c")
+                    break;
+                if (!xml.isStartElement())
+                    continue;
+                if (xml.name() == u"v") {
+                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    haveValue = true;
+                } else if (xml.name() == u"is") {
+                    inlineText = readStringItem(xml);
+                    haveInline = true;
+                }
+                // <f> holds the formula; the cached value in <v> is what counts.
+            }
+
+            SourceCell cell;
+            if (type == u"s") {
+                bool ok = false;
+                const int index = value.trimmed().toInt(&ok);
+                if (!ok || index < 0 || index >= shared.size()) {
+                    *error = damaged(filePath, QStringLiteral("%1 第 %2 行引用了不存在的共享文字")
+                                                   .arg(chosen->part)
+                                                   .arg(rowNumber));
+                    return false;
+                }
+                cell = SourceCell::fromText(shared[index]);
+            } else if (type == u"inlineStr") {
+                cell = SourceCell::fromText(haveInline ? inlineText : value);
+            } else if (type == u"b") {
+                cell = haveValue ? SourceCell::fromBool(value.trimmed() == u"1") : SourceCell{};
+            } else if (type == u"str" || type == u"e" || type == u"d") {
+                cell = SourceCell::fromText(unescapeText(value));
+            } else {
+                cell = haveValue ? SourceCell::fromText(numberText(value.trimmed())) : SourceCell{};
+            }
+            if (cell.kind == SourceCell::Kind::Empty)
+                continue;
+            while (record.cells.size() <= column)
+                record.cells.append(SourceCell{});
+            record.cells[column] = cell;
+        }
+
+        const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
+                                       [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty()); });
+        if (blank)
+            continue;
+        if (!haveHeader) {
+            table->header = record.cells;
+            haveHeader = true;
+        } else {
+            table->records.append(std::move(record));
+        }
+    }
+    if (xmlFailed(xml, filePath, chosen->part, error))
+        return false;
+    if (!haveHeader) {
+        *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
+                     .arg(shown(filePath), chosen->name);
+        return false;
+    }
+    return true;
+}
+
+bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
+                     .arg(shown(path), file.errorString());
+        return false;
+    }
+    return parseXlsx(file.readAll(), path, sheet, table, error);
+}

@@ -1,0 +1,19 @@
+// Excel workbooks (.xlsx) as any spreadsheet program saves them: the parts
+// of the zip package that hold a sheet's cells, read with a streaming parser.
+#pragma once
+
+#include "bank/Import.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Reads one sheet into a table whose header is its first non-empty row.
+// sheet empty: the sheet named 题库 if there is one, else the first sheet.
+// filePath only names the file in messages.
+bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
+               QString* error);
+bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error);
+
+// The names of the workbook's sheets in their order.
+bool xlsxSheetNames(const QByteArray& bytes, const QString& filePath, QStringList* names, QString* error);
