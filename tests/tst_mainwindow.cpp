@@ -178,7 +178,8 @@ void TestMainWindow::controlsAtConstruction_data()
     row(u"标签答案", "QLabel", {462, 334, 100, 100}, false, u"");
     row(u"透明标签1", "QLabel", {448, 698, 24, 28}, true, u"组别");
     row(u"组合框1", "QComboBox", {480, 702, 140, 20}, true, u"");
-    row(u"透明标签2", "QLabel", {448, 731, 168, 24}, true, u"");
+    // The status line reaches to just before the draw button so that its usual text fits.
+    row(u"透明标签2", "QLabel", {448, 731, 200, 24}, true, u"");
     row(u"按钮抽题", "QPushButton", {656, 696, 160, 56}, true, u"随机抽题");
     row(u"按钮答案", "QPushButton", {832, 696, 160, 56}, true, u"显隐答案");
 }
@@ -198,9 +199,6 @@ void TestMainWindow::controlsAtConstruction()
     QCOMPARE(control->parentWidget(), &window);
     QVERIFY2(control->inherits(className.constData()),
              qPrintable(QStringLiteral("%1 is a %2").arg(name, QString::fromLatin1(control->metaObject()->className()))));
-    // Widened in the status-line change so that long counts fit; the layout
-    // still asks for 168 px. Remove once the two agree.
-    QEXPECT_FAIL("透明标签2", "status line is 200 px wide, the layout asks for 168 px", Continue);
     QCOMPARE(control->geometry(), geometry);
     QCOMPARE(control->isVisible(), visible);
 
