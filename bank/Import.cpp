@@ -186,7 +186,11 @@ bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QStr
         };
 
         QuestionRow row;
-        row.number = sourceIndex[Number] >= 0 ? text(Number) : QString::number(result.size() + 1);
+        // A question without a number gets its place in the file, so the
+        // presenter can still tell the drawn question by its number.
+        row.number = text(Number);
+        if (row.number.isEmpty())
+            row.number = QString::number(result.size() + 1);
         row.group = text(Group);
         row.subjective = flag(Subjective);
         row.type = text(Type);

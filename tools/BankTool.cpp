@@ -538,7 +538,7 @@ int runBankTool(const QStringList& args, const ToolOutput& output)
     Arguments parsed;
     QString error;
     if (!parseArguments(args.mid(1), *found->command, &parsed, &error)) {
-        output.err(QStringLiteral("%1：%2 用 quizdraw-bank %3 --help 查看用法。").arg(found->failed, error, name));
+        output.err(QStringLiteral("%1：%2用 quizdraw-bank %3 --help 查看用法。").arg(found->failed, error, name));
         return Usage;
     }
     if (parsed.has(QStringLiteral("--help"))) {

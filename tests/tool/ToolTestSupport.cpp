@@ -3,8 +3,13 @@
 #include "bank/Database.h"
 #include "bank/Export.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTest>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
 
 QString fixturePath(const QString& relative)
 {
@@ -77,4 +82,43 @@ QuestionRow sampleRow(const QString& number, const QString& group)
     row.stem = QStringLiteral("题干") + number;
     row.answer = QStringLiteral("A");
     return row;
+}
+
+QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    {
+        QuaZip zip(&buffer);
+        if (!zip.open(QuaZip::mdCreate))
+            return {};
+        for (const auto& [name, bytes] : parts) {
+            QuaZipFile file(&zip);
+            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+                return {};
+            file.write(bytes);
+            file.close();
+        }
+        zip.close();
+    }
+    return buffer.data();
+}
+
+QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings, const QString& sheetName)
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    QList<std::pair<QString, QByteArray>> parts = {
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\"><sheets><sheet name=\"" + sheetName.toUtf8()
+                                + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"" + rels + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+         "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + sheetXml + "</sheetData></worksheet>"},
+    };
+    if (!sharedStrings.isEmpty())
+        parts.append({"xl/sharedStrings.xml", "<sst " + ns + ">" + sharedStrings + "</sst>"});
+    return zipParts(parts);
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <utility>
 
 QString fixturePath(const QString& relative);
 QString sourcePath(const QString& relative);
@@ -20,6 +21,13 @@ void writeFile(const QString& path, const QByteArray& bytes);
 QList<QuestionRow> bankRows(const QString& path, const QString& password, bool* ok);
 QMap<QString, int> countByGroup(const QList<QuestionRow>& rows);
 const QuestionRow* findNumber(const QList<QuestionRow>& rows, const QString& number);
+
+// A zip package of the given parts, in order: a workbook made to measure.
+QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts);
+// A one-sheet workbook: sheetXml is the worksheet part, sharedStrings the
+// shared-string part (left out when empty), sheetName the sheet's name.
+QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings = {},
+                        const QString& sheetName = QStringLiteral("题库"));
 
 // A bank at path holding the given rows, written through the import itself.
 bool makeBank(const QString& path, const QString& password, const QList<QuestionRow>& rows);

@@ -3,8 +3,10 @@
 #include "ToolTestSupport.h"
 
 #include "bank/Database.h"
+#include "app/Paths.h"
 #include "tools/BankTool.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,14 +21,26 @@ struct Run {
     QStringList err;
 };
 
-Run runTool(const QStringList& args)
+Run runTool(const QStringList& args, const ToolOutput& extra = {})
 {
     Run run;
-    ToolOutput output;
+    ToolOutput output = extra;
     output.out = [&](const QString& s) { run.out << s; };
     output.err = [&](const QString& s) { run.err << s; };
     run.status = runBankTool(args, output);
     return run;
+}
+
+// Answers each prompt for a secret with the next of answers.
+ToolOutput answering(const QStringList& answers, int* asked)
+{
+    ToolOutput output;
+    output.readSecret = [answers, asked](const QString&) -> std::optional<QString> {
+        if (*asked >= answers.size())
+            return std::nullopt;
+        return answers[(*asked)++];
+    };
+    return output;
 }
 
 const QString kUtf8Csv = QStringLiteral("spreadsheets/questions-utf8.csv");
@@ -48,6 +62,24 @@ private slots:
     void help();
     void passwordSetting();
     void executableExitStatus();
+
+    void importFormatsByContent_data();
+    void importFormatsByContent();
+    void refusedImportNamesBothModes();
+    void progressOnLargeImport();
+    void list();
+    void resetAllOrOneGroup_data();
+    void resetAllOrOneGroup();
+    void resetUnknownGroup();
+    void passwdFromEnvironment();
+    void passwdFromTerminal_data();
+    void passwdFromTerminal();
+    void check_data();
+    void check();
+    void exportAndTemplateKeepExistingFiles_data();
+    void exportAndTemplateKeepExistingFiles();
+    void commandsOnNoBank_data();
+    void commandsOnNoBank();
 
 private:
     QTemporaryDir* dir_ = nullptr;
@@ -134,8 +166,15 @@ void TestBankTool::help_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("mention");
-    QTest::newRow("tool") << QStringList{"--help"} << QStringLiteral("import");
-    QTest::newRow("import") << QStringList{"import", "--help"} << QStringLiteral("--replace");
+    QTest::newRow("tool") << QStringList{"--help"} << QStringLiteral("passwd");
+    QTest::newRow("import") << QStringList{"import", "--help"} << QStringLiteral("--append");
+    QTest::newRow("export") << QStringList{"export", "--help"} << QStringLiteral(".xlsx");
+    QTest::newRow("template") << QStringList{"template", "--help"} << QStringLiteral("示例题");
+    QTest::newRow("list") << QStringList{"list", "--help"} << QStringLiteral("未抽");
+    QTest::newRow("reset") << QStringList{"reset", "--help"} << QStringLiteral("--group");
+    QTest::newRow("passwd") << QStringList{"passwd", "--help"} << QStringLiteral("--new-password-env");
+    QTest::newRow("check") << QStringList{"check", "--help"} << QStringLiteral("组别列表");
+    QTest::newRow("help wins over a missing file") << QStringList{"export", "--help"} << QStringLiteral("--bank");
 }
 
 void TestBankTool::help()
@@ -189,6 +228,317 @@ void TestBankTool::executableExitStatus()
     const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
     QCOMPARE(err.count(u'\n'), 1);
     QVERIFY(err.startsWith(QStringLiteral("导入失败")));
+}
+
+void TestBankTool::importFormatsByContent_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("copyAs"); // empty: read in place
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("workbook") << fixturePath("spreadsheets/questions.xlsx") << QString() << QStringList{}
+                              << QStringLiteral("已导入 12 道题");
+    QTest::newRow("workbook named .csv") << fixturePath("spreadsheets/questions.xlsx") << "题目.csv" << QStringList{}
+                                         << QStringLiteral("已导入 12 道题");
+    QTest::newRow("CSV named .xlsx") << fixturePath(kUtf8Csv) << "题目.xlsx" << QStringList{}
+                                     << QStringLiteral("已导入 11 道题");
+    QTest::newRow("Access named .csv, table chosen")
+        << fixturePath("access/V2000_with-password.mdb") << "旧题库.csv" << QStringList{"--table", "Table1"}
+        << QStringLiteral("表“Table1”的表头有不认识的列");
+    QTest::newRow("sheet chosen") << fixturePath("spreadsheets/questions.xlsx") << QString()
+                                  << QStringList{"--sheet", "说明"} << QStringLiteral("工作表“说明”");
+    QTest::newRow("picture") << QString() << "图.png" << QStringList{} << QStringLiteral("既不是 CSV");
+}
+
+void TestBankTool::importFormatsByContent()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, copyAs);
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    QString path = source;
+    if (!copyAs.isEmpty()) {
+        path = copyAs;
+        writeFile(path, source.isEmpty() ? QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) : fileBytes(source));
+    }
+    const Run run = runTool(QStringList{"import", path, "--bank", "b.db"} + args);
+    const QString said = (run.out + run.err).join("\n");
+    QVERIFY2(said.contains(expected), qPrintable(said));
+    QCOMPARE(run.status, expected.startsWith(QStringLiteral("已导入")) ? 0 : 1);
+}
+
+void TestBankTool::refusedImportNamesBothModes()
+{
+    QCOMPARE(runTool({"import", fixturePath(kUtf8Csv), "--bank", "b.db"}).status, 0);
+    const QByteArray before = fileBytes("b.db");
+    const Run run = runTool({"import", fixturePath("spreadsheets/questions.xlsx"), "--bank", "b.db"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err.size(), 1);
+    QVERIFY(run.err[0].contains("--append") && run.err[0].contains("--replace") && run.err[0].contains("11"));
+    QCOMPARE(fileBytes("b.db"), before);
+
+    const Run appended = runTool({"import", fixturePath("spreadsheets/questions.xlsx"), "--bank", "b.db", "--append"});
+    QCOMPARE(appended.status, 0);
+    bool ok = false;
+    QCOMPARE(bankRows("b.db", bankPassword(), &ok).size(), 23);
+}
+
+void TestBankTool::progressOnLargeImport()
+{
+    QByteArray csv = "组别,题干,答案\n";
+    for (int i = 0; i < 25000; ++i)
+        csv += "甲,问" + QByteArray::number(i) + ",A\n";
+    writeFile("大.csv", csv);
+    QStringList lines;
+    ToolOutput terminal;
+    terminal.progress = [&](const QString& line) { lines << line; };
+    const Run run = runTool({"import", "大.csv", "--bank", "b.db"}, terminal);
+    QCOMPARE(run.status, 0);
+    QVERIFY(lines.size() >= 3);
+    QVERIFY2(lines.contains(QStringLiteral("正在写入题库：25000 / 25000 道题")), qPrintable(lines.join("|")));
+    QCOMPARE(lines.back(), QString()); // the line is cleared before the result
+
+    // Small files finish too fast to need it.
+    lines.clear();
+    QCOMPARE(runTool({"import", fixturePath(kUtf8Csv), "--bank", "c.db"}, terminal).status, 0);
+    QVERIFY(lines.isEmpty());
+}
+
+void TestBankTool::list()
+{
+    QCOMPARE(runTool({"import", fixturePath("spreadsheets/questions.xlsx")}).status, 0);
+    const Run run = runTool({"list"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.mid(0, 5), (QStringList{
+                                    QStringLiteral("题库 data/数据库.db：共 12 道题，未抽 11 道，4 个组别"),
+                                    QStringLiteral("  必答题：共 4 道，未抽 4 道"),
+                                    QStringLiteral("  抢答题：共 4 道，未抽 3 道"),
+                                    QStringLiteral("  风险题：共 3 道，未抽 3 道"),
+                                    QStringLiteral("  O'Brien组：共 1 道，未抽 1 道"),
+                                }));
+    QCOMPARE(run.out.size(), 8);
+    QVERIFY(run.out[5].startsWith(QStringLiteral("预设一（是否作弊一）：必答题 第 2 题「一年中白天")));
+    QVERIFY(run.out[6].startsWith(QStringLiteral("预设二（是否作弊二）：必答题 第 4 题")));
+    QVERIFY(run.out[7].startsWith(QStringLiteral("预设三（是否作弊三）：抢答题 第 5 题")));
+}
+
+void TestBankTool::resetAllOrOneGroup_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("stillDrawn"); // numbers
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("all") << QStringList{} << QStringList{} << QStringLiteral("已把 3 道题重置为未抽");
+    QTest::newRow("one group") << QStringList{"--group", "抢答题"} << QStringList{"1", "10"}
+                               << QStringLiteral("已把组别“抢答题”的 1 道题重置为未抽");
+    // The group name is bound, never spliced: a quote is just a character.
+    QTest::newRow("group with a quote") << QStringList{"--group", "O'Brien组"} << QStringList{"1", "7"}
+                                        << QStringLiteral("已把组别“O'Brien组”的 1 道题重置为未抽");
+}
+
+void TestBankTool::resetAllOrOneGroup()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, stillDrawn);
+    QFETCH(QString, said);
+    QList<QuestionRow> rows;
+    QString error;
+    QVERIFY(readQuestionFile(fixturePath("spreadsheets/questions.xlsx"), {}, &rows, &error));
+    rows[0].drawn = true;  // 必答题 1
+    rows[9].drawn = true;  // O'Brien组 10; 抢答题 7 is drawn already
+    QVERIFY(QDir().mkpath("data"));
+    QVERIFY(makeBank("data/数据库.db", bankPassword(), rows));
+
+    const Run run = runTool(QStringList{"reset"} + args);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QStringList{said});
+    bool ok = false;
+    QStringList drawn;
+    for (const QuestionRow& row : bankRows("data/数据库.db", bankPassword(), &ok))
+        if (row.drawn)
+            drawn << row.number;
+    QCOMPARE(drawn, stillDrawn);
+}
+
+void TestBankTool::resetUnknownGroup()
+{
+    QCOMPARE(runTool({"import", fixturePath(kUtf8Csv)}).status, 0);
+    const QByteArray before = fileBytes("data/数据库.db");
+    const Run run = runTool({"reset", "--group", "必答题' OR '1'='1"});
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.err[0].contains(QStringLiteral("没有组别")));
+    QCOMPARE(fileBytes("data/数据库.db"), before);
+}
+
+void TestBankTool::passwdFromEnvironment()
+{
+    QCOMPARE(runTool({"import", fixturePath(kUtf8Csv), "--bank", "p.db"}).status, 0);
+    qputenv("QUIZDRAW_NEW", "新的密码-2");
+    const Run run = runTool({"passwd", "--bank", "p.db", "--new-password-env", "QUIZDRAW_NEW"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(!run.out.join("").contains(QStringLiteral("新的密码")));
+    bool ok = false;
+    QCOMPARE(bankRows("p.db", QStringLiteral("新的密码-2"), &ok).size(), 11);
+    QVERIFY(ok);
+    DatabaseConnection old;
+    QString error;
+    QVERIFY(!old.open("p.db", bankPassword(), &error));
+
+    // The tool now needs the new password; an unset variable changes nothing.
+    qputenv("QUIZDRAW_BANK_PASSWORD", "新的密码-2");
+    const QByteArray before = fileBytes("p.db");
+    const Run unset = runTool({"passwd", "--bank", "p.db", "--new-password-env", "QUIZDRAW_NOT_SET_ANYWHERE"});
+    QCOMPARE(unset.status, 1);
+    QVERIFY(unset.err[0].contains("QUIZDRAW_NOT_SET_ANYWHERE"));
+    QCOMPARE(fileBytes("p.db"), before);
+    qunsetenv("QUIZDRAW_NEW");
+}
+
+void TestBankTool::passwdFromTerminal_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("typed twice") << QStringList{"abc123", "abc123"} << true;
+    QTest::newRow("typed differently") << QStringList{"abc123", "abc124"} << false;
+    QTest::newRow("empty") << QStringList{"", ""} << false;
+    QTest::newRow("no terminal") << QStringList{} << false;
+}
+
+void TestBankTool::passwdFromTerminal()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, changed);
+    QCOMPARE(runTool({"import", fixturePath(kUtf8Csv), "--bank", "p.db"}).status, 0);
+    const QByteArray before = fileBytes("p.db");
+    int asked = 0;
+    const Run run = runTool({"passwd", "--bank", "p.db"}, answering(answers, &asked));
+    QCOMPARE(run.status, changed ? 0 : 1);
+    DatabaseConnection connection;
+    QString error;
+    QCOMPARE(connection.open("p.db", changed ? answers[0] : bankPassword(), &error), true);
+    if (!changed)
+        QCOMPARE(fileBytes("p.db"), before);
+    for (const QString& line : run.out + run.err)
+        for (const QString& answer : answers)
+            QVERIFY(answer.isEmpty() || !line.contains(answer));
+}
+
+void TestBankTool::check_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("groupList"); // empty: no group list file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("problems");
+
+    const QByteArray clean = "题号,组别,题干,答案\n1,甲,问,A\n1,乙,问,B\n";
+    QTest::newRow("clean; the same number in two groups is fine")
+        << clean << QByteArray("甲\r\n乙") << 0 << QStringList{};
+    QTest::newRow("empty stem and answer")
+        << QByteArray("题号,组别,题干,答案\n1,甲,问,A\n2,甲,,B\n3,甲,问, \n") << QByteArray("甲") << 3
+        << QStringList{QStringLiteral("第 2 道题（组别“甲”，题号 2）的题干是空的"),
+                       QStringLiteral("第 3 道题（组别“甲”，题号 3）的答案是空的")};
+    QTest::newRow("duplicate number within a group")
+        << QByteArray("题号,组别,题干,答案\n5,甲,问,A\n5,甲,问,B\n5,甲,问,C\n") << QByteArray("甲") << 3
+        << QStringList{QStringLiteral("组别“甲”里题号 5 出现了 3 次")};
+    QTest::newRow("groups the list leaves out, and the reverse")
+        << clean << QByteArray("甲\r\n丙") << 3
+        << QStringList{QStringLiteral("题库里的组别“乙”不在组别列表文件"), QStringLiteral("组别列表文件里的“丙”在题库里没有题")};
+    QTest::newRow("group list in the Chinese code page")
+        << clean << QByteArray("\xBC\xD7\r\n\xD2\xD2") << 0 << QStringList{};
+    QTest::newRow("no group list file") << clean << QByteArray() << 3 << QStringList{QStringLiteral("找不到组别列表文件")};
+}
+
+void TestBankTool::check()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, groupList);
+    QFETCH(int, status);
+    QFETCH(QStringList, problems);
+
+    // The group list follows the program's directory, not the current one.
+    QTemporaryDir programDir;
+    QDir(programDir.path()).mkpath("data");
+    if (!groupList.isEmpty())
+        writeFile(programDir.filePath("data/组别列表.txt"), groupList);
+    qApp->setProperty(kProgramDirectoryProperty, programDir.path());
+    writeFile("q.csv", csv);
+    QCOMPARE(runTool({"import", "q.csv"}).status, 0);
+
+    const Run run = runTool({"check"});
+    qApp->setProperty(kProgramDirectoryProperty, QVariant());
+    QCOMPARE(run.status, status);
+    QVERIFY(run.out.value(0).contains(QStringLiteral("题目表和各列齐全")));
+    QStringList reported;
+    for (const QString& line : run.out)
+        if (line.startsWith(QStringLiteral("问题：")))
+            reported << line;
+    QCOMPARE(reported.size(), problems.size());
+    for (int i = 0; i < problems.size(); ++i)
+        QVERIFY2(reported[i].contains(problems[i]), qPrintable(reported[i]));
+    QCOMPARE(run.out.back(), problems.isEmpty() ? QStringLiteral("没有发现问题")
+                                                : QStringLiteral("发现 %1 个问题").arg(problems.size()));
+}
+
+void TestBankTool::exportAndTemplateKeepExistingFiles_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("export csv") << "export" << "出.csv";
+    QTest::newRow("export xlsx") << "export" << "出.xlsx";
+    QTest::newRow("template xlsx") << "template" << "模板.xlsx";
+}
+
+void TestBankTool::exportAndTemplateKeepExistingFiles()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QCOMPARE(runTool({"import", fixturePath(kUtf8Csv)}).status, 0);
+    writeFile(name, "presenter's own file");
+    const Run refused = runTool({command, name});
+    QCOMPARE(refused.status, 1);
+    QVERIFY(refused.err[0].contains("--overwrite"));
+    QCOMPARE(fileBytes(name), QByteArray("presenter's own file"));
+
+    const Run done = runTool({command, name, "--overwrite"});
+    QCOMPARE(done.status, 0);
+    QList<QuestionRow> rows;
+    QString error;
+    QVERIFY2(readQuestionFile(name, {}, &rows, &error), qPrintable(error));
+    QCOMPARE(rows.size(), command == u"export" ? 11 : 1);
+}
+
+void TestBankTool::commandsOnNoBank_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("bank"); // contents of the --bank file; empty: missing
+    QTest::addColumn<QString>("mention");
+    for (const char* command : {"list", "check", "reset", "export", "passwd"}) {
+        QStringList args{QString::fromLatin1(command)};
+        if (args[0] == u"export")
+            args << "出.csv";
+        if (args[0] == u"passwd")
+            args << "--new-password-env" << "HOME";
+        QTest::newRow(qPrintable(args[0] + " on a missing bank")) << args << QString() << QStringLiteral("找不到题库文件");
+        QTest::newRow(qPrintable(args[0] + " on a text file")) << args << QStringLiteral("not a bank") << QStringLiteral("密码不对");
+    }
+}
+
+void TestBankTool::commandsOnNoBank()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, bank);
+    QFETCH(QString, mention);
+    if (!bank.isEmpty())
+        writeFile("x.db", bank.toUtf8().repeated(200));
+    const QByteArray before = fileBytes("x.db");
+    const Run run = runTool(args + QStringList{"--bank", "x.db"});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err.size(), 1);
+    QVERIFY2(run.err[0].contains(mention) && run.err[0].contains("x.db"), qPrintable(run.err[0]));
+    QCOMPARE(fileBytes("x.db"), before);
+    QCOMPARE(QFileInfo::exists("x.db"), !bank.isEmpty());
+    QVERIFY(!QFileInfo::exists("出.csv"));
 }
 
 QTEST_GUILESS_MAIN(TestBankTool)

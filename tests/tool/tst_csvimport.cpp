@@ -63,6 +63,7 @@ private slots:
     void header_data();
     void header();
     void columnsLeftOut();
+    void emptyNumberCellsNumberedByPlace();
     void lineBreaksStoredAsCrLf();
     void errorNamesPhysicalLineAndColumn();
 
@@ -341,6 +342,17 @@ void TestCsvImport::columnsLeftOut()
         QCOMPARE(row.presets, (std::array<bool, 3>{false, false, false}));
         QVERIFY(row.type.isEmpty() && row.options[0].isEmpty() && row.options[3].isEmpty());
     }
+}
+
+void TestCsvImport::emptyNumberCellsNumberedByPlace()
+{
+    QString error;
+    const QList<QuestionRow> rows = rowsFromCsv("题号,组别,题干,答案\n,甲,问,A\n9,甲,问,A\n,甲,问,A\n", &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QStringList numbers;
+    for (const QuestionRow& row : rows)
+        numbers << row.number;
+    QCOMPARE(numbers, (QStringList{"1", "9", "3"}));
 }
 
 void TestCsvImport::lineBreaksStoredAsCrLf()

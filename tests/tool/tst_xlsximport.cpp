@@ -1,0 +1,297 @@
+// Workbook import: the shared workbook as a real input, and small workbooks
+// made to measure for each kind of cell and each way a package can be wrong.
+#include "ToolTestSupport.h"
+
+#include "bank/Database.h"
+#include "bank/XlsxReader.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using GroupCounts = QMap<QString, int>;
+
+namespace {
+
+const QByteArray kHeaderRow =
+    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>组别</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>题干</t></is></c>"
+    "<c r=\"C1\" t=\"inlineStr\"><is><t>答案</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>题号</t></is></c>"
+    "<c r=\"E1\" t=\"inlineStr\"><is><t>是否抽过</t></is></c></row>";
+
+// A workbook of the header above and one question row given as cells.
+QByteArray oneRow(const QByteArray& cells, const QByteArray& sharedStrings = {})
+{
+    return workbookWith(kHeaderRow + "<row r=\"2\">" + cells + "</row>", sharedStrings);
+}
+
+QList<QuestionRow> rowsOf(const QByteArray& workbook, QString* error, const QString& sheet = {})
+{
+    SourceTable table;
+    QList<QuestionRow> rows;
+    if (!parseXlsx(workbook, QStringLiteral("题目.xlsx"), sheet, &table, error)
+        || !questionsFromTable(table, &rows, error))
+        return {};
+    return rows;
+}
+
+} // namespace
+
+class TestXlsxImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fixtureWorkbook();
+    void fixtureSheetChoice_data();
+    void fixtureSheetChoice();
+    void cells_data();
+    void cells();
+    void firstSheetWhenNoQuestionSheet();
+    void errorNamesSheetRowAndColumn();
+    void damagedWorkbooks_data();
+    void damagedWorkbooks();
+    void failedImportLeavesBankUnchanged_data();
+    void failedImportLeavesBankUnchanged();
+};
+
+void TestXlsxImport::fixtureWorkbook()
+{
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("bank.db");
+    QString error;
+    int imported = 0;
+    QVERIFY2(importFileIntoBank(fixturePath("spreadsheets/questions.xlsx"), {}, bank, bankPassword(),
+                                ImportMode::Refuse, &imported, &error),
+             qPrintable(error));
+    QCOMPARE(imported, 12);
+    bool ok = false;
+    const QList<QuestionRow> rows = bankRows(bank, bankPassword(), &ok);
+    QVERIFY(ok);
+    QCOMPARE(countByGroup(rows), (GroupCounts{{"必答题", 4}, {"抢答题", 4}, {"风险题", 3}, {"O'Brien组", 1}}));
+
+    QStringList drawn, one, two, three, subjective;
+    for (const QuestionRow& r : rows) {
+        if (r.drawn)
+            drawn << r.number;
+        if (r.presets[0])
+            one << r.number;
+        if (r.presets[1])
+            two << r.number;
+        if (r.presets[2])
+            three << r.number;
+        if (r.subjective)
+            subjective << r.number;
+    }
+    QCOMPARE(drawn, QStringList{"7"});
+    QCOMPARE(one, QStringList{"2"});
+    QCOMPARE(two, QStringList{"4"});
+    QCOMPARE(three, QStringList{"5"});
+    // Rows 3 and 4 hold the texts 是/否 where the others hold boolean cells.
+    QCOMPARE(subjective, (QStringList{"4", "7", "8"}));
+
+    QCOMPARE(findNumber(rows, "6")->stem, QStringLiteral("下列属于可再生能源的有：\r\n（可多选）"));
+    QCOMPARE(findNumber(rows, "10")->group, QStringLiteral("O'Brien组"));
+    QCOMPARE(findNumber(rows, "10")->options[1], QStringLiteral("双引号 \""));
+    QVERIFY(findNumber(rows, "11")->stem.startsWith(QString::fromUcs4(U"\U00020BB7")));
+    // The formula ROW()-1 reads as its cached 12, and the rich text as its three runs.
+    const QuestionRow* last = findNumber(rows, "12");
+    QVERIFY(last);
+    QCOMPARE(last->stem, QStringLiteral("下列哪一项是国家一级保护动物？"));
+    QCOMPARE(last->options[1], QStringLiteral("大熊猫"));
+
+    // The workbook and the CSV file written from it give the same first 11 rows.
+    QList<QuestionRow> fromCsv;
+    QVERIFY2(readQuestionFile(fixturePath("spreadsheets/questions-utf8.csv"), {}, &fromCsv, &error), qPrintable(error));
+    QCOMPARE(rows.mid(0, 11), fromCsv);
+}
+
+void TestXlsxImport::fixtureSheetChoice_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("mentions"); // empty: 12 questions read
+
+    QTest::newRow("题库 although it is the second sheet") << QString() << QStringList{};
+    QTest::newRow("named 题库") << QStringLiteral("题库") << QStringList{};
+    QTest::newRow("the note sheet has no question header")
+        << QStringLiteral("说明") << QStringList{"工作表“说明”", "不认识的列"};
+    QTest::newRow("no such sheet") << QStringLiteral("Sheet9") << QStringList{"Sheet9", "“说明”", "“题库”", "--sheet"};
+}
+
+void TestXlsxImport::fixtureSheetChoice()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, mentions);
+    QList<QuestionRow> rows;
+    QString error;
+    ReadOptions options;
+    options.sheet = sheet;
+    const bool ok = readQuestionFile(fixturePath("spreadsheets/questions.xlsx"), options, &rows, &error);
+    QCOMPARE(ok, mentions.isEmpty());
+    if (ok) {
+        QCOMPARE(rows.size(), 12);
+        return;
+    }
+    for (const QString& m : mentions)
+        QVERIFY2(error.contains(m), qPrintable(error));
+}
+
+void TestXlsxImport::cells_data()
+{
+    QTest::addColumn<QByteArray>("cells");
+    QTest::addColumn<QByteArray>("shared");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("drawn");
+
+    const QByteArray tail = "<c r=\"C2\" t=\"inlineStr\"><is><t>A</t></is></c>";
+    QTest::newRow("shared strings")
+        << QByteArray("<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>") + tail
+        << QByteArray("<si><t>甲</t></si><si><t>问</t></si>") << "甲" << "问" << "1" << false;
+    QTest::newRow("rich text runs, phonetic guide left out")
+        << QByteArray("<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>") + tail
+        << QByteArray("<si><t>甲</t></si><si><r><t>一</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> 二 </t></r>"
+                      "<rPh sb=\"0\" eb=\"1\"><t>yi</t></rPh></si>")
+        << "甲" << "一 二 " << "1" << false;
+    QTest::newRow("whole number is an integer")
+        << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\"><v>12.0</v></c>"
+                      "<c r=\"D2\"><v>7</v></c>") + tail
+        << QByteArray() << "甲" << "12" << "7" << false;
+    QTest::newRow("fraction kept")
+        << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\"><v>3.5</v></c>") + tail
+        << QByteArray() << "甲" << "3.5" << "1" << false;
+    QTest::newRow("boolean cell in a flag column")
+        << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
+                      "<c r=\"E2\" t=\"b\"><v>1</v></c>") + tail
+        << QByteArray() << "甲" << "问" << "1" << true;
+    QTest::newRow("number 1 in a flag column")
+        << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
+                      "<c r=\"E2\"><v>1</v></c>") + tail
+        << QByteArray() << "甲" << "问" << "1" << true;
+    QTest::newRow("formula with cached string and number")
+        << QByteArray("<c r=\"A2\" t=\"str\"><f>\"甲\"</f><v>甲</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
+                      "<c r=\"D2\"><f>ROW()+3</f><v>5</v></c>") + tail
+        << QByteArray() << "甲" << "问" << "5" << false;
+    QTest::newRow("omitted cells keep later ones in their columns")
+        << QByteArray("<c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c><c r=\"D2\"><v>9</v></c>")
+        << QByteArray() << "" << "问" << "9" << false;
+    QTest::newRow("cells without references follow each other")
+        << QByteArray("<c t=\"inlineStr\"><is><t>甲</t></is></c><c t=\"inlineStr\"><is><t>问</t></is></c>"
+                      "<c t=\"inlineStr\"><is><t>A</t></is></c><c><v>4</v></c>")
+        << QByteArray() << "甲" << "问" << "4" << false;
+    QTest::newRow("line break and escaped control character")
+        << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c>"
+                      "<c r=\"B2\" t=\"inlineStr\"><is><t>上\n下_x0009_尾_x005F_x0041_</t></is></c>") + tail
+        << QByteArray() << "甲" << "上\r\n下\t尾_x0041_" << "1" << false;
+}
+
+void TestXlsxImport::cells()
+{
+    QFETCH(QByteArray, cells);
+    QFETCH(QByteArray, shared);
+    QFETCH(QString, group);
+    QFETCH(QString, stem);
+    QFETCH(QString, number);
+    QFETCH(bool, drawn);
+
+    QString error;
+    const QList<QuestionRow> rows = rowsOf(oneRow(cells, shared), &error);
+    QVERIFY2(rows.size() == 1, qPrintable(error));
+    QCOMPARE(rows[0].group, group);
+    QCOMPARE(rows[0].stem, stem);
+    QCOMPARE(rows[0].number, number);
+    QCOMPARE(rows[0].drawn, drawn);
+}
+
+void TestXlsxImport::firstSheetWhenNoQuestionSheet()
+{
+    QString error;
+    const QList<QuestionRow> rows = rowsOf(
+        workbookWith(kHeaderRow + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c></row>", {},
+                     QStringLiteral("Sheet1")),
+        &error);
+    QVERIFY2(rows.size() == 1, qPrintable(error));
+    QCOMPARE(rows[0].group, QStringLiteral("甲"));
+}
+
+void TestXlsxImport::errorNamesSheetRowAndColumn()
+{
+    // Rows 2 and 3 are blank; the bad row is row 5 of the sheet, the second question.
+    QString error;
+    const QList<QuestionRow> rows = rowsOf(
+        workbookWith(kHeaderRow
+                     + "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>甲</t></is></c></row>"
+                       "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>甲</t></is></c>"
+                       "<c r=\"E5\" t=\"inlineStr\"><is><t>也许</t></is></c></row>"),
+        &error);
+    QVERIFY(rows.isEmpty());
+    for (const QString& m : {QStringLiteral("工作表“题库”第 5 行"), QStringLiteral("“是否抽过”"), QStringLiteral("也许")})
+        QVERIFY2(error.contains(m), qPrintable(error));
+}
+
+void TestXlsxImport::damagedWorkbooks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("mentions");
+
+    const QByteArray fixture = fileBytes(fixturePath("spreadsheets/questions.xlsx"));
+    QTest::newRow("cut in half") << fixture.left(fixture.size() / 2) << QStringList{"xlsx", "损坏"};
+    QTest::newRow("only the zip signature") << QByteArray("PK\x03\x04") << QStringList{"xlsx"};
+    QTest::newRow("a zip without a workbook")
+        << zipParts({{"hello.txt", "hi"}}) << QStringList{"xl/workbook.xml"};
+    QTest::newRow("shared string out of range")
+        << oneRow("<c r=\"A2\" t=\"s\"><v>5</v></c>", "<si><t>甲</t></si>") << QStringList{"共享文字", "第 2 行"};
+    QTest::newRow("broken sheet XML")
+        << workbookWith("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << QStringList{"XML"};
+    QTest::newRow("empty sheet") << workbookWith("") << QStringList{"没有表头行"};
+    QTest::newRow("cell reference past the last column")
+        << workbookWith("<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>") << QStringList{"单元格"};
+    QTest::newRow("sheet part missing")
+        << zipParts({{"xl/workbook.xml",
+                      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>"
+                      "<sheet name=\"题库\" sheetId=\"1\"/></sheets></workbook>"}})
+        << QStringList{"sheet1.xml"};
+}
+
+void TestXlsxImport::damagedWorkbooks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, mentions);
+    SourceTable table;
+    QString error;
+    QVERIFY(!parseXlsx(bytes, QStringLiteral("坏工作簿.xlsx"), {}, &table, &error));
+    QVERIFY2(error.contains(QStringLiteral("坏工作簿.xlsx")), qPrintable(error));
+    for (const QString& m : mentions)
+        QVERIFY2(error.contains(m), qPrintable(error));
+    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
+}
+
+void TestXlsxImport::failedImportLeavesBankUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    const QByteArray fixture = fileBytes(fixturePath("spreadsheets/questions.xlsx"));
+    QTest::newRow("truncated workbook") << fixture.left(fixture.size() - 100) << "题目.xlsx";
+    // The content decides: a workbook named .csv is still read as a workbook.
+    QTest::newRow("bad flag, workbook named .csv")
+        << oneRow("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"E2\"><v>2</v></c>") << "题目.csv";
+    QTest::newRow("old binary .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12) << "题目.xls";
+}
+
+void TestXlsxImport::failedImportLeavesBankUnchanged()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("bank.db");
+    QVERIFY(makeBank(bank, bankPassword(), {sampleRow("1", "甲")}));
+    const QByteArray before = fileBytes(bank);
+    writeFile(dir.filePath(name), bytes);
+    QString error;
+    int imported = 0;
+    QVERIFY(!importFileIntoBank(dir.filePath(name), {}, bank, bankPassword(), ImportMode::Replace, &imported, &error));
+    QVERIFY2(error.contains(name), qPrintable(error));
+    QCOMPARE(fileBytes(bank), before);
+}
+
+QTEST_GUILESS_MAIN(TestXlsxImport)
+#include "tst_xlsximport.moc"
