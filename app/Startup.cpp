@@ -3,6 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/Paths.h"
 #include "bank/Groups.h"
+#include "bank/Import.h"
 #include "bank/QuestionBank.h"
 #include "draw/Draw.h"
 #include "draw/DrawButton.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -80,6 +82,15 @@ void bindMainWindow(MainWindow& window)
                      [&window] { mainWindowDestroying(window); });
 }
 
+bool migrateOldBank(QString* error)
+{
+    const QString bank = bankFilePath();
+    const QString access = currentDirectory() + QStringLiteral("/data/数据库.mdb");
+    if (QFileInfo::exists(bank) || !QFileInfo::exists(access))
+        return true;
+    return migrateAccessBank(access, bank, error);
+}
+
 void mainWindowCreated(MainWindow& window)
 {
     // A missing or broken picture file leaves the built-in picture in place
@@ -92,7 +103,7 @@ void mainWindowCreated(MainWindow& window)
         window.图片框1->setPixmap(header);
 
     QString error;
-    if (!connectBank(window.bank, bankFilePath(), &error))
+    if (!migrateOldBank(&error) || !connectBank(window.bank, bankFilePath(), &error))
         showNotice(&window, error);
 
     applyStemFontSize(*window.透明标签题干, *window.透明标签题干滚动);

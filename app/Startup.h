@@ -11,6 +11,11 @@ bool loadPictureFile(const QString& path, QPixmap* picture);
 
 // Connects the main window's events to their handlers.
 void bindMainWindow(MainWindow& window);
+// A presenter's old Access bank becomes the bank file the first time the
+// program starts without one; the Access file is only read. True when there
+// was nothing to do or the move succeeded.
+bool migrateOldBank(QString* error);
+
 // The main window's created handler: pictures, question bank, stem font size, groups.
 void mainWindowCreated(MainWindow& window);
 // The main window's about-to-be-destroyed handler.
