@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include "bank/XlsxScanner.h"
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
@@ -220,28 +222,45 @@ QString unescapeText(const QString& text)
     return out;
 }
 
-// The text of a string item: its own <t> or the <t> of each rich-text run,
-// leaving out phonetic guides.
-QString readStringItem(QXmlStreamReader& xml)
+bool scannerFailed(const XmlScanner& xml, const QString& path, const QString& part, QString* error)
 {
-    QString text;
-    const QString endName = xml.name().toString();
-    int phonetic = 0;
-    while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"rPh")
-                ++phonetic;
-            else if (xml.name() == u"t" && phonetic == 0)
-                text += unescapeText(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-        } else if (xml.isEndElement()) {
-            if (xml.name() == u"rPh")
-                --phonetic;
-            else if (xml.name() == endName)
-                break;
+    if (!xml.hasError())
+        return false;
+    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
+    return true;
+}
+
+// After the start of a string item (<si> or <is>): its own <t>, or the <t>
+// of each rich-text run, leaving out phonetic guides.
+bool readStringItem(XmlScanner& xml, QString* text)
+{
+    int depth = 1;
+    for (;;) {
+        switch (xml.next()) {
+        case XmlScanner::Token::StartElement:
+            if (xml.name() == "rPh") {
+                if (!xml.skipElement())
+                    return false;
+            } else if (xml.name() == "t") {
+                QString run;
+                if (!xml.readElementText(&run))
+                    return false;
+                *text += unescapeText(run);
+            } else {
+                ++depth;
+            }
+            break;
+        case XmlScanner::Token::EndElement:
+            if (--depth == 0)
+                return true;
+            break;
+        case XmlScanner::Token::Text:
+            break;
+        case XmlScanner::Token::End:
+        case XmlScanner::Token::Error:
+            return false;
         }
     }
-    return text;
 }
 
 bool readSharedStrings(Package& package, const QString& path, const QString& part, QStringList* strings,
@@ -250,28 +269,32 @@ bool readSharedStrings(Package& package, const QString& path, const QString& par
     QByteArray bytes;
     if (!package.read(part, &bytes, error, true))
         return false;
-    if (bytes.isEmpty())
-        return true;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"si")
-            strings->append(readStringItem(xml));
+    XmlScanner xml(bytes);
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+            break;
+        if (token == XmlScanner::Token::StartElement && xml.name() == "si") {
+            QString text;
+            if (!readStringItem(xml, &text))
+                break;
+            strings->append(text);
+        }
     }
-    return !xmlFailed(xml, path, part, error);
+    return !scannerFailed(xml, path, part, error);
 }
 
 // "BC12" -> column 54 (0-based); -1 when the reference has no letters.
-int columnOf(QStringView reference)
+int columnOf(QByteArrayView reference)
 {
     int column = 0;
     int letters = 0;
-    for (QChar c : reference) {
-        const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            column = column * 26 + (u - u'A' + 1);
-        else if (u >= u'a' && u <= u'z')
-            column = column * 26 + (u - u'a' + 1);
+    for (char c : reference) {
+        const char u = c;
+        if (u >= 'A' && u <= 'Z')
+            column = column * 26 + (u - 'A' + 1);
+        else if (u >= 'a' && u <= 'z')
+            column = column * 26 + (u - 'a' + 1);
         else
             break;
         if (++letters > 3)
@@ -364,86 +387,105 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     table->header.clear();
     table->records.clear();
 
-    QXmlStreamReader xml(sheetBytes);
+    XmlScanner xml(sheetBytes);
     bool haveHeader = false;
     int rowNumber = 0;
-    while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
-        if (!xml.isStartElement() || xml.name() != u"row")
+    auto badCell = [&](const QString& what) {
+        *error = damaged(filePath, QStringLiteral("%1 第 %2 行%3").arg(chosen->part).arg(rowNumber).arg(what));
+        return false;
+    };
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+            break;
+        if (token != XmlScanner::Token::StartElement || xml.name() != "row")
             continue;
-        const QStringView r = xml.attributes().value(QLatin1String("r"));
-        rowNumber = r.isEmpty() ? rowNumber + 1 : r.toInt();
-        if (rowNumber <= 0) {
-            *error = damaged(filePath, QStringLiteral("%1 有行号无效的行").arg(chosen->part));
-            return false;
+        QByteArrayView r;
+        if (xml.attribute("r", &r)) {
+            bool ok = false;
+            rowNumber = r.toInt(&ok);
+            if (!ok || rowNumber <= 0)
+                return badCell(QStringLiteral("的行号无效"));
+        } else {
+            ++rowNumber;
         }
 
         SourceRecord record;
         record.location = rowNumber;
         int column = -1;
-        while (!xml.atEnd() && !xml.hasError()) {
-            xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"row")
+        for (;;) {
+            const XmlScanner::Token inRow = xml.next();
+            if (inRow == XmlScanner::Token::End || inRow == XmlScanner::Token::Error)
                 break;
-            if (!xml.isStartElement() || xml.name() != u"c")
+            if (inRow == XmlScanner::Token::EndElement && xml.name() == "row")
+                break;
+            if (inRow != XmlScanner::Token::StartElement)
                 continue;
-            const QXmlStreamAttributes a = xml.attributes();
-            const QStringView ref = a.value(QLatin1String("r"));
-            column = ref.isEmpty() ? column + 1 : columnOf(ref);
-            if (column < 0 || column >= kMaxColumns) {
-                *error = damaged(filePath, QStringLiteral("%1 第 %2 行有位置无效的单元格").arg(chosen->part).arg(rowNumber));
-                return false;
+            if (xml.name() != "c") {
+                if (!xml.skipElement())
+                    break;
+                continue;
             }
-            const QString type = a.value(QLatin1String("t")).toString();
+            QByteArrayView ref;
+            column = xml.attribute("r", &ref) ? columnOf(ref) : column + 1;
+            if (column < 0 || column >= kMaxColumns)
+                return badCell(QStringLiteral("有位置无效的单元格"));
+            QByteArrayView typeView;
+            xml.attribute("t", &typeView);
+            const QByteArray type = typeView.toByteArray();
             QString value;
             bool haveValue = false;
             QString inlineText;
             bool haveInline = false;
-            while (!xml.atEnd() && !xml.hasError()) {
-                xml.readNext();
-                if (xml.isEndElement() && xml.name() == u"c")
+            for (;;) {
+                const XmlScanner::Token inCell = xml.next();
+                if (inCell == XmlScanner::Token::End || inCell == XmlScanner::Token::Error)
                     break;
-                if (!xml.isStartElement())
+                if (inCell == XmlScanner::Token::EndElement && xml.name() == "c")
+                    break;
+                if (inCell != XmlScanner::Token::StartElement)
                     continue;
-                if (xml.name() == u"v") {
-                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                    haveValue = true;
-                } else if (xml.name() == u"is") {
-                    inlineText = readStringItem(xml);
-                    haveInline = true;
+                if (xml.name() == "v") {
+                    value.clear();
+                    haveValue = xml.readElementText(&value);
+                } else if (xml.name() == "is") {
+                    haveInline = readStringItem(xml, &inlineText);
+                } else {
+                    // <f> holds the formula; the cached value in <v> is what counts.
+                    xml.skipElement();
                 }
-                // <f> holds the formula; the cached value in <v> is what counts.
             }
+            if (xml.hasError())
+                break;
 
             SourceCell cell;
-            if (type == u"s") {
+            if (type == "s") {
                 bool ok = false;
                 const int index = value.trimmed().toInt(&ok);
-                if (!ok || index < 0 || index >= shared.size()) {
-                    *error = damaged(filePath, QStringLiteral("%1 第 %2 行引用了不存在的共享文字")
-                                                   .arg(chosen->part)
-                                                   .arg(rowNumber));
-                    return false;
-                }
+                if (!ok || index < 0 || index >= shared.size())
+                    return badCell(QStringLiteral("引用了不存在的共享文字"));
                 cell = SourceCell::fromText(shared[index]);
-            } else if (type == u"inlineStr") {
+            } else if (type == "inlineStr") {
                 cell = SourceCell::fromText(haveInline ? inlineText : value);
-            } else if (type == u"b") {
+            } else if (type == "b") {
                 cell = haveValue ? SourceCell::fromBool(value.trimmed() == u"1") : SourceCell{};
-            } else if (type == u"str" || type == u"e" || type == u"d") {
+            } else if (type == "str" || type == "e" || type == "d") {
                 cell = SourceCell::fromText(unescapeText(value));
             } else {
                 cell = haveValue ? SourceCell::fromText(numberText(value.trimmed())) : SourceCell{};
             }
             if (cell.kind == SourceCell::Kind::Empty)
                 continue;
-            while (record.cells.size() <= column)
-                record.cells.append(SourceCell{});
+            if (record.cells.size() <= column)
+                record.cells.resize(column + 1);
             record.cells[column] = cell;
         }
+        if (xml.hasError())
+            break;
 
-        const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
-                                       [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty()); });
+        const bool blank = std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
+            return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
+        });
         if (blank)
             continue;
         if (!haveHeader) {
@@ -453,7 +495,7 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
             table->records.append(std::move(record));
         }
     }
-    if (xmlFailed(xml, filePath, chosen->part, error))
+    if (scannerFailed(xml, filePath, chosen->part, error))
         return false;
     if (!haveHeader) {
         *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")

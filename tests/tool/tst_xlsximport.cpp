@@ -4,6 +4,7 @@
 
 #include "bank/Database.h"
 #include "bank/XlsxReader.h"
+#include "bank/XlsxScanner.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -40,6 +41,9 @@ class TestXlsxImport : public QObject {
     Q_OBJECT
 
 private slots:
+    void scanner_data();
+    void scanner();
+    void prefixedSheet();
     void fixtureWorkbook();
     void fixtureSheetChoice_data();
     void fixtureSheetChoice();
@@ -52,6 +56,84 @@ private slots:
     void failedImportLeavesBankUnchanged_data();
     void failedImportLeavesBankUnchanged();
 };
+
+void TestXlsxImport::scanner_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("trace"); // start <n>, end </n>, text [t]; "!" and the line on an error
+
+    QTest::newRow("declaration, comment and whitespace skipped")
+        << QByteArray("<?xml version=\"1.0\"?><!-- a <b> --><a>x</a>") << "<a>[x]</a>";
+    QTest::newRow("self-closing element") << QByteArray("<a><b r=\"1\"/></a>") << "<a><b></b></a>";
+    QTest::newRow("prefix dropped") << QByteArray("<x:a xmlns:x=\"u\"><x:b>1</x:b></x:a>") << "<a><b>[1]</b></a>";
+    QTest::newRow("entities and character references")
+        << QByteArray("<t>&lt;&gt;&amp;&quot;&apos;&#20013;&#x20BB7;</t>")
+        << QStringLiteral("<t>[<>&\"'中") + QString::fromUcs4(U"\U00020BB7") + "]</t>";
+    QTest::newRow("CDATA kept literally") << QByteArray("<t><![CDATA[a<b&c]]></t>") << "<t>[a<b&c]</t>";
+    QTest::newRow("'>' inside an attribute value") << QByteArray("<a v='x>y'>z</a>") << "<a>[z]</a>";
+    QTest::newRow("mismatched end") << QByteArray("<a>\n<b></a>") << "<a>[\n]<b>!2";
+    QTest::newRow("cut inside a tag") << QByteArray("<a><b r=\"1") << "<a>!1";
+    QTest::newRow("cut inside an element") << QByteArray("<a><b>x") << "<a><b>[x]!1";
+    QTest::newRow("unknown entity") << QByteArray("<a>&nbsp;</a>") << "<a>!1";
+    QTest::newRow("reference to NUL") << QByteArray("<a>&#0;</a>") << "<a>!1";
+    QTest::newRow("doctype refused") << QByteArray("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>") << "!1";
+    QTest::newRow("unterminated comment") << QByteArray("<a><!-- x") << "<a>!1";
+}
+
+void TestXlsxImport::scanner()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, trace);
+    XmlScanner scanner(xml);
+    QString got;
+    for (;;) {
+        const XmlScanner::Token token = scanner.next();
+        if (token == XmlScanner::Token::End)
+            break;
+        if (token == XmlScanner::Token::Error) {
+            got += QStringLiteral("!%1").arg(scanner.lineNumber());
+            break;
+        }
+        if (token == XmlScanner::Token::StartElement)
+            got += "<" + QString::fromUtf8(scanner.name()) + ">";
+        else if (token == XmlScanner::Token::EndElement)
+            got += "</" + QString::fromUtf8(scanner.name()) + ">";
+        else {
+            QString text;
+            if (!scanner.text(&text)) {
+                got += QStringLiteral("!%1").arg(scanner.lineNumber());
+                break;
+            }
+            got += "[" + text + "]";
+        }
+    }
+    QCOMPARE(got, trace);
+}
+
+void TestXlsxImport::prefixedSheet()
+{
+    // Some libraries write the main namespace with a prefix on every element.
+    const QByteArray ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const QByteArray workbook = zipParts({
+        {"xl/workbook.xml", "<x:workbook xmlns:x=\"" + ns + "\" xmlns:r=\"" + rels
+                                + "\"><x:sheets><x:sheet name=\"题库\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                       "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" Target=\"/xl/worksheets/s.xml\"/>"
+                                       "</Relationships>"},
+        {"xl/worksheets/s.xml", "<x:worksheet xmlns:x=\"" + ns + "\"><x:sheetData>"
+                                "<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>组别</x:t></x:is></x:c>"
+                                "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>题干</x:t></x:is></x:c>"
+                                "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>答案</x:t></x:is></x:c></x:row>"
+                                "<x:row r=\"2\"><x:c r=\"A2\" t=\"inlineStr\"><x:is><x:t>甲</x:t></x:is></x:c>"
+                                "<x:c r=\"C2\"><x:v>3</x:v></x:c></x:row></x:sheetData></x:worksheet>"},
+    });
+    QString error;
+    const QList<QuestionRow> rows = rowsOf(workbook, &error);
+    QVERIFY2(rows.size() == 1, qPrintable(error));
+    QCOMPARE(rows[0].group, QStringLiteral("甲"));
+    QCOMPARE(rows[0].answer, QStringLiteral("3"));
+}
 
 void TestXlsxImport::fixtureWorkbook()
 {
