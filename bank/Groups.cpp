@@ -3,10 +3,10 @@
 #include "app/ApplicationState.h"
 #include "app/Paths.h"
 #include "bank/QuestionBank.h"
+#include "ui/FitText.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 
@@ -45,17 +45,8 @@ namespace {
 // little rather than cutting it off at the label's edge.
 void setStatusCaption(QLabel& label, const QString& text)
 {
-    QFont font = label.font();
-    const int normal = QApplication::font().pixelSize() > 0 ? QApplication::font().pixelSize() : 12;
-    int size = normal;
-    for (; size > 8; --size) {
-        font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(text) <= label.width())
-            break;
-    }
-    font.setPixelSize(size);
-    label.setFont(font);
     label.setText(text);
+    fitLabelFont(label, QApplication::font().pixelSize() > 0 ? QApplication::font().pixelSize() : 12);
 }
 
 } // namespace

@@ -299,8 +299,16 @@ void TestSettingsWindow::layout()
     else if (auto* lines = qobject_cast<QPlainTextEdit*>(control))
         shown = lines->toPlainText();
     QCOMPARE(shown, caption);
-    // Every control keeps the dialog's own font.
-    QCOMPARE(control->font(), QApplication::font(control));
+    // Every control keeps the dialog's own face; the hint, read whole, may be
+    // a little smaller so that none of it is cut off.
+    if (name == QStringLiteral("标签7")) {
+        auto* hint = qobject_cast<QLabel*>(control);
+        QCOMPARE(hint->font().family(), QApplication::font(control).family());
+        const QRect needed = hint->fontMetrics().boundingRect(hint->contentsRect(), Qt::TextWordWrap, hint->text());
+        QVERIFY2(hint->contentsRect().contains(needed), "the hint does not fit its label");
+    } else {
+        QCOMPARE(control->font(), QApplication::font(control));
+    }
 }
 
 void TestSettingsWindow::titleAndFixedSize()

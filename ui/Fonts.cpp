@@ -50,3 +50,4 @@ int fontPoints(const QWidget* widget)
 {
     return pixelsToPoints(widget->font().pixelSize());
 }
+

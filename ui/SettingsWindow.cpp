@@ -1,5 +1,8 @@
 #include "ui/SettingsWindow.h"
 
+#include "ui/FitText.h"
+
+#include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -178,6 +181,8 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     按钮2 = control<QPushButton>(this, u"按钮2");
 
     setTextColour(标签3, QPalette::WindowText, QColor(255, 0, 0));
+    // The hint is four lines in the CJK face's line spacing; it is read whole.
+    fitLabelFont(*标签7, QApplication::font().pixelSize() > 0 ? QApplication::font().pixelSize() : 12);
 
     // Boxes in reading order, the reset apart on the left of the button row,
     // then save and cancel.

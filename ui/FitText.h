@@ -1,0 +1,25 @@
+// Texts that must be read whole: they shrink a little rather than being cut
+// off at their label's edge. Header-only, so the handlers of every library can
+// use it without linking the window layouts.
+#pragma once
+
+#include <QFontMetrics>
+#include <QLabel>
+
+// Gives a label the largest pixel size up to largestPixels (down to 8) at
+// which its text fits its box, on one line or wrapped as the label wraps.
+inline void fitLabelFont(QLabel& label, int largestPixels)
+{
+    QFont font = label.font();
+    const QRect box = label.contentsRect();
+    const int flags = label.wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+    int size = largestPixels;
+    for (; size > 8; --size) {
+        font.setPixelSize(size);
+        const QRect needed = QFontMetrics(font).boundingRect(box, flags, label.text());
+        if (needed.width() <= box.width() && needed.height() <= box.height())
+            break;
+    }
+    font.setPixelSize(size);
+    label.setFont(font);
+}
