@@ -97,7 +97,7 @@ void mainWindowCreated(MainWindow& window)
     // rather than an empty window.
     QPixmap background;
     if (loadPictureFile(programDirectory() + QStringLiteral("/image/背景.jpg"), &background))
-        window.setBackgroundPicture(background, 3);
+        window.setBackgroundPicture(background);
     QPixmap header;
     if (loadPictureFile(programDirectory() + QStringLiteral("/image/题头.jpg"), &header))
         window.图片框1->setPixmap(header);

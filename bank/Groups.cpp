@@ -5,7 +5,6 @@
 #include "bank/QuestionBank.h"
 #include "ui/FitText.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -46,7 +45,7 @@ namespace {
 void setStatusCaption(QLabel& label, const QString& text)
 {
     label.setText(text);
-    fitLabelFont(label, QApplication::font().pixelSize() > 0 ? QApplication::font().pixelSize() : 12);
+    fitLabelFont(label);
 }
 
 } // namespace

@@ -3,17 +3,20 @@
 // use it without linking the window layouts.
 #pragma once
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 
-// Gives a label the largest pixel size up to largestPixels (down to 8) at
-// which its text fits its box, on one line or wrapped as the label wraps.
-inline void fitLabelFont(QLabel& label, int largestPixels)
+// Gives a label the largest pixel size, up to the default font's and down
+// to 8, at which its text fits its box, on one line or wrapped as the label
+// wraps.
+inline void fitLabelFont(QLabel& label)
 {
     QFont font = label.font();
     const QRect box = label.contentsRect();
     const int flags = label.wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
-    int size = largestPixels;
+    int size = QFontInfo(QApplication::font(&label)).pixelSize();
     for (; size > 8; --size) {
         font.setPixelSize(size);
         const QRect needed = QFontMetrics(font).boundingRect(box, flags, label.text());

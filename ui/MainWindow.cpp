@@ -167,10 +167,9 @@ MainWindow::~MainWindow()
     emit aboutToBeDestroyed();
 }
 
-void MainWindow::setBackgroundPicture(const QPixmap& picture, int mode)
+void MainWindow::setBackgroundPicture(const QPixmap& picture)
 {
     background_ = picture;
-    backgroundMode_ = mode;
     update();
 }
 

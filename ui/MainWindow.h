@@ -21,9 +21,9 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Mode 3 stretches the picture over the whole client area; the window
-    // only ever uses that mode.
-    void setBackgroundPicture(const QPixmap& picture, int mode);
+    // The picture is stretched over the whole client area (picture mode 3,
+    // the only mode the program uses).
+    void setBackgroundPicture(const QPixmap& picture);
     const QPixmap& backgroundPicture() const { return background_; }
 
     PictureBox* 图片框1;
@@ -51,7 +51,6 @@ protected:
 
 private:
     QPixmap background_;
-    int backgroundMode_ = 3;
 };
 
 // The built-in pictures that the picture files replace at start.

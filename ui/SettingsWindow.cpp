@@ -182,7 +182,7 @@ SettingsWindow::SettingsWindow(QWidget* parent)
 
     setTextColour(标签3, QPalette::WindowText, QColor(255, 0, 0));
     // The hint is four lines in the CJK face's line spacing; it is read whole.
-    fitLabelFont(*标签7, QApplication::font().pixelSize() > 0 ? QApplication::font().pixelSize() : 12);
+    fitLabelFont(*标签7);
 
     // Boxes in reading order, the reset apart on the left of the button row,
     // then save and cancel.
