@@ -119,9 +119,9 @@ bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QStr
         anyName = true;
         const int column = int(names.indexOf(name));
         if (column < 0)
-            unknown << QStringLiteral("“%1”").arg(name);
+            unknown << quoted(name);
         else if (sourceIndex[column] >= 0)
-            duplicated << QStringLiteral("“%1”").arg(name);
+            duplicated << quoted(name);
         else
             sourceIndex[column] = i;
     }

@@ -1,6 +1,5 @@
 #include "bank/XlsxReader.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -11,7 +10,9 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -31,12 +32,39 @@ QString damaged(const QString& path, const QString& detail)
         .arg(shown(path), detail);
 }
 
+// The workbook's bytes as a device. QBuffer warns on stderr about every
+// seek past the end, which a damaged zip directory asks for; here such a
+// seek just fails and the zip reader reports the damage.
+class ByteDevice : public QIODevice {
+public:
+    explicit ByteDevice(const QByteArray& bytes) : bytes_(bytes) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes_.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (pos < 0 || pos > bytes_.size())
+            return false;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 from = pos();
+        const qint64 n = std::clamp<qint64>(bytes_.size() - from, 0, maxSize);
+        if (n > 0)
+            std::memcpy(data, bytes_.constData() + from, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+};
+
 class Package {
 public:
-    Package(const QByteArray& bytes, const QString& path) : buffer_(), zip_(&buffer_), path_(path)
-    {
-        buffer_.setData(bytes);
-    }
+    Package(const QByteArray& bytes, const QString& path) : buffer_(bytes), zip_(&buffer_), path_(path) {}
 
     bool open(QString* error)
     {
@@ -51,10 +79,10 @@ public:
     bool read(const QString& name, QByteArray* bytes, QString* error, bool optional = false)
     {
         bytes->clear();
-        if (!zip_.setCurrentFile(name, QuaZip::csInsensitive)) {
+        if (name.isEmpty() || !zip_.setCurrentFile(name, QuaZip::csInsensitive)) {
             if (optional)
                 return true;
-            *error = damaged(path_, QStringLiteral("缺少 %1").arg(name));
+            *error = damaged(path_, name.isEmpty() ? QStringLiteral("工作表的位置是空的") : QStringLiteral("缺少 %1").arg(name));
             return false;
         }
         QuaZipFile file(&zip_);
@@ -86,7 +114,7 @@ public:
     }
 
 private:
-    QBuffer buffer_;
+    ByteDevice buffer_;
     QuaZip zip_;
     QString path_;
 };

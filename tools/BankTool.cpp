@@ -519,7 +519,31 @@ const QHash<QString, Entry>& commands()
 
 } // namespace
 
-int runBankTool(const QStringList& args, const ToolOutput& output)
+namespace {
+
+// A failure is one line whatever a file's names or cells hold.
+QString oneLine(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("↵")).replace(u'\n', u'↵').replace(u'\r', u'↵');
+}
+
+int dispatch(const QStringList& args, const ToolOutput& output);
+
+} // namespace
+
+int runBankTool(const QStringList& args, const ToolOutput& given)
+{
+    ToolOutput output = given;
+    output.err = [&given](const QString& text) {
+        // The usage text is the one message meant to span lines.
+        given.err(text.startsWith(QStringLiteral("用法")) ? text : oneLine(text));
+    };
+    return dispatch(args, output);
+}
+
+namespace {
+
+int dispatch(const QStringList& args, const ToolOutput& output)
 {
     if (args.isEmpty()) {
         output.err(kUsage);
@@ -547,3 +571,5 @@ int runBankTool(const QStringList& args, const ToolOutput& output)
     }
     return found->run(parsed, output);
 }
+
+} // namespace

@@ -42,10 +42,19 @@ std::optional<QString> readSecretFromTerminal(const QString& prompt)
     return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
 }
 
+// The libraries' own warnings (a damaged zip makes the zip reader talk)
+// would break the one-line failure message; they are kept for debugging.
+void quietLibraryMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg || qEnvironmentVariableIsSet("QUIZDRAW_DEBUG"))
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(quietLibraryMessages);
     QCoreApplication app(argc, argv);
     ToolOutput output;
     output.out = [](const QString& text) { print(stdout, text); };

@@ -55,6 +55,7 @@ private slots:
     void cleanup();
 
     void importIntoDefaultBank();
+    void importFailureIsOneLine_data();
     void importFailureIsOneLine();
     void usageErrors_data();
     void usageErrors();
@@ -122,15 +123,29 @@ void TestBankTool::importIntoDefaultBank()
     QCOMPARE(replaced.out, QStringList{QStringLiteral("已导入 10 道题到 data/数据库.db")});
 }
 
+void TestBankTool::importFailureIsOneLine_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("mention");
+    QTest::newRow("bad flag after a two-line stem")
+        << QByteArray("组别,题干,答案,是否抽过\n甲,\"两\n行\",A,否\n甲,问,A,maybe\n") << QStringLiteral("第 4 行");
+    QTest::newRow("column name with a line break")
+        << QByteArray("组别,题干,答案,\"难\n度\"\n甲,问,A,1\n") << QStringLiteral("难↵度");
+    QTest::newRow("flag cell with a line break")
+        << QByteArray("组别,题干,答案,是否抽过\n甲,问,A,\"是\n否\"\n") << QStringLiteral("是↵否");
+}
+
 void TestBankTool::importFailureIsOneLine()
 {
-    writeFile("bad.csv", "组别,题干,答案,是否抽过\n甲,\"两\n行\",A,否\n甲,问,A,maybe\n");
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, mention);
+    writeFile("bad.csv", csv);
     const Run run = runTool({"import", "bad.csv", "--bank", "b.db"});
     QVERIFY(run.status != 0);
     QVERIFY(run.out.isEmpty());
     QCOMPARE(run.err.size(), 1);
-    QVERIFY2(!run.err[0].contains(u'\n'), qPrintable(run.err[0]));
-    QVERIFY2(run.err[0].contains(QStringLiteral("第 4 行")), qPrintable(run.err[0]));
+    QVERIFY2(!run.err[0].contains(u'\n') && !run.err[0].contains(u'\r'), qPrintable(run.err[0]));
+    QVERIFY2(run.err[0].contains(mention), qPrintable(run.err[0]));
     QVERIFY2(run.err[0].contains(QStringLiteral("bad.csv")), qPrintable(run.err[0]));
     QVERIFY(!QFileInfo::exists("b.db"));
 }
