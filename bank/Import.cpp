@@ -262,14 +262,27 @@ bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Que
     return questionsFromTable(table, rows, error);
 }
 
+namespace {
+
+bool questionTableExists(DatabaseConnection& connection, bool* exists, QString* error)
+{
+    StatementHandle query = connection.prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '题库'", error);
+    if (!query)
+        return false;
+    *exists = sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) > 0;
+    return true;
+}
+
+} // namespace
+
 bool countQuestions(DatabaseConnection& connection, qint64* count, QString* error)
 {
     *count = 0;
-    StatementHandle exists = connection.prepare(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '题库'", error);
-    if (!exists)
+    bool exists = false;
+    if (!questionTableExists(connection, &exists, error))
         return false;
-    if (sqlite3_step(exists.get()) != SQLITE_ROW || sqlite3_column_int(exists.get(), 0) == 0)
+    if (!exists)
         return true;
     StatementHandle rows = connection.prepare("SELECT count(*) FROM \"题库\"", error);
     if (!rows)
@@ -288,6 +301,10 @@ bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& r
                      QString* error, const ImportProgress& progress)
 {
     const QString file = QFileInfo(connection.path()).absoluteFilePath();
+    // A table some other tool made may lack columns; say which before writing.
+    bool exists = false;
+    if (!questionTableExists(connection, &exists, error) || (exists && !verifyQuestionTable(connection, error)))
+        return false;
     qint64 existing = 0;
     if (!countQuestions(connection, &existing, error))
         return false;

@@ -81,6 +81,7 @@ private slots:
     void exportAndTemplateKeepExistingFiles();
     void commandsOnNoBank_data();
     void commandsOnNoBank();
+    void checkFindsMissingColumns();
 
 private:
     QTemporaryDir* dir_ = nullptr;
@@ -537,6 +538,8 @@ void TestBankTool::commandsOnNoBank_data()
         QTest::newRow(qPrintable(args[0] + " on a missing bank")) << args << QString() << QStringLiteral("找不到题库文件");
         QTest::newRow(qPrintable(args[0] + " on a text file")) << args << QStringLiteral("not a bank") << QStringLiteral("密码不对");
     }
+    QTest::newRow("import into a text file")
+        << QStringList{"import", fixturePath(kUtf8Csv), "--replace"} << QStringLiteral("not a bank") << QStringLiteral("密码不对");
 }
 
 void TestBankTool::commandsOnNoBank()
@@ -554,6 +557,27 @@ void TestBankTool::commandsOnNoBank()
     QCOMPARE(fileBytes("x.db"), before);
     QCOMPARE(QFileInfo::exists("x.db"), !bank.isEmpty());
     QVERIFY(!QFileInfo::exists("出.csv"));
+}
+
+void TestBankTool::checkFindsMissingColumns()
+{
+    // A bank made by some other tool, without the preset columns.
+    DatabaseConnection connection;
+    QString error;
+    QVERIFY(connection.open("old.db", bankPassword(), &error, DatabaseConnection::OpenMode::CreateIfMissing));
+    QVERIFY(connection.exec("CREATE TABLE \"题库\" (\"题号\", \"组别\", \"是否主观题\", \"题型\", \"题干\", \"选项一\", "
+                            "\"选项二\", \"选项三\", \"选项四\", \"答案\", \"是否抽过\")",
+                            &error));
+    connection.close();
+    for (const QStringList& args : {QStringList{"check"}, QStringList{"list"},
+                                    QStringList{"import", fixturePath(kUtf8Csv), "--append"}}) {
+        const QByteArray before = fileBytes("old.db");
+        const Run run = runTool(args + QStringList{"--bank", "old.db"});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.value(0).contains(QStringLiteral("缺少列：是否作弊一、是否作弊二、是否作弊三")),
+                 qPrintable(run.err.value(0)));
+        QCOMPARE(fileBytes("old.db"), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBankTool)
