@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace {
 
 enum Column {
@@ -407,4 +409,15 @@ bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* e
     int imported = 0;
     return importFileIntoBank(mdbPath, ReadOptions{QString(), kQuestionTable}, dbPath, bankPassword(),
                               ImportMode::Refuse, &imported, error);
+}
+
+QString wholeNumberText(const QString& raw)
+{
+    bool ok = false;
+    const double value = raw.toDouble(&ok);
+    if (!ok)
+        return raw;
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
 }

@@ -43,6 +43,10 @@ struct SourceCell {
     }
 };
 
+// A number cell as a presenter reads it: a whole number as an integer
+// (12, not 12.0), any other number as it stands.
+QString wholeNumberText(const QString& raw);
+
 struct SourceRecord {
     int location = 0; // the line, row or record number a presenter can find
     QList<SourceCell> cells;

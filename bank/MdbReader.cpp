@@ -61,17 +61,6 @@ QString encryptedOrDamaged(const QString& path)
         .arg(shown(path));
 }
 
-QString wholeNumberText(const QString& raw)
-{
-    bool ok = false;
-    const double value = raw.toDouble(&ok);
-    if (!ok)
-        return raw;
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
-}
-
 struct MdbCloser {
     void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
 };

@@ -331,18 +331,6 @@ int columnOf(QByteArrayView reference)
     return letters ? column - 1 : -1;
 }
 
-// Whole numbers read as integers (12, not 12.0); others keep what they say.
-QString numberText(const QString& raw)
-{
-    bool ok = false;
-    const double value = raw.toDouble(&ok);
-    if (!ok)
-        return raw;
-    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
-        return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
-}
-
 constexpr int kMaxColumns = 16384; // the format's own limit, XFD
 
 } // namespace
@@ -500,7 +488,7 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
             } else if (type == "str" || type == "e" || type == "d") {
                 cell = SourceCell::fromText(unescapeText(value));
             } else {
-                cell = haveValue ? SourceCell::fromText(numberText(value.trimmed())) : SourceCell{};
+                cell = haveValue ? SourceCell::fromText(wholeNumberText(value.trimmed())) : SourceCell{};
             }
             if (cell.kind == SourceCell::Kind::Empty)
                 continue;

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "ui/Controls.h"
 #include "ui/Fonts.h"
 #include "ui/PictureBox.h"
 
@@ -83,12 +84,6 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent)
     return widget;
 }
 
-template <typename T>
-T* control(QWidget* window, const char16_t* name)
-{
-    return window->findChild<T*>(QString::fromUtf16(name), Qt::FindDirectChildrenOnly);
-}
-
 } // namespace
 
 QPixmap builtinBackgroundPicture()
@@ -112,16 +107,16 @@ MainWindow::MainWindow(QWidget* parent)
     for (const ControlRow& row : kControls)
         makeControl(row, this);
 
-    图片框1 = control<PictureBox>(this, u"图片框1");
-    透明标签题型 = control<QLabel>(this, u"透明标签题型");
-    透明标签题干 = control<QLabel>(this, u"透明标签题干");
-    透明标签题干滚动 = control<QLabel>(this, u"透明标签题干滚动");
-    标签答案 = control<QLabel>(this, u"标签答案");
-    透明标签1 = control<QLabel>(this, u"透明标签1");
-    组合框1 = control<QComboBox>(this, u"组合框1");
-    透明标签2 = control<QLabel>(this, u"透明标签2");
-    按钮抽题 = control<QPushButton>(this, u"按钮抽题");
-    按钮答案 = control<QPushButton>(this, u"按钮答案");
+    图片框1 = namedControl<PictureBox>(this, u"图片框1");
+    透明标签题型 = namedControl<QLabel>(this, u"透明标签题型");
+    透明标签题干 = namedControl<QLabel>(this, u"透明标签题干");
+    透明标签题干滚动 = namedControl<QLabel>(this, u"透明标签题干滚动");
+    标签答案 = namedControl<QLabel>(this, u"标签答案");
+    透明标签1 = namedControl<QLabel>(this, u"透明标签1");
+    组合框1 = namedControl<QComboBox>(this, u"组合框1");
+    透明标签2 = namedControl<QLabel>(this, u"透明标签2");
+    按钮抽题 = namedControl<QPushButton>(this, u"按钮抽题");
+    按钮答案 = namedControl<QPushButton>(this, u"按钮答案");
 
     for (QLabel* stem : {透明标签题干, 透明标签题干滚动}) {
         stem->setAlignment(Qt::AlignLeft | Qt::AlignTop);

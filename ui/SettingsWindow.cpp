@@ -1,5 +1,6 @@
 #include "ui/SettingsWindow.h"
 
+#include "ui/Controls.h"
 #include "ui/FitText.h"
 
 #include <QApplication>
@@ -130,11 +131,6 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent)
     return widget;
 }
 
-template <typename T>
-T* control(QWidget* window, const char16_t* name)
-{
-    return window->findChild<T*>(QString::fromUtf16(name));
-}
 
 } // namespace
 
@@ -150,35 +146,35 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     for (const ControlRow& row : kControls) {
         QWidget* parentWidget = this;
         if (row.parent)
-            parentWidget = control<QGroupBox>(this, row.parent);
+            parentWidget = namedControl<QGroupBox>(this, row.parent);
         makeControl(row, parentWidget);
     }
 
-    标签1 = control<QLabel>(this, u"标签1");
-    分组框4 = control<QGroupBox>(this, u"分组框4");
-    标签7 = control<QLabel>(this, u"标签7");
-    编辑框1 = control<QPlainTextEdit>(this, u"编辑框1");
-    分组框3 = control<QGroupBox>(this, u"分组框3");
-    标签2 = control<QLabel>(this, u"标签2");
-    编辑框2 = control<QLineEdit>(this, u"编辑框2");
-    分组框1 = control<QGroupBox>(this, u"分组框1");
-    标签5 = control<QLabel>(this, u"标签5");
-    编辑框5 = control<QLineEdit>(this, u"编辑框5");
-    标签6 = control<QLabel>(this, u"标签6");
-    编辑框4 = control<QLineEdit>(this, u"编辑框4");
-    标签10 = control<QLabel>(this, u"标签10");
-    编辑框8 = control<QLineEdit>(this, u"编辑框8");
-    分组框2 = control<QGroupBox>(this, u"分组框2");
-    标签9 = control<QLabel>(this, u"标签9");
-    编辑框7 = control<QLineEdit>(this, u"编辑框7");
-    标签8 = control<QLabel>(this, u"标签8");
-    编辑框6 = control<QLineEdit>(this, u"编辑框6");
-    标签4 = control<QLabel>(this, u"标签4");
-    编辑框3 = control<QLineEdit>(this, u"编辑框3");
-    标签3 = control<QLabel>(this, u"标签3");
-    按钮3 = control<QPushButton>(this, u"按钮3");
-    按钮1 = control<QPushButton>(this, u"按钮1");
-    按钮2 = control<QPushButton>(this, u"按钮2");
+    标签1 = namedControl<QLabel>(this, u"标签1");
+    分组框4 = namedControl<QGroupBox>(this, u"分组框4");
+    标签7 = namedControl<QLabel>(this, u"标签7");
+    编辑框1 = namedControl<QPlainTextEdit>(this, u"编辑框1");
+    分组框3 = namedControl<QGroupBox>(this, u"分组框3");
+    标签2 = namedControl<QLabel>(this, u"标签2");
+    编辑框2 = namedControl<QLineEdit>(this, u"编辑框2");
+    分组框1 = namedControl<QGroupBox>(this, u"分组框1");
+    标签5 = namedControl<QLabel>(this, u"标签5");
+    编辑框5 = namedControl<QLineEdit>(this, u"编辑框5");
+    标签6 = namedControl<QLabel>(this, u"标签6");
+    编辑框4 = namedControl<QLineEdit>(this, u"编辑框4");
+    标签10 = namedControl<QLabel>(this, u"标签10");
+    编辑框8 = namedControl<QLineEdit>(this, u"编辑框8");
+    分组框2 = namedControl<QGroupBox>(this, u"分组框2");
+    标签9 = namedControl<QLabel>(this, u"标签9");
+    编辑框7 = namedControl<QLineEdit>(this, u"编辑框7");
+    标签8 = namedControl<QLabel>(this, u"标签8");
+    编辑框6 = namedControl<QLineEdit>(this, u"编辑框6");
+    标签4 = namedControl<QLabel>(this, u"标签4");
+    编辑框3 = namedControl<QLineEdit>(this, u"编辑框3");
+    标签3 = namedControl<QLabel>(this, u"标签3");
+    按钮3 = namedControl<QPushButton>(this, u"按钮3");
+    按钮1 = namedControl<QPushButton>(this, u"按钮1");
+    按钮2 = namedControl<QPushButton>(this, u"按钮2");
 
     setTextColour(标签3, QPalette::WindowText, QColor(255, 0, 0));
     // The hint is four lines in the CJK face's line spacing; it is read whole.
