@@ -40,7 +40,6 @@ bool parseCsv(const QByteArray& bytes, const QString& filePath, SourceTable* tab
     const qsizetype n = text.size();
     qsizetype pos = 0;
     int line = 1;
-    bool haveHeader = false;
 
     // Moves past one line break of any style; true when there was one.
     auto skipLineBreak = [&]() {
@@ -118,15 +117,10 @@ bool parseCsv(const QByteArray& bytes, const QString& filePath, SourceTable* tab
         const bool blank = record.cells.size() == 1 && record.cells.front().text.isEmpty();
         if (blank)
             continue;
-        if (!haveHeader) {
-            table->header = record.cells;
-            haveHeader = true;
-        } else {
-            table->records.append(std::move(record));
-        }
+        table->addRecord(std::move(record));
     }
 
-    if (!haveHeader) {
+    if (!table->hasHeader()) {
         *error = QStringLiteral("文件 %1 没有表头行：文件是空的。第一行应写列名，例如 题号,组别,题干,答案。")
                      .arg(shown);
         return false;

@@ -61,6 +61,17 @@ struct SourceTable {
     QString locationUnit = QStringLiteral("行");
     QList<SourceCell> header;
     QList<SourceRecord> records;
+
+    bool hasHeader() const { return !header.isEmpty(); }
+    // The first record a reader finds (blank ones left out) is the header;
+    // every later one is a question.
+    void addRecord(SourceRecord&& record)
+    {
+        if (!hasHeader())
+            header = record.cells;
+        else
+            records.append(std::move(record));
+    }
 };
 
 // Reads a yes/no cell: 是/否, 1/0, TRUE/FALSE, Y/N (any case), a boolean

@@ -404,7 +404,6 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     table->records.clear();
 
     XmlScanner xml(sheetBytes);
-    bool haveHeader = false;
     int rowNumber = 0;
     auto badCell = [&](const QString& what) {
         *error = damaged(filePath, QStringLiteral("%1 第 %2 行%3").arg(chosen->part).arg(rowNumber).arg(what));
@@ -504,16 +503,11 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
         });
         if (blank)
             continue;
-        if (!haveHeader) {
-            table->header = record.cells;
-            haveHeader = true;
-        } else {
-            table->records.append(std::move(record));
-        }
+        table->addRecord(std::move(record));
     }
     if (scannerFailed(xml, filePath, chosen->part, error))
         return false;
-    if (!haveHeader) {
+    if (!table->hasHeader()) {
         *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
                      .arg(shown(filePath), chosen->name);
         return false;

@@ -250,7 +250,7 @@ bool XmlScanner::readElementText(QString* out)
                 return true;
             break;
         case Token::Text:
-            if (!text(out)) {
+            if (out && !text(out)) {
                 fail(QStringLiteral("有无法识别的字符实体"));
                 return false;
             }
@@ -265,22 +265,5 @@ bool XmlScanner::readElementText(QString* out)
 
 bool XmlScanner::skipElement()
 {
-    int depth = 1;
-    for (;;) {
-        switch (next()) {
-        case Token::StartElement:
-            ++depth;
-            break;
-        case Token::EndElement:
-            if (--depth == 0)
-                return true;
-            break;
-        case Token::Text:
-            break;
-        case Token::End:
-        case Token::Error:
-            fail(QStringLiteral("元素没有结束"));
-            return false;
-        }
-    }
+    return readElementText(nullptr);
 }

@@ -27,9 +27,10 @@ public:
     bool text(QString* out) const;
 
     // After a start element: all text up to its end, entities decoded, the
-    // text of child elements included. False (and Error) on bad XML.
+    // text of child elements included; with out null the text is not kept.
+    // False (and Error) on bad XML.
     bool readElementText(QString* out);
-    // After a start element: moves past its end.
+    // After a start element: moves past its end, keeping nothing.
     bool skipElement();
 
     bool hasError() const { return !error_.isEmpty(); }
