@@ -3,7 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/Paths.h"
 #include "bank/Groups.h"
-#include "bank/Import.h"
+#include "formats/Import.h"
 #include "bank/QuestionBank.h"
 #include "draw/Draw.h"
 #include "draw/DrawButton.h"

@@ -1,7 +1,7 @@
 // The group list file, the group chooser and the status line.
 #pragma once
 
-#include "bank/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "app/Paths.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 
 QString bankFilePath()
 {

@@ -2,7 +2,7 @@
 // three record sets, plus the two procedures every other handler uses.
 #pragma once
 
-#include "bank/Database.h"
+#include "core/Database.h"
 #include "bank/RecordSet.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "bank/RecordSet.h"
 
-#include "bank/Schema.h"
+#include "core/Schema.h"
 
 #include <sqlite3.h>
 

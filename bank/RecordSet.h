@@ -7,7 +7,7 @@
 // run on the table's indexes, which keeps a draw fast on a million questions.
 #pragma once
 
-#include "bank/Database.h"
+#include "core/Database.h"
 
 #include <QString>
 #include <QVariant>

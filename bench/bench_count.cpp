@@ -2,7 +2,7 @@
 // every draw, on banks of contest size and far beyond.
 #include "app/ApplicationState.h"
 #include "bank/QuestionBank.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 
 #include <QTemporaryDir>
 

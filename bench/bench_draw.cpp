@@ -3,7 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/Paths.h"
 #include "bank/QuestionBank.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 #include "draw/Draw.h"
 #include "draw/DrawButton.h"
 #include "ui/Fonts.h"

@@ -1,8 +1,8 @@
 // Importing a large bank: 100,000 questions from CSV and from a workbook,
 // read and written in one transaction. The aim is at most 5 s each.
-#include "bank/Database.h"
-#include "bank/Export.h"
-#include "bank/Import.h"
+#include "core/Database.h"
+#include "formats/Export.h"
+#include "formats/Import.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "app/ApplicationState.h"
 #include "bank/QuestionBank.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 #include "draw/Presentation.h"
 #include "ui/MainWindow.h"
 #include "ui/Notice.h"

@@ -3,7 +3,7 @@
 #include "app/ApplicationState.h"
 #include "bank/Groups.h"
 #include "bank/QuestionBank.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 #include "draw/Draw.h"
 #include "draw/Presentation.h"
 #include "ui/MainWindow.h"

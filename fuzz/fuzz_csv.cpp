@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes through the CSV reader and the header and
 // row checks of the import. Failing is fine; crashing or hanging is not.
-#include "bank/CsvReader.h"
+#include "formats/CsvReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // libFuzzer target: raw XML as a worksheet (and, after a NUL byte, as the
 // shared strings) of an otherwise valid workbook. Through the zip the
 // workbook fuzzer seldom gets past the checksums to the sheet logic.
-#include "bank/XlsxReader.h"
-#include "bank/XlsxScanner.h"
+#include "formats/XlsxReader.h"
+#include "formats/XlsxScanner.h"
 
 #include <QBuffer>
 

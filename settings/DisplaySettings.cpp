@@ -1,7 +1,7 @@
 #include "settings/DisplaySettings.h"
 
 #include "app/Paths.h"
-#include "bank/TextCodec.h"
+#include "core/TextCodec.h"
 #include "ui/Fonts.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "bank/Groups.h"
 #include "bank/QuestionBank.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 #include "settings/DisplaySettings.h"
 #include "ui/MainWindow.h"
 #include "ui/Notice.h"

@@ -2,7 +2,7 @@
 // button with its rolling preview, and what ends up in the bank.
 #include "app/ApplicationState.h"
 #include "app/Startup.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 #include "draw/Draw.h"
 #include "draw/DrawButton.h"
 #include "draw/Presentation.h"

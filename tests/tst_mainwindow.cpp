@@ -3,7 +3,7 @@
 #include "app/ApplicationState.h"
 #include "app/Startup.h"
 #include "bank/QuestionBank.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Fonts.h"
 #include "ui/MainWindow.h"

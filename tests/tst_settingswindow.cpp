@@ -2,7 +2,7 @@
 // window, and what saving, cancelling and resetting do to the files and the bank.
 #include "app/ApplicationState.h"
 #include "app/Startup.h"
-#include "bank/Database.h"
+#include "core/Database.h"
 #include "bank/Groups.h"
 #include "bank/QuestionBank.h"
 #include "settings/DisplaySettings.h"

@@ -1,7 +1,7 @@
 // The question bank store on a temporary encrypted bank.
 #include "app/ApplicationState.h"
 #include "bank/QuestionBank.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>

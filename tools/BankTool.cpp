@@ -1,11 +1,11 @@
 #include "tools/BankTool.h"
 
-#include "bank/Database.h"
-#include "bank/Export.h"
+#include "core/Database.h"
+#include "formats/Export.h"
 #include "bank/Groups.h"
-#include "bank/Import.h"
+#include "formats/Import.h"
 #include "bank/QuestionBank.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>

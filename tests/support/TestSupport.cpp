@@ -1,7 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "app/Paths.h"
-#include "bank/Schema.h"
+#include "core/Schema.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // catcher for the program's message boxes so that no test blocks on one.
 #pragma once
 
-#include "bank/Database.h"
+#include "core/Database.h"
 
 #include <QHash>
 #include <QObject>

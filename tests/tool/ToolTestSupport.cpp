@@ -1,7 +1,7 @@
 #include "ToolTestSupport.h"
 
-#include "bank/Database.h"
-#include "bank/Export.h"
+#include "core/Database.h"
+#include "formats/Export.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // reading a bank back.
 #pragma once
 
-#include "bank/Import.h"
+#include "formats/Import.h"
 
 #include <QByteArray>
 #include <QList>

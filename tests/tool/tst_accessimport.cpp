@@ -1,9 +1,9 @@
-// Access files: the reader's generic table reading on the shared files, the
+// Access files: the reader's generic table reading on the fixture files, the
 // errors a presenter meets, and the migration of an old Access bank.
 #include "ToolTestSupport.h"
 
-#include "bank/Database.h"
-#include "bank/MdbReader.h"
+#include "core/Database.h"
+#include "formats/MdbReader.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // the default bank path and the password setting.
 #include "ToolTestSupport.h"
 
-#include "bank/Database.h"
+#include "core/Database.h"
 #include "app/Paths.h"
 #include "tools/BankTool.h"
 

@@ -1,10 +1,10 @@
-// CSV import: the shared fixtures and the shipped sample as real inputs, the
+// CSV import: the fixtures and the shipped sample as real inputs, the
 // reader's edge cases, and the rule that a failed import changes nothing.
 #include "ToolTestSupport.h"
 
-#include "bank/CsvReader.h"
-#include "bank/Database.h"
-#include "bank/Import.h"
+#include "formats/CsvReader.h"
+#include "core/Database.h"
+#include "formats/Import.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // formats, including the texts most likely to be bent on the way.
 #include "ToolTestSupport.h"
 
-#include "bank/Database.h"
-#include "bank/Export.h"
+#include "core/Database.h"
+#include "formats/Export.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

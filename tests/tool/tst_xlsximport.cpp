@@ -1,10 +1,10 @@
-// Workbook import: the shared workbook as a real input, and small workbooks
+// Workbook import: the fixture workbook as a real input, and small workbooks
 // made to measure for each kind of cell and each way a package can be wrong.
 #include "ToolTestSupport.h"
 
-#include "bank/Database.h"
-#include "bank/XlsxReader.h"
-#include "bank/XlsxScanner.h"
+#include "core/Database.h"
+#include "formats/XlsxReader.h"
+#include "formats/XlsxScanner.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

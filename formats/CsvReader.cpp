@@ -1,6 +1,6 @@
-#include "bank/CsvReader.h"
+#include "formats/CsvReader.h"
 
-#include "bank/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>

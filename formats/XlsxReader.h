@@ -2,7 +2,7 @@
 // of the zip package that hold a sheet's cells, read with a streaming parser.
 #pragma once
 
-#include "bank/Import.h"
+#include "formats/Import.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "bank/Export.h"
+#include "formats/Export.h"
 
-#include "bank/Database.h"
-#include "bank/Schema.h"
-#include "bank/TextCodec.h"
-#include "bank/XlsxWriter.h"
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "core/TextCodec.h"
+#include "formats/XlsxWriter.h"
 
 #include <QDir>
 #include <QFile>

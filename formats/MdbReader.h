@@ -2,7 +2,7 @@
 // one table, columns by name, each value as the text the reader gives it.
 #pragma once
 
-#include "bank/Import.h"
+#include "formats/Import.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // without BOM) or the Chinese code page GB18030.
 #pragma once
 
-#include "bank/Import.h"
+#include "formats/Import.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "bank/MdbReader.h"
+#include "formats/MdbReader.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "bank/TextCodec.h"
+#include "core/TextCodec.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,10 +1,10 @@
-#include "bank/Import.h"
+#include "formats/Import.h"
 
-#include "bank/CsvReader.h"
-#include "bank/Database.h"
-#include "bank/MdbReader.h"
-#include "bank/Schema.h"
-#include "bank/XlsxReader.h"
+#include "formats/CsvReader.h"
+#include "core/Database.h"
+#include "formats/MdbReader.h"
+#include "core/Schema.h"
+#include "formats/XlsxReader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "bank/XlsxReader.h"
+#include "formats/XlsxReader.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include "bank/XlsxScanner.h"
+#include "formats/XlsxScanner.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>

@@ -1,4 +1,4 @@
-#include "bank/XlsxWriter.h"
+#include "formats/XlsxWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

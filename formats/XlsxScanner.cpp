@@ -1,4 +1,4 @@
-#include "bank/XlsxScanner.h"
+#include "formats/XlsxScanner.h"
 
 #include <algorithm>
 #include <cstring>

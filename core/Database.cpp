@@ -1,4 +1,4 @@
-#include "bank/Database.h"
+#include "core/Database.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "bank/Schema.h"
+#include "core/Schema.h"
 
-#include "bank/Database.h"
+#include "core/Database.h"
 
 #include <QFileInfo>
 #include <QSet>

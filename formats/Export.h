@@ -2,7 +2,7 @@
 // files a presenter edits and imports again.
 #pragma once
 
-#include "bank/Import.h"
+#include "formats/Import.h"
 
 class DatabaseConnection;
 
