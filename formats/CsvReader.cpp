@@ -127,14 +127,3 @@ bool parseCsv(const QByteArray& bytes, const QString& filePath, SourceTable* tab
     }
     return true;
 }
-
-bool readCsvFile(const QString& path, SourceTable* table, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
-        return false;
-    }
-    return parseCsv(file.readAll(), path, table, error);
-}

@@ -11,5 +11,3 @@
 // names the file in messages. False with *error for text that is neither
 // valid UTF-8 nor valid GB18030, an unterminated quote, or no header row.
 bool parseCsv(const QByteArray& bytes, const QString& filePath, SourceTable* table, QString* error);
-
-bool readCsvFile(const QString& path, SourceTable* table, QString* error);

@@ -51,21 +51,15 @@ bool isBlank(const SourceCell& cell)
     return cell.kind == SourceCell::Kind::Empty || (cell.kind == SourceCell::Kind::Text && cell.text.isEmpty());
 }
 
-QString columnLetters(int index)
+} // namespace
+
+QString spreadsheetColumnName(int index)
 {
     QString letters;
     for (int i = index + 1; i > 0; i = (i - 1) / 26)
         letters.prepend(QChar(u'A' + (i - 1) % 26));
     return letters;
 }
-
-bool bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-}
-
-} // namespace
 
 bool parseYesNo(const SourceCell& cell, bool* value)
 {
@@ -165,7 +159,7 @@ bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QStr
                 *error = QStringLiteral("%1第 %2 列（%3 列）有内容%4，但这一列没有列名。请补上列名或删去这些内容后重新导入。")
                              .arg(place)
                              .arg(i + 1)
-                             .arg(columnLetters(i), quoted(record.cells[i].text));
+                             .arg(spreadsheetColumnName(i), quoted(record.cells[i].text));
                 return false;
             }
         }
@@ -332,11 +326,8 @@ bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& r
     if (mode == ImportMode::Replace && !connection.exec("DELETE FROM \"题库\"", error))
         return rollback();
 
-    QByteArray sql = "INSERT INTO \"题库\" (";
-    const QStringList& names = questionColumns();
-    for (int i = 0; i < names.size(); ++i)
-        sql += (i ? ", \"" : "\"") + names[i].toUtf8() + "\"";
-    sql += ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const QByteArray sql =
+        "INSERT INTO \"题库\" (" + questionColumnList() + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     {
         StatementHandle insert = connection.prepare(sql, error);
         if (!insert)
@@ -348,15 +339,7 @@ bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& r
             if (progress && done % 4096 == 0)
                 progress(done, total);
             ++done;
-            bool bound = bindText(s, 1, row.number) && bindText(s, 2, row.group)
-                && sqlite3_bind_int(s, 3, row.subjective) == SQLITE_OK && bindText(s, 4, row.type)
-                && bindText(s, 5, row.stem);
-            for (int k = 0; k < 4; ++k)
-                bound = bound && bindText(s, 6 + k, row.options[k]);
-            bound = bound && bindText(s, 10, row.answer) && sqlite3_bind_int(s, 11, row.drawn) == SQLITE_OK;
-            for (int k = 0; k < 3; ++k)
-                bound = bound && sqlite3_bind_int(s, 12 + k, row.presets[k]) == SQLITE_OK;
-            const int rc = bound ? sqlite3_step(s) : sqlite3_errcode(connection.handle());
+            const int rc = bindQuestion(s, 1, row) ? sqlite3_step(s) : sqlite3_errcode(connection.handle());
             if (rc != SQLITE_DONE) {
                 *error = QStringLiteral("写入题库文件 %1 失败，题库保持导入前的样子%2。请检查磁盘空间和文件权限后重试。")
                              .arg(file, sqliteErrorText(connection.handle(), rc));

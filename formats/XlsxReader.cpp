@@ -335,19 +335,6 @@ constexpr int kMaxColumns = 16384; // the format's own limit, XFD
 
 } // namespace
 
-bool xlsxSheetNames(const QByteArray& bytes, const QString& filePath, QStringList* names, QString* error)
-{
-    Package package(bytes, filePath);
-    QString workbookPart;
-    QList<SheetEntry> sheets;
-    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &sheets, error))
-        return false;
-    names->clear();
-    for (const SheetEntry& s : sheets)
-        names->append(s.name);
-    return true;
-}
-
 bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
                QString* error)
 {
@@ -373,9 +360,6 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
         return false;
     }
 
-    QHash<QString, QString> targets;
-    if (!readRelationships(package, filePath, workbookPart, &targets, error))
-        return false;
     QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
     {
         QByteArray rels;
@@ -513,15 +497,4 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
         return false;
     }
     return true;
-}
-
-bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shown(path), file.errorString());
-        return false;
-    }
-    return parseXlsx(file.readAll(), path, sheet, table, error);
 }

@@ -3,7 +3,6 @@
 #include "ToolTestSupport.h"
 
 #include "core/Database.h"
-#include "app/Paths.h"
 #include "tools/BankTool.h"
 
 #include <QCoreApplication>
@@ -21,13 +20,17 @@ struct Run {
     QStringList err;
 };
 
-Run runTool(const QStringList& args, const ToolOutput& extra = {})
+// The bank follows the current directory, the group list the program's
+// directory: the build tree unless a test gives its own.
+Run runTool(const QStringList& args, const ToolOutput& extra = {}, const QString& programDir = {})
 {
     Run run;
     ToolOutput output = extra;
     output.out = [&](const QString& s) { run.out << s; };
     output.err = [&](const QString& s) { run.err << s; };
-    run.status = runBankTool(args, output);
+    const ProgramPaths paths = ProgramPaths::at(
+        programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir, QDir::currentPath());
+    run.status = runBankTool(args, paths, output);
     return run;
 }
 
@@ -477,12 +480,10 @@ void TestBankTool::check()
     QDir(programDir.path()).mkpath("data");
     if (!groupList.isEmpty())
         writeFile(programDir.filePath("data/组别列表.txt"), groupList);
-    qApp->setProperty(kProgramDirectoryProperty, programDir.path());
     writeFile("q.csv", csv);
-    QCOMPARE(runTool({"import", "q.csv"}).status, 0);
+    QCOMPARE(runTool({"import", "q.csv"}, {}, programDir.path()).status, 0);
 
-    const Run run = runTool({"check"});
-    qApp->setProperty(kProgramDirectoryProperty, QVariant());
+    const Run run = runTool({"check"}, {}, programDir.path());
     QCOMPARE(run.status, status);
     QVERIFY(run.out.value(0).contains(QStringLiteral("题目表和各列齐全")));
     QStringList reported;
