@@ -19,7 +19,14 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error)
     const QString access = paths.oldAccessBankFile();
     if (!QFileInfo::exists(bank) && QFileInfo::exists(access) && !migrateAccessBank(access, bank, error))
         return false;
-    return store.open(bank, bankPassword(), error);
+    if (!store.open(bank, bankPassword(), error))
+        return false;
+    // Said once, before any draw, so that no draw later pretends to be kept.
+    if (store.isReadOnly()) {
+        *error = readOnlyBankNotice(store.connection().readOnlyReason(), bank);
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -8,7 +8,9 @@ struct ProgramPaths;
 // A presenter's old Access bank becomes the bank file the first time the
 // program starts without one (the Access file is only read); then the bank
 // file is opened. False with *error saying what failed, which file and what
-// to do; the program still starts, with nothing to draw.
+// to do; the program still starts, with nothing to draw. A bank that can only
+// be read is opened all the same, and *error is what the presenter must be
+// told about it.
 bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error);
 
 // Entry point of the program: shows the audience window and runs the event loop.

@@ -105,15 +105,18 @@ void Contest::stopAndDraw()
     if (!current_) {
         emit nothingLeft();
     } else {
-        // The mark goes to disk before the audience sees the question.
+        // The mark goes to disk before the audience sees the question. A
+        // read-only bank was announced at start: its draws are shown but
+        // nothing claims to be kept.
         QString error;
-        const bool marked = store_.setDrawn(current_->id, true, &error);
+        const bool readOnly = store_.isReadOnly();
+        const bool marked = !readOnly && store_.setDrawn(current_->id, true, &error);
         if (marked) {
             current_->drawn = true;
             draws_.append(*current_);
         }
         emit drawn(*current_);
-        if (!marked)
+        if (!marked && !readOnly)
             emit failed(QStringLiteral("这道题没能标记为已抽过，下次可能再被抽到：") + error);
     }
     // The recount already excludes the question just drawn.

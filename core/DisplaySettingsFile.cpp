@@ -1,6 +1,6 @@
 #include "core/DisplaySettingsFile.h"
 
-#include "core/SaveFile.h"
+#include "core/Files.h"
 #include "core/TextCodec.h"
 
 #include <QFile>

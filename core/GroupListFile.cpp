@@ -1,6 +1,6 @@
 #include "core/GroupListFile.h"
 
-#include "core/SaveFile.h"
+#include "core/Files.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -139,6 +139,8 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
         connection_.close();
         return false;
     }
+    if (connection_.isReadOnly())
+        return true;
     // Banks made by older tools may lack the indexes; a read-only bank
     // still works without them, only slower.
     QString ignored;
@@ -146,7 +148,7 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
     // Write-ahead logging makes each drawn mark one synced append instead of
     // a journal round trip, keeping the stop of the draw quick while every
     // mark is still on disk when the write returns.
-    connection_.exec("PRAGMA journal_mode=WAL", &ignored);
+    connection_.useWriteAheadLog();
     return true;
 }
 

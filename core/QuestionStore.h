@@ -28,6 +28,8 @@ public:
     bool open(const QString& path, const QString& password, QString* error);
     void close();
     bool isOpen() const { return connection_.isOpen(); }
+    // Open for reading only: questions can be drawn, but no mark is kept.
+    bool isReadOnly() const { return connection_.isReadOnly(); }
     QString path() const { return connection_.path(); }
     DatabaseConnection& connection() { return connection_; }
 

@@ -1,7 +1,7 @@
 #include "formats/Export.h"
 
 #include "core/Database.h"
-#include "core/SaveFile.h"
+#include "core/Files.h"
 #include "core/Schema.h"
 #include "core/TextCodec.h"
 #include "formats/XlsxWriter.h"

@@ -1,8 +1,10 @@
 // The draw as the audience window shows it: presentation, the answer box,
 // preset keys on the controls, the draw button with its rolling preview.
 #include "core/DisplaySettingsFile.h"
+#include "core/Files.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
+#include "tests/support/PermissionsBind.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -78,6 +80,8 @@ private slots:
     void rollingWithNothingLeftShowsEmptyStem();
     void settingsChangesTakeEffect();
     void failedMarkIsReported();
+    void readOnlyBankPresentsWithoutClaimingMarks_data();
+    void readOnlyBankPresentsWithoutClaimingMarks();
     void enterOnDrawButtonPressesIt();
 };
 
@@ -306,6 +310,50 @@ void TestDraw::failedMarkIsReported()
     // The question is shown all the same.
     QCOMPARE(contest.stem(), QString("题1\n\nA.甲\nB.乙\n"));
     QCOMPARE(contest.drawn(), (QVariantList{0}));
+}
+
+void TestDraw::readOnlyBankPresentsWithoutClaimingMarks_data()
+{
+    QTest::addColumn<bool>("folder"); // the data folder is read-only, else the bank file
+    QTest::newRow("read-only bank file") << false;
+    QTest::newRow("read-only data folder") << true;
+}
+
+void TestDraw::readOnlyBankPresentsWithoutClaimingMarks()
+{
+    QFETCH(bool, folder);
+    TestDirectories dirs;
+    QString error;
+    QVERIFY(createBank(dirs.bankPath(), {question("1", "必答题"), question("2", "必答题")}, &error));
+    dirs.writeProgramFile("data/组别列表.txt", "必答题");
+    dirs.writeProgramFile("data/字号大小.ini", kSettings);
+    const QString locked = folder ? QFileInfo(dirs.bankPath()).absolutePath() : dirs.bankPath();
+    const auto mode = QFile::permissions(locked);
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const auto unlock = qScopeGuard([&] { QFile::setPermissions(locked, mode); });
+    const QByteArray before = dirs.readProgramFile("data/数据库.db");
+    PermissionsBind bind;
+    if (canWriteFile(dirs.bankPath()) && canWriteInFolder(QFileInfo(dirs.bankPath()).absolutePath()))
+        QSKIP("File permissions do not bind this process (a privileged user whose capabilities cannot be dropped)");
+
+    StartedProgram program(dirs);
+    // Said once, at start, before any draw.
+    QCOMPARE(program.notices.texts.size(), 1);
+    QVERIFY2(program.notices.texts.first().startsWith("题库是只读的：抽到的题不会被记录"), qPrintable(program.notices.texts.first()));
+    MainWindow& window = *program.window;
+    window.组合框1->setCurrentIndex(0);
+    emit window.组合框1->activated(0);
+    for (int draw = 0; draw < 3; ++draw) {
+        QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
+        QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
+        QVERIFY2(window.透明标签题干->text().startsWith("题"), qPrintable(window.透明标签题干->text()));
+        // Nothing is claimed: no mark, no failure notice, the count stays.
+        QCOMPARE(window.透明标签2->text(), QString("该组题库共有2题，还有2题未抽"));
+    }
+    QCOMPARE(program.notices.texts.size(), 1);
+    QVERIFY(program.contest.draws().isEmpty());
+    program.store.close();
+    QCOMPARE(dirs.readProgramFile("data/数据库.db"), before);
 }
 
 void TestDraw::enterOnDrawButtonPressesIt()

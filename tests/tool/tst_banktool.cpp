@@ -14,26 +14,6 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QStringList out;
-    QStringList err;
-};
-
-// The bank follows the current directory, the group list the program's
-// directory: the build tree unless a test gives its own.
-Run runTool(const QStringList& args, const ToolOutput& extra = {}, const QString& programDir = {})
-{
-    Run run;
-    ToolOutput output = extra;
-    output.out = [&](const QString& s) { run.out << s; };
-    output.err = [&](const QString& s) { run.err << s; };
-    const ProgramPaths paths = ProgramPaths::at(
-        programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir, QDir::currentPath());
-    run.status = runBankTool(args, paths, output);
-    return run;
-}
-
 // Answers each prompt for a secret with the next of answers.
 ToolOutput answering(const QStringList& answers, int* asked)
 {
