@@ -4,11 +4,14 @@
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
+#include "gui/ContestKeys.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QScreen>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -37,7 +40,31 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// The program's exit status for a command line it cannot follow.
+constexpr int kUsageError = 2;
+
 } // namespace
+
+QScreen* findScreen(const QString& wanted, QString* error)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    bool isNumber = false;
+    const int number = wanted.trimmed().toInt(&isNumber);
+    if (isNumber && number >= 1 && number <= screens.size())
+        return screens.at(number - 1);
+    for (QScreen* screen : screens) {
+        if (screen->name() == wanted)
+            return screen;
+    }
+    QStringList known;
+    for (int i = 0; i < screens.size(); ++i) {
+        const QSize size = screens.at(i)->geometry().size();
+        known << QStringLiteral("%1 %2（%3 × %4）").arg(i + 1).arg(screens.at(i)->name()).arg(size.width()).arg(size.height());
+    }
+    *error = QStringLiteral("没有屏幕“%1”。现有的屏幕：%2。请在 --screen 后写其中一个的编号或名称。")
+                 .arg(wanted, known.isEmpty() ? QStringLiteral("无") : known.join(QStringLiteral("，")));
+    return nullptr;
+}
 
 int runProgram(int argc, char** argv)
 {
@@ -49,6 +76,33 @@ int runProgram(int argc, char** argv)
     QApplication application(argc, argv);
     installChineseFonts();
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("知识竞赛抽题程序"));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption fullScreenOption(QStringLiteral("fullscreen"), QStringLiteral("全屏显示抽题窗口（F11 切换）。"));
+    const QCommandLineOption screenOption(QStringLiteral("screen"),
+                                          QStringLiteral("在这个屏幕上显示抽题窗口：编号（从 1 数起）或名称。"),
+                                          QStringLiteral("编号或名称"));
+    parser.addOption(fullScreenOption);
+    parser.addOption(screenOption);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        QTextStream(stderr) << QStringLiteral("命令行有误：%1。用 --help 查看可用的选项。\n").arg(parser.errorText());
+        return kUsageError;
+    }
+    if (parser.isSet(helpOption)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (parser.isSet(screenOption)) {
+        QString screenError;
+        screen = findScreen(parser.value(screenOption), &screenError);
+        if (!screen) {
+            QTextStream(stderr) << screenError << '\n';
+            return kUsageError;
+        }
+    }
+
     const ProgramPaths paths = ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath());
     QuestionStore store;
     QString error;
@@ -56,8 +110,9 @@ int runProgram(int argc, char** argv)
     Contest contest(store);
     MessageBoxNotices notices;
     MainWindow window(contest, paths, notices);
-    window.move(0, 0);
-    window.show();
+    QObject::connect(&window.keys(), &ContestKeys::quitRequested, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.showOn(screen, parser.isSet(fullScreenOption));
     if (!opened)
         notices.notice(&window, error);
     return application.exec();

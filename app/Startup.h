@@ -1,6 +1,7 @@
 // The program's start: the bank, the contest and the audience window.
 #pragma once
 
+class QScreen;
 class QString;
 class QuestionStore;
 struct ProgramPaths;
@@ -12,6 +13,11 @@ struct ProgramPaths;
 // be read is opened all the same, and *error is what the presenter must be
 // told about it.
 bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error);
+
+// The screen that --screen names: its number in the list of screens,
+// counting from 1, or its name. Null, with *error one line naming every
+// screen there is, when there is no such screen.
+QScreen* findScreen(const QString& wanted, QString* error);
 
 // Entry point of the program: shows the audience window and runs the event loop.
 int runProgram(int argc, char** argv);
