@@ -233,7 +233,7 @@ void MainWindow::loadFiles()
 
     // The stem size is read once, at start; the rolling label takes the size
     // the drawn-question label ended up with.
-    stemScenePixels_ = std::max(1, pointsToPixels(readDisplaySetting(paths_.displaySettingsFile(), QStringLiteral("q"))));
+    stemScenePixels_ = std::max(1, pointsToPixels(readDisplaySize(paths_.displaySettingsFile(), QStringLiteral("q"))));
     setScenePixels(透明标签题干, stemScenePixels_);
     setScenePixels(透明标签题干滚动, stemScenePixels_);
 
@@ -329,13 +329,11 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     const bool subjective = question.subjective;
     const QString kind = subjective ? QStringLiteral("2") : QStringLiteral("1");
     const QString settings = paths_.displaySettingsFile();
-    // A box cannot be less than nothing; the widget would clamp it the same way.
-    const int w = std::max(0, readDisplaySetting(settings, kind + QStringLiteral("w")));
-    const int h = std::max(0, readDisplaySetting(settings, kind + QStringLiteral("h")));
+    const int w = readDisplaySize(settings, kind + QStringLiteral("w"));
+    const int h = readDisplaySize(settings, kind + QStringLiteral("h"));
     answer.setAlignment(Qt::AlignHCenter | (subjective ? Qt::AlignTop : Qt::AlignVCenter));
     answer.setWordWrap(subjective);
-    // A font cannot be 0 pixels high; the smallest the toolkit draws stands in.
-    setScenePixels(&answer, std::max(1, pointsToPixels(readDisplaySetting(settings, kind + QStringLiteral("a")))));
+    setScenePixels(&answer, pointsToPixels(readDisplaySize(settings, kind + QStringLiteral("a"))));
     // Centred on the 1024 × 768 scene, 20 px lower; truncated toward zero.
     placeInScene(&answer, QRect(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20), w, h));
 
