@@ -40,6 +40,25 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// Ends the event loop once watched has painted for the first time.
+class FirstPaintQuit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+void quitAfterFirstPaint(QWidget* watched)
+{
+    watched->installEventFilter(new FirstPaintQuit(watched));
+}
+
 // The program's exit status for a command line it cannot follow.
 constexpr int kUsageError = 2;
 
@@ -113,6 +132,9 @@ int runProgram(int argc, char** argv)
     QObject::connect(&window.keys(), &ContestKeys::quitRequested, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window.showOn(screen, parser.isSet(fullScreenOption));
+    // For measuring start-up: the program ends once its first window has painted.
+    if (qEnvironmentVariableIsSet("QUIZDRAW_QUIT_WHEN_SHOWN"))
+        quitAfterFirstPaint(&window);
     if (!opened)
         notices.notice(&window, error);
     return application.exec();

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -196,16 +197,22 @@ void MainWindow::buildControls()
 void MainWindow::setBackgroundPicture(const QPixmap& picture)
 {
     background_ = picture;
+    stretchedBackground_ = QPixmap();
     update();
 }
 
-void MainWindow::paintEvent(QPaintEvent*)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (background_.isNull())
+    if (background_.isNull()) {
         painter.fillRect(rect(), palette().window());
-    else
-        painter.drawPixmap(rect(), background_);
+        return;
+    }
+    // Stretched once per window size: a full-screen repaint at every rolling
+    // tick then copies the picture instead of scaling it again.
+    if (stretchedBackground_.size() != size())
+        stretchedBackground_ = background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    painter.drawPixmap(event->rect(), stretchedBackground_, event->rect());
 }
 
 bool loadPictureFile(const QString& path, QPixmap* picture)

@@ -94,6 +94,7 @@ private:
     ProgramPaths paths_;
     Notices& notices_;
     QPixmap background_;
+    QPixmap stretchedBackground_;
     ContestKeys* keys_ = nullptr;
     SceneScale scale_;
     QHash<QWidget*, QRect> sceneRects_;
