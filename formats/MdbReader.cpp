@@ -339,6 +339,23 @@ bool readIsolated(const Request& request, SourceTable* table, QStringList* names
             }
             reaped = true;
         }
+        // A child that has said all it had to say still gets a moment to
+        // exit; one stuck in the library's clean-up is killed after it.
+        void reapWithin(std::chrono::milliseconds grace)
+        {
+            const auto until = std::chrono::steady_clock::now() + grace;
+            while (!reaped && std::chrono::steady_clock::now() < until) {
+                const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+                if (done == pid || (done < 0 && errno != EINTR))
+                    reaped = true;
+                else
+                    usleep(5000);
+            }
+            if (!reaped) {
+                kill();
+                reap();
+            }
+        }
         ~ChildGuard()
         {
             for (int fd : fds)
@@ -465,7 +482,7 @@ bool readIsolated(const Request& request, SourceTable* table, QStringList* names
     }
     if (end != End::Finished && end != End::Failed)
         guard.kill();
-    guard.reap();
+    guard.reapWithin(std::chrono::seconds(2));
     if (qEnvironmentVariableIsSet("QUIZDRAW_DEBUG") && !diagnostics.isEmpty())
         qDebug("%s", diagnostics.constData());
 
