@@ -100,6 +100,28 @@ QByteArray amplifiedWorkbook(int rows)
     return workbookWith(sheet, "<si><t>" + QByteArray(1000 * 1000, 'x') + "</t></si>");
 }
 
+// A workbook whose relationships part nests five million elements deep.
+QByteArray deepRelationshipsWorkbook()
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const int depth = 5 * 1000 * 1000;
+    QByteArray deep;
+    deep.reserve(depth * 7 + 200);
+    deep += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (int i = 0; i < depth; ++i)
+        deep += "<a>";
+    for (int i = 0; i < depth; ++i)
+        deep += "</a>";
+    deep += "</Relationships>";
+    return zipParts({
+        {"xl/_rels/workbook.xml.rels", deep},
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\"><sheets><sheet name=\"题库\" sheetId=\"1\" "
+                            "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + headerRow() + "</sheetData></worksheet>"},
+    });
+}
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -121,6 +143,16 @@ void TestHostileFiles::failsCleanly_data()
         << "宽.xlsx" << wideRowWorkbook(20000) << QStringList{"XFD 列", "没有列名"} << 200;
     QTest::newRow("workbook: a 1 MB shared string in 800 rows")
         << "放大.xlsx" << amplifiedWorkbook(800) << QStringList{"512 MB", "分成几个文件"} << 300;
+    QTest::newRow("workbook: a shared string over a megabyte")
+        << "长.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + "<c r=\"B2\" t=\"s\"><v>0</v></c>"
+                                     + inlineCell("C2", "A") + "</row>",
+                                     "<si><t>" + QByteArray(1100 * 1000, 'x') + "</t></si>")
+        << QStringList{"第 2 行 B 列", "个字符"} << 200;
+    QTest::newRow("workbook: a cell past XFD")
+        << "更宽.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("XFE2", "x") + "</row>")
+        << QStringList{"第 2 行的单元格超出了 XFD 列"} << 200;
+    QTest::newRow("workbook: relationships nested five million deep")
+        << "深.xlsx" << deepRelationshipsWorkbook() << QStringList{"workbook.xml.rels", "嵌套超过 256 层"} << 200;
     QTest::newRow("CSV: 20,000 cells in a row")
         << "宽.csv" << QByteArray("组别,题干,答案\n甲,问,A" + QByteArray(20000, ',') + "\n")
         << QStringList{"第 2 行", "超出了 XFD 列"} << 200;
