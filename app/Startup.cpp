@@ -7,6 +7,7 @@
 #include "gui/ContestKeys.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
+#include "gui/MigrationProgress.h"
 #include "gui/Notices.h"
 
 #include <QApplication>
@@ -16,12 +17,16 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error)
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent)
 {
     const QString bank = paths.bankFile();
     const QString access = paths.oldAccessBankFile();
-    if (!QFileInfo::exists(bank) && QFileInfo::exists(access) && !migrateAccessBank(access, bank, error))
-        return false;
+    if (!QFileInfo::exists(bank) && QFileInfo::exists(access)) {
+        const bool moved = progressParent ? migrateWithProgress(progressParent, access, bank, error)
+                                          : migrateAccessBank(access, bank, error);
+        if (!moved)
+            return false;
+    }
     if (!store.open(bank, bankPassword(), error))
         return false;
     // Said once, before any draw, so that no draw later pretends to be kept.
@@ -112,7 +117,10 @@ int runProgram(int argc, char** argv)
         QTextStream(stdout) << parser.helpText();
         return 0;
     }
-    QScreen* screen = QGuiApplication::primaryScreen();
+    // Without a choice the window starts where it always has, at (0, 0).
+    QScreen* screen = QGuiApplication::screenAt(QPoint(0, 0));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     if (parser.isSet(screenOption)) {
         QString screenError;
         screen = findScreen(parser.value(screenOption), &screenError);
@@ -124,8 +132,6 @@ int runProgram(int argc, char** argv)
 
     const ProgramPaths paths = ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath());
     QuestionStore store;
-    QString error;
-    const bool opened = openBank(paths, store, &error);
     Contest contest(store);
     MessageBoxNotices notices;
     MainWindow window(contest, paths, notices);
@@ -135,7 +141,10 @@ int runProgram(int argc, char** argv)
     // For measuring start-up: the program ends once its first window has painted.
     if (qEnvironmentVariableIsSet("QUIZDRAW_QUIT_WHEN_SHOWN"))
         quitAfterFirstPaint(&window);
-    if (!opened)
+    // Opened once the window shows, so that moving an old bank over has a
+    // window to show its progress on.
+    QString error;
+    if (!openBank(paths, store, &error, &window))
         notices.notice(&window, error);
     return application.exec();
 }

@@ -4,6 +4,7 @@
 class QScreen;
 class QString;
 class QuestionStore;
+class QWidget;
 struct ProgramPaths;
 
 // A presenter's old Access bank becomes the bank file the first time the
@@ -11,8 +12,9 @@ struct ProgramPaths;
 // file is opened. False with *error saying what failed, which file and what
 // to do; the program still starts, with nothing to draw. A bank that can only
 // be read is opened all the same, and *error is what the presenter must be
-// told about it.
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error);
+// told about it. With progressParent, moving the old bank shows its progress
+// in a small window over it that the presenter can cancel.
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr);
 
 // The screen that --screen names: its number in the list of screens,
 // counting from 1, or its name. Null, with *error one line naming every
