@@ -21,3 +21,5 @@ bool writeGroupListFile(const QString& path, const QString& text, QString* error
 // The status line's two texts.
 QString statusText(int total, int undrawn);
 QString groupExhaustedText();
+// What the status line says when a draw finds no bank to draw from.
+QString bankNotOpenText();

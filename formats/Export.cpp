@@ -1,6 +1,7 @@
 #include "formats/Export.h"
 
 #include "core/Database.h"
+#include "core/Files.h"
 #include "core/Schema.h"
 #include "core/TextCodec.h"
 #include "formats/XlsxWriter.h"
@@ -8,31 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sqlite3.h>
 
 #include <cstdlib>
 
-namespace {
-
-QString columnText(sqlite3_stmt* s, int index)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, index)),
-                             sqlite3_column_bytes(s, index));
-}
-
-} // namespace
-
 bool readAllQuestions(DatabaseConnection& connection, QList<QuestionRow>* rows, QString* error)
 {
     if (!verifyQuestionTable(connection, error))
         return false;
-    QByteArray sql = "SELECT ";
-    const QStringList& names = questionColumns();
-    for (int i = 0; i < names.size(); ++i)
-        sql += (i ? ", \"" : "\"") + names[i].toUtf8() + "\"";
-    sql += " FROM \"题库\" ORDER BY rowid";
+    const QByteArray sql = "SELECT " + questionColumnList() + " FROM \"题库\" ORDER BY rowid";
     StatementHandle select = connection.prepare(sql, error);
     if (!select)
         return false;
@@ -41,17 +27,7 @@ bool readAllQuestions(DatabaseConnection& connection, QList<QuestionRow>* rows, 
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         QuestionRow row;
-        row.number = columnText(s, 0);
-        row.group = columnText(s, 1);
-        row.subjective = sqlite3_column_int(s, 2) != 0;
-        row.type = columnText(s, 3);
-        row.stem = columnText(s, 4);
-        for (int k = 0; k < 4; ++k)
-            row.options[k] = columnText(s, 5 + k);
-        row.answer = columnText(s, 9);
-        row.drawn = sqlite3_column_int(s, 10) != 0;
-        for (int k = 0; k < 3; ++k)
-            row.presets[k] = sqlite3_column_int(s, 11 + k) != 0;
+        readQuestion(s, 0, &row);
         result.append(std::move(row));
     }
     if (rc != SQLITE_DONE) {
@@ -140,10 +116,10 @@ QByteArray csvBytes(const QList<QuestionRow>& rows)
 
 bool exportCsv(const QList<QuestionRow>& rows, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csvBytes(rows)) < 0 || !file.commit()) {
+    QString why;
+    if (!saveFileAtomically(path, csvBytes(rows), &why)) {
         *error = QStringLiteral("无法写入文件 %1（%2）。请检查文件夹是否存在、文件是否被别的程序打开、是否有写入权限。")
-                     .arg(shown(path), file.errorString());
+                     .arg(shown(path), why);
         return false;
     }
     return true;

@@ -362,19 +362,6 @@ constexpr int kMaxColumns = 16384; // the format's own limit, XFD
 
 } // namespace
 
-bool xlsxSheetNames(const QByteArray& bytes, const QString& filePath, QStringList* names, QString* error)
-{
-    Package package(bytes, filePath);
-    QString workbookPart;
-    QList<SheetEntry> sheets;
-    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &sheets, error))
-        return false;
-    names->clear();
-    for (const SheetEntry& s : sheets)
-        names->append(s.name);
-    return true;
-}
-
 bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
                QString* error)
 {
@@ -400,9 +387,6 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
         return false;
     }
 
-    QHash<QString, QString> targets;
-    if (!readRelationships(package, filePath, workbookPart, &targets, error))
-        return false;
     QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
     {
         QByteArray rels;
@@ -540,7 +524,7 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
                                         "不像是一道题，没有导入。请检查这一格。")
                              .arg(shown(filePath), chosen->name)
                              .arg(rowNumber)
-                             .arg(columnLetters(column))
+                             .arg(spreadsheetColumnName(column))
                              .arg(ImportLimits::kMaxCellChars);
                 return false;
             }

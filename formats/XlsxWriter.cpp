@@ -1,9 +1,12 @@
 #include "formats/XlsxWriter.h"
 
+#include "formats/Import.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamWriter>
 
+#include <cstdio>
 #include <functional>
 
 #include <quazip/quazip.h>
@@ -15,14 +18,6 @@ namespace {
 const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
 const QString kRelationships = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 const QString kPackageRelationships = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
-
-QString columnName(int index)
-{
-    QString letters;
-    for (int i = index + 1; i > 0; i = (i - 1) / 26)
-        letters.prepend(QChar(u'A' + (i - 1) % 26));
-    return letters;
-}
 
 // XML cannot carry most control characters, and "_xHHHH_" already means one;
 // both are written in the escaped form spreadsheet programs read back.
@@ -199,7 +194,7 @@ void writeWorksheet(QXmlStreamWriter& x, const XlsxSheet& sheet)
             if (cell.kind == XlsxCell::Kind::Empty)
                 continue;
             x.writeStartElement(QStringLiteral("c"));
-            x.writeAttribute(QStringLiteral("r"), columnName(c) + rowNumber);
+            x.writeAttribute(QStringLiteral("r"), spreadsheetColumnName(c) + rowNumber);
             switch (cell.kind) {
             case XlsxCell::Kind::Text: {
                 x.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
@@ -270,10 +265,9 @@ bool writeXlsxFile(const XlsxSheet& sheet, const QString& path, QString* error)
             ok = ok && zip.getZipError() == ZIP_OK;
         }
     }
-    if (ok) {
-        QFile::remove(path);
-        ok = QFile::rename(temporary, path);
-    }
+    // rename() replaces the old file in one step: at every moment the path
+    // holds either the old workbook or the whole new one.
+    ok = ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
     if (!ok) {
         QFile::remove(temporary);
         *error = QStringLiteral("无法写入文件 %1。请检查文件夹是否存在、文件是否被别的程序打开、磁盘空间和写入权限。").arg(shown);

@@ -3,7 +3,6 @@
 #include "ToolTestSupport.h"
 
 #include "core/Database.h"
-#include "app/Paths.h"
 #include "tools/BankTool.h"
 
 #include <QCoreApplication>
@@ -14,22 +13,6 @@
 #include <QTest>
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QStringList out;
-    QStringList err;
-};
-
-Run runTool(const QStringList& args, const ToolOutput& extra = {})
-{
-    Run run;
-    ToolOutput output = extra;
-    output.out = [&](const QString& s) { run.out << s; };
-    output.err = [&](const QString& s) { run.err << s; };
-    run.status = runBankTool(args, output);
-    return run;
-}
 
 // Answers each prompt for a secret with the next of answers.
 ToolOutput answering(const QStringList& answers, int* asked)
@@ -477,12 +460,10 @@ void TestBankTool::check()
     QDir(programDir.path()).mkpath("data");
     if (!groupList.isEmpty())
         writeFile(programDir.filePath("data/组别列表.txt"), groupList);
-    QCoreApplication::instance()->setProperty(kProgramDirectoryProperty, programDir.path());
     writeFile("q.csv", csv);
-    QCOMPARE(runTool({"import", "q.csv"}).status, 0);
+    QCOMPARE(runTool({"import", "q.csv"}, {}, programDir.path()).status, 0);
 
-    const Run run = runTool({"check"});
-    QCoreApplication::instance()->setProperty(kProgramDirectoryProperty, QVariant());
+    const Run run = runTool({"check"}, {}, programDir.path());
     QCOMPARE(run.status, status);
     QVERIFY(run.out.value(0).contains(QStringLiteral("题目表和各列齐全")));
     QStringList reported;
