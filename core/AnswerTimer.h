@@ -71,6 +71,7 @@ public:
         Paused,
         Expired, // at zero, until the next draw
     };
+    Q_ENUM(State)
 
     // How long the digits blink after zero, and how fast.
     static constexpr qint64 kBlinkMs = 3000;

@@ -9,8 +9,6 @@
 #include <QTimer>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(AnswerTimer::State)
-
 namespace {
 
 TimerSettings settingsOf(int objective, int subjective, bool autoStart = false, bool silent = false, const QString& file = {})
