@@ -6,6 +6,7 @@
 #include "gui/MainWindow.h"
 #include "gui/PictureBox.h"
 #include "gui/TimerDisplay.h"
+#include "gui/TimerPanel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -81,6 +82,8 @@ private slots:
     void sitsInTheHeaderBand();
     void keys_data();
     void keys();
+    void presenterPanel_data();
+    void presenterPanel();
     void missingOrBrokenSoundIsReportedOnce_data();
     void missingOrBrokenSoundIsReportedOnce();
     void builtinSoundIsSixteenBitPcm();
@@ -216,6 +219,50 @@ void TestTimerWindow::keys()
     QCOMPARE(f.timer.remainingMs(), remainingMs);
     // The letter never reaches the chooser: no group starting with T is picked.
     QCOMPARE(window.组合框1->currentIndex(), 1);
+}
+
+void TestTimerWindow::presenterPanel_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("enabled"); // S start, P pause, R restart; - for a disabled one
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<AnswerTimer::State>("after");
+
+    using S = AnswerTimer::State;
+    QTest::newRow("no question") << 30 << "" << "---" << "" << S::Hidden;
+    QTest::newRow("question without time") << 0 << "o" << "---" << "" << S::Hidden;
+    QTest::newRow("ready: start") << 30 << "o" << "S-R" << "按钮开始计时" << S::Running;
+    QTest::newRow("running: pause") << 30 << "o T +1000" << "-PR" << "按钮暂停计时" << S::Paused;
+    QTest::newRow("paused: resume") << 30 << "o T +1000 T" << "S-R" << "按钮开始计时" << S::Running;
+    QTest::newRow("at zero: restart") << 30 << "o T +30000" << "--R" << "按钮重新计时" << S::Running;
+}
+
+void TestTimerWindow::presenterPanel()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, script);
+    QFETCH(QString, enabled);
+    QFETCH(QString, click);
+    QFETCH(AnswerTimer::State, after);
+
+    Fixture f(seconds);
+    TimerPanel panel(f.timer);
+    panel.show();
+    f.run(script);
+    const QStringList names{QStringLiteral("按钮开始计时"), QStringLiteral("按钮暂停计时"), QStringLiteral("按钮重新计时")};
+    QString actual;
+    for (int i = 0; i < names.size(); ++i) {
+        auto* button = panel.findChild<QPushButton*>(names[i]);
+        QVERIFY(button);
+        actual += button->isEnabled() ? QStringLiteral("SPR")[i] : QLatin1Char('-');
+    }
+    QCOMPARE(actual, enabled);
+    // The panel shows what the audience sees.
+    QCOMPARE(panel.findChild<TimerDisplay*>()->digitsText(), f.display()->digitsText());
+    if (!click.isEmpty())
+        panel.findChild<QPushButton*>(click)->click();
+    QCOMPARE(f.timer.state(), after);
 }
 
 void TestTimerWindow::missingOrBrokenSoundIsReportedOnce_data()
