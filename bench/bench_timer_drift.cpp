@@ -1,7 +1,7 @@
 // How late the answer timer reaches zero, and how late each second changes
-// on screen, while the main thread is busy 80% of the time: every period, a
-// handler holds the thread for four fifths of it, as a slow repaint or a
-// long query would. The figures are counters in milliseconds; the time to
+// on screen, while the main thread is busy 80% of the time: a handler holds
+// it for a spell, as a slow repaint or a long query would, and lets it go
+// for a quarter of that spell. The figures are counters in milliseconds; the time to
 // zero must stay within 50 ms of the true time.
 #include "core/AnswerTimer.h"
 
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -26,7 +27,6 @@ void BM_CountdownDriftWhileBusy(benchmark::State& state)
 {
     const int seconds = int(state.range(0));
     const int busyMs = int(state.range(1));
-    const int periodMs = busyMs * 5 / 4;
     qint64 drift = 0;
     qint64 worstSecond = 0;
     double busyShare = 0;
@@ -38,17 +38,21 @@ void BM_CountdownDriftWhileBusy(benchmark::State& state)
         settings.objectiveSeconds = seconds;
         timer.setSettingsSource([settings] { return settings; });
 
+        // Each busy spell is followed by a pause of a quarter of its length
+        // before the next is due, so the thread is free at least a fifth of
+        // the time, however late the spells run.
         QElapsedTimer busyTime;
         qint64 busyTotal = 0;
-        QTimer busy;
-        busy.setTimerType(Qt::PreciseTimer);
-        busy.setInterval(periodMs);
-        QObject::connect(&busy, &QTimer::timeout, [&] {
+        bool busyOn = true;
+        std::function<void()> spell = [&] {
+            if (!busyOn)
+                return;
             busyTime.start();
             while (busyTime.elapsed() < busyMs) {
             }
             busyTotal += busyTime.elapsed();
-        });
+            QTimer::singleShot(busyMs / 4, Qt::PreciseTimer, spell);
+        };
 
         QEventLoop loop;
         QElapsedTimer truth;
@@ -68,11 +72,11 @@ void BM_CountdownDriftWhileBusy(benchmark::State& state)
         });
 
         timer.questionShown(false);
-        busy.start();
         truth.start();
+        QTimer::singleShot(0, spell);
         timer.startOrPause();
         loop.exec();
-        busy.stop();
+        busyOn = false;
         drift = zeroAt - qint64(seconds) * 1000;
         busyShare = double(busyTotal) / double(zeroAt);
     }
@@ -83,7 +87,7 @@ void BM_CountdownDriftWhileBusy(benchmark::State& state)
 
 } // namespace
 
-// 60 s with the thread held 20 ms of every 25, and 40 ms of every 50.
+// 60 s with spells of 20 ms and of 40 ms.
 BENCHMARK(BM_CountdownDriftWhileBusy)->Args({60, 20})->Args({60, 40})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
