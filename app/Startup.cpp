@@ -1,10 +1,12 @@
 #include "app/Startup.h"
 
+#include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
 #include "gui/ContestKeys.h"
+#include "gui/EffectSound.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/MigrationProgress.h"
@@ -135,6 +137,12 @@ int runProgram(int argc, char** argv)
     Contest contest(store);
     MessageBoxNotices notices;
     MainWindow window(contest, paths, notices);
+    SteadyClock clock;
+    EffectSound sound(notices, &window);
+    AnswerTimer timer(clock, sound);
+    timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
+    timer.follow(contest);
+    window.showTimer(timer);
     QObject::connect(&window.keys(), &ContestKeys::quitRequested, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window.showOn(screen, parser.isSet(fullScreenOption));

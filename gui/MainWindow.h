@@ -11,8 +11,10 @@
 #include <QHash>
 
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
+class AnswerTimer;
 class Contest;
 class ContestKeys;
 class Notices;
@@ -21,6 +23,7 @@ class PictureBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class TimerDisplay;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -54,6 +57,13 @@ public:
     void showOn(QScreen* screen, bool fullScreen);
     SceneScale sceneScale() const { return scale_; }
 
+    // Shows timer's digits at the right end of the header band and binds
+    // its keys: T starts, pauses and resumes, R restarts.
+    void showTimer(AnswerTimer& timer);
+    // Where the digits go, in the window's 1024 × 768 coordinates: the top
+    // 108 pixels, over the header picture's right end.
+    static QRect timerArea() { return QRect(584, 4, 430, 100); }
+
     PictureBox* 图片框1 = nullptr;
     QLabel* 透明标签题型 = nullptr;
     QLabel* 透明标签题干 = nullptr;
@@ -66,6 +76,7 @@ public:
     QPushButton* 按钮答案 = nullptr;
     // "Nothing left" said large over the stem area.
     QLabel* 透明标签提示 = nullptr;
+    TimerDisplay* 计时显示 = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
