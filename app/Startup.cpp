@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "core/Contest.h"
+#include "core/ContestRecord.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
@@ -54,10 +55,13 @@ int runProgram(int argc, char** argv)
     QString error;
     const bool opened = openBank(paths, store, &error);
     Contest contest(store);
+    contest.setRecord(ContestRecord(paths.contestRecordFile()));
     MessageBoxNotices notices;
     MainWindow window(contest, paths, notices);
     window.move(0, 0);
     window.show();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--console")))
+        window.openConsole();
     if (!opened)
         notices.notice(&window, error);
     return application.exec();
