@@ -214,12 +214,14 @@ void placeConsole(MainWindow& audience, ConsoleWindow& console)
         return;
     }
     // A rehearsal on one screen: beside the audience window, on the screen as far as it goes.
+    // Shown first, so that its frame (and so its outer size) is known.
+    console.show();
     QScreen* screen = audience.screen() ? audience.screen() : primary;
     const QRect desk = screen->availableGeometry();
     const QRect stage = audience.frameGeometry();
+    const QSize outer = console.frameGeometry().size();
     QPoint at(stage.right() + 1, stage.top());
-    at.setX(std::max(desk.left(), std::min(at.x(), desk.right() + 1 - console.width())));
-    at.setY(std::max(desk.top(), std::min(at.y(), desk.bottom() + 1 - console.height())));
+    at.setX(std::max(desk.left(), std::min(at.x(), desk.right() + 1 - outer.width())));
+    at.setY(std::max(desk.top(), std::min(at.y(), desk.bottom() + 1 - outer.height())));
     console.move(at);
-    console.show();
 }
