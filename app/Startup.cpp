@@ -7,6 +7,7 @@
 #include "formats/Import.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
+#include "gui/MigrationProgress.h"
 #include "gui/Notices.h"
 
 #include <QApplication>
@@ -14,12 +15,16 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error)
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent)
 {
     const QString bank = paths.bankFile();
     const QString access = paths.oldAccessBankFile();
-    if (!QFileInfo::exists(bank) && QFileInfo::exists(access) && !migrateAccessBank(access, bank, error))
-        return false;
+    if (!QFileInfo::exists(bank) && QFileInfo::exists(access)) {
+        const bool moved = progressParent ? migrateWithProgress(progressParent, access, bank, error)
+                                          : migrateAccessBank(access, bank, error);
+        if (!moved)
+            return false;
+    }
     if (!store.open(bank, bankPassword(), error))
         return false;
     // Said once, before any draw, so that no draw later pretends to be kept.
@@ -52,14 +57,16 @@ int runProgram(int argc, char** argv)
 
     const ProgramPaths paths = ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath());
     QuestionStore store;
-    QString error;
-    const bool opened = openBank(paths, store, &error);
     Contest contest(store);
     contest.setRecord(ContestRecord(paths.contestRecordFile()));
     MessageBoxNotices notices;
     MainWindow window(contest, paths, notices);
     window.move(0, 0);
     window.show();
+    // Opened once the window shows, so that moving an old bank over has a
+    // window to show its progress on.
+    QString error;
+    const bool opened = openBank(paths, store, &error, &window);
     if (QCoreApplication::arguments().contains(QStringLiteral("--console")))
         window.openConsole();
     if (!opened)

@@ -3,6 +3,7 @@
 
 class QString;
 class QuestionStore;
+class QWidget;
 struct ProgramPaths;
 
 // A presenter's old Access bank becomes the bank file the first time the
@@ -10,8 +11,9 @@ struct ProgramPaths;
 // file is opened. False with *error saying what failed, which file and what
 // to do; the program still starts, with nothing to draw. A bank that can only
 // be read is opened all the same, and *error is what the presenter must be
-// told about it.
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error);
+// told about it. With progressParent, moving the old bank shows its progress
+// in a small window over it that the presenter can cancel.
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr);
 
 // Entry point of the program: shows the audience window and runs the event loop.
 int runProgram(int argc, char** argv);

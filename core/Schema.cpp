@@ -39,9 +39,11 @@ QByteArray questionColumnList()
 
 namespace {
 
-bool bindText(sqlite3_stmt* statement, int index, const QString& text)
+bool bindText(sqlite3_stmt* statement, int index, const QString& text, qint64* textBytes)
 {
     const QByteArray bytes = text.toUtf8();
+    if (textBytes)
+        *textBytes += bytes.size();
     return sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
@@ -58,13 +60,14 @@ QString columnText(sqlite3_stmt* statement, int column)
 
 } // namespace
 
-bool bindQuestion(sqlite3_stmt* s, int i, const Question& q)
+bool bindQuestion(sqlite3_stmt* s, int i, const Question& q, qint64* textBytes)
 {
-    bool bound = bindText(s, i, q.number) && bindText(s, i + 1, q.group) && bindFlag(s, i + 2, q.subjective)
-        && bindText(s, i + 3, q.type) && bindText(s, i + 4, q.stem);
+    bool bound = bindText(s, i, q.number, textBytes) && bindText(s, i + 1, q.group, textBytes)
+        && bindFlag(s, i + 2, q.subjective) && bindText(s, i + 3, q.type, textBytes)
+        && bindText(s, i + 4, q.stem, textBytes);
     for (int k = 0; k < 4; ++k)
-        bound = bound && bindText(s, i + 5 + k, q.options[k]);
-    bound = bound && bindText(s, i + 9, q.answer) && bindFlag(s, i + 10, q.drawn);
+        bound = bound && bindText(s, i + 5 + k, q.options[k], textBytes);
+    bound = bound && bindText(s, i + 9, q.answer, textBytes) && bindFlag(s, i + 10, q.drawn);
     for (int k = 0; k < 3; ++k)
         bound = bound && bindFlag(s, i + 11 + k, q.presets[k]);
     return bound;

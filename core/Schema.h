@@ -20,8 +20,9 @@ bool isFlagColumn(const QString& name);
 // The fourteen columns, quoted and separated by commas, in record order: the
 // one place a statement names them.
 QByteArray questionColumnList();
-// Binds the fourteen values from parameter firstIndex on; false on a failed bind.
-bool bindQuestion(sqlite3_stmt* statement, int firstIndex, const Question& question);
+// Binds the fourteen values from parameter firstIndex on; false on a failed
+// bind. *textBytes, when given, grows by the bytes of text bound.
+bool bindQuestion(sqlite3_stmt* statement, int firstIndex, const Question& question, qint64* textBytes = nullptr);
 // Reads the fourteen values from column firstColumn on (the id is left alone).
 void readQuestion(sqlite3_stmt* statement, int firstColumn, Question* question);
 

@@ -13,3 +13,4 @@
 // filePath only names the file in messages.
 bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
                QString* error);
+bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error);

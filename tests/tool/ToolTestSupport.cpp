@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <random>
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
@@ -136,4 +138,19 @@ Run runTool(const QStringList& args, const ToolOutput& extra, const QString& pro
         programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir, QDir::currentPath());
     run.status = runBankTool(args, paths, output);
     return run;
+}
+
+QByteArray damagedCopy(const QByteArray& bytes, quint32 seed)
+{
+    QByteArray damaged = bytes;
+    if (damaged.size() <= 4096)
+        return damaged;
+    // mt19937's sequence is fixed by the standard; the distributions are not.
+    std::mt19937 generator(seed);
+    const quint32 span = quint32(damaged.size() - 4096);
+    for (quint32 i = 0; i < span / 50; ++i) {
+        const quint32 at = 4096 + generator() % span;
+        damaged[at] = char(generator() & 0xff);
+    }
+    return damaged;
 }

@@ -43,3 +43,7 @@ struct Run {
 // Runs the bank tool in-process. The bank follows the current directory, the
 // group list the program's directory: the build tree unless programDir is given.
 Run runTool(const QStringList& args, const ToolOutput& extra = {}, const QString& programDir = {});
+
+// A copy of bytes with 2% of the bytes after the first 4096 overwritten by
+// seeded random values: the same damage on every machine.
+QByteArray damagedCopy(const QByteArray& bytes, quint32 seed);

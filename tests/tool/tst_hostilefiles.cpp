@@ -1,0 +1,209 @@
+// Files made to hurt the import, each generated here: the tool must stop
+// with one clear line and exit status 1, create no bank, and stay within a
+// bound on memory. The tool runs as a child process so that its peak memory
+// (the Access reader's own child included) can be read from wait4.
+#include "ToolTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct ChildRun {
+    bool exited = false;
+    int status = -1;
+    qint64 peakMb = 0;
+    QByteArray out;
+    QByteArray err;
+};
+
+ChildRun runToolProcess(const QStringList& args, const QString& dir, int addressSpaceMb)
+{
+    QList<QByteArray> owned{QByteArrayLiteral(QUIZDRAW_BANK_TOOL)};
+    for (const QString& a : args)
+        owned << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& a : owned)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray workDir = QFile::encodeName(dir);
+    const QByteArray outPath = QFile::encodeName(dir + "/stdout.txt");
+    const QByteArray errPath = QFile::encodeName(dir + "/stderr.txt");
+
+    ChildRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Also keeps a regression from taking the machine down with it.
+        rlimit memory{rlim_t(addressSpaceMb) << 20, rlim_t(addressSpaceMb) << 20};
+        setrlimit(RLIMIT_AS, &memory);
+        const int out = open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (chdir(workDir.constData()) != 0 || out < 0 || err < 0)
+            _exit(126);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    run.peakMb = qint64(usage.ru_maxrss) / 1024;
+    run.out = fileBytes(dir + "/stdout.txt");
+    run.err = fileBytes(dir + "/stderr.txt");
+    return run;
+}
+
+QByteArray inlineCell(const QByteArray& ref, const QByteArray& text)
+{
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+QByteArray headerRow()
+{
+    return "<row r=\"1\">" + inlineCell("A1", "组别") + inlineCell("B1", "题干") + inlineCell("C1", "答案") + "</row>";
+}
+
+// Every row holds one more cell far right, at the last column a sheet has.
+QByteArray wideRowWorkbook(int rows)
+{
+    QByteArray sheet = headerRow();
+    for (int r = 2; r <= rows + 1; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sheet += "<row r=\"" + n + "\">" + inlineCell("A" + n, "甲") + inlineCell("B" + n, "问") + inlineCell("C" + n, "A")
+            + inlineCell("XFD" + n, "x") + "</row>";
+    }
+    return workbookWith(sheet);
+}
+
+// One shared string of about a megabyte, used as the stem of every row.
+QByteArray amplifiedWorkbook(int rows)
+{
+    QByteArray sheet = headerRow();
+    for (int r = 2; r <= rows + 1; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sheet += "<row r=\"" + n + "\">" + inlineCell("A" + n, "甲") + "<c r=\"B" + n + "\" t=\"s\"><v>0</v></c>"
+            + inlineCell("C" + n, "A") + "</row>";
+    }
+    return workbookWith(sheet, "<si><t>" + QByteArray(1000 * 1000, 'x') + "</t></si>");
+}
+
+// A workbook whose relationships part nests five million elements deep.
+QByteArray deepRelationshipsWorkbook()
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const int depth = 5 * 1000 * 1000;
+    QByteArray deep;
+    deep.reserve(depth * 7 + 200);
+    deep += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (int i = 0; i < depth; ++i)
+        deep += "<a>";
+    for (int i = 0; i < depth; ++i)
+        deep += "</a>";
+    deep += "</Relationships>";
+    return zipParts({
+        {"xl/_rels/workbook.xml.rels", deep},
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\"><sheets><sheet name=\"题库\" sheetId=\"1\" "
+                            "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + headerRow() + "</sheetData></worksheet>"},
+    });
+}
+
+// A sheet whose part unpacks to about 300 MB of rows that all say the same.
+QByteArray hugeSheetWorkbook()
+{
+    const QByteArray row = "<row>" + inlineCell("", "甲").replace(" r=\"\"", "") + "</row>";
+    QByteArray sheet = headerRow();
+    sheet.reserve(300 << 20);
+    while (sheet.size() < (300 << 20))
+        sheet += row;
+    return workbookWith(sheet);
+}
+
+} // namespace
+
+class TestHostileFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failsCleanly_data();
+    void failsCleanly();
+};
+
+void TestHostileFiles::failsCleanly_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("mentions");
+    QTest::addColumn<int>("peakMb");
+    QTest::addColumn<int>("addressSpaceMb");
+
+    QTest::newRow("workbook: a cell at XFD in every row")
+        << "宽.xlsx" << wideRowWorkbook(20000) << QStringList{"XFD 列", "没有列名"} << 200 << 4096;
+    QTest::newRow("workbook: a 1 MB shared string in 800 rows")
+        << "放大.xlsx" << amplifiedWorkbook(800) << QStringList{"512 MB", "分成几个文件"} << 300 << 4096;
+    QTest::newRow("workbook: a shared string over a megabyte")
+        << "长.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + "<c r=\"B2\" t=\"s\"><v>0</v></c>"
+                                     + inlineCell("C2", "A") + "</row>",
+                                     "<si><t>" + QByteArray(1100 * 1000, 'x') + "</t></si>")
+        << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096;
+    QTest::newRow("workbook: a cell past XFD")
+        << "更宽.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("XFE2", "x") + "</row>")
+        << QStringList{"第 2 行的单元格超出了 XFD 列"} << 200 << 4096;
+    QTest::newRow("workbook: relationships nested five million deep")
+        << "深.xlsx" << deepRelationshipsWorkbook() << QStringList{"workbook.xml.rels", "嵌套超过 256 层"} << 200 << 4096;
+    // Memory runs out before any limit of the reader is reached.
+    QTest::newRow("workbook: 300 MB unpacked, 384 MB of address space")
+        << "大.xlsx" << hugeSheetWorkbook() << QStringList{"文件太大或已损坏", "大.xlsx"} << 400 << 384;
+    QTest::newRow("CSV: 20,000 cells in a row")
+        << "宽.csv" << QByteArray("组别,题干,答案\n甲,问,A" + QByteArray(20000, ',') + "\n")
+        << QStringList{"第 2 行", "超出了 XFD 列"} << 200 << 4096;
+    QTest::newRow("CSV: a cell over a megabyte")
+        << "长.csv" << QByteArray("组别,题干,答案\n甲,\"" + QByteArray(1100 * 1000, 'x') + "\",A\n")
+        << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096;
+    // The issue's own recipe: 2% of the bytes after the first page overwritten.
+    // This seed sends the library into an endless read of the catalog.
+    QTest::newRow("Access: damaged")
+        << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
+        << QStringList{"已损坏", ".xlsx"} << 300 << 4096;
+}
+
+void TestHostileFiles::failsCleanly()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, mentions);
+    QFETCH(int, peakMb);
+    QFETCH(int, addressSpaceMb);
+
+    QTemporaryDir dir;
+    writeFile(dir.filePath(name), bytes);
+    const ChildRun run = runToolProcess({"import", name, "--bank", "新题库.db"}, dir.path(), addressSpaceMb);
+    const QString err = QString::fromLocal8Bit(run.err);
+    QVERIFY2(run.exited, "the tool died instead of failing");
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.out.isEmpty(), run.out.constData());
+    // One line: nothing the libraries print gets in.
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY2(err.startsWith(QStringLiteral("导入失败：")), qPrintable(err));
+    for (const QString& m : mentions)
+        QVERIFY2(err.contains(m), qPrintable(err));
+    QVERIFY2(run.peakMb < peakMb, qPrintable(QStringLiteral("peak %1 MB").arg(run.peakMb)));
+    QVERIFY(!QFileInfo::exists(dir.filePath("新题库.db")));
+}
+
+QTEST_GUILESS_MAIN(TestHostileFiles)
+#include "tst_hostilefiles.moc"
