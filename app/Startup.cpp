@@ -2,6 +2,7 @@
 
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
+#include "core/ContestRecord.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
@@ -109,8 +110,11 @@ int runProgram(int argc, char** argv)
     const QCommandLineOption screenOption(QStringLiteral("screen"),
                                           QStringLiteral("在这个屏幕上显示抽题窗口：编号（从 1 数起）或名称。"),
                                           QStringLiteral("编号或名称"));
+    const QCommandLineOption consoleOption(QStringLiteral("console"),
+                                           QStringLiteral("同时打开主持人控制台（Ctrl+P 也可打开）。"));
     parser.addOption(fullScreenOption);
     parser.addOption(screenOption);
+    parser.addOption(consoleOption);
     if (!parser.parse(QCoreApplication::arguments())) {
         QTextStream(stderr) << QStringLiteral("命令行有误：%1。用 --help 查看可用的选项。\n").arg(parser.errorText());
         return kUsageError;
@@ -135,6 +139,7 @@ int runProgram(int argc, char** argv)
     const ProgramPaths paths = ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath());
     QuestionStore store;
     Contest contest(store);
+    contest.setRecord(ContestRecord(paths.contestRecordFile()));
     MessageBoxNotices notices;
     MainWindow window(contest, paths, notices);
     SteadyClock clock;
@@ -152,7 +157,10 @@ int runProgram(int argc, char** argv)
     // Opened once the window shows, so that moving an old bank over has a
     // window to show its progress on.
     QString error;
-    if (!openBank(paths, store, &error, &window))
+    const bool opened = openBank(paths, store, &error, &window);
+    if (parser.isSet(consoleOption))
+        window.openConsole();
+    if (!opened)
         notices.notice(&window, error);
     return application.exec();
 }

@@ -23,6 +23,7 @@ namespace {
 class NoNotices : public Notices {
 public:
     void notice(QWidget*, const QString& text) override { qFatal("%s", qPrintable(text)); }
+    bool confirm(QWidget*, const QString& text, bool) override { qFatal("%s", qPrintable(text)); }
 };
 
 // The sample bank's questions, longest stem with its options first.

@@ -1,10 +1,12 @@
 #include "gui/ContestKeys.h"
 
 #include "core/Contest.h"
+#include "gui/Notices.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 ContestKeys::ContestKeys(Contest& contest, QObject* parent)
     : QObject(parent)
@@ -32,7 +34,9 @@ bool ContestKeys::handleKey(QWidget* target, QKeyEvent* key)
     // The preset keys are the presenter's own: a letter would otherwise pick
     // a group in the chooser.
     // They are keys of the controls that take the focus, not of the window itself.
-    if (!target->isWindow() && contest_.pressPresetKey(key->key()))
+    // Ctrl+A and the like are not presets.
+    if (!target->isWindow() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && contest_.pressPresetKey(key->key()))
         return true;
     // Enter on a button presses it, as a remote clicker expects.
     auto* button = qobject_cast<QPushButton*>(target);
@@ -48,4 +52,38 @@ bool ContestKeys::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     return handleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+}
+
+void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
+{
+    const std::optional<Question> last = contest.undoableDraw();
+    if (!last)
+        return;
+    if (!notices.confirm(parent, QStringLiteral("撤销上一次抽题：第%1题（%2）？").arg(last->number, last->group), true))
+        return;
+    // The contest may have moved on while the question was open.
+    if (contest.undoableDraw() == last)
+        contest.undoLastDraw();
+}
+
+void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo,
+                    Contest& contest, Notices& notices)
+{
+    auto press = [&window](QKeySequence keys, QPushButton* button) {
+        auto* shortcut = new QShortcut(keys, &window);
+        shortcut->setAutoRepeat(false);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    };
+    press(QKeySequence(Qt::Key_PageDown), &draw);
+    press(QKeySequence(Qt::Key_PageUp), &answer);
+    auto* undoKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &window);
+    undoKeys->setAutoRepeat(false);
+    QObject::connect(undoKeys, &QShortcut::activated, &window,
+                     [&contest, &notices, &window] { askAndUndo(contest, notices, &window); });
+    if (undo)
+        QObject::connect(undo, &QPushButton::clicked, &window,
+                         [&contest, &notices, &window] { askAndUndo(contest, notices, &window); });
 }

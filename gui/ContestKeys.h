@@ -1,13 +1,16 @@
-// The presenter's keys, the same in every window that shows the contest:
-// the preset keys, Enter on a focused button, F11 and Ctrl+Q. A window
-// hands its focusable controls (and itself) to watch(); keys that belong to
-// the contest go no further.
+// The presenter's keys, the same in every window that shows the contest, so
+// that the audience window and the presenter's console drive the same
+// contest the same way: the preset keys, Enter on a focused button, F11 and
+// Ctrl+Q. A window hands its focusable controls (and itself) to watch(); keys
+// that belong to the contest go no further.
 #pragma once
 
 #include <QObject>
 
 class Contest;
+class Notices;
 class QKeyEvent;
+class QPushButton;
 class QWidget;
 
 class ContestKeys : public QObject {
@@ -32,3 +35,13 @@ protected:
 private:
     Contest& contest_;
 };
+
+// The window-wide keys of one window: PageDown presses draw and PageUp
+// answer (a clicker's two keys), Ctrl+Z undoes the last draw.
+void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo,
+                    Contest& contest, Notices& notices);
+
+// Asks "撤销上一次抽题：第N题（组别）？" with 确定 as the default and undoes the
+// draw when the presenter confirms. Nothing to undo (none this run, or the
+// preview rolling): nothing is asked.
+void askAndUndo(Contest& contest, Notices& notices, QWidget* parent);

@@ -4,8 +4,9 @@
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
-#include "gui/FitText.h"
+#include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
+#include "gui/FitText.h"
 #include "gui/Fonts.h"
 #include "gui/Notices.h"
 #include "gui/PictureBox.h"
@@ -23,6 +24,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <variant>
 
@@ -280,7 +282,8 @@ void MainWindow::loadFiles()
     setScenePixels(透明标签题干, stemScenePixels_);
     setScenePixels(透明标签题干滚动, stemScenePixels_);
 
-    for (const QString& group : splitGroups(readGroupListFile(paths_.groupListFile()).text))
+    groups_ = splitGroups(readGroupListFile(paths_.groupListFile()).text);
+    for (const QString& group : groups_)
         组合框1->addItem(group);
     组合框1->setCurrentIndex(-1);
 }
@@ -295,6 +298,19 @@ void MainWindow::bindContest()
     connect(组合框1, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(组合框1->currentText()); });
     connect(图片框1, &PictureBox::doubleClicked, this, &MainWindow::openSettings);
 
+    bindWindowKeys(*this, *按钮抽题, *按钮答案, nullptr, contest_, notices_);
+    auto* console = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(console, &QShortcut::activated, this, &MainWindow::openConsole);
+
+    // A group chosen in the console shows here too.
+    connect(&contest_, &Contest::groupChosen, this,
+            [this](const QString& group) { 组合框1->setCurrentIndex(组合框1->findText(group)); });
+    connect(&contest_, &Contest::undone, this, [this](const Question&) {
+        showDrawnLabels(true);
+        透明标签题型->clear();
+        透明标签题干->clear();
+        标签答案->clear();
+    });
     connect(&contest_, &Contest::statusChanged, this, &MainWindow::setStatus);
     connect(&contest_, &Contest::answerShownChanged, 标签答案, &QLabel::setVisible);
     connect(&contest_, &Contest::rollingStarted, this, [this] {
@@ -511,6 +527,29 @@ void MainWindow::toggleFullScreen()
 
 void MainWindow::openSettings()
 {
-    SettingsWindow settings(paths_, contest_.store(), notices_, this);
+    QWidget* over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : this;
+    SettingsWindow settings(paths_, contest_.store(), notices_, over);
+    connect(&settings, &SettingsWindow::marksReset, &contest_, &Contest::forgetDraws);
     settings.exec();
+}
+
+MainWindow::~MainWindow()
+{
+    delete console_;
+}
+
+void MainWindow::openConsole()
+{
+    if (!console_) {
+        console_ = new ConsoleWindow(contest_, groups_, notices_);
+        connect(console_, &ConsoleWindow::settingsRequested, this, &MainWindow::openSettings);
+        connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, keys_,
+                &ContestKeys::fullScreenToggleRequested);
+        connect(&console_->keys(), &ContestKeys::quitRequested, keys_, &ContestKeys::quitRequested);
+        placeConsole(*this, *console_);
+    } else {
+        console_->show();
+    }
+    console_->raise();
+    console_->activateWindow();
 }

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class AnswerTimer;
+class ConsoleWindow;
 class Contest;
 class ContestKeys;
 class Notices;
@@ -31,6 +32,7 @@ public:
     // Loads the pictures, the stem font size and the group list from their
     // files; nothing is chosen yet.
     MainWindow(Contest& contest, const ProgramPaths& paths, Notices& notices, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The picture is stretched over the whole client area.
     void setBackgroundPicture(const QPixmap& picture);
@@ -40,8 +42,13 @@ public:
     // question's label or the rolling one) and its answer in the answer box,
     // sized and placed for its kind from the display settings file.
     void presentQuestion(const Question& question, QLabel& stemLabel);
-    // Opens the settings window, modal over this one, and returns when it closes.
+    // Opens the settings window, modal over the console when it is open (so
+    // the audience never sees it), else over this one; returns when it closes.
     void openSettings();
+    // Opens the presenter's console, or brings it forward, and places both windows.
+    void openConsole();
+    // The console once opened, else nothing.
+    ConsoleWindow* console() const { return console_; }
 
     Contest& contest() { return contest_; }
     // The presenter's keys; another window of the same contest watches its
@@ -113,6 +120,8 @@ private:
     // The stem's size from the settings file, the largest the stem is shown in.
     int stemScenePixels_ = 0;
     QSize windowedSize_ = kSceneSize;
+    QStringList groups_;
+    ConsoleWindow* console_ = nullptr;
 };
 
 // The stem text: the stem, a blank line, then "A." to "D." for every option
