@@ -4,6 +4,7 @@
 #include "core/GroupListFile.h"
 #include "gui/ContestKeys.h"
 #include "gui/MainWindow.h"
+#include "gui/TimerPanel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -164,6 +165,19 @@ void ConsoleWindow::bindContest()
         updateButtons();
     });
     connect(&contest_, &Contest::answerShownChanged, this, &ConsoleWindow::updateButtons);
+}
+
+void ConsoleWindow::showTimer(AnswerTimer& timer)
+{
+    if (计时面板)
+        return;
+    计时面板 = new TimerPanel(timer, this);
+    // Beside the buttons that drive the contest, above the armed preset.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(标签预设), 计时面板);
+    auto* keys = new TimerKeys(timer, this);
+    for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框组别, 按钮抽题, 按钮答案, 按钮撤销, 按钮设置})
+        control->installEventFilter(keys);
 }
 
 void ConsoleWindow::showQuestion(const Question* question)

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class AnswerTimer;
 class Contest;
 class ContestKeys;
 class MainWindow;
@@ -14,6 +15,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class TimerPanel;
 struct Question;
 
 class ConsoleWindow : public QWidget {
@@ -35,6 +37,10 @@ public:
     QPushButton* 按钮设置 = nullptr;
     QLabel* 标签预设 = nullptr;
     QListWidget* 列表本场抽题 = nullptr;
+    TimerPanel* 计时面板 = nullptr;
+
+    // The answer timer's time and its three actions, and its keys T and R here too.
+    void showTimer(AnswerTimer& timer);
 
     // F11 and Ctrl+Q pressed here ask the audience window, as they do there.
     ContestKeys& keys() { return *keys_; }

@@ -12,6 +12,7 @@
 #include "gui/PictureBox.h"
 #include "gui/SettingsWindow.h"
 #include "gui/TimerDisplay.h"
+#include "gui/TimerPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -114,40 +115,6 @@ QWidget* makeControl(const ControlRow& row, MainWindow* window)
     widget->setVisible(row.visible);
     return widget;
 }
-
-// The timer's keys, wherever the focus is in the window. They are taken
-// before a control sees them: T would otherwise pick a group in the chooser.
-// Ctrl+T and the like are left alone, and a held key acts once.
-class TimerKeys : public QObject {
-public:
-    TimerKeys(AnswerTimer& timer, QObject* parent)
-        : QObject(parent)
-        , timer_(timer)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        if (key->key() != Qt::Key_T && key->key() != Qt::Key_R)
-            return false;
-        if (!key->isAutoRepeat()) {
-            if (key->key() == Qt::Key_T)
-                timer_.startOrPause();
-            else
-                timer_.restart();
-        }
-        return true;
-    }
-
-private:
-    AnswerTimer& timer_;
-};
 
 QString optionLine(const QString& letter, const QString& option)
 {
@@ -345,6 +312,7 @@ void MainWindow::bindContest()
 
 void MainWindow::showTimer(AnswerTimer& timer)
 {
+    timer_ = &timer;
     计时显示 = new TimerDisplay(timer, this);
     placeInScene(计时显示, timerArea());
     // Over the header picture, under the control row.
@@ -546,6 +514,8 @@ void MainWindow::openConsole()
         connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, keys_,
                 &ContestKeys::fullScreenToggleRequested);
         connect(&console_->keys(), &ContestKeys::quitRequested, keys_, &ContestKeys::quitRequested);
+        if (timer_)
+            console_->showTimer(*timer_);
         placeConsole(*this, *console_);
     } else {
         console_->show();

@@ -122,6 +122,7 @@ private:
     QSize windowedSize_ = kSceneSize;
     QStringList groups_;
     ConsoleWindow* console_ = nullptr;
+    AnswerTimer* timer_ = nullptr;
 };
 
 // The stem text: the stem, a blank line, then "A." to "D." for every option
