@@ -24,7 +24,7 @@ const QString kBankOption = QStringLiteral("  --bank 路径   题库文件，默
 const QString kUsage = QStringLiteral(
     "用法：quizdraw-bank 命令 [选项]\n"
     "命令：\n"
-    "  import 文件       从 CSV、Excel 工作簿（.xlsx）或 Access 数据库导入题目\n"
+    "  import 文件       从 CSV、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）或 Access 数据库导入题目\n"
     "  export 文件       把题库导出为 .csv 或 .xlsx\n"
     "  template 文件     写出一个可填写的空白题目表（.csv 或 .xlsx）\n"
     "  list              列出各组的题数、未抽题数和预设的题\n"
@@ -125,8 +125,9 @@ bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error
 const Command kImport{
     QStringLiteral("用法：quizdraw-bank import 文件 [--replace | --append] [--sheet 工作表] [--table 表] [--bank 路径]\n"
                    "把文件里的题目导入题库；题库文件不存在时会新建。\n"
-                   "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx）或 Access 数据库（.mdb/.accdb），\n"
-                   "按文件内容识别，不看扩展名。\n"
+                   "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）\n"
+                   "或 Access 数据库（.mdb/.accdb），按文件内容识别，不看扩展名。\n"
+                   "设成日期或时间格式的单元格按表格里显示的样子导入，如 2024-01-01、13:45:00。\n"
                    "第一行（Access 为各列）是列名：题号、组别、是否主观题、题型、题干、选项一至选项四、答案、\n"
                    "是否抽过、是否作弊一至是否作弊三，顺序不限；组别、题干、答案必须有，没有题号时按顺序编号。\n"
                    "是否列可填 是/否、1/0、TRUE/FALSE、Y/N 或勾选框，留空表示否。\n"

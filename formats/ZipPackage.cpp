@@ -1,0 +1,77 @@
+#include "formats/ZipPackage.h"
+
+#include <zip.h>
+
+ZipPackage::ZipPackage(const QByteArray& bytes) : bytes_(bytes) {}
+
+ZipPackage::~ZipPackage()
+{
+    if (archive_)
+        zip_discard(archive_);
+}
+
+bool ZipPackage::open()
+{
+    if (archive_)
+        return true;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return false;
+    }
+    // ZIP_CHECKCONS would refuse files spreadsheet programs open without a word.
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive_)
+        zip_source_free(source);
+    zip_error_fini(&error);
+    return archive_ != nullptr;
+}
+
+bool ZipPackage::contains(const QString& name) const
+{
+    return archive_ && !name.isEmpty() && zip_name_locate(archive_, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+}
+
+ZipPackage::Read ZipPackage::read(const QString& name, QByteArray* bytes, qint64 limit) const
+{
+    bytes->clear();
+    if (!archive_ || name.isEmpty())
+        return Read::Missing;
+    const zip_int64_t index = zip_name_locate(archive_, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    if (index < 0)
+        return Read::Missing;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+        if (stat.size > zip_uint64_t(limit))
+            return Read::TooLarge;
+        bytes->reserve(qsizetype(stat.size));
+    }
+    zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
+    if (!file)
+        return Read::Damaged;
+    char chunk[65536];
+    Read result = Read::Ok;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
+        if (got < 0) {
+            result = Read::Damaged;
+            break;
+        }
+        if (got == 0)
+            break;
+        // The size in the directory may lie; the data decides.
+        if (bytes->size() + got > limit) {
+            result = Read::TooLarge;
+            break;
+        }
+        bytes->append(chunk, qsizetype(got));
+    }
+    if (zip_fclose(file) != 0 && result == Read::Ok)
+        result = Read::Damaged;
+    if (result != Read::Ok)
+        bytes->clear();
+    return result;
+}
