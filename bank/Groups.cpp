@@ -16,26 +16,7 @@ QString groupListFilePath()
 
 DecodedText readGroupListFile()
 {
-    QFile file(groupListFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return decodeText(file.readAll());
-}
-
-QStringList splitGroups(const QString& text)
-{
-    return text.split(QStringLiteral("\r\n"));
-}
-
-QString statusText(int total, int undrawn)
-{
-    return QStringLiteral("该组题库共有") + QString::number(total) + QStringLiteral("题，还有")
-        + QString::number(undrawn) + QStringLiteral("题未抽");
-}
-
-QString groupExhaustedText()
-{
-    return QStringLiteral("该组题已经抽完了！");
+    return readGroupListFile(groupListFilePath());
 }
 
 namespace {

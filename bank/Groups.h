@@ -1,7 +1,7 @@
 // The group list file, the group chooser and the status line.
 #pragma once
 
-#include "core/TextCodec.h"
+#include "core/GroupListFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,11 +14,6 @@ struct QuestionBank;
 QString groupListFilePath();
 // The file's text and how it was encoded; the empty text when it is missing.
 DecodedText readGroupListFile();
-// One group per "\r\n"-separated piece, unchanged: no trimming, no sorting.
-QStringList splitGroups(const QString& text);
-
-QString statusText(int total, int undrawn);
-QString groupExhaustedText();
 
 // Fills the chooser from the group list file; nothing is chosen afterwards.
 void fillGroups(QComboBox& 组合框1);

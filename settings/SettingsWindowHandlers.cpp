@@ -46,26 +46,6 @@ QString resetDoneText()
 
 } // namespace
 
-bool writeGroupListFile(const QString& text, QString* error)
-{
-    // Read again rather than remembered from the opening: the file on disk
-    // now decides. A missing or plain-ASCII file takes the Chinese code page
-    // the group list has always been kept in.
-    const DecodedText onDisk = readGroupListFile();
-    const QByteArray bytes = encodeText(text, onDisk.encoding, onDisk.encoding == TextEncoding::Utf8 && onDisk.hadBom);
-
-    const QString path = groupListFilePath();
-    // Written beside the old file and renamed over it, so that the chooser
-    // never reads half a list.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("无法保存组别列表文件 %1（%2）。请检查 data 目录是否存在、是否可写，然后再保存一次。")
-                     .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
-        return false;
-    }
-    return true;
-}
-
 void openSettingsWindow(MainWindow& window)
 {
     SettingsWindow settings(&window);
@@ -100,7 +80,7 @@ void saveButtonClicked(SettingsWindow& settings)
         return;
     }
     QString error;
-    if (!writeGroupListFile(groups, &error)) {
+    if (!writeGroupListFile(groupListFilePath(), groups, &error)) {
         showNotice(&settings, error);
         return;
     }

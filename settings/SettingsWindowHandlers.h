@@ -24,8 +24,3 @@ void cancelButtonClicked(SettingsWindow& settings);
 // Marks every question of every group as not drawn, in one transaction.
 void resetButtonClicked(SettingsWindow& settings, MainWindow& window);
 
-// Writes text, lines separated by "\r\n", as the group list file: in UTF-8
-// when the file on disk is UTF-8 (with its BOM if it had one), in GB18030
-// otherwise. The old file stays whole when the write fails; *error then names
-// the file and what to do.
-bool writeGroupListFile(const QString& text, QString* error);

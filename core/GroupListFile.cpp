@@ -1,0 +1,48 @@
+#include "core/GroupListFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+DecodedText readGroupListFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decodeText(file.readAll());
+}
+
+QStringList splitGroups(const QString& text)
+{
+    return text.split(QStringLiteral("\r\n"));
+}
+
+bool writeGroupListFile(const QString& path, const QString& text, QString* error)
+{
+    // Read again rather than remembered from the opening: the file on disk
+    // now decides. A missing or plain-ASCII file takes the Chinese code page
+    // the group list has always been kept in.
+    const DecodedText onDisk = readGroupListFile(path);
+    const QByteArray bytes = encodeText(text, onDisk.encoding, onDisk.encoding == TextEncoding::Utf8 && onDisk.hadBom);
+
+    // Written beside the old file and renamed over it, so that the chooser
+    // never reads half a list.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("无法保存组别列表文件 %1（%2）。请检查 data 目录是否存在、是否可写，然后再保存一次。")
+                     .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString statusText(int total, int undrawn)
+{
+    return QStringLiteral("该组题库共有") + QString::number(total) + QStringLiteral("题，还有")
+        + QString::number(undrawn) + QStringLiteral("题未抽");
+}
+
+QString groupExhaustedText()
+{
+    return QStringLiteral("该组题已经抽完了！");
+}
