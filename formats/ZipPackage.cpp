@@ -75,3 +75,43 @@ ZipPackage::Read ZipPackage::read(const QString& name, QByteArray* bytes, qint64
         bytes->clear();
     return result;
 }
+
+QByteArray ZipPackage::build(const QList<std::pair<QString, QByteArray>>& parts, bool stored)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_error_fini(&error);
+    if (!buffer)
+        return {};
+    // Kept past zip_close, which writes the package into it.
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, nullptr);
+    bool ok = archive != nullptr;
+    for (const auto& [name, bytes] : parts) {
+        if (!ok)
+            break;
+        zip_source_t* part = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        const zip_int64_t index = part ? zip_file_add(archive, name.toUtf8().constData(), part, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            zip_source_free(part);
+            ok = false;
+        } else if (stored) {
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        }
+    }
+    if (archive && (!ok || zip_close(archive) != 0)) {
+        zip_discard(archive);
+        ok = false;
+    }
+    QByteArray out;
+    zip_stat_t stat;
+    if (ok && zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
+        out.resize(qsizetype(stat.size));
+        if (zip_source_read(buffer, out.data(), stat.size) != zip_int64_t(stat.size))
+            out.clear();
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    return out;
+}

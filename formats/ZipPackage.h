@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <utility>
 
 struct zip;
 
@@ -22,6 +24,10 @@ public:
     enum class Read { Ok, Missing, Damaged, TooLarge };
     // The whole entry, at most limit bytes; the checksum is checked.
     Read read(const QString& name, QByteArray* bytes, qint64 limit) const;
+
+    // A package made in memory from (name, bytes) parts in order; stored
+    // uncompressed when stored is set. Empty when libzip fails.
+    static QByteArray build(const QList<std::pair<QString, QByteArray>>& parts, bool stored = false);
 
 private:
     QByteArray bytes_; // the buffer libzip reads from stays alive with it

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config qt6-base-dev libsqlcipher-dev fonts-noto-cjk
-          libquazip1-qt6-dev mdbtools-dev libzip-dev libfreexl-dev)
+          mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev)
 if [ "${1:-run}" = test ]; then
   packages+=(libbenchmark-dev clang libclang-rt-14-dev)
 fi

@@ -418,14 +418,13 @@ int exportCommand(const Arguments& a, const ToolOutput& io)
     if (refuseExisting(a, target, failed, io))
         return Failed;
     DatabaseConnection connection;
-    QList<QuestionRow> rows;
+    qint64 count = 0;
     QString error;
-    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)
-        || !exportQuestionsFile(rows, target, &error)) {
+    if (!openBank(a, &connection, &error) || !exportBank(connection, target, &count, &error)) {
         io.err(QStringLiteral("%1：%2").arg(failed, error));
         return Failed;
     }
-    io.out(QStringLiteral("已导出 %1 道题到 %2").arg(rows.size()).arg(shownPath(target)));
+    io.out(QStringLiteral("已导出 %1 道题到 %2").arg(count).arg(shownPath(target)));
     return Done;
 }
 

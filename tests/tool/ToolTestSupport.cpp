@@ -3,13 +3,10 @@
 #include "core/Database.h"
 #include "formats/Export.h"
 
-#include <QBuffer>
+#include "formats/ZipPackage.h"
+
 #include <QFile>
 #include <QTest>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 QString fixturePath(const QString& relative)
 {
@@ -86,22 +83,7 @@ QuestionRow sampleRow(const QString& number, const QString& group)
 
 QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    {
-        QuaZip zip(&buffer);
-        if (!zip.open(QuaZip::mdCreate))
-            return {};
-        for (const auto& [name, bytes] : parts) {
-            QuaZipFile file(&zip);
-            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-                return {};
-            file.write(bytes);
-            file.close();
-        }
-        zip.close();
-    }
-    return buffer.data();
+    return ZipPackage::build(parts);
 }
 
 QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings, const QString& sheetName,
