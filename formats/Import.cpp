@@ -300,8 +300,8 @@ FileFormat detectFileFormat(const QByteArray& bytes, QString* kind)
             *kind = QStringLiteral("PowerPoint 演示文稿（.ppt）");
             return FileFormat::OtherDocument;
         }
-        // A directory cut off or in a later sector: FreeXL decides.
-        return bytes.size() < 4096 ? FileFormat::Xls : FileFormat::Unknown;
+        // Most likely a workbook whose directory is damaged; FreeXL decides.
+        return FileFormat::Xls;
     }
     if (bytes.startsWith("%PDF")) {
         *kind = QStringLiteral("PDF 文件");

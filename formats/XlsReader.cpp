@@ -1,5 +1,8 @@
 #include "formats/XlsReader.h"
 
+#include "formats/Isolated.h"
+#include "formats/XlsFormulas.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -38,7 +41,9 @@ private:
 
 } // namespace
 
-bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
+namespace {
+
+bool readInProcess(const QString& path, const QString& sheet, SourceTable* table, QString* error)
 {
     Workbook workbook;
     if (const int rc = workbook.open(path); rc != FREEXL_OK) {
@@ -78,6 +83,13 @@ bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, 
         return false;
     }
 
+    QHash<CellPosition, SourceCell> formulas;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            formulas = xlsFormulaResults(file.readAll(), names[chosen]);
+    }
+
     table->filePath = path;
     table->place = QStringLiteral("工作表“%1”").arg(names[chosen]);
     table->locationUnit = QStringLiteral("行");
@@ -108,6 +120,8 @@ bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, 
                 cell = SourceCell::fromText(value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString());
                 break;
             default:
+                // FreeXL leaves a formula cell empty; its cached result is what the sheet shows.
+                cell = formulas.value(CellPosition{r, c});
                 break;
             }
             if (cell.kind == SourceCell::Kind::Empty)
@@ -129,4 +143,26 @@ bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, 
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
+{
+    // FreeXL reads past its buffers on some damaged files.
+    QByteArray reply;
+    const bool finished = runIsolated(
+        [&] {
+            SourceTable read;
+            QString why;
+            const bool ok = readInProcess(path, sheet, &read, &why);
+            return serializeTableReply(ok, why, read);
+        },
+        &reply);
+    bool ok = false;
+    if (!finished || !deserializeTableReply(reply, &ok, error, table)) {
+        *error = damaged(path, FREEXL_CRAFTED_FILE);
+        return false;
+    }
+    return ok;
 }

@@ -127,8 +127,6 @@ void TestSheetImport::everyFormatGivesTheSameBank()
     const QList<QuestionRow> expected = presenterBank();
     QCOMPARE(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i) {
-        if (file.endsWith(".xls") && expected[i].number == "6")
-            QEXPECT_FAIL("xls", "FreeXL leaves out the results of formulas", Continue);
         QVERIFY2(rows[i] == expected[i], qPrintable(QStringLiteral("题号 %1：题干“%2”答案“%3”")
                                                         .arg(rows[i].number, rows[i].stem, rows[i].answer)));
     }
@@ -201,6 +199,9 @@ void TestSheetImport::formatByContent_data()
         << odsPackage(odsSheet("题库", "<table:table-row>" + odsCell("组别") + odsCell("不认识") + "</table:table-row>"))
         << "题目.xlsx" << QStringList{"不认识的列", "“不认识”"}
         << QStringList{"xl/workbook.xml", "损坏"};
+    QTest::newRow("an .xls that makes the library read past its buffers")
+        << fileBytes(fixturePath("spreadsheets/damaged-iconv.xls")) << "题目.xls" << QStringList{".xls", "损坏"}
+        << QStringList{};
     QTest::newRow("a damaged .xls")
         << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12) << "题目.xls" << QStringList{".xls", "损坏"}
         << QStringList{};
