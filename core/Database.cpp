@@ -1,10 +1,20 @@
 #include "core/Database.h"
 
+#include "core/Files.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUrl>
 #include <QtGlobal>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 void SqliteCloser::operator()(sqlite3* db) const
 {
@@ -26,57 +36,198 @@ QString sqliteErrorText(sqlite3* db, int code)
         .arg(code);
 }
 
-bool DatabaseConnection::open(const QString& path, const QString& password, QString* error,
-                              OpenMode mode)
+namespace {
+
+const QString kDefaultPassword = QStringLiteral("640215");
+
+using DbHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+
+QString queryText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+        return {};
+    StatementHandle statement(raw);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+}
+
+int cipherMajorVersion()
+{
+    static const int major = cipherLibraryVersion().section(u'.', 0, 0).toInt();
+    return major;
+}
+
+// Every setting that decides the file layout is given, not left to the
+// library's defaults: SQLCipher 4 changed all of them, and Debian 12's 3.4.1
+// cannot read its new layout. The compatible layout is SQLCipher 3's.
+int applyCipherSettings(sqlite3* db, CipherFormat format, const char* schema = "main")
+{
+    QByteArray sql;
+    auto pragma = [&](const char* name, const char* value) {
+        sql += QByteArray("PRAGMA \"") + schema + "\"." + name + " = " + value + ";";
+    };
+    if (cipherMajorVersion() >= 4) {
+        pragma("cipher_compatibility", format == CipherFormat::Compatible ? "3" : "4");
+        if (format == CipherFormat::Compatible) {
+            pragma("cipher_hmac_algorithm", "HMAC_SHA1");
+            pragma("cipher_kdf_algorithm", "PBKDF2_HMAC_SHA1");
+        }
+    }
+    if (format == CipherFormat::Compatible) {
+        pragma("cipher_page_size", "1024");
+        pragma("kdf_iter", "64000");
+        pragma("cipher_use_hmac", "ON");
+    }
+    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
+
+enum class Stage { Open, Key, Read };
+
+struct Attempt {
+    DbHandle db;
+    int rc = SQLITE_OK;
+    Stage stage = Stage::Open;
+};
+
+// Opens name (a path, or a file: URI when flags say so), sets the key and
+// the layout, and reads the schema: the first step that needs the key.
+Attempt openKeyed(const QByteArray& name, int flags, const QByteArray& key, CipherFormat format)
+{
+    Attempt a;
+    sqlite3* raw = nullptr;
+    a.rc = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
+    a.db.reset(raw);
+    if (a.rc != SQLITE_OK)
+        return a;
+    a.stage = Stage::Key;
+    a.rc = sqlite3_key(raw, key.constData(), int(key.size()));
+    if (a.rc == SQLITE_OK)
+        a.rc = applyCipherSettings(raw, format);
+    if (a.rc != SQLITE_OK)
+        return a;
+    sqlite3_busy_timeout(raw, 2000);
+    a.stage = Stage::Read;
+    a.rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return a;
+}
+
+QByteArray readOnlyUri(const QString& path, const char* parameters)
+{
+    const QByteArray encoded = QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
+    return QByteArray("file:") + encoded + "?" + parameters;
+}
+
+QString passwordOrFormatText(const QString& shown)
+{
+    QString text = QStringLiteral("题库文件 %1 打不开：密码不对，或者它不是本软件的题库文件。"
+                                  "请检查设置 QUIZDRAW_BANK_PASSWORD，或用 quizdraw-bank 重新导入题库。")
+                       .arg(shown);
+    if (cipherMajorVersion() < 4)
+        text += QStringLiteral("如果它是用 SQLCipher 4 自身的格式加密的，本机的 SQLCipher %1 读不了，"
+                               "请在装有 SQLCipher 4 的电脑上用 quizdraw-bank passwd --migrate 转换它。")
+                    .arg(cipherLibraryVersion());
+    return text;
+}
+
+} // namespace
+
+bool DatabaseConnection::open(const QString& path, const QString& password, QString* error, OpenMode mode)
 {
     close();
-    const QString shown = QFileInfo(path).absoluteFilePath();
-    if (mode == OpenMode::ExistingOnly && !QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    const QString shown = info.absoluteFilePath();
+    if (mode == OpenMode::ExistingOnly && !info.isFile()) {
         *error = QStringLiteral("找不到题库文件 %1。请从程序目录启动本软件，"
                                 "或用 quizdraw-bank import 导入题目生成题库。")
                      .arg(shown);
         return false;
     }
 
-    sqlite3* raw = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    if (mode == OpenMode::CreateIfMissing)
-        flags |= SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
-    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
-    if (rc != SQLITE_OK) {
-        *error = QStringLiteral("无法打开题库文件 %1%2。请检查文件是否存在、是否有读写权限。")
-                     .arg(shown, sqliteErrorText(raw, rc));
+    bool created = false;
+    ReadOnlyReason readOnly = ReadOnlyReason::None;
+    if (mode == OpenMode::CreateIfMissing && !info.exists()) {
+        // SQLite gives the -wal, -shm and journal files the bank's own
+        // mode, so making the bank private covers them too.
+        if (!createPrivateFile(path, &created, error))
+            return false;
+    } else if (!canWriteInFolder(info.absolutePath())) {
+        readOnly = ReadOnlyReason::FolderReadOnly;
+    } else if (!canWriteFile(path)) {
+        readOnly = ReadOnlyReason::FileReadOnly;
+    }
+    if (mode == OpenMode::CreateIfMissing && readOnly != ReadOnlyReason::None) {
+        *error = readOnlyReasonText(readOnly, path) + QStringLiteral("没有改动题库。请换一个可以写入的位置。");
         return false;
+    }
+
+    // How to reach the file: each way is tried in turn until one gets past
+    // opening. A reader of a WAL bank needs the -shm file: one left by the
+    // last writer is used as it is (it may index rows that are only in the
+    // -wal file); otherwise the bank is read as unchanging (immutable),
+    // which needs no -shm and leaves no new file beside the bank.
+    struct Way {
+        QByteArray name;
+        int flags;
+    };
+    QList<Way> ways;
+    const int common = SQLITE_OPEN_FULLMUTEX;
+    if (readOnly == ReadOnlyReason::None) {
+        ways.append({QFile::encodeName(path), common | SQLITE_OPEN_READWRITE});
+    } else {
+        const int flags = common | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        if (QFileInfo::exists(path + QStringLiteral("-wal")))
+            ways.append({readOnlyUri(path, "mode=ro&readonly_shm=1"), flags});
+        ways.append({readOnlyUri(path, "mode=ro&immutable=1"), flags});
     }
 
     const QByteArray key = password.toUtf8();
-    rc = sqlite3_key(db.get(), key.constData(), int(key.size()));
-    if (rc != SQLITE_OK) {
-        *error = QStringLiteral("无法为题库文件 %1 设置密码%2。").arg(shown, sqliteErrorText(db.get(), rc));
-        return false;
+    Attempt attempt;
+    CipherFormat format = CipherFormat::Compatible;
+    for (const Way& way : ways) {
+        format = CipherFormat::Compatible;
+        attempt = openKeyed(way.name, way.flags, key, format);
+        // SQLCipher 4's own layout is tried only where the library has it,
+        // and never for a bank made just now.
+        if (attempt.stage == Stage::Read && attempt.rc == SQLITE_NOTADB && cipherMajorVersion() >= 4 && !created) {
+            format = CipherFormat::Sqlcipher4;
+            attempt = openKeyed(way.name, way.flags, key, format);
+        }
+        if (attempt.stage == Stage::Read && (attempt.rc == SQLITE_OK || attempt.rc == SQLITE_NOTADB))
+            break;
     }
-    sqlite3_busy_timeout(db.get(), 2000);
 
-    // Reading the schema is the first thing that needs the key to be right.
-    rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_NOTADB) {
-        *error = QStringLiteral("题库文件 %1 打不开：密码不对，或者它不是本软件的题库文件。"
-                                "请检查设置 QUIZDRAW_BANK_PASSWORD，或用 quizdraw-bank 重新导入题库。")
-                     .arg(shown);
-        return false;
-    }
-    if (rc != SQLITE_OK) {
-        *error = QStringLiteral("无法读取题库文件 %1%2。").arg(shown, sqliteErrorText(db.get(), rc));
+    if (attempt.rc != SQLITE_OK) {
+        sqlite3* raw = attempt.db.get();
+        switch (attempt.stage) {
+        case Stage::Open:
+            *error = QStringLiteral("无法打开题库文件 %1%2。请检查文件是否存在、是否有读写权限。")
+                         .arg(shown, sqliteErrorText(raw, attempt.rc));
+            break;
+        case Stage::Key:
+            *error = QStringLiteral("无法为题库文件 %1 设置密码%2。").arg(shown, sqliteErrorText(raw, attempt.rc));
+            break;
+        case Stage::Read:
+            *error = attempt.rc == SQLITE_NOTADB
+                ? passwordOrFormatText(shown)
+                : QStringLiteral("无法读取题库文件 %1%2。").arg(shown, sqliteErrorText(raw, attempt.rc));
+            break;
+        }
+        attempt.db.reset();
+        if (created)
+            QFile::remove(path);
         return false;
     }
 
     // A drawn mark must survive a crash or power loss right after the draw.
-    sqlite3_exec(db.get(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db.get(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    sqlite3_exec(attempt.db.get(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(attempt.db.get(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
 
-    db_ = std::move(db);
+    db_ = std::move(attempt.db);
     path_ = path;
+    readOnly_ = readOnly;
+    format_ = format;
     return true;
 }
 
@@ -84,6 +235,15 @@ void DatabaseConnection::close()
 {
     db_.reset();
     path_.clear();
+    readOnly_ = ReadOnlyReason::None;
+    format_ = CipherFormat::Compatible;
+}
+
+bool DatabaseConnection::useWriteAheadLog()
+{
+    if (!db_ || isReadOnly())
+        return false;
+    return queryText(db_.get(), "PRAGMA journal_mode=WAL") == QStringLiteral("wal");
 }
 
 bool DatabaseConnection::exec(const char* sql, QString* error)
@@ -117,10 +277,127 @@ StatementHandle DatabaseConnection::prepare(const QByteArray& sql, QString* erro
     return StatementHandle(raw);
 }
 
+QString cipherLibraryVersion()
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const DbHandle db(raw);
+    return raw ? queryText(raw, "PRAGMA cipher_version") : QString();
+}
+
+bool convertToCompatibleFormat(const QString& path, const QString& password, bool* converted, QString* error)
+{
+    *converted = false;
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    DatabaseConnection source;
+    if (!source.open(path, password, error))
+        return false;
+    if (source.cipherFormat() == CipherFormat::Compatible)
+        return true;
+    if (source.isReadOnly()) {
+        *error = readOnlyReasonText(source.readOnlyReason(), path)
+            + QStringLiteral("没有转换题库的格式。请把题库复制到可以写入的地方再转换。");
+        return false;
+    }
+
+    // The copy is made beside the bank, private from its first byte, and
+    // only takes the bank's name once it has been proved to open.
+    QTemporaryFile copy(path + QStringLiteral(".converting-XXXXXX"));
+    if (!copy.open()) {
+        *error = QStringLiteral("无法在题库所在的文件夹 %1 里写入临时文件（%2）。没有转换题库的格式。")
+                     .arg(QFileInfo(path).absolutePath(), copy.errorString());
+        return false;
+    }
+    const QString copyPath = copy.fileName();
+    auto engineFailure = [&](int rc) {
+        *error = QStringLiteral("转换题库 %1 的格式失败%2。原来的题库没有改动。")
+                     .arg(shown, sqliteErrorText(source.handle(), rc));
+        return false;
+    };
+    {
+        StatementHandle attach = source.prepare("ATTACH DATABASE ?1 AS converted KEY ?2", error);
+        if (!attach)
+            return false;
+        const QByteArray name = QFile::encodeName(copyPath);
+        const QByteArray key = password.toUtf8();
+        sqlite3_bind_text(attach.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(attach.get(), 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (const int rc = sqlite3_step(attach.get()); rc != SQLITE_DONE)
+            return engineFailure(rc);
+    }
+    int rc = applyCipherSettings(source.handle(), CipherFormat::Compatible, "converted");
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(source.handle(), "SELECT sqlcipher_export('converted')", nullptr, nullptr, nullptr);
+    const int detached = sqlite3_exec(source.handle(), "DETACH DATABASE converted", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK || detached != SQLITE_OK)
+        return engineFailure(rc != SQLITE_OK ? rc : detached);
+    source.close();
+
+    {
+        DatabaseConnection proof;
+        QString why;
+        if (!proof.open(copyPath, password, &why) || proof.cipherFormat() != CipherFormat::Compatible
+            || queryText(proof.handle(), "PRAGMA integrity_check") != QStringLiteral("ok")) {
+            *error = QStringLiteral("转换后的题库没有通过检查（%1）。原来的题库 %2 没有改动。").arg(why, shown);
+            return false;
+        }
+    }
+    // A -wal left after closing means another program still has the bank
+    // open; replacing the file under it would lose what it writes next.
+    if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        *error = QStringLiteral("题库 %1 正被别的程序使用。请先关闭抽题程序，再转换题库的格式。").arg(shown);
+        return false;
+    }
+    if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QStringLiteral("无法用转换后的文件替换题库 %1（%2）。原来的题库没有改动。")
+                     .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // The rename itself must reach the disk before success is reported.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    *converted = true;
+    return true;
+}
+
+QString readOnlyReasonText(ReadOnlyReason reason, const QString& bankPath)
+{
+    const QFileInfo info(bankPath);
+    switch (reason) {
+    case ReadOnlyReason::None:
+        break;
+    case ReadOnlyReason::FileReadOnly:
+        return QStringLiteral("题库文件 %1 不能写入（文件是只读的）。").arg(info.absoluteFilePath());
+    case ReadOnlyReason::FolderReadOnly:
+        return QStringLiteral("题库所在的文件夹 %1 不能写入（只读的文件夹，或写保护的 U 盘、光盘）。")
+            .arg(info.absolutePath());
+    }
+    return {};
+}
+
+QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath)
+{
+    if (reason == ReadOnlyReason::None)
+        return {};
+    const QString remedy = reason == ReadOnlyReason::FileReadOnly
+        ? QStringLiteral("要记录抽过的题，请退出本软件，去掉这个文件的只读属性后再启动。")
+        : QStringLiteral("要记录抽过的题，请退出本软件，把程序目录复制到可以写入的地方再启动。");
+    return QStringLiteral("题库是只读的：抽到的题不会被记录，重新启动后还可能再被抽到。\n")
+        + readOnlyReasonText(reason, bankPath) + remedy;
+}
+
 QString bankPassword()
 {
     const QByteArray setting = qgetenv("QUIZDRAW_BANK_PASSWORD");
     if (!setting.isEmpty())
         return QString::fromUtf8(setting);
-    return QStringLiteral("640215");
+    return kDefaultPassword;
+}
+
+bool bankPasswordIsDefault()
+{
+    return bankPassword() == kDefaultPassword;
 }

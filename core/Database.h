@@ -20,19 +20,42 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // English wording stays in brackets for whoever must look it up.
 QString sqliteErrorText(sqlite3* db, int code);
 
+// How a bank file is encrypted. Every bank this program makes uses the
+// layout that SQLCipher 3 and 4 both read; SQLCipher 4's own layout is read
+// when a bank comes from elsewhere, and can be converted.
+enum class CipherFormat { Compatible, Sqlcipher4 };
+
+// Why a bank was opened without the right to write to it.
+enum class ReadOnlyReason {
+    None,
+    FileReadOnly,   // the bank file itself cannot be written
+    FolderReadOnly, // its folder cannot hold a journal or a new file
+};
+
 class DatabaseConnection {
 public:
     enum class OpenMode { ExistingOnly, CreateIfMissing };
 
     // Opens path with password and proves the key straight away, so a wrong
     // password or a file that is not a bank is found here and not at the
-    // first query. On failure the connection stays closed and *error says why.
+    // first query. An existing bank that cannot be written is opened for
+    // reading (see readOnlyReason()); a new bank is made private to its
+    // owner. On failure the connection stays closed and *error says why.
     bool open(const QString& path, const QString& password, QString* error,
               OpenMode mode = OpenMode::ExistingOnly);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     sqlite3* handle() const { return db_.get(); }
     QString path() const { return path_; }
+
+    bool isReadOnly() const { return readOnly_ != ReadOnlyReason::None; }
+    ReadOnlyReason readOnlyReason() const { return readOnly_; }
+    CipherFormat cipherFormat() const { return format_; }
+
+    // Write-ahead logging keeps a drawn mark one synced append. It needs the
+    // folder to hold the -wal and -shm files, so it is switched on only for
+    // a writable bank; false when the bank stays in its journal mode.
+    bool useWriteAheadLog();
 
     // Runs statements that return no rows; false with *error on failure.
     bool exec(const char* sql, QString* error);
@@ -41,8 +64,27 @@ public:
 private:
     std::unique_ptr<sqlite3, SqliteCloser> db_;
     QString path_;
+    ReadOnlyReason readOnly_ = ReadOnlyReason::None;
+    CipherFormat format_ = CipherFormat::Compatible;
 };
+
+// The version of the SQLCipher library in use, e.g. "3.4.1" or "4.5.5 community".
+QString cipherLibraryVersion();
+
+// Rewrites the bank at path in the layout both SQLCipher versions read,
+// keeping its password and every row. The old file is replaced in one step
+// once the new one has been proved to open; *converted is false when the
+// bank already had that layout.
+bool convertToCompatibleFormat(const QString& path, const QString& password, bool* converted, QString* error);
+
+// Which file or folder cannot be written, in one sentence.
+QString readOnlyReasonText(ReadOnlyReason reason, const QString& bankPath);
+// What the program tells the presenter, once at start, when the bank is
+// read-only: draws still present questions but none is recorded.
+QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath);
 
 // The bank's password: the setting QUIZDRAW_BANK_PASSWORD when it is set,
 // otherwise the long-standing default. Never logged or shown.
 QString bankPassword();
+// Whether bankPassword() is still the default that every copy shares.
+bool bankPasswordIsDefault();

@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libsqlcipher-dev fonts-noto-cjk
           mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev)
 if [ "${1:-run}" = test ]; then
-  packages+=(libbenchmark-dev clang libclang-rt-14-dev)
+  # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
+  # Debian's libsqlcipher0 uses (OpenSSL).
+  packages+=(libbenchmark-dev clang libclang-rt-14-dev libssl-dev)
 fi
 
 missing=()

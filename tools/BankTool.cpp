@@ -123,9 +123,19 @@ bool parseArguments(const QStringList& args, const Command& command, Arguments* 
     return true;
 }
 
-bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error)
+enum class Use { Read, Write };
+
+bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error, Use use = Use::Read)
 {
-    return connection->open(a.bankPath(), bankPassword(), error) && verifyQuestionTable(*connection, error);
+    if (!connection->open(a.bankPath(), bankPassword(), error) || !verifyQuestionTable(*connection, error))
+        return false;
+    if (use == Use::Write && connection->isReadOnly()) {
+        *error = readOnlyReasonText(connection->readOnlyReason(), a.bankPath())
+            + QStringLiteral("题库没有改动。请把题库放到可以写入的地方再运行。");
+        connection->close();
+        return false;
+    }
+    return true;
 }
 
 // ---- the group list --------------------------------------------------------
@@ -533,7 +543,7 @@ int resetCommand(const Arguments& a, const ToolOutput& io)
         io.err(QStringLiteral("重置失败：%1").arg(why));
         return Failed;
     };
-    if (!openBank(a, &connection, &error))
+    if (!openBank(a, &connection, &error, Use::Write))
         return fail(error);
 
     if (oneGroup) {
@@ -582,12 +592,34 @@ int resetCommand(const Arguments& a, const ToolOutput& io)
 // ---- passwd ----------------------------------------------------------------
 
 const Command kPasswd{
-    QStringLiteral("用法：quizdraw-bank passwd [--new-password-env 变量名] [--bank 路径]\n"
+    QStringLiteral("用法：quizdraw-bank passwd [--new-password-env 变量名 | --migrate] [--bank 路径]\n"
                    "修改题库文件的密码。当前密码取自设置 QUIZDRAW_BANK_PASSWORD（未设置时为默认密码）。\n"
                    "新密码在终端上输入两次（不显示），或取自 --new-password-env 指定的环境变量。\n"
-                   "改好后，程序和本工具都要用新密码：请把设置 QUIZDRAW_BANK_PASSWORD 改为新密码。\n")
+                   "改好后，程序和本工具都要用新密码：请把设置 QUIZDRAW_BANK_PASSWORD 改为新密码。\n"
+                   "  --migrate  不改密码，把 SQLCipher 4 自身格式的题库转换为 SQLCipher 3 和 4 都能读的格式\n"
+                   "             （需要在装有 SQLCipher 4 的电脑上运行）\n")
         + kBankOption,
-    {QStringLiteral("--new-password-env")}, {}, 0, 0, {}};
+    {QStringLiteral("--new-password-env")}, {QStringLiteral("--migrate")}, 0, 0, {}};
+
+int migrateCommand(const Arguments& a, const ToolOutput& io)
+{
+    auto fail = [&](const QString& why) {
+        io.err(QStringLiteral("转换格式失败：%1").arg(why));
+        return Failed;
+    };
+    if (a.values.contains(QStringLiteral("--new-password-env")))
+        return fail(QStringLiteral("--migrate 只转换格式、不改密码，不能和 --new-password-env 一起用。"
+                                   "请先转换，再运行 quizdraw-bank passwd 改密码。"));
+    bool converted = false;
+    QString error;
+    if (!convertToCompatibleFormat(a.bankPath(), bankPassword(), &converted, &error))
+        return fail(error);
+    io.out(converted ? QStringLiteral("已把题库 %1 转换为 SQLCipher 3 和 4 都能读的格式，密码没有改变。")
+                           .arg(shownPath(a.bankPath()))
+                     : QStringLiteral("题库 %1 已经是 SQLCipher 3 和 4 都能读的格式，不需要转换。")
+                           .arg(shownPath(a.bankPath())));
+    return Done;
+}
 
 int passwdCommand(const Arguments& a, const ToolOutput& io)
 {
@@ -595,9 +627,11 @@ int passwdCommand(const Arguments& a, const ToolOutput& io)
         io.err(QStringLiteral("修改密码失败：%1").arg(why));
         return Failed;
     };
+    if (a.has(QStringLiteral("--migrate")))
+        return migrateCommand(a, io);
     DatabaseConnection connection;
     QString error;
-    if (!openBank(a, &connection, &error))
+    if (!openBank(a, &connection, &error, Use::Write))
         return fail(error);
 
     QString password;
@@ -697,6 +731,16 @@ int checkCommand(const Arguments& a, const ToolOutput& io)
                .arg(shownPath(a.bankPath()))
                .arg(rows.size())
                .arg(bankGroups.size()));
+    // Reminders do not make the bank faulty: the exit status stays as it is.
+    if (bankPasswordIsDefault())
+        io.out(QStringLiteral("提醒：题库还在用默认密码，拿到题库文件的人都能打开它。请用 quizdraw-bank passwd "
+                              "设置新密码，再把设置 QUIZDRAW_BANK_PASSWORD 改为新密码。"));
+    if (connection.cipherFormat() == CipherFormat::Sqlcipher4)
+        io.out(QStringLiteral("提醒：题库用的是 SQLCipher 4 自身的格式，装 SQLCipher 3 的电脑（如 Debian 12）打不开它。"
+                              "请用 quizdraw-bank passwd --migrate 把它转换为两者都能读的格式。"));
+    if (connection.isReadOnly())
+        io.out(QStringLiteral("提醒：%1抽题程序只能读它，不会记录抽过的题。")
+                   .arg(readOnlyReasonText(connection.readOnlyReason(), a.bankPath())));
     for (const QString& p : problems)
         io.out(QStringLiteral("问题：%1").arg(p));
     io.out(problems.isEmpty() ? QStringLiteral("没有发现问题")

@@ -494,12 +494,12 @@ void TestBankTool::check()
     QDir(programDir.path()).mkpath("data");
     if (!groupList.isEmpty())
         writeFile(programDir.filePath("data/组别列表.txt"), groupList);
-    qApp->setProperty(kProgramDirectoryProperty, programDir.path());
+    QCoreApplication::instance()->setProperty(kProgramDirectoryProperty, programDir.path());
     writeFile("q.csv", csv);
     QCOMPARE(runTool({"import", "q.csv"}).status, 0);
 
     const Run run = runTool({"check"});
-    qApp->setProperty(kProgramDirectoryProperty, QVariant());
+    QCoreApplication::instance()->setProperty(kProgramDirectoryProperty, QVariant());
     QCOMPARE(run.status, status);
     QVERIFY(run.out.value(0).contains(QStringLiteral("题目表和各列齐全")));
     QStringList reported;

@@ -1,0 +1,34 @@
+// Makes file permissions bind the calling thread even when the tests run as
+// root (as they do in CI): root passes every permission check through two
+// capabilities, which this takes out of the thread's effective set while it
+// lives and puts back afterwards. For anyone else it changes nothing.
+#pragma once
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+class PermissionsBind {
+public:
+    PermissionsBind()
+    {
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        active_ = syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~PermissionsBind()
+    {
+        if (active_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    PermissionsBind(const PermissionsBind&) = delete;
+    PermissionsBind& operator=(const PermissionsBind&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
