@@ -1,5 +1,8 @@
 // Importing a large bank: 100,000 questions from CSV and from a workbook,
-// read and written in one transaction. The aim is at most 5 s each.
+// read and written in one transaction, and a 200 MB CSV file. The aims: at
+// most 5 s for 100,000 questions, and memory that does not grow with the
+// file: the 200 MB file within 300 MB at its peak. Each import runs in a
+// child process, so the peak_MB counter is that import's own.
 #include "core/Database.h"
 #include "formats/Export.h"
 #include "formats/Import.h"
@@ -8,6 +11,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,26 +69,84 @@ Inputs& inputs()
     return generated;
 }
 
+// Imports source into a new bank in a child process; its peak memory in MB
+// (what it shares with this process at the fork included), or -1.
+qint64 importInChild(const QString& source, const QString& bank, int expected)
+{
+    QFile::remove(bank);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        QString error;
+        int imported = 0;
+        const bool ok = importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error)
+            && (expected < 0 || imported == expected);
+        if (!ok)
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return qint64(usage.ru_maxrss) / 1024;
+}
+
+void importInto(benchmark::State& state, const QString& source, const QString& bank, int expected)
+{
+    qint64 peak = 0;
+    for (auto _ : state) {
+        const qint64 used = importInChild(source, bank, expected);
+        if (used < 0) {
+            state.SkipWithError("the import failed");
+            return;
+        }
+        peak = std::max(peak, used);
+    }
+    state.counters["peak_MB"] = double(peak);
+}
+
 void importInto(benchmark::State& state, const QString& source)
 {
     if (!inputs().ok) {
         state.SkipWithError("could not generate the input files");
         return;
     }
-    const QString bank = inputs().dir.filePath("bench.db");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(bank);
-        state.ResumeTiming();
-        QString error;
-        int imported = 0;
-        if (!importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error)
-            || imported != kQuestions) {
-            state.SkipWithError(error.toLocal8Bit().constData());
-            return;
-        }
-    }
+    importInto(state, source, inputs().dir.filePath("bench.db"), kQuestions);
     state.counters["questions/s"] = benchmark::Counter(double(kQuestions), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A 200 MB CSV file written line by line: the rows are never all in memory.
+struct LargeCsv {
+    QTemporaryDir dir;
+    QString path;
+    bool ok = false;
+
+    LargeCsv()
+    {
+        path = dir.filePath("两亿字节.csv");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("题号,组别,是否主观题,题型,题干,选项一,选项二,选项三,选项四,答案,是否抽过\r\n");
+        const QByteArray groups[] = {"必答题", "抢答题", "风险题"};
+        for (qint64 i = 1; file.size() < 200ll * 1000 * 1000; ++i) {
+            file.write(QByteArray::number(i) + "," + groups[i % 3] + ",否,单选题,\"第" + QByteArray::number(i)
+                       + "题：下列关于安全生产责任制的说法中，哪一项是正确的？在生产经营活动中，应当遵守安全生产法律法规，"
+                         "加强安全生产管理。\r\n（请说明理由）\",生产经营单位的主要负责人对本单位安全生产工作全面负责,"
+                         "安全生产只是安全管理部门的事,员工无需参加安全培训,以上都不对,A,否\r\n");
+        }
+        ok = file.error() == QFileDevice::NoError;
+    }
+};
+
+void BM_ImportCsv200MB(benchmark::State& state)
+{
+    static LargeCsv input;
+    if (!input.ok) {
+        state.SkipWithError("could not generate the input file");
+        return;
+    }
+    importInto(state, input.path, input.dir.filePath("bench.db"), -1);
 }
 
 void readOnly(benchmark::State& state, const QString& source)
@@ -109,8 +174,9 @@ void BM_ReadXlsx100k(benchmark::State& state) { readOnly(state, inputs().xlsx); 
 
 } // namespace
 
-BENCHMARK(BM_ImportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportCsv200MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ReadCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 

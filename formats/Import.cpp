@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -54,6 +55,8 @@ bool isBlank(const SourceCell& cell)
     return cell.kind == SourceCell::Kind::Empty || (cell.kind == SourceCell::Kind::Text && cell.text.isEmpty());
 }
 
+} // namespace
+
 QString columnLetters(int index)
 {
     QString letters;
@@ -61,14 +64,6 @@ QString columnLetters(int index)
         letters.prepend(QChar(u'A' + (i - 1) % 26));
     return letters;
 }
-
-bool bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-}
-
-} // namespace
 
 bool parseYesNo(const SourceCell& cell, bool* value)
 {
@@ -109,72 +104,123 @@ QString normalizeLineBreaks(const QString& text)
     return out;
 }
 
-bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QString* error)
+bool SourceTable::addRecord(SourceRecord&& record)
 {
-    const QStringList& names = questionColumns();
-    std::array<int, ColumnCount> sourceIndex;
-    sourceIndex.fill(-1);
-    QStringList unknown;
-    QStringList duplicated;
-    bool anyName = false;
-    for (int i = 0; i < table.header.size(); ++i) {
-        const QString name = table.header[i].text.trimmed();
-        if (name.isEmpty())
-            continue;
-        anyName = true;
-        const int column = int(names.indexOf(name));
-        if (column < 0)
-            unknown << quoted(name);
-        else if (sourceIndex[column] >= 0)
-            duplicated << quoted(name);
-        else
-            sourceIndex[column] = i;
+    if (!hasHeader()) {
+        header = std::move(record.cells);
+        namedWidth_ = 0;
+        for (int i = 0; i < header.size(); ++i)
+            if (!header[i].text.trimmed().isEmpty())
+                namedWidth_ = i + 1;
+        return true;
     }
-    if (!anyName) {
-        *error = at(table, QStringLiteral("没有表头行：第一行应写列名，例如 题号、组别、题干、答案。请补上表头后重新导入。"));
-        return false;
+    if (sink)
+        return sink(*this, std::move(record));
+    records.append(std::move(record));
+    return true;
+}
+
+void SourceTable::placeCell(SourceRecord& record, int column, SourceCell&& cell) const
+{
+    if (hasHeader() && column >= namedWidth_) {
+        if (record.strayColumn < 0 && !isBlank(cell)) {
+            record.strayColumn = column;
+            record.strayText = std::move(cell.text);
+        }
+        return;
     }
-    if (!unknown.isEmpty()) {
-        *error = at(table, QStringLiteral("的表头有不认识的列：%1。列名只能是 %2。请改正表头后重新导入。"))
-                     .arg(unknown.join(QStringLiteral("、")), names.join(QStringLiteral("、")));
-        return false;
-    }
-    if (!duplicated.isEmpty()) {
-        *error = at(table, QStringLiteral("的表头有重复的列：%1。每列只能出现一次，请删去多余的列后重新导入。"))
-                     .arg(duplicated.join(QStringLiteral("、")));
-        return false;
-    }
-    QStringList missing;
-    for (int required : {Group, Stem, Answer})
-        if (sourceIndex[required] < 0)
-            missing << QStringLiteral("“%1”").arg(names[required]);
-    if (!missing.isEmpty()) {
-        *error = at(table, QStringLiteral("的表头缺少必需的列：%1。组别、题干、答案三列必须有，请补上后重新导入。"))
-                     .arg(missing.join(QStringLiteral("、")));
-        return false;
+    if (column >= record.cells.size())
+        record.cells.resize(column + 1);
+    record.cells[column] = std::move(cell);
+}
+
+QString importCancelledMessage()
+{
+    return QStringLiteral("导入已取消，题库保持导入前的样子。");
+}
+
+namespace {
+
+// Reads records as questions once the header has named the columns.
+class RecordConverter {
+public:
+    explicit RecordConverter(const SourceTable& table) : table_(table) {}
+
+    bool checkHeader(QString* error)
+    {
+        const SourceTable& table = table_;
+        const QStringList& names = questionColumns();
+        sourceIndex_.fill(-1);
+        QStringList unknown;
+        QStringList duplicated;
+        bool anyName = false;
+        for (int i = 0; i < table.header.size(); ++i) {
+            const QString name = table.header[i].text.trimmed();
+            if (name.isEmpty())
+                continue;
+            anyName = true;
+            const int column = int(names.indexOf(name));
+            if (column < 0)
+                unknown << quoted(name);
+            else if (sourceIndex_[column] >= 0)
+                duplicated << quoted(name);
+            else
+                sourceIndex_[column] = i;
+        }
+        if (!anyName) {
+            *error = at(table, QStringLiteral("没有表头行：第一行应写列名，例如 题号、组别、题干、答案。请补上表头后重新导入。"));
+            return false;
+        }
+        if (!unknown.isEmpty()) {
+            *error = at(table, QStringLiteral("的表头有不认识的列：%1。列名只能是 %2。请改正表头后重新导入。"))
+                         .arg(unknown.join(QStringLiteral("、")), names.join(QStringLiteral("、")));
+            return false;
+        }
+        if (!duplicated.isEmpty()) {
+            *error = at(table, QStringLiteral("的表头有重复的列：%1。每列只能出现一次，请删去多余的列后重新导入。"))
+                         .arg(duplicated.join(QStringLiteral("、")));
+            return false;
+        }
+        QStringList missing;
+        for (int required : {Group, Stem, Answer})
+            if (sourceIndex_[required] < 0)
+                missing << QStringLiteral("“%1”").arg(names[required]);
+        if (!missing.isEmpty()) {
+            *error = at(table, QStringLiteral("的表头缺少必需的列：%1。组别、题干、答案三列必须有，请补上后重新导入。"))
+                         .arg(missing.join(QStringLiteral("、")));
+            return false;
+        }
+        return true;
     }
 
-    QList<QuestionRow> result;
-    result.reserve(table.records.size());
-    for (const SourceRecord& record : table.records) {
-        if (std::all_of(record.cells.begin(), record.cells.end(), isBlank))
-            continue;
+    // *blank: the record holds nothing and is no question.
+    bool convert(const SourceRecord& record, QuestionRow* row, bool* blank, QString* error)
+    {
+        const SourceTable& table = table_;
+        const QStringList& names = questionColumns();
+        *blank = record.strayColumn < 0 && std::all_of(record.cells.begin(), record.cells.end(), isBlank);
+        if (*blank)
+            return true;
         const QString place = at(table, QStringLiteral("第 %1 %2").arg(record.location).arg(table.locationUnit));
 
         // A value under no column name would otherwise vanish without a word.
+        auto unnamed = [&](int column, const QString& text) {
+            *error = QStringLiteral("%1第 %2 列（%3 列）有内容%4，但这一列没有列名。请补上列名或删去这些内容后重新导入。")
+                         .arg(place)
+                         .arg(column + 1)
+                         .arg(columnLetters(column), quoted(text));
+            return false;
+        };
         for (int i = 0; i < record.cells.size(); ++i) {
             const bool named = i < table.header.size() && !table.header[i].text.trimmed().isEmpty();
-            if (!named && !isBlank(record.cells[i])) {
-                *error = QStringLiteral("%1第 %2 列（%3 列）有内容%4，但这一列没有列名。请补上列名或删去这些内容后重新导入。")
-                             .arg(place)
-                             .arg(i + 1)
-                             .arg(columnLetters(i), quoted(record.cells[i].text));
-                return false;
-            }
+            if (!named && !isBlank(record.cells[i]))
+                return unnamed(i, record.cells[i].text);
         }
+        if (record.strayColumn >= 0)
+            return unnamed(record.strayColumn, record.strayText);
 
         auto cellOf = [&](int column) {
-            const int index = sourceIndex[column];
+            const int index = sourceIndex_[column];
             return index >= 0 && index < record.cells.size() ? record.cells[index] : SourceCell{};
         };
         auto text = [&](int column) { return normalizeLineBreaks(cellOf(column).text); };
@@ -190,25 +236,51 @@ bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QStr
             return value;
         };
 
-        QuestionRow row;
+        QuestionRow result;
         // A question without a number gets its place in the file, so the
         // presenter can still tell the drawn question by its number.
-        row.number = text(Number);
-        if (row.number.isEmpty())
-            row.number = QString::number(result.size() + 1);
-        row.group = text(Group);
-        row.subjective = flag(Subjective);
-        row.type = text(Type);
-        row.stem = text(Stem);
+        result.number = text(Number);
+        if (result.number.isEmpty())
+            result.number = QString::number(converted_ + 1);
+        result.group = text(Group);
+        result.subjective = flag(Subjective);
+        result.type = text(Type);
+        result.stem = text(Stem);
         for (int k = 0; k < 4; ++k)
-            row.options[k] = text(Option1 + k);
-        row.answer = text(Answer);
-        row.drawn = flag(Drawn);
+            result.options[k] = text(Option1 + k);
+        result.answer = text(Answer);
+        result.drawn = flag(Drawn);
         for (int k = 0; k < 3; ++k)
-            row.presets[k] = flag(Preset1 + k);
+            result.presets[k] = flag(Preset1 + k);
         if (!ok)
             return false;
-        result.append(std::move(row));
+        ++converted_;
+        *row = std::move(result);
+        return true;
+    }
+
+private:
+    const SourceTable& table_;
+    std::array<int, ColumnCount> sourceIndex_;
+    qint64 converted_ = 0;
+};
+
+} // namespace
+
+bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QString* error)
+{
+    RecordConverter converter(table);
+    if (!converter.checkHeader(error))
+        return false;
+    QList<QuestionRow> result;
+    result.reserve(table.records.size());
+    for (const SourceRecord& record : table.records) {
+        QuestionRow row;
+        bool blank = false;
+        if (!converter.convert(record, &row, &blank, error))
+            return false;
+        if (!blank)
+            result.append(std::move(row));
     }
     *rows = std::move(result);
     return true;
@@ -318,8 +390,17 @@ FileFormat detectFileFormat(const QByteArray& bytes, QString* kind)
     return FileFormat::Csv;
 }
 
-bool readQuestionFile(const QString& path, const ReadOptions& options, QList<QuestionRow>* rows,
-                      QString* error)
+namespace {
+
+QString tooLargeMessage(const QString& path)
+{
+    return QStringLiteral("文件太大或已损坏：读取 %1 时内存不够，题库保持导入前的样子。"
+                          "请检查这个文件，或把题目分成几个较小的文件导入。")
+        .arg(QFileInfo(path).absoluteFilePath());
+}
+
+// Opens the file far enough to know its format; nothing is read as questions yet.
+bool sourceFormat(const QString& path, FileFormat* format, QString* error)
 {
     const QString shown = QFileInfo(path).absoluteFilePath();
     QFile file(path);
@@ -328,41 +409,20 @@ bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Que
                      .arg(shown, file.exists() ? QStringLiteral("（%1）").arg(file.errorString()) : QStringLiteral("：文件不存在"));
         return false;
     }
-    SourceTable table;
-    // An Access file is read by its own library from the path; anything
-    // else is told apart by all of its bytes.
-    if (detectFileFormat(file.peek(4096)) == FileFormat::Access) {
-        file.close();
-        if (!readAccessTable(path, options.table, &table, error))
-            return false;
-        return questionsFromTable(table, rows, error);
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("读取文件 %1 时出错（%2）。请检查文件后重试。").arg(shown, file.errorString());
-        return false;
-    }
-    file.close();
+    // Text and Access files are told by their first bytes; a zip or OLE
+    // container only by what it holds, so those are read whole.
+    const QByteArray head = file.peek(4096);
     QString kind;
-    switch (detectFileFormat(bytes, &kind)) {
-    case FileFormat::Csv:
-        if (!parseCsv(bytes, path, &table, error))
+    *format = detectFileFormat(head, &kind);
+    if (head.startsWith("PK") || head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            *error = QStringLiteral("读取文件 %1 时出错（%2）。请检查文件后重试。").arg(shown, file.errorString());
             return false;
-        break;
-    case FileFormat::Xlsx:
-        if (!parseXlsx(bytes, path, options.sheet, &table, error))
-            return false;
-        break;
-    case FileFormat::Ods:
-        if (!parseOds(bytes, path, options.sheet, &table, error))
-            return false;
-        break;
-    case FileFormat::Xls:
-        if (!readXlsFile(path, options.sheet, &table, error))
-            return false;
-        break;
-    case FileFormat::Access:
-        break; // handled above
+        }
+        *format = detectFileFormat(bytes, &kind);
+    }
+    switch (*format) {
     case FileFormat::EncryptedWorkbook:
         *error = QStringLiteral("文件 %1 是加密的工作簿，读不出里面的题目：请在 Excel 中取消密码后另存为 .xlsx 再导入。")
                      .arg(shown);
@@ -377,8 +437,42 @@ bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Que
                                 "或 Access 数据库（.mdb、.accdb）。请在表格软件里把题目另存为 .xlsx 或 .csv 再导入。")
                      .arg(shown);
         return false;
+    default:
+        return true;
     }
-    return questionsFromTable(table, rows, error);
+}
+
+bool readSource(const QString& path, FileFormat format, const ReadOptions& options, SourceTable* table,
+                QString* error)
+{
+    switch (format) {
+    case FileFormat::Csv:
+        return readCsvFile(path, table, error);
+    case FileFormat::Xlsx:
+        return readXlsxFile(path, options.sheet, table, error);
+    case FileFormat::Ods:
+        return readOdsFile(path, options.sheet, table, error);
+    case FileFormat::Xls:
+        return readXlsFile(path, options.sheet, table, error);
+    case FileFormat::Access:
+        return readAccessTable(path, options.table, table, error);
+    case FileFormat::Unknown:
+    case FileFormat::EncryptedWorkbook:
+    case FileFormat::OtherDocument:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool readQuestionFile(const QString& path, const ReadOptions& options, QList<QuestionRow>* rows,
+                      QString* error)
+{
+    FileFormat format = FileFormat::Unknown;
+    SourceTable table;
+    return sourceFormat(path, &format, error) && readSource(path, format, options, &table, error)
+        && questionsFromTable(table, rows, error);
 }
 
 namespace {
@@ -392,6 +486,114 @@ bool questionTableExists(DatabaseConnection& connection, bool* exists, QString* 
     *exists = sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) > 0;
     return true;
 }
+
+// Writes questions into an open bank inside one transaction: begin, add any
+// number of rows, then commit; anything short of a commit rolls back.
+class BankWriter {
+public:
+    BankWriter(DatabaseConnection& connection, ImportMode mode)
+        : connection_(connection), mode_(mode), file_(QFileInfo(connection.path()).absoluteFilePath())
+    {
+    }
+    ~BankWriter() { rollback(); }
+
+    bool begin(QString* error)
+    {
+        // A table some other tool made may lack columns; say which before writing.
+        bool exists = false;
+        if (!questionTableExists(connection_, &exists, error) || (exists && !verifyQuestionTable(connection_, error)))
+            return false;
+        qint64 existing = 0;
+        if (!countQuestions(connection_, &existing, error))
+            return false;
+        if (mode_ == ImportMode::Refuse && existing > 0) {
+            *error = QStringLiteral("题库文件 %1 里已有 %2 道题，没有导入。要清空原有题目再导入请加 --replace，"
+                                    "要加在原有题目后面请加 --append。")
+                         .arg(file_)
+                         .arg(existing);
+            return false;
+        }
+
+        // IMMEDIATE takes the write lock now, so a running program holding the
+        // bank makes the import fail at once instead of half-way.
+        if (!connection_.exec("BEGIN IMMEDIATE", error))
+            return false;
+        open_ = true;
+        if (!createQuestionTable(connection_, error) || !verifyQuestionTable(connection_, error))
+            return false;
+        if (mode_ == ImportMode::Replace && !connection_.exec("DELETE FROM \"题库\"", error))
+            return false;
+
+        QByteArray sql = "INSERT INTO \"题库\" (";
+        const QStringList& names = questionColumns();
+        for (int i = 0; i < names.size(); ++i)
+            sql += (i ? ", \"" : "\"") + names[i].toUtf8() + "\"";
+        sql += ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        insert_ = connection_.prepare(sql, error);
+        return bool(insert_);
+    }
+
+    bool add(const QuestionRow& row, QString* error)
+    {
+        sqlite3_stmt* s = insert_.get();
+        bool bound = bindText(s, 1, row.number) && bindText(s, 2, row.group)
+            && sqlite3_bind_int(s, 3, row.subjective) == SQLITE_OK && bindText(s, 4, row.type)
+            && bindText(s, 5, row.stem);
+        for (int k = 0; k < 4; ++k)
+            bound = bound && bindText(s, 6 + k, row.options[k]);
+        bound = bound && bindText(s, 10, row.answer) && sqlite3_bind_int(s, 11, row.drawn) == SQLITE_OK;
+        for (int k = 0; k < 3; ++k)
+            bound = bound && sqlite3_bind_int(s, 12 + k, row.presets[k]) == SQLITE_OK;
+        const int rc = bound ? sqlite3_step(s) : sqlite3_errcode(connection_.handle());
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            *error = QStringLiteral("写入题库文件 %1 失败，题库保持导入前的样子%2。请检查磁盘空间和文件权限后重试。")
+                         .arg(file_, sqliteErrorText(connection_.handle(), rc));
+            return false;
+        }
+        ++written_;
+        return true;
+    }
+
+    bool commit(QString* error)
+    {
+        insert_.reset();
+        if (!connection_.exec("COMMIT", error))
+            return false;
+        open_ = false;
+        return true;
+    }
+
+    void rollback()
+    {
+        insert_.reset();
+        if (!open_)
+            return;
+        QString ignored;
+        connection_.exec("ROLLBACK", &ignored);
+        open_ = false;
+    }
+
+    qint64 written() const { return written_; }
+    // What the texts take in the bank so far.
+    qint64 textBytes() const { return textBytes_; }
+
+private:
+    bool bindText(sqlite3_stmt* statement, int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        textBytes_ += utf8.size();
+        return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+
+    DatabaseConnection& connection_;
+    ImportMode mode_;
+    QString file_;
+    StatementHandle insert_;
+    bool open_ = false;
+    qint64 written_ = 0;
+    qint64 textBytes_ = 0;
+};
 
 } // namespace
 
@@ -419,82 +621,92 @@ bool countQuestions(DatabaseConnection& connection, qint64* count, QString* erro
 bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& rows, ImportMode mode,
                      QString* error, const ImportProgress& progress)
 {
-    const QString file = QFileInfo(connection.path()).absoluteFilePath();
-    // A table some other tool made may lack columns; say which before writing.
-    bool exists = false;
-    if (!questionTableExists(connection, &exists, error) || (exists && !verifyQuestionTable(connection, error)))
+    BankWriter writer(connection, mode);
+    if (!writer.begin(error))
         return false;
-    qint64 existing = 0;
-    if (!countQuestions(connection, &existing, error))
-        return false;
-    if (mode == ImportMode::Refuse && existing > 0) {
-        *error = QStringLiteral("题库文件 %1 里已有 %2 道题，没有导入。要清空原有题目再导入请加 --replace，"
-                                "要加在原有题目后面请加 --append。")
-                     .arg(file)
-                     .arg(existing);
-        return false;
+    const qint64 total = rows.size();
+    for (const QuestionRow& row : rows) {
+        if (progress && writer.written() % 4096 == 0)
+            progress(writer.written(), total);
+        if (!writer.add(row, error))
+            return false;
     }
-
-    // IMMEDIATE takes the write lock now, so a running program holding the
-    // bank makes the import fail at once instead of half-way.
-    if (!connection.exec("BEGIN IMMEDIATE", error))
+    if (!writer.commit(error))
         return false;
-    auto rollback = [&] {
-        QString ignored;
-        connection.exec("ROLLBACK", &ignored);
-        return false;
-    };
-    if (!createQuestionTable(connection, error) || !verifyQuestionTable(connection, error))
-        return rollback();
-    if (mode == ImportMode::Replace && !connection.exec("DELETE FROM \"题库\"", error))
-        return rollback();
-
-    QByteArray sql = "INSERT INTO \"题库\" (";
-    const QStringList& names = questionColumns();
-    for (int i = 0; i < names.size(); ++i)
-        sql += (i ? ", \"" : "\"") + names[i].toUtf8() + "\"";
-    sql += ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    {
-        StatementHandle insert = connection.prepare(sql, error);
-        if (!insert)
-            return rollback();
-        sqlite3_stmt* s = insert.get();
-        const qint64 total = rows.size();
-        qint64 done = 0;
-        for (const QuestionRow& row : rows) {
-            if (progress && done % 4096 == 0)
-                progress(done, total);
-            ++done;
-            bool bound = bindText(s, 1, row.number) && bindText(s, 2, row.group)
-                && sqlite3_bind_int(s, 3, row.subjective) == SQLITE_OK && bindText(s, 4, row.type)
-                && bindText(s, 5, row.stem);
-            for (int k = 0; k < 4; ++k)
-                bound = bound && bindText(s, 6 + k, row.options[k]);
-            bound = bound && bindText(s, 10, row.answer) && sqlite3_bind_int(s, 11, row.drawn) == SQLITE_OK;
-            for (int k = 0; k < 3; ++k)
-                bound = bound && sqlite3_bind_int(s, 12 + k, row.presets[k]) == SQLITE_OK;
-            const int rc = bound ? sqlite3_step(s) : sqlite3_errcode(connection.handle());
-            if (rc != SQLITE_DONE) {
-                *error = QStringLiteral("写入题库文件 %1 失败，题库保持导入前的样子%2。请检查磁盘空间和文件权限后重试。")
-                             .arg(file, sqliteErrorText(connection.handle(), rc));
-                return rollback();
-            }
-            sqlite3_reset(s);
-        }
-    }
-    if (!connection.exec("COMMIT", error))
-        return rollback();
     if (progress)
-        progress(rows.size(), rows.size());
+        progress(total, total);
     return true;
 }
 
+namespace {
+
+// Reads the file's records straight into the writer, one at a time.
+bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOptions& options,
+                    BankWriter& writer, const ImportControl& control, QString* error)
+{
+    SourceTable table;
+    table.control = &control;
+    RecordConverter converter(table);
+    bool headerChecked = false;
+    QString sinkError;
+    table.sink = [&](const SourceTable& source, SourceRecord&& record) {
+        if (control.cancelled()) {
+            sinkError = importCancelledMessage();
+            return false;
+        }
+        if (!headerChecked) {
+            if (!converter.checkHeader(&sinkError))
+                return false;
+            headerChecked = true;
+        }
+        QuestionRow row;
+        bool blank = false;
+        if (!converter.convert(record, &row, &blank, &sinkError))
+            return false;
+        if (blank)
+            return true;
+        if (!writer.add(row, &sinkError))
+            return false;
+        if (writer.textBytes() > ImportLimits::kMaxTotalTextBytes) {
+            sinkError = at(source, QStringLiteral("到第 %1 %2为止的题目文字已超过 %3 MB，不像是一份题库，没有导入。"
+                                                  "请检查这个文件；题目确实这么多时请分成几个文件导入。")
+                                       .arg(record.location)
+                                       .arg(source.locationUnit)
+                                       .arg(ImportLimits::kMaxTotalTextBytes >> 20));
+            return false;
+        }
+        if (control.progress && writer.written() % 4096 == 0)
+            control.progress(writer.written(), source.expectedRecords);
+        return true;
+    };
+    if (!readSource(sourcePath, format, options, &table, error)) {
+        // A stop from the sink carries its own message; the reader's is only that it stopped.
+        if (!sinkError.isEmpty())
+            *error = sinkError;
+        return false;
+    }
+    if (!sinkError.isEmpty()) {
+        *error = sinkError;
+        return false;
+    }
+    if (control.cancelled()) {
+        *error = importCancelledMessage();
+        return false;
+    }
+    // A header with no question under it is still checked.
+    if (!headerChecked && !converter.checkHeader(error))
+        return false;
+    return true;
+}
+
+} // namespace
+
 bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath,
                         const QString& password, ImportMode mode, int* imported, QString* error,
-                        const ImportProgress& progress)
+                        const ImportControl& control)
 {
-    QList<QuestionRow> rows;
-    if (!readQuestionFile(sourcePath, options, &rows, error))
+    FileFormat format = FileFormat::Unknown;
+    if (!sourceFormat(sourcePath, &format, error))
         return false;
 
     const QFileInfo bankInfo(bankPath);
@@ -504,17 +716,32 @@ bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, c
         return false;
     }
     DatabaseConnection connection;
-    bool ok = connection.open(bankPath, password, error, DatabaseConnection::OpenMode::CreateIfMissing)
-        && importQuestions(connection, rows, mode, error, progress);
+    bool ok = false;
+    qint64 written = 0;
+    try {
+        if (connection.open(bankPath, password, error, DatabaseConnection::OpenMode::CreateIfMissing)) {
+            BankWriter writer(connection, mode);
+            ok = writer.begin(error) && streamIntoBank(sourcePath, format, options, writer, control, error)
+                && writer.commit(error);
+            written = writer.written();
+        }
+    } catch (const std::bad_alloc&) {
+        // The writer's destructor has rolled back by now.
+        ok = false;
+        *error = tooLargeMessage(sourcePath);
+    }
     connection.close();
     if (!ok && !existed)
         QFile::remove(bankPath);
-    if (ok)
-        *imported = int(rows.size());
+    if (ok) {
+        *imported = int(written);
+        if (control.progress)
+            control.progress(written, written);
+    }
     return ok;
 }
 
-bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error)
+bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error, const ImportControl& control)
 {
     // Only an Access file is taken, whatever its name says.
     QFile file(mdbPath);
@@ -525,7 +752,7 @@ bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* e
     file.close();
     int imported = 0;
     return importFileIntoBank(mdbPath, ReadOptions{QString(), kQuestionTable}, dbPath, bankPassword(),
-                              ImportMode::Refuse, &imported, error);
+                              ImportMode::Refuse, &imported, error, control);
 }
 
 QString wholeNumberText(const QString& raw)

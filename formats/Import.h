@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 
 class DatabaseConnection;
@@ -50,7 +52,26 @@ QString wholeNumberText(const QString& raw);
 struct SourceRecord {
     int location = 0; // the line, row or record number a presenter can find
     QList<SourceCell> cells;
+    // The first non-blank cell right of the header's last named column: kept
+    // for the message instead of storing every cell up to it.
+    int strayColumn = -1;
+    QString strayText;
 };
+
+// What one import may hold. A file is read one record at a time, so memory
+// follows what is kept, not what the file claims; these caps keep a hostile
+// or damaged file from filling the bank or the memory all the same.
+namespace ImportLimits {
+constexpr int kMaxColumns = 16384;                     // A to XFD, as wide as a sheet gets
+constexpr int kMaxRows = 1048576;                      // as long as a sheet gets
+constexpr qsizetype kMaxCellChars = 1024 * 1024;       // no question text comes near it
+constexpr qint64 kMaxTotalTextBytes = 512ll << 20;     // all the texts, as the bank stores them
+} // namespace ImportLimits
+
+// The column's name as a sheet shows it: 0 is A, 26 is AA, 16383 is XFD.
+QString columnLetters(int index);
+
+struct ImportControl;
 
 // A file's table before it is read as questions: the header names the columns.
 struct SourceTable {
@@ -61,17 +82,28 @@ struct SourceTable {
     QString locationUnit = QStringLiteral("行");
     QList<SourceCell> header;
     QList<SourceRecord> records;
+    // When set, every record after the header goes here instead of into
+    // records, so a reader holds one record at a time. It returns false to
+    // stop the reading; the import then has its own message.
+    std::function<bool(const SourceTable&, SourceRecord&&)> sink;
+    // How many records the file says it holds, where it says so; 0 otherwise.
+    qint64 expectedRecords = 0;
+    // Lets a reader that can block (the Access child) see a cancel and report its progress.
+    const ImportControl* control = nullptr;
 
     bool hasHeader() const { return !header.isEmpty(); }
+    // Columns up to the last one the header names.
+    int namedWidth() const { return namedWidth_; }
     // The first record a reader finds (blank ones left out) is the header;
-    // every later one is a question.
-    void addRecord(SourceRecord&& record)
-    {
-        if (!hasHeader())
-            header = record.cells;
-        else
-            records.append(std::move(record));
-    }
+    // every later one is a question. False when the sink stopped the reading.
+    bool addRecord(SourceRecord&& record);
+    // Puts a cell of a record (not the header) at its column. Cells right of
+    // the named columns are not stored: the first non-blank one is noted for
+    // the message, blank ones go.
+    void placeCell(SourceRecord& record, int column, SourceCell&& cell) const;
+
+private:
+    int namedWidth_ = 0;
 };
 
 // Reads a yes/no cell: 是/否, 1/0, TRUE/FALSE, Y/N (any case), a boolean
@@ -120,8 +152,25 @@ enum class ImportMode {
     Replace,
 };
 
-// Told how many of the rows are written so far.
+// Told how many of the rows are written so far; total is 0 while unknown.
 using ImportProgress = std::function<void(qint64 done, qint64 total)>;
+
+// How a long import reports and is stopped. A cancel is seen within a tenth
+// of a second and leaves the bank as it was, like any other failure.
+struct ImportControl {
+    ImportControl() = default;
+    ImportControl(ImportProgress p) : progress(std::move(p)) {}
+
+    ImportProgress progress;
+    const std::atomic<bool>* cancel = nullptr;
+    // The longest an Access file may take to read; zero: by the file's size.
+    std::chrono::milliseconds accessDeadline{0};
+
+    bool cancelled() const { return cancel && cancel->load(); }
+};
+
+// The message of a cancelled import.
+QString importCancelledMessage();
 
 // Writes rows into the open bank in one transaction, creating the question
 // table if it is missing. Nothing is written when it fails.
@@ -131,14 +180,19 @@ bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& r
 // Number of questions in the bank's question table; 0 when there is no table.
 bool countQuestions(DatabaseConnection& connection, qint64* count, QString* error);
 
-// The whole import as the tool runs it: reads the file first, so a bad file
-// never opens, creates or changes the bank, then writes. A bank file that did
-// not exist before is removed again when the import fails.
+// The whole import as the tool runs it. The file's records stream into the
+// bank inside one transaction, so memory stays flat however long the file;
+// any failure (a bad row, a damaged file, a cancel, running out of memory)
+// rolls it back, leaving the bank byte for byte as it was. A bank file that
+// did not exist before is removed again. A file that cannot be opened or is
+// of no known format fails before the bank is touched.
 bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options,
                         const QString& bankPath, const QString& password, ImportMode mode,
-                        int* imported, QString* error, const ImportProgress& progress = {});
+                        int* imported, QString* error, const ImportControl& control = {});
 
 // Moves an old Access bank into a new bank file: its table 题库 is read
 // (the Access file is only read) and written to dbPath with the password
-// setting. Refuses when dbPath already holds questions.
-bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error);
+// setting. Refuses when dbPath already holds questions. control reports the
+// progress and can cancel; the bank file is then not left behind.
+bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error,
+                       const ImportControl& control = {});

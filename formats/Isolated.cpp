@@ -28,12 +28,12 @@ static QDataStream& operator>>(QDataStream& in, SourceCell& cell)
 
 static QDataStream& operator<<(QDataStream& out, const SourceRecord& record)
 {
-    return out << record.location << record.cells;
+    return out << record.location << record.cells << record.strayColumn << record.strayText;
 }
 
 static QDataStream& operator>>(QDataStream& in, SourceRecord& record)
 {
-    return in >> record.location >> record.cells;
+    return in >> record.location >> record.cells >> record.strayColumn >> record.strayText;
 }
 
 bool runIsolated(const std::function<QByteArray()>& work, QByteArray* result)

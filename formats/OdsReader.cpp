@@ -3,6 +3,7 @@
 #include "formats/XlsxScanner.h"
 #include "formats/ZipPackage.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -14,8 +15,8 @@ namespace {
 constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 // The largest sheet spreadsheet programs make; a repeat count past it is
 // a damaged or hostile file, not a question sheet.
-constexpr qint64 kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
+constexpr qint64 kMaxRows = ImportLimits::kMaxRows;
+constexpr int kMaxColumns = ImportLimits::kMaxColumns;
 
 QString shown(const QString& path)
 {
@@ -129,6 +130,7 @@ struct SheetReader {
     SourceTable* table;
     QString* error;
     qint64 rowNumber = 0;
+    bool stopped = false; // the table's sink stopped the reading; the import has its message
 
     bool fail(const QString& what)
     {
@@ -184,13 +186,21 @@ struct SheetReader {
             }
             if (column + columns > kMaxColumns)
                 return fail(QStringLiteral("的单元格超出了表格最多 %1 列").arg(kMaxColumns));
-            record.cells.resize(column + int(columns));
-            for (qint64 k = 0; k < columns; ++k)
-                record.cells[column + int(k)] = cell;
+            for (qint64 k = 0; k < columns; ++k) {
+                SourceCell copy = cell;
+                if (table->hasHeader())
+                    table->placeCell(record, column + int(k), std::move(copy));
+                else {
+                    if (record.cells.size() <= column + k)
+                        record.cells.resize(column + int(k) + 1);
+                    record.cells[column + int(k)] = std::move(copy);
+                }
+            }
             column += int(columns);
         }
-        const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
-                                       [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty; });
+        const bool blank = record.strayColumn < 0
+            && std::all_of(record.cells.begin(), record.cells.end(),
+                           [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty; });
         if (blank) {
             rowNumber += repeat;
             return true;
@@ -202,7 +212,10 @@ struct SheetReader {
         for (qint64 k = 0; k < repeat; ++k) {
             SourceRecord copy = record;
             copy.location = int(++rowNumber);
-            table->addRecord(std::move(copy));
+            if (!table->addRecord(std::move(copy))) {
+                stopped = true;
+                return false;
+            }
         }
         return true;
     }
@@ -267,55 +280,74 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
         return false;
     }
 
-    // One pass: the wanted sheet, or 题库, or the first one is read while
-    // every name is collected for the message when the wanted one is missing.
+    // The sheets' names first, to choose one as for .xlsx; then the chosen
+    // sheet is read straight into the table.
     QStringList names;
-    SourceTable first;
-    SourceTable named;
-    bool haveNamed = false;
+    {
+        XmlScanner xml(content);
+        for (;;) {
+            const XmlScanner::Token token = xml.next();
+            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+                break;
+            if (token != XmlScanner::Token::StartElement || xml.name() != "table")
+                continue;
+            names << attributeText(xml, "name");
+            if (!xml.skipElement())
+                break;
+        }
+        if (xml.hasError()) {
+            *error = damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+            return false;
+        }
+    }
+    if (names.isEmpty()) {
+        *error = damaged(filePath, QStringLiteral("里面没有工作表"));
+        return false;
+    }
+    const int chosen = chooseSheet(names, sheet, filePath, error);
+    if (chosen < 0)
+        return false;
+
+    table->filePath = filePath;
+    table->place = QStringLiteral("工作表“%1”").arg(names[chosen]);
+    table->locationUnit = QStringLiteral("行");
     XmlScanner xml(content);
+    int index = -1;
     for (;;) {
         const XmlScanner::Token token = xml.next();
         if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
             break;
         if (token != XmlScanner::Token::StartElement || xml.name() != "table")
             continue;
-        const QString name = attributeText(xml, "name");
-        names << name;
-        const bool wanted = sheet.isEmpty() ? (!haveNamed && name == QStringLiteral("题库")) : name == sheet;
-        SourceTable* into = wanted ? &named : (sheet.isEmpty() && names.size() == 1 ? &first : nullptr);
-        if (!into) {
+        if (++index != chosen) {
             if (!xml.skipElement())
                 break;
             continue;
         }
-        into->filePath = filePath;
-        into->place = QStringLiteral("工作表“%1”").arg(name);
-        into->locationUnit = QStringLiteral("行");
-        SheetReader reader{xml, filePath, into, error};
-        if (!reader.readTable()) {
-            if (!xml.hasError())
-                return false;
-            break;
-        }
-        if (wanted)
-            haveNamed = true;
+        SheetReader reader{xml, filePath, table, error};
+        if (!reader.readTable() && !xml.hasError())
+            return false; // a cap or the sink: *error is set or the import has its own
+        break;
     }
     if (xml.hasError()) {
         *error = damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
         return false;
     }
-    if (names.isEmpty()) {
-        *error = damaged(filePath, QStringLiteral("里面没有工作表"));
-        return false;
-    }
-    if (chooseSheet(names, sheet, filePath, error) < 0)
-        return false;
-    *table = haveNamed ? std::move(named) : std::move(first);
     if (!table->hasHeader()) {
         *error = QStringLiteral("文件 %1 的%2没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
                      .arg(shown(filePath), table->place);
         return false;
     }
     return true;
+}
+
+bool readOdsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
+                     .arg(shown(path), file.errorString());
+        return false;
+    }
+    return parseOds(file.readAll(), path, sheet, table, error);
 }

@@ -11,3 +11,4 @@
 // the sheet is chosen as for .xlsx. filePath only names the file in messages.
 bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
               QString* error);
+bool readOdsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error);

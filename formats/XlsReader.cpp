@@ -126,14 +126,17 @@ bool readInProcess(const QString& path, const QString& sheet, SourceTable* table
             }
             if (cell.kind == SourceCell::Kind::Empty)
                 continue;
-            if (record.cells.size() <= c)
-                record.cells.resize(c + 1);
-            record.cells[c] = cell;
+            if (table->hasHeader()) {
+                table->placeCell(record, c, std::move(cell));
+            } else {
+                if (record.cells.size() <= c)
+                    record.cells.resize(c + 1);
+                record.cells[c] = cell;
+            }
         }
-        if (record.cells.isEmpty())
-            continue;
-        const bool blank = std::all_of(record.cells.begin(), record.cells.end(),
-                                       [](const SourceCell& cell) { return cell.kind == SourceCell::Kind::Empty; });
+        const bool blank = record.strayColumn < 0
+            && std::all_of(record.cells.begin(), record.cells.end(),
+                           [](const SourceCell& cell) { return cell.kind == SourceCell::Kind::Empty; });
         if (!blank)
             table->addRecord(std::move(record));
     }
@@ -160,9 +163,24 @@ bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, 
         },
         &reply);
     bool ok = false;
-    if (!finished || !deserializeTableReply(reply, &ok, error, table)) {
+    SourceTable read;
+    if (!finished || !deserializeTableReply(reply, &ok, error, &read)) {
         *error = damaged(path, FREEXL_CRAFTED_FILE);
         return false;
     }
-    return ok;
+    if (!ok)
+        return false;
+    // Handed on record by record, so the table's own way with records (a
+    // sink that writes them to the bank) applies as for any other reader.
+    table->filePath = read.filePath;
+    table->place = read.place;
+    table->locationUnit = read.locationUnit;
+    SourceRecord header;
+    header.cells = std::move(read.header);
+    if (!table->addRecord(std::move(header)))
+        return false;
+    for (SourceRecord& record : read.records)
+        if (!table->addRecord(std::move(record)))
+            return false;
+    return true;
 }

@@ -489,19 +489,25 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
             }
             if (cell.kind == SourceCell::Kind::Empty)
                 continue;
-            if (record.cells.size() <= column)
-                record.cells.resize(column + 1);
-            record.cells[column] = cell;
+            if (table->hasHeader())
+                table->placeCell(record, column, std::move(cell));
+            else {
+                if (record.cells.size() <= column)
+                    record.cells.resize(column + 1);
+                record.cells[column] = cell;
+            }
         }
         if (xml.hasError())
             break;
 
-        const bool blank = std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
-            return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
-        });
+        const bool blank = record.strayColumn < 0
+            && std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
+                   return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
+               });
         if (blank)
             continue;
-        table->addRecord(std::move(record));
+        if (!table->addRecord(std::move(record)))
+            return false;
     }
     if (scannerFailed(xml, filePath, chosen->part, error))
         return false;

@@ -14,6 +14,8 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -376,10 +378,11 @@ int importCommand(const Arguments& a, const ToolOutput& io)
     if (io.progress) {
         progress = [&](qint64 done, qint64 total) {
             // Small files finish before a progress line could help.
-            if (total < 20000)
+            if (std::max(done, total) < 20000)
                 return;
             progressShown = true;
-            io.progress(QStringLiteral("正在写入题库：%1 / %2 道题").arg(done).arg(total));
+            io.progress(total > 0 ? QStringLiteral("正在写入题库：%1 / %2 道题").arg(done).arg(total)
+                                  : QStringLiteral("正在写入题库：已写入 %1 道题").arg(done));
         };
     }
     const QString bank = a.bankPath();

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <random>
+
 QString fixturePath(const QString& relative)
 {
     return QStringLiteral(QUIZDRAW_FIXTURES "/") + relative;
@@ -108,4 +110,19 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
     if (!styles.isEmpty())
         parts.append({"xl/styles.xml", "<styleSheet " + ns + ">" + styles + "</styleSheet>"});
     return zipParts(parts);
+}
+
+QByteArray damagedCopy(const QByteArray& bytes, quint32 seed)
+{
+    QByteArray damaged = bytes;
+    if (damaged.size() <= 4096)
+        return damaged;
+    // mt19937's sequence is fixed by the standard; the distributions are not.
+    std::mt19937 generator(seed);
+    const quint32 span = quint32(damaged.size() - 4096);
+    for (quint32 i = 0; i < span / 50; ++i) {
+        const quint32 at = 4096 + generator() % span;
+        damaged[at] = char(generator() & 0xff);
+    }
+    return damaged;
 }

@@ -35,3 +35,7 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
 // A bank at path holding the given rows, written through the import itself.
 bool makeBank(const QString& path, const QString& password, const QList<QuestionRow>& rows);
 QuestionRow sampleRow(const QString& number, const QString& group);
+
+// A copy of bytes with 2% of the bytes after the first 4096 overwritten by
+// seeded random values: the same damage on every machine.
+QByteArray damagedCopy(const QByteArray& bytes, quint32 seed);

@@ -5,6 +5,7 @@
 #include "core/Database.h"
 #include "formats/MdbReader.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,8 @@ private slots:
     void unreadable();
     void noQuestionTable();
     void migration();
+    void limits_data();
+    void limits();
 };
 
 void TestAccessImport::tableOne_data()
@@ -172,6 +175,50 @@ void TestAccessImport::migration()
     QVERIFY(!migrateAccessBank(csv, bank, &error));
     QVERIFY2(error.contains("Access"), qPrintable(error));
     QVERIFY(!QFileInfo::exists(bank));
+}
+
+void TestAccessImport::limits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("deadlineMs"); // 0: the default
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QStringList>("mentions");
+
+    // This damage sends the library into an endless read of the catalog.
+    const QByteArray endless = damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54);
+    QTest::newRow("too slow") << endless << "题库" << 1000 << false
+                              << QStringList{"超过了 1 秒", "已损坏", ".xlsx"};
+    QTest::newRow("cancelled") << endless << "题库" << 0 << true << QStringList{"取消"};
+}
+
+void TestAccessImport::limits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, table);
+    QFETCH(int, deadlineMs);
+    QFETCH(bool, cancel);
+    QFETCH(QStringList, mentions);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("旧题库.mdb");
+    writeFile(path, bytes);
+    std::atomic<bool> cancelled{cancel};
+    ImportControl control;
+    control.accessDeadline = std::chrono::milliseconds(deadlineMs);
+    control.cancel = &cancelled;
+    SourceTable source;
+    source.control = &control;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!readAccessTable(path, table, &source, &error));
+    // Well before the default deadline of ten seconds and more.
+    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+    for (const QString& m : mentions)
+        QVERIFY2(error.contains(m), qPrintable(error));
+    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
+    QCOMPARE(fileBytes(path), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestAccessImport)

@@ -397,6 +397,14 @@ void TestCsvImport::failedImportLeavesBankUnchanged_data()
                                         << QString() << QStringList{"第 2 行", "引号"};
     QTest::newRow("missing file") << QByteArray() << int(ImportMode::Replace) << QString()
                                   << QStringList{"不存在"};
+    // Enough rows that the write spills out of the cache into the bank file
+    // long before the bad row shows up.
+    QByteArray large = "组别,题干,答案,是否抽过\n";
+    for (int i = 1; i <= 60000; ++i)
+        large += "甲,第" + QByteArray::number(i) + "题：下列关于安全生产责任制的说法中，哪一项是正确的？,A,"
+            + (i == 59990 ? "maybe" : "否") + "\n";
+    QTest::newRow("bad row near the end of a large file")
+        << large << int(ImportMode::Replace) << QString() << QStringList{"第 59991 行", "是否抽过"};
     QTest::newRow("bank not empty, no mode") << good << int(ImportMode::Refuse) << QString()
                                              << QStringList{"已有 3 道题", "--append", "--replace"};
     QTest::newRow("wrong password") << good << int(ImportMode::Replace) << QStringLiteral("not-the-password")
