@@ -104,6 +104,19 @@ bool xmlFailed(const QXmlStreamReader& xml, const QString& path, const QString& 
     return true;
 }
 
+// The reader keeps every open element; a part nested millions deep would
+// hold them all. No part of a workbook nests anywhere near this.
+constexpr int kMaxXmlDepth = 256;
+
+void readNextWithin(QXmlStreamReader& xml, int* depth)
+{
+    xml.readNext();
+    if (xml.isStartElement() && ++*depth > kMaxXmlDepth)
+        xml.raiseError(QStringLiteral("元素嵌套超过 %1 层").arg(kMaxXmlDepth));
+    else if (xml.isEndElement())
+        --*depth;
+}
+
 bool readRelationships(Package& package, const QString& path, const QString& part, QHash<QString, QString>* targets,
                        QString* error)
 {
@@ -114,8 +127,9 @@ bool readRelationships(Package& package, const QString& path, const QString& par
     if (bytes.isEmpty())
         return true;
     QXmlStreamReader xml(bytes);
+    int depth = 0;
     while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
+        readNextWithin(xml, &depth);
         if (xml.isStartElement() && xml.name() == u"Relationship")
             targets->insert(xml.attributes().value(QLatin1String("Id")).toString(),
                             resolvePart(part, xml.attributes().value(QLatin1String("Target")).toString()));
@@ -139,8 +153,9 @@ bool readWorkbook(Package& package, const QString& path, QString* workbookPart, 
         return false;
     *workbookPart = QStringLiteral("xl/workbook.xml");
     QXmlStreamReader rootXml(rootRels);
+    int rootDepth = 0;
     while (!rootXml.atEnd() && !rootXml.hasError()) {
-        rootXml.readNext();
+        readNextWithin(rootXml, &rootDepth);
         if (rootXml.isStartElement() && rootXml.name() == u"Relationship"
             && rootXml.attributes().value(QLatin1String("Type")).endsWith(u"/officeDocument"))
             *workbookPart = resolvePart(QString(), rootXml.attributes().value(QLatin1String("Target")).toString());
@@ -154,8 +169,9 @@ bool readWorkbook(Package& package, const QString& path, QString* workbookPart, 
         return false;
     QXmlStreamReader xml(bytes);
     int ordinal = 0;
+    int depth = 0;
     while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
+        readNextWithin(xml, &depth);
         if (xml.isStartElement() && xml.name() == u"sheet") {
             ++ordinal;
             const QXmlStreamAttributes a = xml.attributes();
@@ -252,6 +268,7 @@ bool readSharedStrings(Package& package, const QString& path, const QString& par
     if (!package.read(part, &bytes, error, true))
         return false;
     XmlScanner xml(bytes);
+    qint64 held = 0;
     for (;;) {
         const XmlScanner::Token token = xml.next();
         if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
@@ -260,6 +277,16 @@ bool readSharedStrings(Package& package, const QString& path, const QString& par
             QString text;
             if (!readStringItem(xml, &text))
                 break;
+            // Counted by what they hold, not how many there are: a few huge
+            // strings cost as much as millions of small ones.
+            held += text.size() * qint64(sizeof(QChar));
+            if (held > ImportLimits::kMaxTotalTextBytes) {
+                *error = QStringLiteral("文件 %1 的共享文字（%2）合计超过了 %3 MB，不像是一份题库，没有导入。"
+                                        "请检查这个工作簿；题目确实这么多时请分成几个工作簿导入。")
+                             .arg(shown(path), part)
+                             .arg(ImportLimits::kMaxTotalTextBytes >> 20);
+                return false;
+            }
             strings->append(text);
         }
     }
@@ -364,8 +391,9 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
         if (!package.read(relsPathOf(workbookPart), &rels, error, true))
             return false;
         QXmlStreamReader xml(rels);
+        int depth = 0;
         while (!xml.atEnd() && !xml.hasError()) {
-            xml.readNext();
+            readNextWithin(xml, &depth);
             if (xml.isStartElement() && xml.name() == u"Relationship"
                 && xml.attributes().value(QLatin1String("Type")).endsWith(u"/sharedStrings"))
                 sharedPart = resolvePart(workbookPart, xml.attributes().value(QLatin1String("Target")).toString());
@@ -412,6 +440,13 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
         } else {
             ++rowNumber;
         }
+        if (rowNumber > ImportLimits::kMaxRows) {
+            *error = QStringLiteral("文件 %1 的工作表“%2”超过了 %3 行，本工具不导入这么长的表。请检查工作簿，"
+                                    "题目确实这么多时请分成几个工作簿导入。")
+                         .arg(shown(filePath), chosen->name)
+                         .arg(ImportLimits::kMaxRows);
+            return false;
+        }
 
         SourceRecord record;
         record.location = rowNumber;
@@ -431,7 +466,16 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
             }
             QByteArrayView ref;
             column = xml.attribute("r", &ref) ? columnOf(ref) : column + 1;
-            if (column < 0 || column >= kMaxColumns)
+            // Four letters are past XFD as surely as XFE is.
+            if (column >= kMaxColumns || (column < 0 && ref.size() > 3 && columnOf(ref.first(3)) >= 0)) {
+                *error = QStringLiteral("文件 %1 的工作表“%2”第 %3 行的单元格超出了 XFD 列（一行最多 %4 列）。"
+                                        "请删去这一行右边多余的内容后重新保存、导入。")
+                             .arg(shown(filePath), chosen->name)
+                             .arg(rowNumber)
+                             .arg(kMaxColumns);
+                return false;
+            }
+            if (column < 0)
                 return badCell(QStringLiteral("有位置无效的单元格"));
             QByteArrayView typeView;
             xml.attribute("t", &typeView);
@@ -489,6 +533,15 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
             }
             if (cell.kind == SourceCell::Kind::Empty)
                 continue;
+            if (cell.text.size() > ImportLimits::kMaxCellChars) {
+                *error = QStringLiteral("文件 %1 的工作表“%2”第 %3 行 %4 列的内容超过了 %5 个字符（约 1 MB），"
+                                        "不像是一道题，没有导入。请检查这一格。")
+                             .arg(shown(filePath), chosen->name)
+                             .arg(rowNumber)
+                             .arg(columnLetters(column))
+                             .arg(ImportLimits::kMaxCellChars);
+                return false;
+            }
             if (table->hasHeader())
                 table->placeCell(record, column, std::move(cell));
             else {

@@ -24,7 +24,7 @@ struct ChildRun {
     QByteArray err;
 };
 
-ChildRun runToolProcess(const QStringList& args, const QString& dir)
+ChildRun runToolProcess(const QStringList& args, const QString& dir, int addressSpaceMb)
 {
     QList<QByteArray> owned{QByteArrayLiteral(QUIZDRAW_BANK_TOOL)};
     for (const QString& a : args)
@@ -40,8 +40,8 @@ ChildRun runToolProcess(const QStringList& args, const QString& dir)
     ChildRun run;
     const pid_t pid = fork();
     if (pid == 0) {
-        // A regression must not take the machine down with it.
-        rlimit memory{rlim_t(4) << 30, rlim_t(4) << 30};
+        // Also keeps a regression from taking the machine down with it.
+        rlimit memory{rlim_t(addressSpaceMb) << 20, rlim_t(addressSpaceMb) << 20};
         setrlimit(RLIMIT_AS, &memory);
         const int out = open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -100,6 +100,39 @@ QByteArray amplifiedWorkbook(int rows)
     return workbookWith(sheet, "<si><t>" + QByteArray(1000 * 1000, 'x') + "</t></si>");
 }
 
+// A workbook whose relationships part nests five million elements deep.
+QByteArray deepRelationshipsWorkbook()
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const int depth = 5 * 1000 * 1000;
+    QByteArray deep;
+    deep.reserve(depth * 7 + 200);
+    deep += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (int i = 0; i < depth; ++i)
+        deep += "<a>";
+    for (int i = 0; i < depth; ++i)
+        deep += "</a>";
+    deep += "</Relationships>";
+    return zipParts({
+        {"xl/_rels/workbook.xml.rels", deep},
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\"><sheets><sheet name=\"题库\" sheetId=\"1\" "
+                            "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + headerRow() + "</sheetData></worksheet>"},
+    });
+}
+
+// A sheet whose part unpacks to about 300 MB of rows that all say the same.
+QByteArray hugeSheetWorkbook()
+{
+    const QByteArray row = "<row>" + inlineCell("", "甲").replace(" r=\"\"", "") + "</row>";
+    QByteArray sheet = headerRow();
+    sheet.reserve(300 << 20);
+    while (sheet.size() < (300 << 20))
+        sheet += row;
+    return workbookWith(sheet);
+}
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -116,22 +149,36 @@ void TestHostileFiles::failsCleanly_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("mentions");
     QTest::addColumn<int>("peakMb");
+    QTest::addColumn<int>("addressSpaceMb");
 
     QTest::newRow("workbook: a cell at XFD in every row")
-        << "宽.xlsx" << wideRowWorkbook(20000) << QStringList{"XFD 列", "没有列名"} << 200;
+        << "宽.xlsx" << wideRowWorkbook(20000) << QStringList{"XFD 列", "没有列名"} << 200 << 4096;
     QTest::newRow("workbook: a 1 MB shared string in 800 rows")
-        << "放大.xlsx" << amplifiedWorkbook(800) << QStringList{"512 MB", "分成几个文件"} << 300;
+        << "放大.xlsx" << amplifiedWorkbook(800) << QStringList{"512 MB", "分成几个文件"} << 300 << 4096;
+    QTest::newRow("workbook: a shared string over a megabyte")
+        << "长.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + "<c r=\"B2\" t=\"s\"><v>0</v></c>"
+                                     + inlineCell("C2", "A") + "</row>",
+                                     "<si><t>" + QByteArray(1100 * 1000, 'x') + "</t></si>")
+        << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096;
+    QTest::newRow("workbook: a cell past XFD")
+        << "更宽.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("XFE2", "x") + "</row>")
+        << QStringList{"第 2 行的单元格超出了 XFD 列"} << 200 << 4096;
+    QTest::newRow("workbook: relationships nested five million deep")
+        << "深.xlsx" << deepRelationshipsWorkbook() << QStringList{"workbook.xml.rels", "嵌套超过 256 层"} << 200 << 4096;
+    // Memory runs out before any limit of the reader is reached.
+    QTest::newRow("workbook: 300 MB unpacked, 384 MB of address space")
+        << "大.xlsx" << hugeSheetWorkbook() << QStringList{"文件太大或已损坏", "大.xlsx"} << 400 << 384;
     QTest::newRow("CSV: 20,000 cells in a row")
         << "宽.csv" << QByteArray("组别,题干,答案\n甲,问,A" + QByteArray(20000, ',') + "\n")
-        << QStringList{"第 2 行", "超出了 XFD 列"} << 200;
+        << QStringList{"第 2 行", "超出了 XFD 列"} << 200 << 4096;
     QTest::newRow("CSV: a cell over a megabyte")
         << "长.csv" << QByteArray("组别,题干,答案\n甲,\"" + QByteArray(1100 * 1000, 'x') + "\",A\n")
-        << QStringList{"第 2 行 B 列", "个字符"} << 200;
+        << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096;
     // The issue's own recipe: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
     QTest::newRow("Access: damaged")
         << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
-        << QStringList{"已损坏", ".xlsx"} << 300;
+        << QStringList{"已损坏", ".xlsx"} << 300 << 4096;
 }
 
 void TestHostileFiles::failsCleanly()
@@ -140,10 +187,11 @@ void TestHostileFiles::failsCleanly()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, mentions);
     QFETCH(int, peakMb);
+    QFETCH(int, addressSpaceMb);
 
     QTemporaryDir dir;
     writeFile(dir.filePath(name), bytes);
-    const ChildRun run = runToolProcess({"import", name, "--bank", "新题库.db"}, dir.path());
+    const ChildRun run = runToolProcess({"import", name, "--bank", "新题库.db"}, dir.path(), addressSpaceMb);
     const QString err = QString::fromLocal8Bit(run.err);
     QVERIFY2(run.exited, "the tool died instead of failing");
     QCOMPARE(run.status, 1);
