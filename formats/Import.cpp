@@ -546,6 +546,10 @@ public:
             bound = bound && sqlite3_bind_int(s, 12 + k, row.presets[k]) == SQLITE_OK;
         const int rc = bound ? sqlite3_step(s) : sqlite3_errcode(connection_.handle());
         sqlite3_reset(s);
+        // The database engine running out of memory is the same trouble as
+        // the reader doing so, and gets the same message.
+        if (rc == SQLITE_NOMEM)
+            throw std::bad_alloc();
         if (rc != SQLITE_DONE) {
             *error = QStringLiteral("写入题库文件 %1 失败，题库保持导入前的样子%2。请检查磁盘空间和文件权限后重试。")
                          .arg(file_, sqliteErrorText(connection_.handle(), rc));
