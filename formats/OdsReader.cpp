@@ -46,10 +46,7 @@ QString attributeText(const XmlScanner& xml, QByteArrayView name, bool* present 
     const bool has = xml.attribute(name, &raw);
     if (present)
         *present = has;
-    QString text;
-    if (has)
-        XmlScanner::decode(raw, &text);
-    return text;
+    return has ? QString::fromUtf8(raw) : QString();
 }
 
 // "2024-01-01" or "2024-01-01T13:45:00.000" as the sheet shows it.

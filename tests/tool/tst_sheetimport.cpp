@@ -91,6 +91,7 @@ class TestSheetImport : public QObject {
 private slots:
     void everyFormatGivesTheSameBank_data();
     void everyFormatGivesTheSameBank();
+    void xlsFormulaResults();
     void sheetChoice_data();
     void sheetChoice();
     void formatByContent_data();
@@ -130,6 +131,25 @@ void TestSheetImport::everyFormatGivesTheSameBank()
         QVERIFY2(rows[i] == expected[i], qPrintable(QStringLiteral("题号 %1：题干“%2”答案“%3”")
                                                         .arg(rows[i].number, rows[i].stem, rows[i].answer)));
     }
+}
+
+void TestSheetImport::xlsFormulaResults()
+{
+    // Question numbers =ROW()-1; a number and two true/false results.
+    QList<QuestionRow> rows;
+    QString error;
+    QVERIFY2(readQuestionFile(fixturePath("spreadsheets/libreoffice-formulas.xls"), {}, &rows, &error), qPrintable(error));
+    QCOMPARE(rows.size(), 3);
+    QStringList numbers, answers;
+    QList<bool> drawn;
+    for (const QuestionRow& row : rows) {
+        numbers << row.number;
+        answers << row.answer;
+        drawn << row.drawn;
+    }
+    QCOMPARE(numbers, (QStringList{"1", "2", "3"}));
+    QCOMPARE(answers, (QStringList{"甲乙", "A", "1.5"}));
+    QCOMPARE(drawn, (QList<bool>{false, true, false}));
 }
 
 void TestSheetImport::sheetChoice_data()
