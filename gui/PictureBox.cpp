@@ -1,4 +1,4 @@
-#include "ui/PictureBox.h"
+#include "gui/PictureBox.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
-#include "ui/Notice.h"
+#include "gui/Notices.h"
 
 #include <QMessageBox>
 
-void showNotice(QWidget* parent, const QString& text)
+void MessageBoxNotices::notice(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("提示框"));

@@ -1,20 +1,15 @@
-#include "settings/DisplaySettings.h"
+#include "core/DisplaySettingsFile.h"
 
-#include "app/Paths.h"
+#include "core/Files.h"
 #include "core/TextCodec.h"
-#include "ui/Fonts.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QSaveFile>
 
 #include <climits>
 #include <vector>
 
 namespace {
-
-const QString kSection = QStringLiteral("myset");
 
 // One line of the file as it is on disk, terminator included, so that a
 // write can give back every line it did not change byte for byte.
@@ -76,13 +71,13 @@ bool isKeyLine(const QString& text, const QString& key, QString* value)
 }
 
 struct Location {
-    int sectionLine = -1;   // the first [myset] header
+    int sectionLine = -1;   // the first header of the section
     int keyLine = -1;       // the key's line inside it
     int lastInSection = -1; // the last non-blank line of that section
     QString value;
 };
 
-Location locate(const IniFile& ini, const QString& key)
+Location locate(const IniFile& ini, const QString& section, const QString& key)
 {
     Location where;
     bool inSection = false;
@@ -91,8 +86,8 @@ Location locate(const IniFile& ini, const QString& key)
         QString name;
         if (isSectionHeader(text, &name)) {
             if (inSection)
-                break; // the key belongs to the first myset section only
-            inSection = name.compare(kSection, Qt::CaseInsensitive) == 0;
+                break; // the key belongs to the first section of that name only
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
             if (inSection) {
                 where.sectionLine = i;
                 where.lastInSection = i;
@@ -115,29 +110,10 @@ QByteArray readFileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
-
-QString displaySettingsFilePath()
+// Sets key to text in memory; every other line keeps its bytes.
+void setValue(IniFile& ini, const QString& section, const QString& key, const QString& text)
 {
-    return programDirectory() + QStringLiteral("/data/字号大小.ini");
-}
-
-QString readDisplaySettingText(const QString& key)
-{
-    const IniFile ini = loadIni(readFileBytes(displaySettingsFilePath()));
-    return locate(ini, key).value;
-}
-
-int readDisplaySetting(const QString& key)
-{
-    return textToInt(readDisplaySettingText(key));
-}
-
-bool writeDisplaySetting(const QString& key, const QString& text, QString* error)
-{
-    const QString path = displaySettingsFilePath();
-    IniFile ini = loadIni(readFileBytes(path));
-    const Location where = locate(ini, key);
+    const Location where = locate(ini, section, key);
 
     // A value is one line: a line break typed into a size box would start a
     // line that is no longer part of this key.
@@ -160,30 +136,62 @@ bool writeDisplaySetting(const QString& key, const QString& text, QString* error
                                                         : QByteArray();
         QByteArray bom = where.keyLine == 0 && line.bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         line.bytes = bom + encodeText(keyLine, ini.encoding) + ending;
+        line.text = keyLine;
     } else if (where.sectionLine >= 0) {
         terminateLast(where.lastInSection);
         ini.lines.insert(ini.lines.begin() + where.lastInSection + 1, RawLine{encodedLine(keyLine), keyLine});
     } else {
         if (!ini.lines.empty())
             terminateLast(int(ini.lines.size()) - 1);
-        ini.lines.push_back(RawLine{encodedLine(QLatin1Char('[') + kSection + QLatin1Char(']')), {}});
+        const QString header = QLatin1Char('[') + section + QLatin1Char(']');
+        ini.lines.push_back(RawLine{encodedLine(header), header});
         ini.lines.push_back(RawLine{encodedLine(keyLine), keyLine});
     }
+}
+
+} // namespace
+
+QString readIniValue(const QString& path, const QString& section, const QString& key)
+{
+    return locate(loadIni(readFileBytes(path)), section, key).value;
+}
+
+bool writeIniValues(const QString& path, const QString& section, const IniValues& values, QString* error)
+{
+    IniFile ini = loadIni(readFileBytes(path));
+    for (const auto& [key, text] : values)
+        setValue(ini, section, key, text);
 
     QByteArray out;
     for (const RawLine& line : ini.lines)
         out += line.bytes;
 
-    // Written beside the old file and renamed over it: a failed write never
-    // leaves a half-written settings file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+    // Written beside the old file and renamed over it: a failed or killed
+    // write never leaves a half-written settings file, and all the values
+    // of one save reach the disk together.
+    QString why;
+    if (!saveFileAtomically(path, out, &why)) {
         if (error)
             *error = QStringLiteral("无法保存显示设置文件 %1（%2）。请检查 data 目录是否存在、是否可写。")
-                         .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+                         .arg(QFileInfo(path).absoluteFilePath(), why);
         return false;
     }
     return true;
+}
+
+QString readDisplaySettingText(const QString& path, const QString& key)
+{
+    return readIniValue(path, kDisplaySection, key);
+}
+
+int readDisplaySetting(const QString& path, const QString& key)
+{
+    return textToInt(readDisplaySettingText(path, key));
+}
+
+bool writeDisplaySetting(const QString& path, const QString& key, const QString& text, QString* error)
+{
+    return writeIniValues(path, kDisplaySection, {{key, text}}, error);
 }
 
 int textToInt(const QString& text)
@@ -205,11 +213,4 @@ int textToInt(const QString& text)
     if (negative)
         value = -value;
     return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
-void applyStemFontSize(QLabel& 透明标签题干, QLabel& 透明标签题干滚动)
-{
-    const int n = readDisplaySetting(QStringLiteral("q"));
-    setFontPoints(&透明标签题干, n);
-    setFontPoints(&透明标签题干滚动, fontPoints(&透明标签题干));
 }

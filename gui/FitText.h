@@ -1,6 +1,5 @@
 // Texts that must be read whole: they shrink a little rather than being cut
-// off at their label's edge. Header-only, so the handlers of every library can
-// use it without linking the window layouts.
+// off at their label's edge.
 #pragma once
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/Fonts.h"
+#include "gui/Fonts.h"
 
 #include <QApplication>
 #include <QFont>
