@@ -1,9 +1,11 @@
 #include "app/Startup.h"
 
+#include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
+#include "gui/EffectSound.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/MigrationProgress.h"
@@ -59,6 +61,12 @@ int runProgram(int argc, char** argv)
     Contest contest(store);
     MessageBoxNotices notices;
     MainWindow window(contest, paths, notices);
+    SteadyClock clock;
+    EffectSound sound(notices, &window);
+    AnswerTimer timer(clock, sound);
+    timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
+    timer.follow(contest);
+    window.showTimer(timer);
     window.move(0, 0);
     window.show();
     // Opened once the window shows, so that moving an old bank over has a

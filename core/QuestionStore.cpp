@@ -48,10 +48,35 @@ bool bindConditions(sqlite3_stmt* statement, const Conditions& conditions)
     return true;
 }
 
-int countWhere(DatabaseConnection& connection, const Conditions& conditions)
+// Resets a kept statement when its use is over, so that it holds no read
+// transaction open and its bindings do not leak into the next use.
+class InUse {
+public:
+    explicit InUse(sqlite3_stmt* statement)
+        : statement_(statement)
+    {
+    }
+    ~InUse()
+    {
+        if (statement_) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+        }
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    sqlite3_stmt* get() const { return statement_; }
+    explicit operator bool() const { return statement_ != nullptr; }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+using Statements = QuestionStore::Statements;
+
+int countWhere(Statements& statements, const Conditions& conditions)
 {
-    QString error;
-    StatementHandle statement = connection.prepare("SELECT count(*) FROM \"题库\"" + whereClause(conditions), &error);
+    InUse statement(statements.get("SELECT count(*) FROM \"题库\"" + whereClause(conditions)));
     if (!statement || !bindConditions(statement.get(), conditions) || sqlite3_step(statement.get()) != SQLITE_ROW)
         return 0;
     return sqlite3_column_int(statement.get(), 0);
@@ -80,20 +105,20 @@ std::optional<Question> loadRow(sqlite3_stmt* statement)
 // questions takes longer than a tick of the rolling display. When most
 // rowids miss (a small set in a large table), the exact walk takes over; both
 // stages treat every row alike, so the pick stays uniform.
-std::optional<Question> pickRandom(DatabaseConnection& connection, const Conditions& conditions,
-                                   std::mt19937& generator)
+std::optional<Question> pickRandom(Statements& statements, const Conditions& conditions, std::mt19937& generator)
 {
-    QString error;
-    StatementHandle range = connection.prepare(
+    long long first, last;
+    {
         // Two subqueries: each min or max alone is a single index lookup.
-        "SELECT (SELECT min(rowid) FROM \"题库\"), (SELECT max(rowid) FROM \"题库\")", &error);
-    if (!range || sqlite3_step(range.get()) != SQLITE_ROW || sqlite3_column_type(range.get(), 0) == SQLITE_NULL)
-        return std::nullopt;
-    const long long first = sqlite3_column_int64(range.get(), 0);
-    const long long last = sqlite3_column_int64(range.get(), 1);
+        InUse range(statements.get("SELECT (SELECT min(rowid) FROM \"题库\"), (SELECT max(rowid) FROM \"题库\")"));
+        if (!range || sqlite3_step(range.get()) != SQLITE_ROW || sqlite3_column_type(range.get(), 0) == SQLITE_NULL)
+            return std::nullopt;
+        first = sqlite3_column_int64(range.get(), 0);
+        last = sqlite3_column_int64(range.get(), 1);
+    }
     const int rowidIndex = int(conditions.size()) + 1;
-    StatementHandle probe = connection.prepare(
-        rowSelect() + (conditions.empty() ? " WHERE rowid = ?" : whereClause(conditions) + " AND rowid = ?"), &error);
+    InUse probe(statements.get(
+        rowSelect() + (conditions.empty() ? " WHERE rowid = ?" : whereClause(conditions) + " AND rowid = ?")));
     if (!probe || !bindConditions(probe.get(), conditions))
         return std::nullopt;
     std::uniform_int_distribution<long long> anyRowid(first, last);
@@ -104,10 +129,10 @@ std::optional<Question> pickRandom(DatabaseConnection& connection, const Conditi
         sqlite3_reset(probe.get());
     }
 
-    const int n = countWhere(connection, conditions);
+    const int n = countWhere(statements, conditions);
     if (n == 0)
         return std::nullopt;
-    StatementHandle walk = connection.prepare(rowSelect() + whereClause(conditions) + " LIMIT 1 OFFSET ?", &error);
+    InUse walk(statements.get(rowSelect() + whereClause(conditions) + " LIMIT 1 OFFSET ?"));
     if (!walk || !bindConditions(walk.get(), conditions))
         return std::nullopt;
     sqlite3_bind_int64(walk.get(), rowidIndex, std::uniform_int_distribution<int>(0, n - 1)(generator));
@@ -133,6 +158,7 @@ const char* presetColumn(Preset preset)
 
 bool QuestionStore::open(const QString& path, const QString& password, QString* error)
 {
+    statements_.clear();
     if (!connection_.open(path, password, error))
         return false;
     if (!verifyQuestionTable(connection_, error)) {
@@ -154,14 +180,28 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
 
 void QuestionStore::close()
 {
+    // Every statement is finalized before its connection closes.
+    statements_.clear();
     connection_.close();
+}
+
+sqlite3_stmt* QuestionStore::Statements::get(const QByteArray& sql)
+{
+    auto found = prepared_.find(sql);
+    if (found != prepared_.end())
+        return found->second.get();
+    QString error;
+    StatementHandle statement = connection_.prepare(sql, &error);
+    if (!statement)
+        return nullptr;
+    return prepared_.emplace(sql, std::move(statement)).first->second.get();
 }
 
 GroupCounts QuestionStore::counts(const QString& group)
 {
     if (!isOpen())
         return {};
-    return {countWhere(connection_, {{"组别", group}}), countWhere(connection_, {{"组别", group}, {"是否抽过", 0}})};
+    return {countWhere(statements_, {{"组别", group}}), countWhere(statements_, {{"组别", group}, {"是否抽过", 0}})};
 }
 
 std::optional<Question> QuestionStore::pickUndrawn(const QString& group, Preset preset, std::mt19937& generator)
@@ -172,17 +212,17 @@ std::optional<Question> QuestionStore::pickUndrawn(const QString& group, Preset 
     if (const char* flag = presetColumn(preset)) {
         Conditions flagged = candidates;
         flagged.push_back({flag, 1});
-        if (countWhere(connection_, flagged) > 0)
+        if (countWhere(statements_, flagged) > 0)
             candidates = flagged;
     }
-    return pickRandom(connection_, candidates, generator);
+    return pickRandom(statements_, candidates, generator);
 }
 
 std::optional<Question> QuestionStore::pickAnyUndrawn(std::mt19937& generator)
 {
     if (!isOpen())
         return std::nullopt;
-    return pickRandom(connection_, {{"是否抽过", 0}}, generator);
+    return pickRandom(statements_, {{"是否抽过", 0}}, generator);
 }
 
 bool QuestionStore::setDrawn(qint64 id, bool drawn, QString* error)

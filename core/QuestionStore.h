@@ -7,9 +7,12 @@
 #include "core/Database.h"
 #include "core/Question.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <random>
+#include <unordered_map>
 
 struct GroupCounts {
     int total = 0;
@@ -49,8 +52,27 @@ public:
     // on disk. False with *error when nothing was written.
     bool setDrawn(qint64 id, bool drawn, QString* error);
 
+    // Prepared statements kept for reuse, keyed by their SQL; each is reset
+    // after every use, so none holds the bank open between two calls.
+    class Statements {
+    public:
+        explicit Statements(DatabaseConnection& connection)
+            : connection_(connection)
+        {
+        }
+        sqlite3_stmt* get(const QByteArray& sql);
+        void clear() { prepared_.clear(); }
+
+    private:
+        DatabaseConnection& connection_;
+        std::unordered_map<QByteArray, StatementHandle> prepared_;
+    };
+
 private:
     DatabaseConnection connection_;
+    // The rolling preview asks the same questions ten times a second:
+    // preparing them once keeps the tick short on large banks.
+    Statements statements_{connection_};
 };
 
 // Marks every question not drawn, or only those of *group; one transaction,

@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
@@ -8,6 +9,7 @@
 #include "gui/Notices.h"
 #include "gui/PictureBox.h"
 #include "gui/SettingsWindow.h"
+#include "gui/TimerDisplay.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -130,6 +132,40 @@ protected:
 
 private:
     Contest& contest_;
+};
+
+// The timer's keys, wherever the focus is in the window. They are taken
+// before a control sees them: T would otherwise pick a group in the chooser.
+// Ctrl+T and the like are left alone, and a held key acts once.
+class TimerKeys : public QObject {
+public:
+    TimerKeys(AnswerTimer& timer, QObject* parent)
+        : QObject(parent)
+        , timer_(timer)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (key->key() != Qt::Key_T && key->key() != Qt::Key_R)
+            return false;
+        if (!key->isAutoRepeat()) {
+            if (key->key() == Qt::Key_T)
+                timer_.startOrPause();
+            else
+                timer_.restart();
+        }
+        return true;
+    }
+
+private:
+    AnswerTimer& timer_;
 };
 
 QString optionLine(const QString& letter, const QString& option)
@@ -289,6 +325,17 @@ void MainWindow::bindContest()
         标签答案->clear();
     });
     connect(&contest_, &Contest::failed, this, [this](const QString& message) { notices_.notice(this, message); });
+}
+
+void MainWindow::showTimer(AnswerTimer& timer)
+{
+    计时显示 = new TimerDisplay(timer, this);
+    计时显示->setGeometry(timerArea());
+    // Over the header picture, under the control row.
+    计时显示->stackUnder(透明标签1);
+    auto* keys = new TimerKeys(timer, this);
+    for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框1, 按钮抽题, 按钮答案})
+        control->installEventFilter(keys);
 }
 
 void MainWindow::showDrawnLabels(bool drawnLabelShown)

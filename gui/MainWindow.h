@@ -8,14 +8,17 @@
 #include "core/Question.h"
 
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
+class AnswerTimer;
 class Contest;
 class Notices;
 class PictureBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class TimerDisplay;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -37,6 +40,13 @@ public:
 
     Contest& contest() { return contest_; }
 
+    // Shows timer's digits at the right end of the header band and binds
+    // its keys: T starts, pauses and resumes, R restarts.
+    void showTimer(AnswerTimer& timer);
+    // Where the digits go, in the window's 1024 × 768 coordinates: the top
+    // 108 pixels, over the header picture's right end.
+    static QRect timerArea() { return QRect(584, 4, 430, 100); }
+
     PictureBox* 图片框1 = nullptr;
     QLabel* 透明标签题型 = nullptr;
     QLabel* 透明标签题干 = nullptr;
@@ -47,6 +57,7 @@ public:
     QLabel* 透明标签2 = nullptr;
     QPushButton* 按钮抽题 = nullptr;
     QPushButton* 按钮答案 = nullptr;
+    TimerDisplay* 计时显示 = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

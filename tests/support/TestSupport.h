@@ -2,6 +2,7 @@
 // that are recorded instead of shown, and a started program.
 #pragma once
 
+#include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/Database.h"
 #include "core/ProgramPaths.h"
@@ -55,6 +56,23 @@ class RecordingNotices : public Notices {
 public:
     void notice(QWidget*, const QString& text) override { texts << text; }
     QStringList texts;
+};
+
+// A clock that moves only when the test moves it.
+class FakeClock : public MonotonicClock {
+public:
+    qint64 nowMs() const override { return now; }
+    qint64 now = 1000;
+};
+
+// The sound at zero, recorded instead of played: one entry per call, the
+// file asked for ("" for the program's own sound).
+class RecordingSound : public TimerSound {
+public:
+    void prepare(const QString& file) override { prepared << file; }
+    void play(const QString& file) override { played << file; }
+    QStringList prepared;
+    QStringList played;
 };
 
 // The program as it starts: the bank opened (a missing bank is reported as a
