@@ -1,25 +1,19 @@
-// The program's start, the main window's life, and its end.
+// The program's start: the bank, the contest and the audience window.
 #pragma once
 
-class MainWindow;
-class QPixmap;
 class QString;
+class QuestionStore;
+class QWidget;
+struct ProgramPaths;
 
-// Reads a whole picture file; false, leaving *picture alone, when the file is
-// missing or does not decode.
-bool loadPictureFile(const QString& path, QPixmap* picture);
-
-// Connects the main window's events to their handlers.
-void bindMainWindow(MainWindow& window);
 // A presenter's old Access bank becomes the bank file the first time the
-// program starts without one; the Access file is only read. True when there
-// was nothing to do or the move succeeded.
-bool migrateOldBank(QString* error);
+// program starts without one (the Access file is only read); then the bank
+// file is opened. False with *error saying what failed, which file and what
+// to do; the program still starts, with nothing to draw. A bank that can only
+// be read is opened all the same, and *error is what the presenter must be
+// told about it. With progressParent, moving the old bank shows its progress
+// in a small window over it that the presenter can cancel.
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr);
 
-// The main window's created handler: pictures, question bank, stem font size, groups.
-void mainWindowCreated(MainWindow& window);
-// The main window's about-to-be-destroyed handler.
-void mainWindowDestroying(MainWindow& window);
-
-// Entry point of the program: shows the main window and runs the event loop.
+// Entry point of the program: shows the audience window and runs the event loop.
 int runProgram(int argc, char** argv);

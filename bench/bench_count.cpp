@@ -1,7 +1,6 @@
 // Counting a group's questions, which runs on every group choice and after
 // every draw, on banks of contest size and far beyond.
-#include "app/ApplicationState.h"
-#include "bank/QuestionBank.h"
+#include "core/QuestionStore.h"
 #include "core/Schema.h"
 
 #include <QTemporaryDir>
@@ -88,9 +87,9 @@ const QString& bankPath(int questions)
     return paths.emplace(questions, path).first->second;
 }
 
-bool countsAreRight(benchmark::State& state, int questions)
+bool countsAreRight(benchmark::State& state, int questions, const GroupCounts& counts)
 {
-    if (applicationState.groupTotal == questions / kGroups && applicationState.groupUndrawn == expectedUndrawn(questions))
+    if (counts.total == questions / kGroups && counts.undrawn == expectedUndrawn(questions))
         return true;
     state.SkipWithError("countGroup gave wrong counts");
     return false;
@@ -100,19 +99,17 @@ bool countsAreRight(benchmark::State& state, int questions)
 void BM_countGroup(benchmark::State& state)
 {
     const int questions = int(state.range(0));
-    QuestionBank bank;
+    QuestionStore store;
     QString error;
-    if (!connectBank(bank, bankPath(questions), &error)) {
+    if (!store.open(bankPath(questions), bankPassword(), &error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
-    applicationState.currentGroup = kCountedGroup;
-    countGroup(bank);
-    if (!countsAreRight(state, questions))
+    if (!countsAreRight(state, questions, store.counts(kCountedGroup)))
         return;
     for (auto _ : state) {
-        countGroup(bank);
-        benchmark::DoNotOptimize(applicationState.groupUndrawn);
+        GroupCounts counts = store.counts(kCountedGroup);
+        benchmark::DoNotOptimize(counts);
     }
     state.counters["questions"] = questions;
 }
@@ -125,19 +122,18 @@ void BM_countGroupFirstAfterConnect(benchmark::State& state)
 {
     const int questions = int(state.range(0));
     const QString path = bankPath(questions);
-    applicationState.currentGroup = kCountedGroup;
     for (auto _ : state) {
-        QuestionBank bank;
+        QuestionStore store;
         QString error;
-        if (!connectBank(bank, path, &error)) {
+        if (!store.open(path, bankPassword(), &error)) {
             state.SkipWithError(qPrintable(error));
             return;
         }
         const auto start = std::chrono::steady_clock::now();
-        countGroup(bank);
+        const GroupCounts counts = store.counts(kCountedGroup);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        if (!countsAreRight(state, questions))
+        if (!countsAreRight(state, questions, counts))
             return;
     }
     state.counters["questions"] = questions;

@@ -1,13 +1,10 @@
 // One rolling tick and one draw on large banks: what the presenter feels ten
 // times a second while the display rolls, and at the stop.
-#include "app/ApplicationState.h"
-#include "app/Paths.h"
-#include "bank/QuestionBank.h"
+#include "core/Contest.h"
 #include "core/Schema.h"
-#include "draw/Draw.h"
-#include "draw/DrawButton.h"
-#include "ui/Fonts.h"
-#include "ui/MainWindow.h"
+#include "gui/Fonts.h"
+#include "gui/MainWindow.h"
+#include "gui/Notices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,17 +59,27 @@ QString bankOf(int n)
     return dir;
 }
 
-struct Window {
-    MainWindow window;
-    explicit Window(int n)
+class NoNotices : public Notices {
+public:
+    void notice(QWidget*, const QString& text) override { qFatal("%s", qPrintable(text)); }
+};
+
+// The program as it runs: the store, the contest and the audience window
+// that presents every question the contest signals.
+struct Program {
+    QuestionStore store;
+    Contest contest{store};
+    NoNotices notices;
+    std::unique_ptr<MainWindow> window;
+    explicit Program(int n)
     {
         const QString dir = bankOf(n);
-        qApp->setProperty(kProgramDirectoryProperty, dir);
-        QDir::setCurrent(dir);
+        const ProgramPaths paths = ProgramPaths::at(dir, dir);
         QString error;
-        if (!connectBank(window.bank, bankFilePath(), &error))
+        if (!store.open(paths.bankFile(), bankPassword(), &error))
             qFatal("%s", qPrintable(error));
-        applicationState.currentGroup = QStringLiteral("第3组");
+        window = std::make_unique<MainWindow>(contest, paths, notices);
+        contest.chooseGroup(QStringLiteral("第3组"));
     }
 };
 
@@ -85,26 +92,46 @@ void recordPeakMemory(benchmark::State& state)
 
 void BM_RollingTick(benchmark::State& state)
 {
-    Window w(int(state.range(0)));
+    Program p(int(state.range(0)));
     for (auto _ : state)
-        rollingTick(w.window);
+        p.contest.tick();
     recordPeakMemory(state);
+}
+
+// Pick, mark on disk and present: the draw itself, without the recount of
+// the status line that follows it.
+void drawOnce(Program& p, Preset preset)
+{
+    auto question = p.store.pickUndrawn(p.contest.group(), preset, p.contest.randomGenerator());
+    QString error;
+    if (!question || !p.store.setDrawn(question->id, true, &error))
+        qFatal("nothing drawn %s", qPrintable(error));
+    p.window->presentQuestion(*question, *p.window->透明标签题干);
 }
 
 void BM_Draw(benchmark::State& state)
 {
-    Window w(int(state.range(0)));
+    Program p(int(state.range(0)));
     for (auto _ : state)
-        drawQuestion(w.window);
+        drawOnce(p, Preset::None);
     recordPeakMemory(state);
 }
 
 void BM_PresetDraw(benchmark::State& state)
 {
-    Window w(int(state.range(0)));
+    Program p(int(state.range(0)));
+    for (auto _ : state)
+        drawOnce(p, Preset::One);
+    recordPeakMemory(state);
+}
+
+// The whole stop as the presenter presses it: the draw, then the recount.
+void BM_StopAndDraw(benchmark::State& state)
+{
+    Program p(int(state.range(0)));
     for (auto _ : state) {
-        applicationState.presetOne = 1;
-        drawQuestion(w.window);
+        p.contest.pressDraw();
+        p.contest.pressDraw();
     }
     recordPeakMemory(state);
 }
@@ -118,6 +145,7 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_RollingTick)->Apply(sizes);
 BENCHMARK(BM_Draw)->Apply(sizes);
+BENCHMARK(BM_StopAndDraw)->Apply(sizes);
 BENCHMARK(BM_PresetDraw)->Apply(sizes);
 
 int main(int argc, char** argv)

@@ -50,22 +50,37 @@ bool createPrivateFile(const QString& path, bool* created, QString* error)
     return false;
 }
 
+namespace {
+
+bool save(const QString& path, const QByteArray& bytes, bool privateToOwner, QString* why)
+{
+    QSaveFile file(path);
+    // The new copy is restricted before it holds anything. write() only fills
+    // a buffer and reports success; a full disk shows at the flush, which
+    // commit() would pass over and rename a short file into place.
+    if (file.open(QIODevice::WriteOnly)
+        && (!privateToOwner || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        && file.write(bytes) == bytes.size() && file.flush() && file.commit())
+        return true;
+    *why = file.errorString();
+    return false;
+}
+
+} // namespace
+
+bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* why)
+{
+    return save(path, bytes, false, why);
+}
+
 bool savePrivateFile(const QString& path, const QByteArray& contents, QString* error)
 {
-    const QString shown = QFileInfo(path).absoluteFilePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("无法写入文件 %1（%2）。请检查文件夹是否有写入权限。").arg(shown, file.errorString());
-        return false;
-    }
-    // The new copy is restricted before it holds anything.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(contents) != contents.size() || !file.commit()) {
-        *error = QStringLiteral("无法写入文件 %1（%2）。原来的文件没有改动。").arg(shown, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString why;
+    if (save(path, contents, true, &why))
+        return true;
+    *error = QStringLiteral("无法写入文件 %1（%2）。原来的文件没有改动；请检查文件夹是否有写入权限、磁盘是否已满。")
+                 .arg(QFileInfo(path).absoluteFilePath(), why);
+    return false;
 }
 
 bool canWriteFile(const QString& path)

@@ -9,8 +9,12 @@
 // An existing file is left as it is; *created says whether one was made.
 bool createPrivateFile(const QString& path, bool* created, QString* error);
 
-// Replaces path's contents in one step (a crash leaves the old or the new
-// file, never a mix) and leaves it readable by its owner only.
+// Writes bytes beside path and renames the result over path, so that path
+// holds either its old content or all of bytes. False, with *why (the system's
+// reason), when the file could not be written whole; path is then unchanged.
+bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* why);
+
+// The same, and the file is left readable by its owner only.
 bool savePrivateFile(const QString& path, const QByteArray& contents, QString* error);
 
 // Whether this process may write path (an existing file) or create files in

@@ -1,8 +1,9 @@
 #include "core/GroupListFile.h"
 
+#include "core/Files.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 DecodedText readGroupListFile(const QString& path)
 {
@@ -27,10 +28,10 @@ bool writeGroupListFile(const QString& path, const QString& text, QString* error
 
     // Written beside the old file and renamed over it, so that the chooser
     // never reads half a list.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString why;
+    if (!saveFileAtomically(path, bytes, &why)) {
         *error = QStringLiteral("无法保存组别列表文件 %1（%2）。请检查 data 目录是否存在、是否可写，然后再保存一次。")
-                     .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
+                     .arg(QFileInfo(path).absoluteFilePath(), why);
         return false;
     }
     return true;
@@ -85,4 +86,9 @@ QString statusText(int total, int undrawn)
 QString groupExhaustedText()
 {
     return QStringLiteral("该组题已经抽完了！");
+}
+
+QString bankNotOpenText()
+{
+    return QStringLiteral("题库没有打开，不能抽题");
 }

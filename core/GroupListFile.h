@@ -30,3 +30,5 @@ bool removeGroups(const QString& path, const QStringList& names, QString* error)
 // The status line's two texts.
 QString statusText(int total, int undrawn);
 QString groupExhaustedText();
+// What the status line says when a draw finds no bank to draw from.
+QString bankNotOpenText();

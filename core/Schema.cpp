@@ -29,6 +29,65 @@ bool isFlagColumn(const QString& name)
     return isQuestionColumn(name) && name.startsWith(QStringLiteral("是否"));
 }
 
+QByteArray questionColumnList()
+{
+    QByteArray list;
+    for (const QString& c : questionColumns())
+        list += (list.isEmpty() ? "\"" : ", \"") + c.toUtf8() + '"';
+    return list;
+}
+
+namespace {
+
+bool bindText(sqlite3_stmt* statement, int index, const QString& text, qint64* textBytes)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (textBytes)
+        *textBytes += bytes.size();
+    return sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool bindFlag(sqlite3_stmt* statement, int index, bool value)
+{
+    return sqlite3_bind_int(statement, index, value ? 1 : 0) == SQLITE_OK;
+}
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
+} // namespace
+
+bool bindQuestion(sqlite3_stmt* s, int i, const Question& q, qint64* textBytes)
+{
+    bool bound = bindText(s, i, q.number, textBytes) && bindText(s, i + 1, q.group, textBytes)
+        && bindFlag(s, i + 2, q.subjective) && bindText(s, i + 3, q.type, textBytes)
+        && bindText(s, i + 4, q.stem, textBytes);
+    for (int k = 0; k < 4; ++k)
+        bound = bound && bindText(s, i + 5 + k, q.options[k], textBytes);
+    bound = bound && bindText(s, i + 9, q.answer, textBytes) && bindFlag(s, i + 10, q.drawn);
+    for (int k = 0; k < 3; ++k)
+        bound = bound && bindFlag(s, i + 11 + k, q.presets[k]);
+    return bound;
+}
+
+void readQuestion(sqlite3_stmt* s, int c, Question* q)
+{
+    q->number = columnText(s, c);
+    q->group = columnText(s, c + 1);
+    q->subjective = sqlite3_column_int(s, c + 2) != 0;
+    q->type = columnText(s, c + 3);
+    q->stem = columnText(s, c + 4);
+    for (int k = 0; k < 4; ++k)
+        q->options[k] = columnText(s, c + 5 + k);
+    q->answer = columnText(s, c + 9);
+    q->drawn = sqlite3_column_int(s, c + 10) != 0;
+    for (int k = 0; k < 3; ++k)
+        q->presets[k] = sqlite3_column_int(s, c + 11 + k) != 0;
+}
+
 bool createQuestionTable(DatabaseConnection& connection, QString* error)
 {
     // Texts are never NULL, so the empty group text matches questions with an

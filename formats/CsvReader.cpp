@@ -265,7 +265,7 @@ private:
                                        "请检查这一格，特别是引号是否成对。")
                             .arg(shown_)
                             .arg(location)
-                            .arg(columnLetters(column))
+                            .arg(spreadsheetColumnName(column))
                             .arg(ImportLimits::kMaxCellChars));
         return true;
     }

@@ -16,26 +16,13 @@
 #include <cstdlib>
 #include <functional>
 
-namespace {
-
-QString columnText(sqlite3_stmt* s, int index)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, index)),
-                             sqlite3_column_bytes(s, index));
-}
-
-} // namespace
 
 bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const QuestionRow&)>& each,
                      QString* error)
 {
     if (!verifyQuestionTable(connection, error))
         return false;
-    QByteArray sql = "SELECT ";
-    const QStringList& names = questionColumns();
-    for (int i = 0; i < names.size(); ++i)
-        sql += (i ? ", \"" : "\"") + names[i].toUtf8() + "\"";
-    sql += " FROM \"题库\" ORDER BY rowid";
+    const QByteArray sql = "SELECT " + questionColumnList() + " FROM \"题库\" ORDER BY rowid";
     StatementHandle select = connection.prepare(sql, error);
     if (!select)
         return false;
@@ -43,17 +30,7 @@ bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(co
     int rc;
     QuestionRow row;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        row.number = columnText(s, 0);
-        row.group = columnText(s, 1);
-        row.subjective = sqlite3_column_int(s, 2) != 0;
-        row.type = columnText(s, 3);
-        row.stem = columnText(s, 4);
-        for (int k = 0; k < 4; ++k)
-            row.options[k] = columnText(s, 5 + k);
-        row.answer = columnText(s, 9);
-        row.drawn = sqlite3_column_int(s, 10) != 0;
-        for (int k = 0; k < 3; ++k)
-            row.presets[k] = sqlite3_column_int(s, 11 + k) != 0;
+        readQuestion(s, 0, &row);
         if (!each(row))
             return false;
     }

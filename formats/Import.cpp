@@ -57,7 +57,7 @@ bool isBlank(const SourceCell& cell)
 
 } // namespace
 
-QString columnLetters(int index)
+QString spreadsheetColumnName(int index)
 {
     QString letters;
     for (int i = index + 1; i > 0; i = (i - 1) / 26)
@@ -208,7 +208,7 @@ public:
             *error = QStringLiteral("%1第 %2 列（%3 列）有内容%4，但这一列没有列名。请补上列名或删去这些内容后重新导入。")
                          .arg(place)
                          .arg(column + 1)
-                         .arg(columnLetters(column), quoted(text));
+                         .arg(spreadsheetColumnName(column), quoted(text));
             return false;
         };
         for (int i = 0; i < record.cells.size(); ++i) {
@@ -524,11 +524,8 @@ public:
         if (mode_ == ImportMode::Replace && !connection_.exec("DELETE FROM \"题库\"", error))
             return false;
 
-        QByteArray sql = "INSERT INTO \"题库\" (";
-        const QStringList& names = questionColumns();
-        for (int i = 0; i < names.size(); ++i)
-            sql += (i ? ", \"" : "\"") + names[i].toUtf8() + "\"";
-        sql += ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        const QByteArray sql =
+            "INSERT INTO \"题库\" (" + questionColumnList() + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
         insert_ = connection_.prepare(sql, error);
         return bool(insert_);
     }
@@ -536,15 +533,7 @@ public:
     bool add(const QuestionRow& row, QString* error)
     {
         sqlite3_stmt* s = insert_.get();
-        bool bound = bindText(s, 1, row.number) && bindText(s, 2, row.group)
-            && sqlite3_bind_int(s, 3, row.subjective) == SQLITE_OK && bindText(s, 4, row.type)
-            && bindText(s, 5, row.stem);
-        for (int k = 0; k < 4; ++k)
-            bound = bound && bindText(s, 6 + k, row.options[k]);
-        bound = bound && bindText(s, 10, row.answer) && sqlite3_bind_int(s, 11, row.drawn) == SQLITE_OK;
-        for (int k = 0; k < 3; ++k)
-            bound = bound && sqlite3_bind_int(s, 12 + k, row.presets[k]) == SQLITE_OK;
-        const int rc = bound ? sqlite3_step(s) : sqlite3_errcode(connection_.handle());
+        const int rc = bindQuestion(s, 1, row, &textBytes_) ? sqlite3_step(s) : sqlite3_errcode(connection_.handle());
         sqlite3_reset(s);
         // The database engine running out of memory is the same trouble as
         // the reader doing so, and gets the same message.
@@ -583,13 +572,6 @@ public:
     qint64 textBytes() const { return textBytes_; }
 
 private:
-    bool bindText(sqlite3_stmt* statement, int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        textBytes_ += utf8.size();
-        return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-
     DatabaseConnection& connection_;
     ImportMode mode_;
     QString file_;

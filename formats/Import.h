@@ -2,6 +2,8 @@
 // as a whole before the bank is touched, then written in one transaction.
 #pragma once
 
+#include "core/Question.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,20 +14,8 @@
 
 class DatabaseConnection;
 
-// One question as the table stores it; line breaks inside texts are "\r\n".
-struct QuestionRow {
-    QString number;
-    QString group;
-    bool subjective = false;
-    QString type;
-    QString stem;
-    std::array<QString, 4> options;
-    QString answer;
-    bool drawn = false;
-    std::array<bool, 3> presets{};
-
-    friend bool operator==(const QuestionRow&, const QuestionRow&) = default;
-};
+// The importer's row is the bank's question; the id stays 0 until it is written.
+using QuestionRow = Question;
 
 // A cell as a file format delivers it: spreadsheets and Access know booleans
 // and numbers, a CSV file only text.
@@ -69,7 +59,7 @@ constexpr qint64 kMaxTotalTextBytes = 512ll << 20;     // all the texts, as the 
 } // namespace ImportLimits
 
 // The column's name as a sheet shows it: 0 is A, 26 is AA, 16383 is XFD.
-QString columnLetters(int index);
+
 
 struct ImportControl;
 
@@ -109,6 +99,9 @@ private:
 // Reads a yes/no cell: 是/否, 1/0, TRUE/FALSE, Y/N (any case), a boolean
 // cell, or empty for no. False when the cell is none of these.
 bool parseYesNo(const SourceCell& cell, bool* value);
+
+// A spreadsheet column's letters from its index: 0 is A, 26 is AA.
+QString spreadsheetColumnName(int index);
 
 // Stored texts use CR LF for every kind of line break a file may hold.
 QString normalizeLineBreaks(const QString& text);

@@ -350,19 +350,6 @@ constexpr int kMaxColumns = 16384; // the format's own limit, XFD
 
 } // namespace
 
-bool xlsxSheetNames(const QByteArray& bytes, const QString& filePath, QStringList* names, QString* error)
-{
-    Package package(bytes, filePath);
-    QString workbookPart;
-    QList<SheetEntry> sheets;
-    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &sheets, error))
-        return false;
-    names->clear();
-    for (const SheetEntry& s : sheets)
-        names->append(s.name);
-    return true;
-}
-
 bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
                QString* error)
 {
@@ -381,9 +368,6 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
         return false;
     const SheetEntry* chosen = &sheets[chosenIndex];
 
-    QHash<QString, QString> targets;
-    if (!readRelationships(package, filePath, workbookPart, &targets, error))
-        return false;
     QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
     QString stylesPart = QStringLiteral("xl/styles.xml");
     {
@@ -538,7 +522,7 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
                                         "不像是一道题，没有导入。请检查这一格。")
                              .arg(shown(filePath), chosen->name)
                              .arg(rowNumber)
-                             .arg(columnLetters(column))
+                             .arg(spreadsheetColumnName(column))
                              .arg(ImportLimits::kMaxCellChars);
                 return false;
             }

@@ -14,6 +14,3 @@
 bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
                QString* error);
 bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error);
-
-// The names of the workbook's sheets in their order.
-bool xlsxSheetNames(const QByteArray& bytes, const QString& filePath, QStringList* names, QString* error);

@@ -1,9 +1,9 @@
 // The display settings file: reading, writing that keeps every other byte,
 // and the text-to-integer conversion of the sizes.
-#include "app/Paths.h"
-#include "settings/DisplaySettings.h"
+#include "core/DisplaySettingsFile.h"
+#include "gui/Fonts.h"
+#include "gui/MainWindow.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Fonts.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -18,6 +18,8 @@ private slots:
     void writeKeepsOtherBytes_data();
     void writeKeepsOtherBytes();
     void writeCreatesFileAndSection();
+    void manyValuesInOneRewrite_data();
+    void manyValuesInOneRewrite();
     void writeFailureIsReported();
     void stemFontSizeAppliesToBothLabels();
 };
@@ -72,7 +74,7 @@ void TestDisplaySettings::reads()
     TestDirectories dirs;
     if (!file.isNull())
         dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), file);
-    QCOMPARE(readDisplaySettingText(key), value);
+    QCOMPARE(readDisplaySettingText(dirs.paths().displaySettingsFile(), key), value);
 }
 
 void TestDisplaySettings::writeKeepsOtherBytes_data()
@@ -105,21 +107,75 @@ void TestDisplaySettings::writeKeepsOtherBytes()
     QFETCH(QByteArray, after);
     TestDirectories dirs;
     dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), before);
-    QVERIFY(writeDisplaySetting(key, value));
+    const QString path = dirs.paths().displaySettingsFile();
+    QVERIFY(writeDisplaySetting(path, key, value));
     QCOMPARE(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")), after);
-    QCOMPARE(readDisplaySettingText(key), value);
+    QCOMPARE(readDisplaySettingText(path, key), value);
 }
 
 void TestDisplaySettings::writeCreatesFileAndSection()
 {
     TestDirectories dirs;
+    const QString path = dirs.paths().displaySettingsFile();
     const QStringList keys = {"q", "1a", "2a", "1h", "1w", "2h", "2w"};
     for (const QString& key : keys)
-        QVERIFY(writeDisplaySetting(key, key == "1h" ? QString() : key + "0"));
+        QVERIFY(writeDisplaySetting(path, key, key == "1h" ? QString() : key + "0"));
     for (const QString& key : keys)
-        QCOMPARE(readDisplaySettingText(key), key == "1h" ? QString() : key + "0");
+        QCOMPARE(readDisplaySettingText(path, key), key == "1h" ? QString() : key + "0");
     QCOMPARE(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")),
              QByteArray("[myset]\r\nq=q0\r\n1a=1a0\r\n2a=2a0\r\n1h=\r\n1w=1w0\r\n2h=2h0\r\n2w=2w0\r\n"));
+}
+
+void TestDisplaySettings::manyValuesInOneRewrite_data()
+{
+    QTest::addColumn<QByteArray>("before"); // a null array: no file
+    QTest::addColumn<QStringList>("values"); // key, value, key, value, ...
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("new file: keys in the order given")
+        << QByteArray() << QStringList{"q", "28", "1a", "", "2a", "abc", "1h", " 120", "1w", "12.5", "2h", "-3", "2w", "wide"}
+        << QByteArray("[myset]\r\nq=28\r\n1a=\r\n2a=abc\r\n1h= 120\r\n1w=12.5\r\n2h=-3\r\n2w=wide\r\n");
+    QTest::newRow("present keys in place, a missing one after the section's last line")
+        << QByteArray("[myset]\r\nq=24\r\n2w=5\r\n\r\n[tail]\r\nx=y") << QStringList{"q", "1", "1a", "2", "2w", "3"}
+        << QByteArray("[myset]\r\nq=1\r\n2w=3\r\n1a=2\r\n\r\n[tail]\r\nx=y");
+    QTest::newRow("section added once to a file without a final line break")
+        << QByteArray("[other]\nx=1") << QStringList{"q", "24", "1a", "7"}
+        << QByteArray("[other]\nx=1\n[myset]\nq=24\n1a=7\n");
+    QTest::newRow("the same key twice: the later value stays")
+        << QByteArray("[myset]\r\nq=24\r\n") << QStringList{"q", "1", "q", "2"} << QByteArray("[myset]\r\nq=2\r\n");
+    QTest::newRow("a line break typed into a value starts no line")
+        << QByteArray("[myset]\r\nq=24\r\n") << QStringList{"q", "3\r\n[x]", "1w", "4\nq=9"}
+        << QByteArray("[myset]\r\nq=3  [x]\r\n1w=4 q=9\r\n");
+}
+
+void TestDisplaySettings::manyValuesInOneRewrite()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, after);
+    QVERIFY(values.size() % 2 == 0);
+    IniValues pairs;
+    for (qsizetype i = 0; i < values.size(); i += 2)
+        pairs.append({values[i], values[i + 1]});
+
+    // One rewrite gives the bytes that one write per value gives.
+    for (const bool oneRewrite : {true, false}) {
+        TestDirectories dirs;
+        const QString path = dirs.paths().displaySettingsFile();
+        if (!before.isNull())
+            dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), before);
+        QString error;
+        if (oneRewrite) {
+            QVERIFY2(writeIniValues(path, kDisplaySection, pairs, &error), qPrintable(error));
+        } else {
+            for (const auto& [key, value] : pairs)
+                QVERIFY2(writeDisplaySetting(path, key, value, &error), qPrintable(error));
+        }
+        QCOMPARE(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")), after);
+        // Nothing is left beside the file.
+        QCOMPARE(QDir(dirs.programDir() + QStringLiteral("/data")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("字号大小.ini")});
+    }
 }
 
 void TestDisplaySettings::writeFailureIsReported()
@@ -129,16 +185,21 @@ void TestDisplaySettings::writeFailureIsReported()
     QVERIFY(QDir(dirs.programDir()).rmdir(QStringLiteral("data")));
     dirs.writeProgramFile(QStringLiteral("data"), "not a directory");
     QString error;
-    QVERIFY(!writeDisplaySetting(QStringLiteral("q"), QStringLiteral("24"), &error));
+    QVERIFY(!writeDisplaySetting(dirs.paths().displaySettingsFile(), QStringLiteral("q"), QStringLiteral("24"), &error));
     QVERIFY2(error.contains(QStringLiteral("字号大小.ini")), qPrintable(error));
 }
 
 void TestDisplaySettings::stemFontSizeAppliesToBothLabels()
 {
     TestDirectories dirs;
-    QLabel stem, rolling;
     dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), "[myset]\r\nq=30\r\n");
-    applyStemFontSize(stem, rolling);
+    QuestionStore store;
+    Contest contest(store);
+    RecordingNotices notices;
+    // The window reads the size once, as it is built.
+    MainWindow window(contest, dirs.paths(), notices);
+    QLabel& stem = *window.透明标签题干;
+    QLabel& rolling = *window.透明标签题干滚动;
     QCOMPARE(fontPoints(&stem), 30);
     QCOMPARE(stem.font().pixelSize(), 40);
     QCOMPARE(rolling.font().pixelSize(), 40);

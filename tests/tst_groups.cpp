@@ -1,22 +1,23 @@
 // The group list file, the group chooser and the status line under it.
-#include "app/ApplicationState.h"
-#include "app/Startup.h"
-#include "bank/Groups.h"
-#include "bank/QuestionBank.h"
-#include "core/Schema.h"
+#include "core/Contest.h"
+#include "core/QuestionStore.h"
+#include "gui/Fonts.h"
+#include "gui/MainWindow.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Fonts.h"
-#include "ui/MainWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
+
+#include <memory>
+#include <optional>
+#include <random>
 
 class TestGroups : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { installChineseFonts(); }
-    void init() { applicationState = ApplicationState{}; }
 
     void groupListFile_data();
     void groupListFile();
@@ -24,6 +25,7 @@ private slots:
     void choosingAGroupCounts_data();
     void choosingAGroupCounts();
     void choosingTheSameGroupAgainRecounts();
+    void statusAfterDraws_data();
     void statusAfterDraws();
 };
 
@@ -44,29 +46,30 @@ QList<QuestionValues> sampleBank()
 
 const QByteArray kSampleGroupList = QStringLiteral("必答题\r\n\r\n抢答题\r\n风险题").toUtf8();
 
-// A main window started over the current test directories.
-struct StartedWindow {
-    StartedWindow()
-    {
-        bindMainWindow(window);
-        mainWindowCreated(window);
-    }
-    MainWindow window;
-};
-
-// What the draw does to the bank: marks one undrawn question of the group drawn.
-bool drawOne(QuestionBank& bank, const QString& group, QString* error)
+// The group chooser as the window fills it from the group list file of paths.
+QStringList chooserItems(const ProgramPaths& paths, int* currentIndex)
 {
-    RecordSet& r = bank.记录集1;
-    r.setConnection(&bank.数据库连接1);
-    if (!r.open(kQuestionTable, std::vector<Condition>{{QStringLiteral("组别"), group}, {QStringLiteral("是否抽过"), 0}})
-        || !r.goTo(0)) {
+    QuestionStore store;
+    Contest contest(store);
+    RecordingNotices notices;
+    MainWindow window(contest, paths, notices);
+    QStringList items;
+    for (int i = 0; i < window.组合框1->count(); ++i)
+        items << window.组合框1->itemText(i);
+    *currentIndex = window.组合框1->currentIndex();
+    return items;
+}
+
+// What a draw does to the bank: marks one undrawn question of the group drawn.
+bool drawOne(QuestionStore& store, const QString& group, QString* error)
+{
+    std::mt19937 generator(1);
+    const std::optional<Question> question = store.pickUndrawn(group, Preset::None, generator);
+    if (!question) {
         *error = QStringLiteral("no undrawn question left in ") + group;
         return false;
     }
-    const bool written = r.writeBool(QStringLiteral("是否抽过"), true, error);
-    r.close();
-    return written;
+    return store.setDrawn(question->id, true, error);
 }
 
 void choose(QComboBox& combo, int index)
@@ -107,13 +110,9 @@ void TestGroups::groupListFile()
     QFETCH(QStringList, items);
     TestDirectories dirs;
     dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), bytes);
-    QComboBox combo;
-    fillGroups(combo);
-    QStringList actual;
-    for (int i = 0; i < combo.count(); ++i)
-        actual << combo.itemText(i);
-    QCOMPARE(actual, items);
-    QCOMPARE(combo.currentIndex(), -1);
+    int currentIndex = 0;
+    QCOMPARE(chooserItems(dirs.paths(), &currentIndex), items);
+    QCOMPARE(currentIndex, -1);
 }
 
 void TestGroups::missingGroupListFile()
@@ -128,12 +127,13 @@ void TestGroups::missingGroupListFile()
     other.close();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
 
-    QComboBox combo;
-    fillGroups(combo);
+    int currentIndex = 0;
+    const QStringList items =
+        chooserItems(ProgramPaths::at(dirs.programDir(), QDir::currentPath()), &currentIndex);
     // Splitting the empty text gives one empty piece; no named group may appear.
-    QVERIFY2(combo.count() == 0 || (combo.count() == 1 && combo.itemText(0).isEmpty()),
-             qPrintable(QStringLiteral("%1 items, first \"%2\"").arg(combo.count()).arg(combo.itemText(0))));
-    QCOMPARE(combo.currentIndex(), -1);
+    QVERIFY2(items.isEmpty() || items == QStringList{QString()},
+             qPrintable(QStringLiteral("%1 items, first \"%2\"").arg(items.size()).arg(items.value(0))));
+    QCOMPARE(currentIndex, -1);
 }
 
 void TestGroups::choosingAGroupCounts_data()
@@ -159,19 +159,18 @@ void TestGroups::choosingAGroupCounts()
     QVERIFY2(createBank(dirs.bankPath(), sampleBank(), &error), qPrintable(error));
     dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), kSampleGroupList);
 
-    NoticeCatcher notices;
-    StartedWindow started;
-    QVERIFY2(notices.texts.isEmpty(), qPrintable(notices.texts.join(u'\n')));
-    auto* combo = started.window.findChild<QComboBox*>(QStringLiteral("组合框1"));
-    auto* statusLine = started.window.findChild<QLabel*>(QStringLiteral("透明标签2"));
+    StartedProgram started(dirs);
+    QVERIFY2(started.notices.texts.isEmpty(), qPrintable(started.notices.texts.join(u'\n')));
+    auto* combo = started.window->findChild<QComboBox*>(QStringLiteral("组合框1"));
+    auto* statusLine = started.window->findChild<QLabel*>(QStringLiteral("透明标签2"));
     QVERIFY2(combo && statusLine, "组合框1 or 透明标签2 missing from the main window");
     QCOMPARE(combo->count(), 4);
     QCOMPARE(statusLine->text(), QString());
 
     // Something else chosen first, so that a stale count would show.
-    applicationState.currentGroup = QStringLiteral("未选");
+    started.contest.chooseGroup(QStringLiteral("未选"));
     choose(*combo, index);
-    QCOMPARE(applicationState.currentGroup, group);
+    QCOMPARE(started.contest.group(), group);
     QCOMPARE(statusLine->text(), status);
 }
 
@@ -181,10 +180,9 @@ void TestGroups::choosingTheSameGroupAgainRecounts()
     QString error;
     QVERIFY2(createBank(dirs.bankPath(), sampleBank(), &error), qPrintable(error));
     dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), kSampleGroupList);
-    NoticeCatcher notices;
-    StartedWindow started;
-    auto* combo = started.window.findChild<QComboBox*>(QStringLiteral("组合框1"));
-    auto* statusLine = started.window.findChild<QLabel*>(QStringLiteral("透明标签2"));
+    StartedProgram started(dirs);
+    auto* combo = started.window->findChild<QComboBox*>(QStringLiteral("组合框1"));
+    auto* statusLine = started.window->findChild<QLabel*>(QStringLiteral("透明标签2"));
     QVERIFY2(combo && statusLine, "组合框1 or 透明标签2 missing from the main window");
 
     choose(*combo, 0);
@@ -195,40 +193,68 @@ void TestGroups::choosingTheSameGroupAgainRecounts()
     QVERIFY2(other.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
     QVERIFY2(other.exec("INSERT INTO \"题库\" (\"组别\") VALUES ('必答题')", &error), qPrintable(error));
     other.close();
-    QVERIFY2(drawOne(started.window.bank, QStringLiteral("必答题"), &error), qPrintable(error));
+    QVERIFY2(drawOne(started.store, QStringLiteral("必答题"), &error), qPrintable(error));
 
     choose(*combo, 0);
-    QCOMPARE(applicationState.groupTotal, 4);
-    QCOMPARE(applicationState.groupUndrawn, 2);
+    QCOMPARE(started.contest.counts(), (GroupCounts{4, 2}));
     QCOMPARE(statusLine->text(), QStringLiteral("该组题库共有4题，还有2题未抽"));
+}
+
+void TestGroups::statusAfterDraws_data()
+{
+    QTest::addColumn<bool>("onScreen");
+    QTest::newRow("the contest alone") << false;
+    QTest::newRow("the status line") << true;
 }
 
 void TestGroups::statusAfterDraws()
 {
+    QFETCH(bool, onScreen);
     TestDirectories dirs;
     QString error;
     QVERIFY2(createBank(dirs.bankPath(), sampleBank(), &error), qPrintable(error));
     dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), kSampleGroupList);
-    NoticeCatcher notices;
-    StartedWindow started;
-    MainWindow& window = started.window;
-    auto* combo = window.findChild<QComboBox*>(QStringLiteral("组合框1"));
-    auto* statusLine = window.findChild<QLabel*>(QStringLiteral("透明标签2"));
-    QVERIFY2(combo && statusLine, "组合框1 or 透明标签2 missing from the main window");
-    choose(*combo, 0);
-    QCOMPARE(statusLine->text(), QStringLiteral("该组题库共有3题，还有2题未抽"));
+    std::unique_ptr<StartedProgram> started;
+    QuestionStore store;
+    Contest contest(store);
+    QStringList statusTexts;
+    QObject::connect(&contest, &Contest::statusChanged, [&](const QString& text) { statusTexts << text; });
+    QLabel* statusLine = nullptr;
+    if (onScreen) {
+        started = std::make_unique<StartedProgram>(dirs);
+        statusLine = started->window->findChild<QLabel*>(QStringLiteral("透明标签2"));
+        QVERIFY2(statusLine, "透明标签2 missing from the main window");
+    } else {
+        QVERIFY2(store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    }
+    Contest& drawing = onScreen ? started->contest : contest;
+    auto status = [&] { return onScreen ? statusLine->text() : statusTexts.value(statusTexts.size() - 1); };
+    // Start the rolling preview, then stop it on a question.
+    auto drawOnce = [&] {
+        for (int press = 0; press < 2; ++press) {
+            if (onScreen)
+                QTest::mouseClick(started->window->按钮抽题, Qt::LeftButton);
+            else
+                drawing.pressDraw();
+        }
+    };
 
-    QVERIFY2(drawOne(window.bank, QStringLiteral("必答题"), &error), qPrintable(error));
-    refreshStatusAfterDraw(window.bank, *statusLine);
-    QCOMPARE(statusLine->text(), QStringLiteral("该组题库共有3题，还有1题未抽"));
+    if (onScreen)
+        choose(*started->window->组合框1, 0);
+    else
+        contest.chooseGroup(QStringLiteral("必答题"));
+    QCOMPARE(status(), QStringLiteral("该组题库共有3题，还有2题未抽"));
 
-    QVERIFY2(drawOne(window.bank, QStringLiteral("必答题"), &error), qPrintable(error));
-    refreshStatusAfterDraw(window.bank, *statusLine);
-    QCOMPARE(statusLine->text(), QStringLiteral("该组题已经抽完了！"));
-    QCOMPARE(applicationState.groupTotal, 3);
-    QCOMPARE(applicationState.groupUndrawn, 0);
+    drawOnce();
+    QCOMPARE(status(), QStringLiteral("该组题库共有3题，还有1题未抽"));
+
+    drawOnce();
+    QCOMPARE(status(), QStringLiteral("该组题已经抽完了！"));
+    QCOMPARE(drawing.counts(), (GroupCounts{3, 0}));
     // Draws in this group leave the others alone.
     QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{1, 1, 1, 1, 1, 0, 0}));
+    if (!onScreen)
+        QCOMPARE(statusTexts.size(), 3);
 }
 
 QTEST_MAIN(TestGroups)

@@ -1,14 +1,13 @@
 // The contest screen: its layout, fonts, stacking and focus, and what the
-// start-up and the end of the window do to it.
-#include "app/ApplicationState.h"
+// start and the end of the program do to it.
 #include "app/Startup.h"
-#include "bank/QuestionBank.h"
-#include "core/Schema.h"
+#include "core/Contest.h"
+#include "core/QuestionStore.h"
+#include "gui/Fonts.h"
+#include "gui/MainWindow.h"
+#include "gui/Notices.h"
+#include "gui/PictureBox.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Fonts.h"
-#include "ui/MainWindow.h"
-#include "ui/PictureBox.h"
-#include "ui/Timer.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -16,7 +15,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -27,7 +25,6 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { applicationState = ApplicationState{}; }
 
     void frameAndTitle();
     void controlsAtConstruction_data();
@@ -44,8 +41,9 @@ private slots:
     void picturesAtStart_data();
     void picturesAtStart();
     void missingBankAtStart();
-    void endOfWindowDisconnectsBank_data();
-    void endOfWindowDisconnectsBank();
+    void noticesShowATitledBox();
+    void endOfProgramClosesBank_data();
+    void endOfProgramClosesBank();
 };
 
 namespace {
@@ -105,33 +103,20 @@ QString cjkFaceKind(const QString& family)
     return QStringLiteral("unknown");
 }
 
-// Records the window's state at the moment a message box is shown, which is
-// exactly when the start-up stops at it.
-class ShowSnapshot : public QObject {
-public:
-    explicit ShowSnapshot(MainWindow& window)
-        : window_(window)
+// The window as the presenter first sees it: program directories with two
+// groups and the shipped stem size, no pictures, no bank, nothing chosen.
+struct FreshWindow {
+    FreshWindow()
     {
-        qApp->installEventFilter(this);
+        dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题\r\n抢答题").toUtf8());
+        dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), "[myset]\r\nq=24\r\n");
+        window = std::make_unique<MainWindow>(contest, dirs.paths(), notices);
     }
-    ~ShowSnapshot() override { qApp->removeEventFilter(this); }
-    int boxes = 0;
-    int groupItemsWhenShown = -1;
-    QImage headerWhenShown;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
-            ++boxes;
-            groupItemsWhenShown = window_.组合框1->count();
-            headerWhenShown = window_.图片框1->pixmap().toImage();
-        }
-        return false;
-    }
-
-private:
-    MainWindow& window_;
+    TestDirectories dirs;
+    QuestionStore store;
+    Contest contest{store};
+    RecordingNotices notices;
+    std::unique_ptr<MainWindow> window;
 };
 
 const QColor kHeaderColour(200, 40, 30);
@@ -149,7 +134,8 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::frameAndTitle()
 {
-    MainWindow window;
+    FreshWindow fresh;
+    MainWindow& window = *fresh.window;
     QVERIFY(window.isWindow());
     QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(window.windowTitle(), QStringLiteral("知识竞赛"));
@@ -192,7 +178,8 @@ void TestMainWindow::controlsAtConstruction()
     QFETCH(bool, visible);
     QFETCH(QString, text);
 
-    MainWindow window;
+    FreshWindow fresh;
+    MainWindow& window = *fresh.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     FIND_CONTROL(control, QWidget, window, name);
@@ -207,18 +194,23 @@ void TestMainWindow::controlsAtConstruction()
     if (auto* button = qobject_cast<QPushButton*>(control))
         QCOMPARE(button->text(), text);
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        QCOMPARE(combo->count(), 0);
+        // The groups are listed, none is chosen.
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->itemText(0), QStringLiteral("必答题"));
+        QCOMPARE(combo->itemText(1), QStringLiteral("抢答题"));
         QCOMPARE(combo->currentIndex(), -1);
         QCOMPARE(combo->currentText(), QString());
     }
     if (qobject_cast<PictureBox*>(control))
         QVERIFY(sameImage(window.图片框1->pixmap().toImage(), builtinHeaderPicture().toImage()));
 
-    // The invisible control: a timer that is not running.
-    auto* timer = window.findChild<QTimer*>(QStringLiteral("时钟1"));
-    QVERIFY2(timer, "no timer named 时钟1 in the main window");
-    QCOMPARE(timerInterval(timer), 0);
+    // The invisible control: the contest's rolling timer, not running.
+    QTimer* timer = fresh.contest.rollingTimer();
+    QVERIFY2(timer, "the contest has no rolling timer");
+    QCOMPARE(timer->objectName(), QStringLiteral("时钟1"));
     QVERIFY(!timer->isActive());
+    QCOMPARE(timer->interval(), 100);
+    QCOMPARE(fresh.notices.texts, QStringList());
 }
 
 void TestMainWindow::fonts_data()
@@ -246,7 +238,8 @@ void TestMainWindow::fonts()
     QFETCH(QString, kind);
     QFETCH(bool, wordWrap);
 
-    MainWindow window;
+    FreshWindow fresh;
+    MainWindow& window = *fresh.window;
     FIND_CONTROL(control, QWidget, window, name);
     const QFont font = control->font();
     if (pixelSize) {
@@ -265,7 +258,8 @@ void TestMainWindow::fonts()
 
 void TestMainWindow::everyControlInsideTheWindow()
 {
-    MainWindow window;
+    FreshWindow fresh;
+    MainWindow& window = *fresh.window;
     const QList<QWidget*> controls = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QVERIFY(controls.size() >= 10);
     for (QWidget* control : controls)
@@ -291,7 +285,8 @@ void TestMainWindow::everyControlInsideTheWindow()
 
 void TestMainWindow::answerBoxColoursFrameAndCentring()
 {
-    MainWindow window;
+    FreshWindow fresh;
+    MainWindow& window = *fresh.window;
     FIND_CONTROL(answer, QLabel, window, QStringLiteral("标签答案"));
     QCOMPARE(answer->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
     QVERIFY(!answer->wordWrap());
@@ -338,7 +333,8 @@ void TestMainWindow::answerBoxLiesAboveTheStem_data()
 void TestMainWindow::answerBoxLiesAboveTheStem()
 {
     QFETCH(QString, stem);
-    MainWindow window;
+    FreshWindow fresh;
+    MainWindow& window = *fresh.window;
     FIND_CONTROL(answer, QLabel, window, QStringLiteral("标签答案"));
     FIND_CONTROL(stemLabel, QLabel, window, stem);
     for (QLabel* other : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
@@ -355,7 +351,8 @@ void TestMainWindow::answerBoxLiesAboveTheStem()
 
 void TestMainWindow::onlyTheControlRowTakesFocus()
 {
-    MainWindow window;
+    FreshWindow fresh;
+    MainWindow& window = *fresh.window;
     const QStringList focusable = {QStringLiteral("组合框1"), QStringLiteral("按钮抽题"), QStringLiteral("按钮答案")};
     QCOMPARE(window.focusPolicy(), Qt::NoFocus);
     for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -369,7 +366,8 @@ void TestMainWindow::onlyTheControlRowTakesFocus()
 
 void TestMainWindow::tabOrder()
 {
-    MainWindow window;
+    FreshWindow fresh;
+    MainWindow& window = *fresh.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     FIND_CONTROL(combo, QComboBox, window, QStringLiteral("组合框1"));
@@ -442,12 +440,18 @@ void TestMainWindow::picturesAtStart()
         dirs.writeProgramFile(QStringLiteral("image/题头.jpg"), imageBytes(kHeaderColour, kHeaderSize, format));
     }
 
-    NoticeCatcher notices;
-    MainWindow window;
-    bindMainWindow(window);
-    mainWindowCreated(window);
+    // Started as the program starts: its own directory for the pictures, the
+    // current directory for the bank.
+    const ProgramPaths paths = ProgramPaths::at(dirs.programDir(), QDir::currentPath());
+    QuestionStore store;
+    QVERIFY2(openBank(paths, store, &error), qPrintable(error));
+    Contest contest(store);
+    RecordingNotices notices;
+    MainWindow window(contest, paths, notices);
     QVERIFY2(notices.texts.isEmpty(), qPrintable(notices.texts.join(u'\n')));
-    QVERIFY(window.bank.数据库连接1.isOpen());
+    QVERIFY(store.isOpen());
+    QCOMPARE(QFileInfo(store.path()).canonicalFilePath(),
+             QFileInfo(bankDir + QStringLiteral("/data/数据库.db")).canonicalFilePath());
 
     const QImage background = window.backgroundPicture().toImage();
     const QImage header = window.图片框1->pixmap().toImage();
@@ -471,23 +475,16 @@ void TestMainWindow::missingBankAtStart()
     dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题\r\n抢答题").toUtf8());
     dirs.writeProgramFile(QStringLiteral("image/题头.jpg"), imageBytes(kHeaderColour, kHeaderSize, "PNG"));
 
-    NoticeCatcher notices;
-    MainWindow window;
-    bindMainWindow(window);
-    ShowSnapshot snapshot(window);
-    mainWindowCreated(window);
+    StartedProgram program(dirs);
+    MainWindow& window = *program.window;
 
-    QCOMPARE(notices.titles, QStringList{QStringLiteral("提示")});
+    QCOMPARE(program.notices.texts.size(), 1);
     const QString bankFile = QFileInfo(dirs.bankPath()).absoluteFilePath();
-    QVERIFY2(notices.texts.value(0).contains(bankFile), qPrintable(notices.texts.value(0)));
+    QVERIFY2(program.notices.texts.value(0).contains(bankFile), qPrintable(program.notices.texts.value(0)));
     QVERIFY(!QFile::exists(dirs.bankPath()));
-    QVERIFY(!window.bank.数据库连接1.isOpen());
-
-    // The box came after the pictures and before the groups.
-    QCOMPARE(snapshot.boxes, 1);
-    QVERIFY2(sameImage(snapshot.headerWhenShown, QImage::fromData(imageBytes(kHeaderColour, kHeaderSize, "PNG"))),
-             "the header picture was not yet loaded when the message box showed");
-    QCOMPARE(snapshot.groupItemsWhenShown, 0);
+    QVERIFY(!program.store.isOpen());
+    QVERIFY2(sameImage(window.图片框1->pixmap().toImage(), QImage::fromData(imageBytes(kHeaderColour, kHeaderSize, "PNG"))),
+             "the header picture was not loaded");
 
     // The program goes on: groups are filled, and choosing one counts nothing.
     FIND_CONTROL(combo, QComboBox, window, QStringLiteral("组合框1"));
@@ -495,19 +492,34 @@ void TestMainWindow::missingBankAtStart()
     QCOMPARE(combo->count(), 2);
     combo->setCurrentIndex(1);
     emit combo->activated(1);
-    QCOMPARE(applicationState.currentGroup, QStringLiteral("抢答题"));
+    QCOMPARE(program.contest.group(), QStringLiteral("抢答题"));
     QCOMPARE(status->text(), QStringLiteral("该组题库共有0题，还有0题未抽"));
-    QCOMPARE(notices.titles.size(), 1);
+    // Nor does a draw find anything: the status line says the bank is not
+    // open (the group is not used up), and no further notice interrupts.
+    QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
+    QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("题库没有打开，不能抽题"));
+    QCOMPARE(program.notices.texts.size(), 1);
 }
 
-void TestMainWindow::endOfWindowDisconnectsBank_data()
+void TestMainWindow::noticesShowATitledBox()
+{
+    FreshWindow fresh;
+    NoticeCatcher boxes;
+    MessageBoxNotices notices;
+    notices.notice(fresh.window.get(), QStringLiteral("找不到题库文件"));
+    QCOMPARE(boxes.titles, QStringList{QStringLiteral("提示")});
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("找不到题库文件")});
+}
+
+void TestMainWindow::endOfProgramClosesBank_data()
 {
     QTest::addColumn<bool>("byDestructor");
-    QTest::newRow("about-to-be-destroyed handler") << false;
-    QTest::newRow("destroying the window") << true;
+    QTest::newRow("closing the store") << false;
+    QTest::newRow("ending the program") << true;
 }
 
-void TestMainWindow::endOfWindowDisconnectsBank()
+void TestMainWindow::endOfProgramClosesBank()
 {
     QFETCH(bool, byDestructor);
     TestDirectories dirs;
@@ -515,34 +527,25 @@ void TestMainWindow::endOfWindowDisconnectsBank()
     QVERIFY2(createBank(dirs.bankPath(), {{{QStringLiteral("组别"), QStringLiteral("必答题")}}}, &error),
              qPrintable(error));
 
-    auto window = std::make_unique<MainWindow>();
-    MainWindow* raw = window.get();
-    bindMainWindow(*raw);
-    mainWindowCreated(*raw);
-    QVERIFY(raw->bank.数据库连接1.isOpen());
-    // A question on show keeps the draw's record set open.
-    raw->bank.记录集1.setConnection(&raw->bank.数据库连接1);
-    QVERIFY(raw->bank.记录集1.open(kQuestionTable));
+    auto program = std::make_unique<StartedProgram>(dirs);
+    QVERIFY(program->store.isOpen());
+    // A drawn question: its mark waits in the write-ahead log beside the bank.
+    program->contest.chooseGroup(QStringLiteral("必答题"));
+    QTest::mouseClick(program->window->按钮抽题, Qt::LeftButton);
+    QTest::mouseClick(program->window->按钮抽题, Qt::LeftButton);
+    QCOMPARE(program->window->透明标签2->text(), QStringLiteral("该组题已经抽完了！"));
+    const QString log = dirs.bankPath() + QStringLiteral("-wal");
+    QVERIFY2(QFile::exists(log), "the bank has no write-ahead log while open");
 
-    if (!byDestructor) {
-        mainWindowDestroying(*raw);
-        QVERIFY(!raw->bank.数据库连接1.isOpen());
-        QVERIFY(!raw->bank.记录集1.isOpen());
-        return;
+    if (byDestructor) {
+        program.reset();
+    } else {
+        program->store.close();
+        QVERIFY(!program->store.isOpen());
     }
-    // Connected after the program's own handler, so it sees what that left.
-    bool connectionOpenAfter = true;
-    bool recordSetOpenAfter = true;
-    bool signalled = false;
-    QObject::connect(raw, &MainWindow::aboutToBeDestroyed, [&] {
-        signalled = true;
-        connectionOpenAfter = raw->bank.数据库连接1.isOpen();
-        recordSetOpenAfter = raw->bank.记录集1.isOpen();
-    });
-    window.reset();
-    QVERIFY(signalled);
-    QVERIFY(!connectionOpenAfter);
-    QVERIFY(!recordSetOpenAfter);
+    // Only the last connection's close folds the log into the bank and removes it.
+    QVERIFY2(!QFile::exists(log), "the bank was left open");
+    QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), QVariantList{1});
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,9 +1,6 @@
 // Starting with an old Access bank and no bank file.
-#include "app/ApplicationState.h"
-#include "app/Startup.h"
-#include "bank/QuestionBank.h"
+#include "gui/MainWindow.h"
 #include "tests/support/TestSupport.h"
-#include "ui/MainWindow.h"
 
 #include <QFile>
 #include <QtTest>
@@ -21,12 +18,10 @@ void TestMigration::accessFileWithoutQuestionTableIsReportedOnce()
     const QString access = dirs.programDir() + "/data/数据库.mdb";
     QVERIFY(QFile::copy(QStringLiteral(QUIZDRAW_FIXTURES "/access/V1997_no-password.mdb"), access));
     const QByteArray before = dirs.readProgramFile("data/数据库.mdb");
-    NoticeCatcher notices;
-    MainWindow window;
-    mainWindowCreated(window);
-    QTRY_COMPARE(notices.texts.size(), 1);
-    QVERIFY2(notices.texts.first().contains("数据库.mdb"), qPrintable(notices.texts.first()));
-    QVERIFY(!window.bank.数据库连接1.isOpen());
+    StartedProgram program(dirs);
+    QCOMPARE(program.notices.texts.size(), 1);
+    QVERIFY2(program.notices.texts.first().contains("数据库.mdb"), qPrintable(program.notices.texts.first()));
+    QVERIFY(!program.store.isOpen());
     QVERIFY(!QFile::exists(dirs.bankPath()));
     QCOMPARE(dirs.readProgramFile("data/数据库.mdb"), before);
 }
@@ -37,11 +32,11 @@ void TestMigration::existingBankIsLeftAlone()
     QString error;
     QVERIFY(createBank(dirs.bankPath(), {{{"组别", "必答题"}}}, &error));
     dirs.writeProgramFile("data/数据库.mdb", "not read at all");
-    NoticeCatcher notices;
-    MainWindow window;
-    mainWindowCreated(window);
-    QVERIFY(window.bank.数据库连接1.isOpen());
-    QVERIFY(notices.texts.isEmpty());
+    StartedProgram program(dirs);
+    QVERIFY(program.store.isOpen());
+    QCOMPARE(program.store.path(), dirs.bankPath());
+    QCOMPARE(program.notices.texts, QStringList());
+    QCOMPARE(dirs.readProgramFile("data/数据库.mdb"), QByteArray("not read at all"));
 }
 
 QTEST_MAIN(TestMigration)

@@ -1,17 +1,14 @@
 // The settings window: its layout and focus, how it opens over the main
 // window, and what saving, cancelling and resetting do to the files and the bank.
-#include "app/ApplicationState.h"
-#include "app/Startup.h"
+#include "core/Contest.h"
 #include "core/Database.h"
-#include "bank/Groups.h"
-#include "bank/QuestionBank.h"
-#include "settings/DisplaySettings.h"
-#include "settings/SettingsWindowHandlers.h"
+#include "core/QuestionStore.h"
+#include "gui/Fonts.h"
+#include "gui/MainWindow.h"
+#include "gui/Notices.h"
+#include "gui/PictureBox.h"
+#include "gui/SettingsWindow.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Fonts.h"
-#include "ui/MainWindow.h"
-#include "ui/PictureBox.h"
-#include "ui/SettingsWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,13 +20,16 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
+#include <optional>
+
+#include <sys/resource.h>
 
 class TestSettingsWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init() { applicationState = ApplicationState{}; }
     void cleanup();
 
     void layout_data();
@@ -172,17 +172,69 @@ bool withSettingsWindow(MainWindow& window, const std::function<void(SettingsWin
         QVERIFY2(opened_, qPrintable(failure_));                                  \
     } while (false)
 
-// A settings window bound to window and filled from the files, shown without
-// a modal loop so that a test can press its buttons one by one.
-struct OpenSettings {
-    explicit OpenSettings(MainWindow& window)
-        : settings(&window)
+// While it lives no file of this process may grow past limit bytes: a write
+// beyond is refused, for root as well, so a save fails part way through
+// writing a file, where a careless save would leave a part of it behind.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
     {
-        bindSettingsWindow(settings, window);
-        settingsWindowCreated(settings);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        if (getrlimit(RLIMIT_FSIZE, &previous_) != 0)
+            return;
+        rlimit lowered = previous_;
+        lowered.rlim_cur = limit;
+        active_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (active_)
+            setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isActive() const { return active_; }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool active_ = false;
+};
+
+// The audience window over the test directories, with the store it gives
+// the settings window; the bank is opened only where a test needs it.
+// Notices are recorded unless the test shows them as real boxes.
+struct AudienceWindow {
+    explicit AudienceWindow(const TestDirectories& dirs, Notices* shown = nullptr)
+        : paths(dirs.paths())
+        , window(contest, paths, shown ? *shown : notices)
+    {
+    }
+    ProgramPaths paths;
+    QuestionStore store;
+    Contest contest{store};
+    RecordingNotices notices;
+    MainWindow window;
+};
+
+// A settings window over the audience window, filled from the files, shown
+// without a modal loop so that a test can press its buttons one by one.
+struct OpenSettings {
+    explicit OpenSettings(AudienceWindow& audience)
+        : settings(audience.paths, audience.store, audience.notices, &audience.window)
+    {
         settings.show();
     }
     SettingsWindow settings;
+};
+
+// A settings window on its own, over empty program directories.
+struct LoneSettings {
+    TestDirectories dirs;
+    QuestionStore store;
+    RecordingNotices notices;
+    SettingsWindow settings{dirs.paths(), store, notices};
 };
 
 void setDrawn(const QString& bankPath, const QList<int>& rowids)
@@ -276,7 +328,8 @@ void TestSettingsWindow::layout()
     QFETCH(QPoint, inWindow);
     QFETCH(QString, caption);
 
-    SettingsWindow settings;
+    LoneSettings lone;
+    SettingsWindow& settings = lone.settings;
     FIND_CONTROL(control, QWidget, settings, name);
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
     QVERIFY(control->parentWidget());
@@ -313,8 +366,9 @@ void TestSettingsWindow::layout()
 
 void TestSettingsWindow::titleAndFixedSize()
 {
-    MainWindow window;
-    SettingsWindow settings(&window);
+    TestDirectories dirs;
+    AudienceWindow audience(dirs);
+    SettingsWindow settings(audience.paths, audience.store, audience.notices, &audience.window);
     QCOMPARE(settings.windowTitle(), QStringLiteral("设置窗口"));
     QVERIFY(settings.isWindow());
     QVERIFY(!settings.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -324,8 +378,7 @@ void TestSettingsWindow::titleAndFixedSize()
     QCOMPARE(settings.minimumSize(), settings.size());
     QCOMPARE(settings.maximumSize(), settings.size());
     QVERIFY(settings.isModal());
-    // The record set waits, closed, for the reset.
-    QVERIFY(!settings.记录集1.isOpen());
+    QCOMPARE(settings.parentWidget(), static_cast<QWidget*>(&audience.window));
 }
 
 void TestSettingsWindow::labelTextLayout_data()
@@ -350,7 +403,8 @@ void TestSettingsWindow::labelTextLayout()
     QFETCH(int, alignment);
     QFETCH(bool, wordWrap);
     QFETCH(QColor, colour);
-    SettingsWindow settings;
+    LoneSettings lone;
+    SettingsWindow& settings = lone.settings;
     FIND_CONTROL(label, QLabel, settings, name);
     QCOMPARE(int(label->alignment()), alignment);
     QCOMPARE(label->wordWrap(), wordWrap);
@@ -360,7 +414,8 @@ void TestSettingsWindow::labelTextLayout()
 
 void TestSettingsWindow::boxesTextLayout()
 {
-    SettingsWindow settings;
+    LoneSettings lone;
+    SettingsWindow& settings = lone.settings;
     for (const auto& [name, key] : sizeBoxes()) {
         FIND_CONTROL(box, QLineEdit, settings, name);
         QVERIFY2(box->alignment() == Qt::AlignCenter, qPrintable(name + QStringLiteral(" is not centred")));
@@ -387,7 +442,8 @@ void TestSettingsWindow::sizeBoxesLieOverTheirLabels()
 {
     QFETCH(QString, label);
     QFETCH(QString, box);
-    SettingsWindow settings;
+    LoneSettings lone;
+    SettingsWindow& settings = lone.settings;
     settings.show();
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
     FIND_CONTROL(labelWidget, QLabel, settings, label);
@@ -403,7 +459,8 @@ void TestSettingsWindow::sizeBoxesLieOverTheirLabels()
 
 void TestSettingsWindow::onlyBoxesAndButtonsTakeFocus()
 {
-    SettingsWindow settings;
+    LoneSettings lone;
+    SettingsWindow& settings = lone.settings;
     const QStringList takers = {"编辑框1", "编辑框2", "编辑框5", "编辑框4", "编辑框8", "编辑框7",
                                 "编辑框6", "编辑框3", "按钮3",   "按钮1",   "按钮2"};
     QStringList found;
@@ -421,7 +478,8 @@ void TestSettingsWindow::onlyBoxesAndButtonsTakeFocus()
 
 void TestSettingsWindow::tabOrder()
 {
-    SettingsWindow settings;
+    LoneSettings lone;
+    SettingsWindow& settings = lone.settings;
     settings.show();
     QVERIFY(QTest::qWaitForWindowActive(&settings));
     FIND_CONTROL(lines, QPlainTextEdit, settings, QStringLiteral("编辑框1"));
@@ -443,14 +501,14 @@ void TestSettingsWindow::tabOrder()
 void TestSettingsWindow::enterInASizeBoxPressesNoButton()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
     QString error;
     QVERIFY2(createBank(dirs.bankPath(), {question("必答题", 1), question("抢答题", 1)}, &error), qPrintable(error));
     dirs.writeProgramFile(kGroupFile, gb("必答题\r\n抢答题"));
     dirs.writeProgramFile(kSettingsFile, kSettings);
-    MainWindow window;
-    QVERIFY2(connectBank(window.bank, bankFilePath(), &error), qPrintable(error));
-    OpenSettings open(window);
+    AudienceWindow audience(dirs);
+    RecordingNotices& notices = audience.notices;
+    QVERIFY2(audience.store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    OpenSettings open(audience);
     QVERIFY(QTest::qWaitForWindowActive(&open.settings));
 
     for (QPushButton* button : open.settings.findChildren<QPushButton*>())
@@ -473,10 +531,9 @@ void TestSettingsWindow::enterInASizeBoxPressesNoButton()
 void TestSettingsWindow::enterInTheGroupListStartsANewLine()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
     dirs.writeProgramFile(kGroupFile, gb("必答题"));
-    MainWindow window;
-    OpenSettings open(window);
+    AudienceWindow audience(dirs);
+    OpenSettings open(audience);
     QVERIFY(QTest::qWaitForWindowActive(&open.settings));
     FIND_CONTROL(lines, QPlainTextEdit, open.settings, QStringLiteral("编辑框1"));
     lines->setFocus();
@@ -486,6 +543,7 @@ void TestSettingsWindow::enterInTheGroupListStartsANewLine()
     QCOMPARE(lines->toPlainText(), QStringLiteral("必答题\nabc"));
     QVERIFY(open.settings.isVisible());
     QCOMPARE(dirs.readProgramFile(kGroupFile), gb("必答题"));
+    QCOMPARE(audience.notices.texts, QStringList());
 }
 
 void TestSettingsWindow::enterOnAFocusedButtonPressesIt_data()
@@ -503,10 +561,9 @@ void TestSettingsWindow::enterOnAFocusedButtonPressesIt()
     QFETCH(int, result);
     QFETCH(bool, saved);
     TestDirectories dirs;
-    NoticeCatcher notices;
     dirs.writeProgramFile(kGroupFile, gb("必答题"));
-    MainWindow window;
-    OpenSettings open(window);
+    AudienceWindow audience(dirs);
+    OpenSettings open(audience);
     QVERIFY(QTest::qWaitForWindowActive(&open.settings));
     setBoxText(open.settings, QStringLiteral("编辑框1"), QStringLiteral("抢答题"));
     FIND_CONTROL(target, QPushButton, open.settings, button);
@@ -516,16 +573,16 @@ void TestSettingsWindow::enterOnAFocusedButtonPressesIt()
     QTRY_VERIFY(!open.settings.isVisible());
     QCOMPARE(open.settings.result(), result);
     QCOMPARE(dirs.readProgramFile(kGroupFile), gb(saved ? "抢答题" : "必答题"));
+    QCOMPARE(audience.notices.texts, QStringList());
 }
 
 void TestSettingsWindow::opensModalCentredOverTheMainWindow()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
     dirs.writeProgramFile(kGroupFile, gb("必答题\r\n抢答题"));
-    MainWindow window;
-    bindMainWindow(window);
-    fillGroups(*window.组合框1);
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
     window.move(0, 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -574,11 +631,11 @@ void TestSettingsWindow::groupListShownLineByLine()
     QFETCH(QByteArray, file);
     QFETCH(QString, shown);
     TestDirectories dirs;
-    NoticeCatcher notices;
     if (!file.isNull())
         dirs.writeProgramFile(kGroupFile, file);
-    MainWindow window;
-    bindMainWindow(window);
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
     QString text;
     int blocks = 0;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
@@ -607,27 +664,28 @@ void TestSettingsWindow::sizeBoxesShowTheSettingsFile()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, shown);
     TestDirectories dirs;
-    NoticeCatcher notices;
     if (!file.isNull())
         dirs.writeProgramFile(kSettingsFile, file);
-    MainWindow window;
-    bindMainWindow(window);
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
     QStringList texts;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         for (const auto& [name, key] : sizeBoxes())
             texts << boxText(settings, name);
     });
     QCOMPARE(texts, shown);
+    QCOMPARE(notices.texts, QStringList());
 }
 
 void TestSettingsWindow::everyOpeningStartsFromTheFiles()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
     dirs.writeProgramFile(kGroupFile, gb("必答题\r\n抢答题"));
     dirs.writeProgramFile(kSettingsFile, kSettings);
-    MainWindow window;
-    bindMainWindow(window);
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
 
     auto shown = [](SettingsWindow& settings) {
         QStringList texts{boxText(settings, QStringLiteral("编辑框1"))};
@@ -694,11 +752,11 @@ void TestSettingsWindow::saveWritesTheGroupList()
     QFETCH(QString, typed);
     QFETCH(QByteArray, after);
     TestDirectories dirs;
-    NoticeCatcher notices;
     if (!before.isNull())
         dirs.writeProgramFile(kGroupFile, before);
-    MainWindow window;
-    bindMainWindow(window);
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         if (!typed.isNull())
             setBoxText(settings, QStringLiteral("编辑框1"), typed);
@@ -719,10 +777,10 @@ void TestSettingsWindow::saveWritesTheGroupList()
 void TestSettingsWindow::saveWritesEverySizeUnchanged()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
     dirs.writeProgramFile(kGroupFile, gb("必答题"));
-    MainWindow window;
-    bindMainWindow(window);
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
     // Written into a new file, the keys appear in the order they are saved.
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         setBoxText(settings, QStringLiteral("编辑框2"), QStringLiteral("28"));
@@ -753,11 +811,13 @@ void TestSettingsWindow::saveWritesEverySizeUnchanged()
 void TestSettingsWindow::emptyGroupListRefusedEveryTime()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
     dirs.writeProgramFile(kGroupFile, gb("必答题"));
     dirs.writeProgramFile(kSettingsFile, kSettings);
-    MainWindow window;
-    bindMainWindow(window);
+    // Shown as the presenter sees them: real boxes, answered as they open.
+    NoticeCatcher notices;
+    MessageBoxNotices boxes;
+    AudienceWindow audience(dirs, &boxes);
+    MainWindow& window = audience.window;
     bool openAfterFirst = false, openAfterSecond = false;
     QStringList afterFirst;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
@@ -791,12 +851,12 @@ void TestSettingsWindow::closingWithoutSavingWritesNothing()
 {
     QFETCH(QString, how);
     TestDirectories dirs;
-    NoticeCatcher notices;
     const QByteArray groups = gb("必答题\r\n抢答题");
     dirs.writeProgramFile(kGroupFile, groups);
     dirs.writeProgramFile(kSettingsFile, kSettings);
-    MainWindow window;
-    bindMainWindow(window);
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
     bool closed = false;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         setBoxText(settings, QStringLiteral("编辑框1"), QStringLiteral("风险题"));
@@ -822,33 +882,50 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText_data()
     // case makes the write impossible for anyone.
     QTest::addColumn<QString>("breakage");
     QTest::addColumn<QString>("failedFile");
-    QTest::newRow("data is a file") << "data file" << kGroupFile;
-    QTest::newRow("no data directory") << "no data" << kGroupFile;
-    QTest::newRow("settings file is a directory") << "settings dir" << kSettingsFile;
+    QTest::addColumn<int>("sizeLimit"); // bytes a file may grow to during the save; -1: no limit
+    QTest::newRow("data is a file") << "data file" << kGroupFile << -1;
+    QTest::newRow("no data directory") << "no data" << kGroupFile << -1;
+    QTest::newRow("settings file is a directory") << "settings dir" << kSettingsFile << -1;
+    // Both files exist. The limit lets the new group list (14 bytes) through
+    // and stops the new settings (76 bytes) half way.
+    QTest::newRow("settings file cannot be written whole") << "files" << kSettingsFile << 40;
+    QTest::newRow("no file can be written") << "files" << kGroupFile << 0;
 }
 
 void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
 {
     QFETCH(QString, breakage);
     QFETCH(QString, failedFile);
+    QFETCH(int, sizeLimit);
     TestDirectories dirs;
-    NoticeCatcher notices;
     const QString data = dirs.programDir() + QStringLiteral("/data");
+    const QByteArray groupsBefore = gb("必答题");
     if (breakage == "settings dir") {
         QVERIFY(QDir().mkpath(data + QStringLiteral("/字号大小.ini")));
+    } else if (breakage == "files") {
+        dirs.writeProgramFile(kGroupFile, groupsBefore);
+        dirs.writeProgramFile(kSettingsFile, kSettings);
     } else {
         QVERIFY(QDir(data).removeRecursively());
         if (breakage == "data file")
             dirs.writeProgramFile(QStringLiteral("data"), "not a directory");
     }
-    MainWindow window;
-    bindMainWindow(window);
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
     bool open = false;
     QString textAfter, sizeAfter;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         setBoxText(settings, QStringLiteral("编辑框1"), QStringLiteral("生产部\n培训部"));
         setBoxText(settings, QStringLiteral("编辑框2"), QStringLiteral("30"));
-        clickButton(settings, QStringLiteral("按钮1"));
+        {
+            std::optional<FileSizeLimit> limit;
+            if (sizeLimit >= 0) {
+                limit.emplace(sizeLimit);
+                QVERIFY2(limit->isActive(), "the file size limit could not be set");
+            }
+            clickButton(settings, QStringLiteral("按钮1"));
+        }
         open = settings.isVisible();
         textAfter = boxText(settings, QStringLiteral("编辑框1"));
         sizeAfter = boxText(settings, QStringLiteral("编辑框2"));
@@ -863,12 +940,26 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     QVERIFY2(message.contains(QStringLiteral("请检查")), qPrintable(message));
     if (breakage == "data file")
         QCOMPARE(dirs.readProgramFile(QStringLiteral("data")), QByteArray("not a directory"));
+    if (breakage == "files") {
+        // Each file is whole, old or new, never a part; the one that failed is the old one.
+        QCOMPARE(dirs.readProgramFile(kSettingsFile), kSettings);
+        const QByteArray groupsAfter = dirs.readProgramFile(kGroupFile);
+        if (failedFile == kGroupFile)
+            QCOMPARE(groupsAfter, groupsBefore);
+        else
+            QVERIFY2(groupsAfter == groupsBefore || groupsAfter == gb("生产部\r\n培训部"), groupsAfter.toHex().constData());
+        // No half-written file is left beside them.
+        QStringList files = QDir(data).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        QStringList expectedFiles{QStringLiteral("字号大小.ini"), QStringLiteral("组别列表.txt")};
+        expectedFiles.sort();
+        QCOMPARE(files, expectedFiles);
+    }
 }
 
 void TestSettingsWindow::resetMarksEveryQuestionUndrawn()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
     QString error;
     QVERIFY2(createBank(dirs.bankPath(),
                         {question("必答题", 1, 1), question("必答题", 0), question("抢答题", 1),
@@ -876,13 +967,14 @@ void TestSettingsWindow::resetMarksEveryQuestionUndrawn()
                         &error),
              qPrintable(error));
     dirs.writeProgramFile(kGroupFile, gb("必答题"));
-    MainWindow window;
-    bindMainWindow(window);
-    QVERIFY2(connectBank(window.bank, bankFilePath(), &error), qPrintable(error));
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
+    QVERIFY2(audience.store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
 
     QVariantList afterFirst, afterSecond;
     QStringList noticesAfterFirst;
-    bool open = false, recordSetClosed = false;
+    bool open = false;
     QString typedAfter;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         setBoxText(settings, QStringLiteral("编辑框2"), QStringLiteral("typed"));
@@ -894,8 +986,9 @@ void TestSettingsWindow::resetMarksEveryQuestionUndrawn()
         clickButton(settings, QStringLiteral("按钮3"));
         afterSecond = columnValues(dirs.bankPath(), QStringLiteral("是否抽过"));
         open = settings.isVisible();
-        recordSetClosed = !settings.记录集1.isOpen();
         typedAfter = boxText(settings, QStringLiteral("编辑框2"));
+        // The reset holds no lock: another program can mark a question at once.
+        setDrawn(dirs.bankPath(), {2});
     });
     const QString done = QStringLiteral("所有题目已被设为未抽过！退出并重启软件生效");
     QCOMPARE(afterFirst, (QVariantList{0, 0, 0, 0, 0, 0}));
@@ -903,8 +996,8 @@ void TestSettingsWindow::resetMarksEveryQuestionUndrawn()
     QCOMPARE(afterSecond, (QVariantList{0, 0, 0, 0, 0, 0}));
     QCOMPARE(notices.texts, (QStringList{done, done}));
     QVERIFY(open);
-    QVERIFY(recordSetClosed);
     QCOMPARE(typedAfter, QStringLiteral("typed"));
+    QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{0, 1, 0, 0, 0, 0}));
     // Only the drawn mark changes.
     QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否作弊一")), (QVariantList{1, 0, 0, 1, 0, 0}));
     QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("组别")),
@@ -917,12 +1010,12 @@ void TestSettingsWindow::resetMarksEveryQuestionUndrawn()
 void TestSettingsWindow::resetOnAnEmptyBank()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
     QString error;
     QVERIFY2(createBank(dirs.bankPath(), {}, &error), qPrintable(error));
-    MainWindow window;
-    bindMainWindow(window);
-    QVERIFY2(connectBank(window.bank, bankFilePath(), &error), qPrintable(error));
+    AudienceWindow audience(dirs);
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
+    QVERIFY2(audience.store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
     bool open = false;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         clickButton(settings, QStringLiteral("按钮3"));
@@ -936,11 +1029,11 @@ void TestSettingsWindow::resetOnAnEmptyBank()
 void TestSettingsWindow::resetWithoutABankSaysItFailed()
 {
     TestDirectories dirs;
-    NoticeCatcher notices;
-    MainWindow window; // the bank file is missing, so the connection stays closed
-    bindMainWindow(window);
+    AudienceWindow audience(dirs); // the bank file is missing, so the store stays closed
+    MainWindow& window = audience.window;
+    RecordingNotices& notices = audience.notices;
     QString error;
-    QVERIFY(!connectBank(window.bank, bankFilePath(), &error));
+    QVERIFY(!audience.store.open(dirs.bankPath(), bankPassword(), &error));
     bool open = false;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         clickButton(settings, QStringLiteral("按钮3"));

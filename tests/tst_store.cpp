@@ -1,6 +1,6 @@
-// The question bank store on a temporary encrypted bank.
-#include "app/ApplicationState.h"
-#include "bank/QuestionBank.h"
+// The bank store: counts per group, questions read field by field, open
+// failures, random picks within their set, presets, durable marks, resets.
+#include "core/QuestionStore.h"
 #include "core/Schema.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,23 +9,36 @@
 class TestStore : public QObject {
     Q_OBJECT
 private slots:
-    void init() { applicationState = ApplicationState{}; }
     void countsPerGroup_data();
     void countsPerGroup();
-    void readCurrentQuestionFieldByField();
-    void connectFailures_data();
-    void connectFailures();
-    void preparedFiltersNarrow();
+    void questionReadFieldByField();
+    void openFailures_data();
+    void openFailures();
+    void pickStaysWithinGroupAndUndrawn();
+    void presetNarrowsWithinGroupOrFallsBack_data();
+    void presetNarrowsWithinGroupOrFallsBack();
     void drawnMarkIsOnDisk();
     void randomPickStaysInTheSet();
+    void resetAllOrOneGroup();
 };
 
 namespace {
-QuestionValues q(const QString& group, int drawn = 0, int flagOne = 0)
+
+QuestionValues q(const QString& group, int drawn = 0, int flagOne = 0, const QString& number = {})
 {
-    return {{QStringLiteral("组别"), group}, {QStringLiteral("是否抽过"), drawn}, {QStringLiteral("是否作弊一"), flagOne}};
+    QuestionValues v = {{QStringLiteral("组别"), group}, {QStringLiteral("是否抽过"), drawn}, {QStringLiteral("是否作弊一"), flagOne}};
+    if (!number.isEmpty())
+        v.insert(QStringLiteral("题号"), number);
+    return v;
 }
+
+void openStore(QuestionStore& store, const TestDirectories& dirs)
+{
+    QString error;
+    QVERIFY2(store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
 }
+
+} // namespace
 
 void TestStore::countsPerGroup_data()
 {
@@ -52,17 +65,12 @@ void TestStore::countsPerGroup()
                          q(QString())},
                         &error),
              qPrintable(error));
-    QuestionBank bank;
-    QVERIFY2(connectBank(bank, bankFilePath(), &error), qPrintable(error));
-    applicationState.currentGroup = group;
-    countGroup(bank);
-    QCOMPARE(applicationState.groupTotal, total);
-    QCOMPARE(applicationState.groupUndrawn, undrawn);
-    QVERIFY(!bank.记录集2.isOpen());
-    QVERIFY(!bank.记录集3.isOpen());
+    QuestionStore store;
+    openStore(store, dirs);
+    QCOMPARE(store.counts(group), (GroupCounts{total, undrawn}));
 }
 
-void TestStore::readCurrentQuestionFieldByField()
+void TestStore::questionReadFieldByField()
 {
     TestDirectories dirs;
     QString error;
@@ -75,37 +83,25 @@ void TestStore::readCurrentQuestionFieldByField()
         {QStringLiteral("是否抽过"), 0},                      {QStringLiteral("是否作弊一"), 0},
         {QStringLiteral("是否作弊二"), 1},                    {QStringLiteral("是否作弊三"), 0},
     };
-    QVERIFY2(createBank(dirs.bankPath(), {full}, &error), qPrintable(error));
-    QuestionBank bank;
-    QVERIFY2(connectBank(bank, bankFilePath(), &error), qPrintable(error));
-    bank.记录集1.setConnection(&bank.数据库连接1);
-    QVERIFY(bank.记录集1.open(kQuestionTable, Condition{QStringLiteral("是否抽过"), 0}));
-    QCOMPARE(bank.记录集1.recordCount(), 1);
-    QVERIFY(bank.记录集1.goTo(0));
-    readCurrentQuestion(bank.记录集1);
-    const CurrentQuestion& c = applicationState.CurrentQuestion;
-    QCOMPARE(c.题号, QStringLiteral("17"));
-    QCOMPARE(c.组别, QStringLiteral("风险题"));
-    QCOMPARE(c.是否主观题, true);
-    QCOMPARE(c.题型, QStringLiteral("简答题"));
-    QCOMPARE(c.题干, QStringLiteral("第一行\r\n第二行"));
-    QCOMPARE(c.选项一, QStringLiteral("甲"));
-    QCOMPARE(c.选项二, QStringLiteral("乙"));
-    QCOMPARE(c.选项三, QStringLiteral("丙"));
-    QCOMPARE(c.选项四, QStringLiteral("𠮷"));
-    QCOMPARE(c.答案, QStringLiteral("答"));
-    QCOMPARE(c.是否抽过, false);
-    QCOMPARE(c.是否作弊一, false);
-    QCOMPARE(c.是否作弊二, true);
-    QCOMPARE(c.是否作弊三, false);
-
-    // Past the last row there is no current row: reads give empty values.
-    QVERIFY(!bank.记录集1.goTo(1));
-    readCurrentQuestion(bank.记录集1);
-    QCOMPARE(applicationState.CurrentQuestion.题干, QString());
+    QVERIFY2(createBank(dirs.bankPath(), {q(QStringLiteral("其他组"), 1), full}, &error), qPrintable(error));
+    QuestionStore store;
+    openStore(store, dirs);
+    std::mt19937 generator(1);
+    const std::optional<Question> c = store.pickUndrawn(QStringLiteral("风险题"), Preset::None, generator);
+    QVERIFY(c);
+    QCOMPARE(c->id, 2);
+    QCOMPARE(c->number, QStringLiteral("17"));
+    QCOMPARE(c->group, QStringLiteral("风险题"));
+    QCOMPARE(c->subjective, true);
+    QCOMPARE(c->type, QStringLiteral("简答题"));
+    QCOMPARE(c->stem, QStringLiteral("第一行\r\n第二行"));
+    QCOMPARE(c->options, (std::array<QString, 4>{"甲", "乙", "丙", "𠮷"}));
+    QCOMPARE(c->answer, QStringLiteral("答"));
+    QCOMPARE(c->drawn, false);
+    QCOMPARE(c->presets, (std::array<bool, 3>{false, true, false}));
 }
 
-void TestStore::connectFailures_data()
+void TestStore::openFailures_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("expectedInMessage");
@@ -116,7 +112,7 @@ void TestStore::connectFailures_data()
     QTest::newRow("missing column") << "nocolumn" << QStringLiteral("缺少列：是否作弊三");
 }
 
-void TestStore::connectFailures()
+void TestStore::openFailures()
 {
     QFETCH(QString, setup);
     QFETCH(QString, expectedInMessage);
@@ -138,40 +134,73 @@ void TestStore::connectFailures()
     }
     const QByteArray before = dirs.readProgramFile(QStringLiteral("data/数据库.db"));
 
-    QuestionBank bank;
-    QVERIFY(!connectBank(bank, bankFilePath(), &error));
+    QuestionStore store;
+    QVERIFY(!store.open(dirs.bankPath(), bankPassword(), &error));
+    QVERIFY(!store.isOpen());
     QVERIFY2(error.contains(expectedInMessage), qPrintable(error));
     QVERIFY2(error.contains(QFileInfo(dirs.bankPath()).absoluteFilePath()), qPrintable(error));
     QVERIFY(!error.contains(bankPassword()));
-    // Nothing was created or changed, and the program can go on counting.
+    // Nothing was created or changed, and the program can go on counting and drawing nothing.
     QCOMPARE(dirs.readProgramFile(QStringLiteral("data/数据库.db")), before);
-    applicationState.currentGroup = QStringLiteral("必答题");
-    countGroup(bank);
-    QCOMPARE(applicationState.groupTotal, 0);
-    QCOMPARE(applicationState.groupUndrawn, 0);
+    QCOMPARE(store.counts(QStringLiteral("必答题")), GroupCounts{});
+    std::mt19937 generator(1);
+    QVERIFY(!store.pickUndrawn(QStringLiteral("必答题"), Preset::None, generator));
+    QVERIFY(!store.pickAnyUndrawn(generator));
+    QVERIFY(!store.setDrawn(1, true, &error));
 }
 
-void TestStore::preparedFiltersNarrow()
+void TestStore::pickStaysWithinGroupAndUndrawn()
 {
     TestDirectories dirs;
     QString error;
     QVERIFY(createBank(dirs.bankPath(),
-                       {q(QStringLiteral("必答题"), 0, 1), q(QStringLiteral("抢答题"), 0, 1), q(QStringLiteral("必答题"), 1, 1),
-                        q(QStringLiteral("必答题"), 0, 0)},
+                       {q(QStringLiteral("必答题"), 1, 0, "1"), q(QStringLiteral("抢答题"), 0, 0, "2"),
+                        q(QStringLiteral("必答题"), 0, 0, "3"), q(QStringLiteral("抢答题"), 1, 0, "4")},
                        &error));
-    QuestionBank bank;
-    QVERIFY(connectBank(bank, bankFilePath(), &error));
-    RecordSet& r = bank.记录集1;
-    r.setConnection(&bank.数据库连接1);
-    QVERIFY(r.open(kQuestionTable, Condition{QStringLiteral("是否抽过"), 0}));
-    QCOMPARE(r.recordCount(), 3);
-    QVERIFY(r.filter({QStringLiteral("组别"), QStringLiteral("必答题")}));
-    QCOMPARE(r.recordCount(), 2);
-    QVERIFY(r.filter({QStringLiteral("是否作弊一"), 1}));
-    QCOMPARE(r.recordCount(), 1);
-    QVERIFY(r.goTo(0));
-    QCOMPARE(r.readText(QStringLiteral("组别")), QStringLiteral("必答题"));
-    QVERIFY(!r.filter({QStringLiteral("不存在的列"), 1}));
+    QuestionStore store;
+    openStore(store, dirs);
+    std::mt19937 generator(7);
+    QSet<QString> any;
+    for (int i = 0; i < 50; ++i) {
+        QCOMPARE(store.pickUndrawn(QStringLiteral("必答题"), Preset::None, generator)->number, QStringLiteral("3"));
+        any << store.pickAnyUndrawn(generator)->number;
+    }
+    // The preview takes every group's undrawn questions, and only those.
+    QCOMPARE(any, (QSet<QString>{"2", "3"}));
+    QVERIFY(!store.pickUndrawn(QStringLiteral("没有这组"), Preset::None, generator));
+}
+
+void TestStore::presetNarrowsWithinGroupOrFallsBack_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QSet<QString>>("expected");
+    // 1: flagged one, in the group; 2: plain; 3: flagged one in another group;
+    // 4: flagged two but drawn.
+    QTest::newRow("flag one within the group") << int(Preset::One) << QSet<QString>{"1"};
+    QTest::newRow("no undrawn question with flag two: whole group") << int(Preset::Two) << QSet<QString>{"1", "2"};
+    QTest::newRow("no flag three at all: whole group") << int(Preset::Three) << QSet<QString>{"1", "2"};
+    QTest::newRow("no preset") << int(Preset::None) << QSet<QString>{"1", "2"};
+}
+
+void TestStore::presetNarrowsWithinGroupOrFallsBack()
+{
+    QFETCH(int, preset);
+    QFETCH(QSet<QString>, expected);
+    TestDirectories dirs;
+    QString error;
+    QuestionValues drawnFlagTwo = q(QStringLiteral("必答题"), 1, 0, "4");
+    drawnFlagTwo.insert(QStringLiteral("是否作弊二"), 1);
+    QVERIFY(createBank(dirs.bankPath(),
+                       {q(QStringLiteral("必答题"), 0, 1, "1"), q(QStringLiteral("必答题"), 0, 0, "2"),
+                        q(QStringLiteral("抢答题"), 0, 1, "3"), drawnFlagTwo},
+                       &error));
+    QuestionStore store;
+    openStore(store, dirs);
+    std::mt19937 generator(3);
+    QSet<QString> seen;
+    for (int i = 0; i < 60; ++i)
+        seen << store.pickUndrawn(QStringLiteral("必答题"), Preset(preset), generator)->number;
+    QCOMPARE(seen, expected);
 }
 
 void TestStore::drawnMarkIsOnDisk()
@@ -179,17 +208,19 @@ void TestStore::drawnMarkIsOnDisk()
     TestDirectories dirs;
     QString error;
     QVERIFY(createBank(dirs.bankPath(), {q(QStringLiteral("必答题")), q(QStringLiteral("必答题"))}, &error));
-    QuestionBank bank;
-    QVERIFY(connectBank(bank, bankFilePath(), &error));
-    RecordSet& r = bank.记录集1;
-    r.setConnection(&bank.数据库连接1);
-    QVERIFY(r.open(kQuestionTable, Condition{QStringLiteral("是否抽过"), 0}));
-    QVERIFY(r.goTo(1));
-    QVERIFY2(r.writeBool(QStringLiteral("是否抽过"), true, &error), qPrintable(error));
+    QuestionStore store;
+    openStore(store, dirs);
+    QVERIFY2(store.setDrawn(2, true, &error), qPrintable(error));
     // A second connection sees the mark while the first is still open: it was committed.
     QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{0, 1}));
-    r.close();
-    QVERIFY(!r.writeBool(QStringLiteral("是否抽过"), true, &error));
+    QVERIFY2(store.setDrawn(2, false, &error), qPrintable(error));
+    QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{0, 0}));
+    // A row that is gone is a failure, not a silent success.
+    QVERIFY(!store.setDrawn(99, true, &error));
+    QVERIFY2(error.contains(QStringLiteral("找不到这道题")), qPrintable(error));
+    store.close();
+    QVERIFY(!store.setDrawn(1, true, &error));
+    QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{0, 0}));
 }
 
 void TestStore::randomPickStaysInTheSet()
@@ -200,29 +231,45 @@ void TestStore::randomPickStaysInTheSet()
     TestDirectories dirs;
     QString error;
     QList<QuestionValues> questions;
-    for (int i = 0; i < 500; ++i) {
-        QuestionValues v = q(i == 17 || i == 420 ? QStringLiteral("必答题") : QStringLiteral("抢答题"));
-        v.insert(QStringLiteral("题号"), QString::number(i));
-        questions << v;
-    }
+    for (int i = 0; i < 500; ++i)
+        questions << q(i == 17 || i == 420 ? QStringLiteral("必答题") : QStringLiteral("抢答题"), 0, 0, QString::number(i));
     QVERIFY(createBank(dirs.bankPath(), questions, &error));
-    QuestionBank bank;
-    QVERIFY(connectBank(bank, bankFilePath(), &error));
-    RecordSet& r = bank.记录集1;
-    r.setConnection(&bank.数据库连接1);
-    QVERIFY(r.open(kQuestionTable, Condition{QStringLiteral("组别"), QStringLiteral("必答题")}));
+    QuestionStore store;
+    openStore(store, dirs);
     std::mt19937 generator(12345);
     QMap<QString, int> picks;
     for (int i = 0; i < 200; ++i) {
-        QVERIFY(r.goToRandom(generator));
-        ++picks[r.readText(QStringLiteral("题号"))];
+        const auto pick = store.pickUndrawn(QStringLiteral("必答题"), Preset::None, generator);
+        QVERIFY(pick);
+        ++picks[pick->number];
     }
     QCOMPARE(picks.keys(), (QStringList{QStringLiteral("17"), QStringLiteral("420")}));
     QVERIFY2(picks.value(QStringLiteral("17")) > 60 && picks.value(QStringLiteral("420")) > 60,
              "the two candidates should come up about equally often");
-    QVERIFY(r.filter({QStringLiteral("是否抽过"), 1}));
-    QVERIFY(!r.goToRandom(generator));
-    QVERIFY(!r.hasCurrentRow());
+    QVERIFY(store.setDrawn(18, true, &error) && store.setDrawn(421, true, &error));
+    QVERIFY(!store.pickUndrawn(QStringLiteral("必答题"), Preset::None, generator));
+}
+
+void TestStore::resetAllOrOneGroup()
+{
+    TestDirectories dirs;
+    QString error;
+    QVERIFY(createBank(dirs.bankPath(),
+                       {q(QStringLiteral("必答题"), 1), q(QStringLiteral("O'Brien组"), 1), q(QStringLiteral("必答题"), 0),
+                        q(QStringLiteral("O'Brien组"), 1)},
+                       &error));
+    QuestionStore store;
+    openStore(store, dirs);
+    const QString group = QStringLiteral("O'Brien组");
+    int changed = -1;
+    QVERIFY2(resetDrawnMarks(store.connection(), &group, &changed, &error), qPrintable(error));
+    QCOMPARE(changed, 2);
+    QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{1, 0, 0, 0}));
+    QVERIFY2(resetDrawnMarks(store.connection(), nullptr, &changed, &error), qPrintable(error));
+    QCOMPARE(changed, 1);
+    QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{0, 0, 0, 0}));
+    store.close();
+    QVERIFY(!resetDrawnMarks(store.connection(), nullptr, &changed, &error));
 }
 
 QTEST_MAIN(TestStore)

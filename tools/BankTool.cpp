@@ -2,10 +2,10 @@
 
 #include "core/Database.h"
 #include "formats/Export.h"
-#include "bank/Groups.h"
 #include "core/GroupListFile.h"
+#include "core/ProgramPaths.h"
 #include "formats/Import.h"
-#include "bank/QuestionBank.h"
+#include "core/QuestionStore.h"
 #include "core/Schema.h"
 
 #include <QDir>
@@ -59,6 +59,7 @@ QString shownPath(const QString& path)
 }
 
 struct Arguments {
+    ProgramPaths paths;
     QStringList positional;
     QHash<QString, QString> values;
     QSet<QString> flags;
@@ -66,7 +67,7 @@ struct Arguments {
     bool has(const QString& flag) const { return flags.contains(flag); }
     QString bankPath() const
     {
-        return values.contains(QStringLiteral("--bank")) ? values.value(QStringLiteral("--bank")) : bankFilePath();
+        return values.contains(QStringLiteral("--bank")) ? values.value(QStringLiteral("--bank")) : paths.bankFile();
     }
 };
 
@@ -171,9 +172,9 @@ bool bankGroups(const QString& bankPath, QStringList* order, QHash<QString, int>
 }
 
 // The groups as the program's chooser lists them.
-QStringList listedGroups()
+QStringList listedGroups(const QString& listPath)
 {
-    return splitGroups(readGroupListFile(groupListFilePath()).text);
+    return splitGroups(readGroupListFile(listPath).text);
 }
 
 // A name as it can be typed back into a shell.
@@ -188,7 +189,7 @@ QString typable(const QString& name)
 
 // After an import: names the bank's groups the group list leaves out (the
 // program cannot draw their questions) or, with add, appends them.
-int keepGroupListInStep(const QString& bankPath, bool add, const ToolOutput& io)
+int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool add, const ToolOutput& io)
 {
     QStringList order;
     QHash<QString, int> counts;
@@ -197,16 +198,16 @@ int keepGroupListInStep(const QString& bankPath, bool add, const ToolOutput& io)
         io.err(QStringLiteral("导入已完成，但无法检查组别列表：%1").arg(error));
         return Failed;
     }
-    const QStringList listed = listedGroups();
+    const QStringList listed = listedGroups(listPath);
     QStringList missing;
     for (const QString& group : order)
         if (!group.isEmpty() && !listed.contains(group))
             missing << group;
     if (missing.isEmpty())
         return Done;
-    const QString listFile = shownPath(groupListFilePath());
+    const QString listFile = shownPath(listPath);
     if (add) {
-        if (!appendGroups(groupListFilePath(), missing, &error)) {
+        if (!appendGroups(listPath, missing, &error)) {
             io.err(QStringLiteral("导入已完成，但组别没有加进组别列表：%1").arg(error));
             return Failed;
         }
@@ -238,7 +239,7 @@ const Command kGroups{
 
 int groupsCommand(const Arguments& a, const ToolOutput& io)
 {
-    const QString path = groupListFilePath();
+    const QString path = a.paths.groupListFile();
     const QString listFile = shownPath(path);
     const QString action = a.positional.value(0);
     const QStringList names = a.positional.mid(1);
@@ -294,7 +295,7 @@ int groupsCommand(const Arguments& a, const ToolOutput& io)
     if (action != QStringLiteral("remove") && a.has(QStringLiteral("--force")))
         return fail(QStringLiteral("--force 只用于 groups remove。"), Usage);
 
-    const QStringList listed = QFileInfo::exists(path) ? listedGroups() : QStringList{};
+    const QStringList listed = QFileInfo::exists(path) ? listedGroups(path) : QStringList{};
     if (action == QStringLiteral("add")) {
         QStringList added, already;
         for (const QString& name : names) {
@@ -397,7 +398,7 @@ int importCommand(const Arguments& a, const ToolOutput& io)
         return Failed;
     }
     io.out(QStringLiteral("已导入 %1 道题到 %2").arg(imported).arg(shownPath(bank)));
-    return keepGroupListInStep(bank, a.has(QStringLiteral("--add-groups")), io);
+    return keepGroupListInStep(bank, a.paths.groupListFile(), a.has(QStringLiteral("--add-groups")), io);
 }
 
 // ---- export and template ----------------------------------------------------
@@ -562,30 +563,8 @@ int resetCommand(const Arguments& a, const ToolOutput& io)
                             .arg(QFileInfo(a.bankPath()).absoluteFilePath(), group));
     }
 
-    if (!connection.exec("BEGIN IMMEDIATE", &error))
-        return fail(error);
-    StatementHandle update = connection.prepare(
-        oneGroup ? QByteArray("UPDATE \"题库\" SET \"是否抽过\" = 0 WHERE \"是否抽过\" <> 0 AND \"组别\" = ?")
-                 : QByteArray("UPDATE \"题库\" SET \"是否抽过\" = 0 WHERE \"是否抽过\" <> 0"),
-        &error);
-    if (!update) {
-        connection.exec("ROLLBACK", &error);
-        return fail(error);
-    }
-    const QByteArray name = group.toUtf8();
-    if (oneGroup)
-        sqlite3_bind_text(update.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(update.get());
-    const int changed = sqlite3_changes(connection.handle());
-    update.reset();
-    if (rc != SQLITE_DONE) {
-        const QString why = QStringLiteral("题库 %1 写入失败%2。")
-                                .arg(QFileInfo(a.bankPath()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
-        QString ignored;
-        connection.exec("ROLLBACK", &ignored);
-        return fail(why);
-    }
-    if (!connection.exec("COMMIT", &error))
+    int changed = 0;
+    if (!resetDrawnMarks(connection, oneGroup ? &group : nullptr, &changed, &error))
         return fail(error);
     io.out(oneGroup ? QStringLiteral("已把组别“%1”的 %2 道题重置为未抽").arg(group).arg(changed)
                     : QStringLiteral("已把 %1 道题重置为未抽").arg(changed));
@@ -712,16 +691,16 @@ int checkCommand(const Arguments& a, const ToolOutput& io)
             if (it.value() > 1)
                 problems << QStringLiteral("组别“%1”里题号 %2 出现了 %3 次").arg(group, it.key()).arg(it.value());
 
-    const QString listFile = QFileInfo(groupListFilePath()).absoluteFilePath();
+    const QString listFile = QFileInfo(a.paths.groupListFile()).absoluteFilePath();
     QStringList listed;
-    if (QFileInfo::exists(groupListFilePath())) {
-        for (const QString& g : splitGroups(readGroupListFile().text))
+    if (QFileInfo::exists(listFile)) {
+        for (const QString& g : splitGroups(readGroupListFile(listFile).text))
             if (!g.isEmpty())
                 listed << g;
     } else {
         problems << QStringLiteral("找不到组别列表文件 %1，程序的组别下拉框会是空的").arg(listFile);
     }
-    if (QFileInfo::exists(groupListFilePath())) {
+    if (QFileInfo::exists(listFile)) {
         for (const QString& g : bankGroups)
             if (!listed.contains(g))
                 problems << QStringLiteral("题库里的组别“%1”不在组别列表文件 %2 里，程序里选不到它").arg(g, listFile);
@@ -782,23 +761,23 @@ QString oneLine(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("↵")).replace(u'\n', u'↵').replace(u'\r', u'↵');
 }
 
-int dispatch(const QStringList& args, const ToolOutput& output);
+int dispatch(const QStringList& args, const ProgramPaths& paths, const ToolOutput& output);
 
 } // namespace
 
-int runBankTool(const QStringList& args, const ToolOutput& given)
+int runBankTool(const QStringList& args, const ProgramPaths& paths, const ToolOutput& given)
 {
     ToolOutput output = given;
     output.err = [&given](const QString& text) {
         // The usage text is the one message meant to span lines.
         given.err(text.startsWith(QStringLiteral("用法")) ? text : oneLine(text));
     };
-    return dispatch(args, output);
+    return dispatch(args, paths, output);
 }
 
 namespace {
 
-int dispatch(const QStringList& args, const ToolOutput& output)
+int dispatch(const QStringList& args, const ProgramPaths& paths, const ToolOutput& output)
 {
     if (args.isEmpty()) {
         output.err(kUsage);
@@ -819,6 +798,7 @@ int dispatch(const QStringList& args, const ToolOutput& output)
         return Usage;
     }
     Arguments parsed;
+    parsed.paths = paths;
     QString error;
     if (!parseArguments(args.mid(1), *found->command, &parsed, &error)) {
         output.err(QStringLiteral("%1：%2用 quizdraw-bank %3 --help 查看用法。").arg(found->failed, error, name));

@@ -2,6 +2,8 @@
 // The commands live in a library so that tests run them in-process.
 #pragma once
 
+#include "core/ProgramPaths.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,4 +21,5 @@ struct ToolOutput {
 
 // args excludes the program name. Returns the process exit status: 0 done,
 // 1 failed, 2 wrong usage, 3 (check only) problems found.
-int runBankTool(const QStringList& args, const ToolOutput& output);
+// The bank and the group list are found through paths unless options say otherwise.
+int runBankTool(const QStringList& args, const ProgramPaths& paths, const ToolOutput& output);

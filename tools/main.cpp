@@ -2,6 +2,7 @@
 #include "tools/BankTool.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <string>
@@ -67,5 +68,6 @@ int main(int argc, char** argv)
         };
     }
     output.readSecret = readSecretFromTerminal;
-    return runBankTool(app.arguments().mid(1), output);
+    return runBankTool(app.arguments().mid(1), ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath()),
+                       output);
 }

@@ -1,7 +1,8 @@
 #include "tests/support/TestSupport.h"
 
-#include "app/Paths.h"
+#include "app/Startup.h"
 #include "core/Schema.h"
+#include "gui/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,15 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+
+QuestionValues question(const QString& number, const QString& group, int drawn, const QString& flag)
+{
+    QuestionValues q = {{"题号", number}, {"组别", group}, {"题型", "单选题"}, {"题干", "题" + number},
+                        {"选项一", "甲"}, {"选项二", "乙"}, {"答案", "A"}, {"是否抽过", drawn}};
+    if (!flag.isEmpty())
+        q.insert(flag, 1);
+    return q;
+}
 
 bool createBank(const QString& path, const QList<QuestionValues>& questions, QString* error)
 {
@@ -72,7 +82,6 @@ TestDirectories::TestDirectories()
 {
     QDir(programDir_.path()).mkpath(QStringLiteral("data"));
     QDir(programDir_.path()).mkpath(QStringLiteral("image"));
-    qApp->setProperty(kProgramDirectoryProperty, programDir_.path());
     previousCurrentDir_ = QDir::currentPath();
     QDir::setCurrent(programDir_.path());
 }
@@ -80,7 +89,6 @@ TestDirectories::TestDirectories()
 TestDirectories::~TestDirectories()
 {
     QDir::setCurrent(previousCurrentDir_);
-    qApp->setProperty(kProgramDirectoryProperty, QVariant());
 }
 
 QString TestDirectories::bankPath() const
@@ -101,6 +109,17 @@ QByteArray TestDirectories::readProgramFile(const QString& relativePath) const
     QFile file(programDir_.path() + QLatin1Char('/') + relativePath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+StartedProgram::StartedProgram(const TestDirectories& dirs)
+{
+    QString error;
+    if (!openBank(dirs.paths(), store, &error))
+        notices.texts << error;
+    window = std::make_unique<MainWindow>(contest, dirs.paths(), notices);
+    window->show();
+}
+
+StartedProgram::~StartedProgram() = default;
 
 NoticeCatcher::NoticeCatcher()
     : timer_(new QTimer(this))

@@ -1,8 +1,13 @@
-// What the tests share: temporary banks and program directories, and a
-// catcher for the program's message boxes so that no test blocks on one.
+// What the tests share: temporary banks and program directories, notices
+// that are recorded instead of shown, and a started program.
 #pragma once
 
+#include "core/AnswerTimer.h"
+#include "core/Contest.h"
 #include "core/Database.h"
+#include "core/ProgramPaths.h"
+#include "core/QuestionStore.h"
+#include "gui/Notices.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,10 +15,17 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <memory>
+
+class MainWindow;
 class QTimer;
 
 // One question; columns left out take the table's defaults ('' and 0).
 using QuestionValues = QHash<QString, QVariant>;
+
+// A single-choice question 题号 number of group: stem "题" + number, options
+// 甲 and 乙, answer A; flag, when given, names a preset column set to 1.
+QuestionValues question(const QString& number, const QString& group, int drawn = 0, const QString& flag = {});
 
 // Creates an encrypted bank at path with the program's password setting and
 // the given questions. Fails the calling test through the returned bool.
@@ -21,13 +33,15 @@ bool createBank(const QString& path, const QList<QuestionValues>& questions, QSt
 // Reads one column of every question, in rowid order.
 QVariantList columnValues(const QString& bankPath, const QString& column);
 
-// A program directory (with data/ and image/) and a current directory whose
-// data/ holds the bank; points the program at it while alive.
+// A program directory (with data/ and image/) that is also the current
+// directory, so its data/ holds the bank; the current directory is restored
+// when it goes.
 class TestDirectories {
 public:
     TestDirectories();
     ~TestDirectories();
     QString programDir() const { return programDir_.path(); }
+    ProgramPaths paths() const { return ProgramPaths::at(programDir_.path(), programDir_.path()); }
     QString bankPath() const;
     void writeProgramFile(const QString& relativePath, const QByteArray& bytes) const;
     QByteArray readProgramFile(const QString& relativePath) const;
@@ -37,8 +51,43 @@ private:
     QString previousCurrentDir_;
 };
 
-// Answers every message box that opens while it lives, recording its title
-// and text. Message boxes opened from a modal loop are answered too.
+// Notices recorded in order instead of shown.
+class RecordingNotices : public Notices {
+public:
+    void notice(QWidget*, const QString& text) override { texts << text; }
+    QStringList texts;
+};
+
+// A clock that moves only when the test moves it.
+class FakeClock : public MonotonicClock {
+public:
+    qint64 nowMs() const override { return now; }
+    qint64 now = 1000;
+};
+
+// The sound at zero, recorded instead of played: one entry per call, the
+// file asked for ("" for the program's own sound).
+class RecordingSound : public TimerSound {
+public:
+    void prepare(const QString& file) override { prepared << file; }
+    void play(const QString& file) override { played << file; }
+    QStringList prepared;
+    QStringList played;
+};
+
+// The program as it starts: the bank opened (a missing bank is reported as a
+// notice), the contest, and the audience window shown.
+struct StartedProgram {
+    explicit StartedProgram(const TestDirectories& dirs);
+    ~StartedProgram();
+    QuestionStore store;
+    Contest contest{store};
+    RecordingNotices notices;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Answers every real message box that opens while it lives, recording its
+// title and text. Message boxes opened from a modal loop are answered too.
 class NoticeCatcher : public QObject {
     Q_OBJECT
 public:

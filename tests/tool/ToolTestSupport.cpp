@@ -1,5 +1,8 @@
 #include "ToolTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include "core/Database.h"
 #include "formats/Export.h"
 
@@ -110,6 +113,18 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
     if (!styles.isEmpty())
         parts.append({"xl/styles.xml", "<styleSheet " + ns + ">" + styles + "</styleSheet>"});
     return zipParts(parts);
+}
+
+Run runTool(const QStringList& args, const ToolOutput& extra, const QString& programDir)
+{
+    Run run;
+    ToolOutput output = extra;
+    output.out = [&](const QString& s) { run.out << s; };
+    output.err = [&](const QString& s) { run.err << s; };
+    const ProgramPaths paths = ProgramPaths::at(
+        programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir, QDir::currentPath());
+    run.status = runBankTool(args, paths, output);
+    return run;
 }
 
 QByteArray damagedCopy(const QByteArray& bytes, quint32 seed)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formats/Import.h"
+#include "tools/BankTool.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,6 +36,16 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
 // A bank at path holding the given rows, written through the import itself.
 bool makeBank(const QString& path, const QString& password, const QList<QuestionRow>& rows);
 QuestionRow sampleRow(const QString& number, const QString& group);
+
+// What one run of the bank tool printed and returned.
+struct Run {
+    int status = -1;
+    QStringList out;
+    QStringList err;
+};
+// Runs the bank tool in-process. The bank follows the current directory, the
+// group list the program's directory: the build tree unless programDir is given.
+Run runTool(const QStringList& args, const ToolOutput& extra = {}, const QString& programDir = {});
 
 // A copy of bytes with 2% of the bytes after the first 4096 overwritten by
 // seeded random values: the same damage on every machine.

@@ -14,22 +14,6 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QStringList out;
-    QStringList err;
-};
-
-Run runTool(const QStringList& args)
-{
-    Run run;
-    ToolOutput output;
-    output.out = [&](const QString& s) { run.out << s; };
-    output.err = [&](const QString& s) { run.err << s; };
-    run.status = runBankTool(args, output);
-    return run;
-}
-
 QStringList reminders(const Run& run)
 {
     QStringList found;

@@ -3,7 +3,6 @@
 #include "ToolTestSupport.h"
 
 #include "core/Database.h"
-#include "app/Paths.h"
 #include "tools/BankTool.h"
 
 #include <QCoreApplication>
@@ -14,22 +13,6 @@
 #include <QTest>
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QStringList out;
-    QStringList err;
-};
-
-Run runTool(const QStringList& args, const ToolOutput& extra = {})
-{
-    Run run;
-    ToolOutput output = extra;
-    output.out = [&](const QString& s) { run.out << s; };
-    output.err = [&](const QString& s) { run.err << s; };
-    run.status = runBankTool(args, output);
-    return run;
-}
 
 // Answers each prompt for a secret with the next of answers.
 ToolOutput answering(const QStringList& answers, int* asked)
@@ -494,12 +477,10 @@ void TestBankTool::check()
     QDir(programDir.path()).mkpath("data");
     if (!groupList.isEmpty())
         writeFile(programDir.filePath("data/组别列表.txt"), groupList);
-    QCoreApplication::instance()->setProperty(kProgramDirectoryProperty, programDir.path());
     writeFile("q.csv", csv);
-    QCOMPARE(runTool({"import", "q.csv"}).status, 0);
+    QCOMPARE(runTool({"import", "q.csv"}, {}, programDir.path()).status, 0);
 
-    const Run run = runTool({"check"});
-    QCoreApplication::instance()->setProperty(kProgramDirectoryProperty, QVariant());
+    const Run run = runTool({"check"}, {}, programDir.path());
     QCOMPARE(run.status, status);
     QVERIFY(run.out.value(0).contains(QStringLiteral("题目表和各列齐全")));
     QStringList reported;
@@ -633,13 +614,11 @@ void TestBankTool::importKeepsGroupListInStep()
     const QString list = programDir.filePath("data/组别列表.txt");
     if (!before.isEmpty())
         writeFile(list, before);
-    qApp->setProperty(kProgramDirectoryProperty, programDir.path());
     writeFile("q.csv", "题号,组别,题干,答案\n1,甲,问,A\n2,乙,问,B\n3,甲,问,C\n");
     QStringList args = {"import", "q.csv"};
     if (add)
         args << "--add-groups";
-    const Run run = runTool(args);
-    qApp->setProperty(kProgramDirectoryProperty, QVariant());
+    const Run run = runTool(args, {}, programDir.path());
     QCOMPARE(run.status, 0);
     QVERIFY(run.err.isEmpty());
     QVERIFY(run.out.value(0).startsWith(QStringLiteral("已导入 3 道题")));
@@ -685,11 +664,9 @@ void TestBankTool::groups()
     QDir(programDir.path()).mkpath("data");
     const QString list = programDir.filePath("data/组别列表.txt");
     writeFile(list, "\xBC\xD7\r\n\xB1\xFB");
-    qApp->setProperty(kProgramDirectoryProperty, programDir.path());
     writeFile("q.csv", "题号,组别,题干,答案\n1,甲,问,A\n2,乙,问,B\n3,甲,问,C\n");
-    QCOMPARE(runTool({"import", "q.csv"}).status, 0);
-    const Run run = runTool(args);
-    qApp->setProperty(kProgramDirectoryProperty, QVariant());
+    QCOMPARE(runTool({"import", "q.csv"}, {}, programDir.path()).status, 0);
+    const Run run = runTool(args, {}, programDir.path());
     const QString all = (run.out + run.err).join("\n");
     QVERIFY2(run.status == status, qPrintable(all));
     for (const QString& s : said)

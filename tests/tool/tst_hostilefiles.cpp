@@ -16,6 +16,15 @@
 
 namespace {
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory
+// and holds freed blocks in quarantine: it cannot start under a limit on
+// address space, and its peak memory says nothing about the import's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 struct ChildRun {
     bool exited = false;
     int status = -1;
@@ -42,7 +51,8 @@ ChildRun runToolProcess(const QStringList& args, const QString& dir, int address
     if (pid == 0) {
         // Also keeps a regression from taking the machine down with it.
         rlimit memory{rlim_t(addressSpaceMb) << 20, rlim_t(addressSpaceMb) << 20};
-        setrlimit(RLIMIT_AS, &memory);
+        if (kMemoryMeasured)
+            setrlimit(RLIMIT_AS, &memory);
         const int out = open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (chdir(workDir.constData()) != 0 || out < 0 || err < 0)
@@ -189,6 +199,8 @@ void TestHostileFiles::failsCleanly()
     QFETCH(int, peakMb);
     QFETCH(int, addressSpaceMb);
 
+    if (!kMemoryMeasured && addressSpaceMb < 4096)
+        QSKIP("This file hurts only under a limit on address space, which AddressSanitizer cannot run under");
     QTemporaryDir dir;
     writeFile(dir.filePath(name), bytes);
     const ChildRun run = runToolProcess({"import", name, "--bank", "新题库.db"}, dir.path(), addressSpaceMb);
@@ -201,7 +213,8 @@ void TestHostileFiles::failsCleanly()
     QVERIFY2(err.startsWith(QStringLiteral("导入失败：")), qPrintable(err));
     for (const QString& m : mentions)
         QVERIFY2(err.contains(m), qPrintable(err));
-    QVERIFY2(run.peakMb < peakMb, qPrintable(QStringLiteral("peak %1 MB").arg(run.peakMb)));
+    if (kMemoryMeasured)
+        QVERIFY2(run.peakMb < peakMb, qPrintable(QStringLiteral("peak %1 MB").arg(run.peakMb)));
     QVERIFY(!QFileInfo::exists(dir.filePath("新题库.db")));
 }
 

@@ -1,0 +1,125 @@
+#include "core/Contest.h"
+
+#include "core/GroupListFile.h"
+
+#include <QTimer>
+
+Contest::Contest(QuestionStore& store, QObject* parent)
+    : QObject(parent)
+    , store_(store)
+    , timer_(new QTimer(this))
+{
+    timer_->setObjectName(QStringLiteral("时钟1"));
+    timer_->setInterval(100);
+    connect(timer_, &QTimer::timeout, this, &Contest::tick);
+}
+
+void Contest::recount()
+{
+    counts_ = store_.counts(group_);
+    emit countsChanged(counts_);
+}
+
+void Contest::chooseGroup(const QString& group)
+{
+    group_ = group;
+    recount();
+    emit statusChanged(statusText(counts_.total, counts_.undrawn));
+}
+
+bool Contest::pressPresetKey(int keyCode)
+{
+    Preset preset;
+    switch (keyCode) {
+    case Qt::Key_A:
+        preset = Preset::One;
+        break;
+    case Qt::Key_S:
+        preset = Preset::Two;
+        break;
+    case Qt::Key_D:
+        preset = Preset::Three;
+        break;
+    case Qt::Key_F:
+        preset = Preset::None;
+        break;
+    default:
+        return false;
+    }
+    preset_ = preset;
+    emit presetChanged(preset_);
+    return true;
+}
+
+void Contest::pressDraw()
+{
+    if (phase_ == Phase::Idle) {
+        phase_ = Phase::Rolling;
+        timer_->start();
+        emit rollingStarted();
+        return;
+    }
+    timer_->stop();
+    phase_ = Phase::Idle;
+    stopAndDraw();
+}
+
+void Contest::setAnswerShown(bool shown)
+{
+    answerShown_ = shown;
+    emit answerShownChanged(shown);
+}
+
+void Contest::toggleAnswer()
+{
+    setAnswerShown(!answerShown_);
+}
+
+void Contest::tick()
+{
+    // The preview ignores the group and the preset and writes nothing.
+    setAnswerShown(false);
+    current_ = store_.pickAnyUndrawn(generator_);
+    if (current_)
+        emit previewed(*current_);
+    else
+        emit previewEmpty();
+}
+
+void Contest::stopAndDraw()
+{
+    setAnswerShown(false);
+    // The preset is used up by this draw, whatever it finds.
+    const Preset preset = preset_;
+    if (preset_ != Preset::None) {
+        preset_ = Preset::None;
+        emit presetChanged(preset_);
+    }
+    current_ = store_.pickUndrawn(group_, preset, generator_);
+    if (!store_.isOpen()) {
+        // The presenter was told why at start; a used-up group would be the wrong story.
+        emit nothingLeft();
+        emit statusChanged(bankNotOpenText());
+        return;
+    }
+    if (!current_) {
+        emit nothingLeft();
+    } else {
+        // The mark goes to disk before the audience sees the question. A
+        // read-only bank was announced at start: its draws are shown but
+        // nothing claims to be kept.
+        QString error;
+        const bool readOnly = store_.isReadOnly();
+        const bool marked = !readOnly && store_.setDrawn(current_->id, true, &error);
+        if (marked) {
+            current_->drawn = true;
+            draws_.append(*current_);
+        }
+        emit drawn(*current_);
+        if (!marked && !readOnly)
+            emit failed(QStringLiteral("这道题没能标记为已抽过，下次可能再被抽到：") + error);
+    }
+    // The recount already excludes the question just drawn.
+    recount();
+    emit statusChanged(counts_.undrawn <= 0 ? groupExhaustedText() : statusText(counts_.total, counts_.undrawn));
+}

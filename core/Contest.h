@@ -1,0 +1,83 @@
+// The contest: the chosen group and its counts, the pending preset, the
+// rolling preview, the question on screen and its answer, and this run's
+// draws. Every view (the audience window, a presenter's console) only shows
+// what it signals; none of its behaviour depends on a widget.
+#pragma once
+
+#include "core/Question.h"
+#include "core/QuestionStore.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <random>
+
+class QTimer;
+
+class Contest : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase { Idle, Rolling };
+
+    explicit Contest(QuestionStore& store, QObject* parent = nullptr);
+
+    QuestionStore& store() { return store_; }
+    // Seeded once from a real entropy source; tests reseed it to pin results.
+    std::mt19937& randomGenerator() { return generator_; }
+
+    // The commands, as the presenter gives them.
+    void chooseGroup(const QString& group);
+    // A, S and D arm a preset for the next draw, F disarms it. True when
+    // keyCode (a Qt key code) was one of the four.
+    bool pressPresetKey(int keyCode);
+    // Starts the rolling preview, or stops it and draws.
+    void pressDraw();
+    void toggleAnswer();
+    // One step of the rolling preview; the rolling timer calls it every 100 ms.
+    void tick();
+
+    QString group() const { return group_; }
+    GroupCounts counts() const { return counts_; }
+    Preset pendingPreset() const { return preset_; }
+    Phase phase() const { return phase_; }
+    // The question last drawn or previewed; nothing after a draw that found nothing.
+    const std::optional<Question>& current() const { return current_; }
+    bool answerShown() const { return answerShown_; }
+    // This run's draws, oldest first.
+    const QList<Question>& draws() const { return draws_; }
+    QTimer* rollingTimer() const { return timer_; }
+
+signals:
+    void countsChanged(const GroupCounts& counts);
+    // The status line's text: the counts after choosing a group, and after a
+    // draw the counts or, with none left, that the group is used up.
+    void statusChanged(const QString& text);
+    void presetChanged(Preset preset);
+    void rollingStarted();
+    void previewed(const Question& question);
+    // A tick found no undrawn question in any group.
+    void previewEmpty();
+    // A draw stopped on question, which is marked drawn.
+    void drawn(const Question& question);
+    // A draw found no undrawn question of the group; nothing was marked.
+    void nothingLeft();
+    void answerShownChanged(bool shown);
+    void failed(const QString& message);
+
+private:
+    void stopAndDraw();
+    void setAnswerShown(bool shown);
+    void recount();
+
+    QuestionStore& store_;
+    std::mt19937 generator_{std::random_device{}()};
+    QTimer* timer_;
+    QString group_;
+    GroupCounts counts_;
+    Preset preset_ = Preset::None;
+    Phase phase_ = Phase::Idle;
+    std::optional<Question> current_;
+    bool answerShown_ = false;
+    QList<Question> draws_;
+};

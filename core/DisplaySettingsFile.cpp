@@ -1,0 +1,216 @@
+#include "core/DisplaySettingsFile.h"
+
+#include "core/Files.h"
+#include "core/TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+// One line of the file as it is on disk, terminator included, so that a
+// write can give back every line it did not change byte for byte.
+struct RawLine {
+    QByteArray bytes;
+    QString text; // decoded, without its terminator
+};
+
+struct IniFile {
+    std::vector<RawLine> lines;
+    TextEncoding encoding = TextEncoding::Gb18030;
+    QByteArray lineEnd = "\r\n";
+};
+
+IniFile loadIni(const QByteArray& bytes)
+{
+    IniFile ini;
+    const DecodedText whole = decodeText(bytes);
+    ini.encoding = whole.encoding;
+    if (bytes.contains('\n') && !bytes.contains("\r\n"))
+        ini.lineEnd = "\n";
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        RawLine line;
+        line.bytes = bytes.mid(start, end - start);
+        QByteArray body = line.bytes;
+        while (body.endsWith('\n') || body.endsWith('\r'))
+            body.chop(1);
+        if (start == 0 && body.startsWith("\xEF\xBB\xBF"))
+            body.remove(0, 3);
+        decodeStrict(body, ini.encoding, &line.text);
+        ini.lines.push_back(line);
+        start = end;
+    }
+    return ini;
+}
+
+bool isSectionHeader(const QString& text, QString* name)
+{
+    const QString t = text.trimmed();
+    if (!t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
+        return false;
+    *name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
+
+bool isKeyLine(const QString& text, const QString& key, QString* value)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+        return false;
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq < 0 || t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+        return false;
+    *value = t.mid(eq + 1).trimmed();
+    return true;
+}
+
+struct Location {
+    int sectionLine = -1;   // the first header of the section
+    int keyLine = -1;       // the key's line inside it
+    int lastInSection = -1; // the last non-blank line of that section
+    QString value;
+};
+
+Location locate(const IniFile& ini, const QString& section, const QString& key)
+{
+    Location where;
+    bool inSection = false;
+    for (int i = 0; i < int(ini.lines.size()); ++i) {
+        const QString& text = ini.lines[i].text;
+        QString name;
+        if (isSectionHeader(text, &name)) {
+            if (inSection)
+                break; // the key belongs to the first section of that name only
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection) {
+                where.sectionLine = i;
+                where.lastInSection = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!text.trimmed().isEmpty())
+            where.lastInSection = i;
+        if (where.keyLine < 0 && isKeyLine(text, key, &where.value))
+            where.keyLine = i;
+    }
+    return where;
+}
+
+QByteArray readFileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Sets key to text in memory; every other line keeps its bytes.
+void setValue(IniFile& ini, const QString& section, const QString& key, const QString& text)
+{
+    const Location where = locate(ini, section, key);
+
+    // A value is one line: a line break typed into a size box would start a
+    // line that is no longer part of this key.
+    QString value = text;
+    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    auto encodedLine = [&](const QString& lineText) {
+        return encodeText(lineText, ini.encoding) + ini.lineEnd;
+    };
+    auto terminateLast = [&](int index) {
+        QByteArray& bytes = ini.lines[index].bytes;
+        if (!bytes.endsWith('\n'))
+            bytes += ini.lineEnd;
+    };
+    const QString keyLine = key + QLatin1Char('=') + value;
+
+    if (where.keyLine >= 0) {
+        RawLine& line = ini.lines[where.keyLine];
+        QByteArray ending = line.bytes.endsWith("\r\n") ? QByteArray("\r\n")
+            : line.bytes.endsWith('\n')                 ? QByteArray("\n")
+                                                        : QByteArray();
+        QByteArray bom = where.keyLine == 0 && line.bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        line.bytes = bom + encodeText(keyLine, ini.encoding) + ending;
+        line.text = keyLine;
+    } else if (where.sectionLine >= 0) {
+        terminateLast(where.lastInSection);
+        ini.lines.insert(ini.lines.begin() + where.lastInSection + 1, RawLine{encodedLine(keyLine), keyLine});
+    } else {
+        if (!ini.lines.empty())
+            terminateLast(int(ini.lines.size()) - 1);
+        const QString header = QLatin1Char('[') + section + QLatin1Char(']');
+        ini.lines.push_back(RawLine{encodedLine(header), header});
+        ini.lines.push_back(RawLine{encodedLine(keyLine), keyLine});
+    }
+}
+
+} // namespace
+
+QString readIniValue(const QString& path, const QString& section, const QString& key)
+{
+    return locate(loadIni(readFileBytes(path)), section, key).value;
+}
+
+bool writeIniValues(const QString& path, const QString& section, const IniValues& values, QString* error)
+{
+    IniFile ini = loadIni(readFileBytes(path));
+    for (const auto& [key, text] : values)
+        setValue(ini, section, key, text);
+
+    QByteArray out;
+    for (const RawLine& line : ini.lines)
+        out += line.bytes;
+
+    // Written beside the old file and renamed over it: a failed or killed
+    // write never leaves a half-written settings file, and all the values
+    // of one save reach the disk together.
+    QString why;
+    if (!saveFileAtomically(path, out, &why)) {
+        if (error)
+            *error = QStringLiteral("无法保存显示设置文件 %1（%2）。请检查 data 目录是否存在、是否可写。")
+                         .arg(QFileInfo(path).absoluteFilePath(), why);
+        return false;
+    }
+    return true;
+}
+
+QString readDisplaySettingText(const QString& path, const QString& key)
+{
+    return readIniValue(path, kDisplaySection, key);
+}
+
+int readDisplaySetting(const QString& path, const QString& key)
+{
+    return textToInt(readDisplaySettingText(path, key));
+}
+
+bool writeDisplaySetting(const QString& path, const QString& key, const QString& text, QString* error)
+{
+    return writeIniValues(path, kDisplaySection, {{key, text}}, error);
+}
+
+int textToInt(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1; // keeps clamping without overflowing
+    }
+    if (negative)
+        value = -value;
+    return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}

@@ -1,0 +1,31 @@
+// The display settings file (data/字号大小.ini): section "myset", one key per
+// size. Nothing is cached: every call goes to the file, so a value changed
+// between two calls is seen by the second. Writes keep every line they do
+// not change byte for byte.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+inline const QString kDisplaySection = QStringLiteral("myset");
+
+using IniValues = QList<std::pair<QString, QString>>;
+
+// The value of key in the first section of that name; the empty text when
+// the file, the section or the key is missing. Names match in any case.
+QString readIniValue(const QString& path, const QString& section, const QString& key);
+// Stores every value in one rewrite of the file, creating the file, section
+// or key where missing. False, with *error naming the file, when the file
+// could not be written; the old file is then unchanged.
+bool writeIniValues(const QString& path, const QString& section, const IniValues& values, QString* error = nullptr);
+
+QString readDisplaySettingText(const QString& path, const QString& key);
+// The same value as an integer (see textToInt).
+int readDisplaySetting(const QString& path, const QString& key);
+bool writeDisplaySetting(const QString& path, const QString& key, const QString& text, QString* error = nullptr);
+
+// Leading blanks, an optional sign and the leading digits: "24", " 24" and
+// "24px" give 24, "12.7" gives 12, "" and "abc" give 0. Too large a number is
+// clamped to the int range.
+int textToInt(const QString& text);

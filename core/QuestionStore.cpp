@@ -1,0 +1,279 @@
+#include "core/QuestionStore.h"
+
+#include "core/Schema.h"
+
+#include <QFileInfo>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace {
+
+// A column of the question table and the value it must hold. Columns are
+// the program's own constants; values are always bound.
+struct Condition {
+    const char* column;
+    QVariant value; // a QString for text columns, an int 0 or 1 for yes/no columns
+};
+using Conditions = std::vector<Condition>;
+
+QByteArray whereClause(const Conditions& conditions)
+{
+    QByteArray sql;
+    for (const Condition& c : conditions) {
+        sql += sql.isEmpty() ? " WHERE \"" : " AND \"";
+        sql += c.column;
+        sql += "\" = ?";
+    }
+    return sql;
+}
+
+bool bindConditions(sqlite3_stmt* statement, const Conditions& conditions)
+{
+    int index = 1;
+    for (const Condition& c : conditions) {
+        int rc;
+        if (c.value.typeId() == QMetaType::QString) {
+            const QByteArray text = c.value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_int64(statement, index, c.value.toLongLong());
+        }
+        if (rc != SQLITE_OK)
+            return false;
+        ++index;
+    }
+    return true;
+}
+
+// Resets a kept statement when its use is over, so that it holds no read
+// transaction open and its bindings do not leak into the next use.
+class InUse {
+public:
+    explicit InUse(sqlite3_stmt* statement)
+        : statement_(statement)
+    {
+    }
+    ~InUse()
+    {
+        if (statement_) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+        }
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    sqlite3_stmt* get() const { return statement_; }
+    explicit operator bool() const { return statement_ != nullptr; }
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+using Statements = QuestionStore::Statements;
+
+int countWhere(Statements& statements, const Conditions& conditions)
+{
+    InUse statement(statements.get("SELECT count(*) FROM \"题库\"" + whereClause(conditions)));
+    if (!statement || !bindConditions(statement.get(), conditions) || sqlite3_step(statement.get()) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int(statement.get(), 0);
+}
+
+QByteArray rowSelect()
+{
+    return "SELECT rowid, " + questionColumnList() + " FROM \"题库\"";
+}
+
+std::optional<Question> loadRow(sqlite3_stmt* statement)
+{
+    if (sqlite3_step(statement) != SQLITE_ROW)
+        return std::nullopt;
+    Question question;
+    question.id = sqlite3_column_int64(statement, 0);
+    readQuestion(statement, 1, &question);
+    return question;
+}
+
+// A row chosen uniformly at random among those that satisfy conditions.
+//
+// Rejection sampling over the rowid range: a rowid drawn uniformly that names
+// a row of the set is a uniform pick among the set's rows. Counting and
+// walking to an offset would read every candidate, which on a million
+// questions takes longer than a tick of the rolling display. When most
+// rowids miss (a small set in a large table), the exact walk takes over; both
+// stages treat every row alike, so the pick stays uniform.
+std::optional<Question> pickRandom(Statements& statements, const Conditions& conditions, std::mt19937& generator)
+{
+    long long first, last;
+    {
+        // Two subqueries: each min or max alone is a single index lookup.
+        InUse range(statements.get("SELECT (SELECT min(rowid) FROM \"题库\"), (SELECT max(rowid) FROM \"题库\")"));
+        if (!range || sqlite3_step(range.get()) != SQLITE_ROW || sqlite3_column_type(range.get(), 0) == SQLITE_NULL)
+            return std::nullopt;
+        first = sqlite3_column_int64(range.get(), 0);
+        last = sqlite3_column_int64(range.get(), 1);
+    }
+    const int rowidIndex = int(conditions.size()) + 1;
+    InUse probe(statements.get(
+        rowSelect() + (conditions.empty() ? " WHERE rowid = ?" : whereClause(conditions) + " AND rowid = ?")));
+    if (!probe || !bindConditions(probe.get(), conditions))
+        return std::nullopt;
+    std::uniform_int_distribution<long long> anyRowid(first, last);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        sqlite3_bind_int64(probe.get(), rowidIndex, anyRowid(generator));
+        if (auto question = loadRow(probe.get()))
+            return question;
+        sqlite3_reset(probe.get());
+    }
+
+    const int n = countWhere(statements, conditions);
+    if (n == 0)
+        return std::nullopt;
+    InUse walk(statements.get(rowSelect() + whereClause(conditions) + " LIMIT 1 OFFSET ?"));
+    if (!walk || !bindConditions(walk.get(), conditions))
+        return std::nullopt;
+    sqlite3_bind_int64(walk.get(), rowidIndex, std::uniform_int_distribution<int>(0, n - 1)(generator));
+    return loadRow(walk.get());
+}
+
+const char* presetColumn(Preset preset)
+{
+    switch (preset) {
+    case Preset::One:
+        return "是否作弊一";
+    case Preset::Two:
+        return "是否作弊二";
+    case Preset::Three:
+        return "是否作弊三";
+    case Preset::None:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool QuestionStore::open(const QString& path, const QString& password, QString* error)
+{
+    statements_.clear();
+    if (!connection_.open(path, password, error))
+        return false;
+    if (!verifyQuestionTable(connection_, error)) {
+        connection_.close();
+        return false;
+    }
+    if (connection_.isReadOnly())
+        return true;
+    // Banks made by older tools may lack the indexes; a read-only bank
+    // still works without them, only slower.
+    QString ignored;
+    ensureQuestionIndexes(connection_, &ignored);
+    // Write-ahead logging makes each drawn mark one synced append instead of
+    // a journal round trip, keeping the stop of the draw quick while every
+    // mark is still on disk when the write returns.
+    connection_.useWriteAheadLog();
+    return true;
+}
+
+void QuestionStore::close()
+{
+    // Every statement is finalized before its connection closes.
+    statements_.clear();
+    connection_.close();
+}
+
+sqlite3_stmt* QuestionStore::Statements::get(const QByteArray& sql)
+{
+    auto found = prepared_.find(sql);
+    if (found != prepared_.end())
+        return found->second.get();
+    QString error;
+    StatementHandle statement = connection_.prepare(sql, &error);
+    if (!statement)
+        return nullptr;
+    return prepared_.emplace(sql, std::move(statement)).first->second.get();
+}
+
+GroupCounts QuestionStore::counts(const QString& group)
+{
+    if (!isOpen())
+        return {};
+    return {countWhere(statements_, {{"组别", group}}), countWhere(statements_, {{"组别", group}, {"是否抽过", 0}})};
+}
+
+std::optional<Question> QuestionStore::pickUndrawn(const QString& group, Preset preset, std::mt19937& generator)
+{
+    if (!isOpen())
+        return std::nullopt;
+    Conditions candidates{{"是否抽过", 0}, {"组别", group}};
+    if (const char* flag = presetColumn(preset)) {
+        Conditions flagged = candidates;
+        flagged.push_back({flag, 1});
+        if (countWhere(statements_, flagged) > 0)
+            candidates = flagged;
+    }
+    return pickRandom(statements_, candidates, generator);
+}
+
+std::optional<Question> QuestionStore::pickAnyUndrawn(std::mt19937& generator)
+{
+    if (!isOpen())
+        return std::nullopt;
+    return pickRandom(statements_, {{"是否抽过", 0}}, generator);
+}
+
+bool QuestionStore::setDrawn(qint64 id, bool drawn, QString* error)
+{
+    if (!isOpen()) {
+        *error = QStringLiteral("题库没有打开。");
+        return false;
+    }
+    StatementHandle statement = connection_.prepare("UPDATE \"题库\" SET \"是否抽过\" = ? WHERE rowid = ?", error);
+    if (!statement)
+        return false;
+    sqlite3_bind_int(statement.get(), 1, drawn ? 1 : 0);
+    sqlite3_bind_int64(statement.get(), 2, id);
+    // Outside a transaction the update is its own transaction: when step
+    // returns, the change is on disk (synchronous=FULL).
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("题库文件 %1 写入失败%2。")
+                     .arg(connection_.path(), sqliteErrorText(connection_.handle(), rc));
+        return false;
+    }
+    if (sqlite3_changes(connection_.handle()) != 1) {
+        *error = QStringLiteral("题库文件 %1 中找不到这道题了。").arg(connection_.path());
+        return false;
+    }
+    return true;
+}
+
+bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error)
+{
+    if (!connection.isOpen()) {
+        *error = QStringLiteral("题库没有连接。");
+        return false;
+    }
+    StatementHandle update = connection.prepare(
+        group ? QByteArray("UPDATE \"题库\" SET \"是否抽过\" = 0 WHERE \"是否抽过\" <> 0 AND \"组别\" = ?")
+              : QByteArray("UPDATE \"题库\" SET \"是否抽过\" = 0 WHERE \"是否抽过\" <> 0"),
+        error);
+    if (!update)
+        return false;
+    const QByteArray name = group ? group->toUtf8() : QByteArray();
+    if (group)
+        sqlite3_bind_text(update.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    // One statement is one transaction: a failure leaves every mark as it was.
+    const int rc = sqlite3_step(update.get());
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("题库文件 %1 写入失败%2。")
+                     .arg(QFileInfo(connection.path()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
+        return false;
+    }
+    if (changed)
+        *changed = sqlite3_changes(connection.handle());
+    return true;
+}

@@ -1,0 +1,71 @@
+#include "gui/EffectSound.h"
+
+#include "gui/Notices.h"
+
+#include <QFileInfo>
+#include <QSoundEffect>
+#include <QUrl>
+
+EffectSound::EffectSound(Notices& notices, QWidget* noticeParent)
+    : notices_(notices)
+    , noticeParent_(noticeParent)
+{
+}
+
+EffectSound::~EffectSound()
+{
+    qDeleteAll(effects_);
+}
+
+QString EffectSound::builtinSource()
+{
+    return QStringLiteral("qrc:/sound/时间到.wav");
+}
+
+void EffectSound::reportOnce(const QString& file, const QString& text)
+{
+    if (reported_.contains(file))
+        return;
+    reported_.insert(file);
+    notices_.notice(noticeParent_, text);
+}
+
+QSoundEffect* EffectSound::effectFor(const QString& file)
+{
+    if (QSoundEffect* effect = effects_.value(file))
+        return effect;
+    if (!file.isEmpty()) {
+        const QFileInfo info(file);
+        if (!info.isFile() || !info.isReadable()) {
+            reportOnce(file, QStringLiteral("找不到时间到的提示音文件 %1。请检查 data/字号大小.ini 中 [timer] 的 sound= 路径，"
+                                            "或写 sound= 使用程序自带的提示音，sound=0 不播放提示音。")
+                                 .arg(QFileInfo(file).absoluteFilePath()));
+            return nullptr;
+        }
+    }
+    auto* effect = new QSoundEffect;
+    // A file that does not decode turns the effect to Error while it loads,
+    // with or without a sound device; a missing device is not an error here.
+    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [this, effect, file] {
+        if (effect->status() == QSoundEffect::Error && !file.isEmpty())
+            reportOnce(file, QStringLiteral("无法播放时间到的提示音文件 %1：它不是可以播放的 WAV 文件。"
+                                            "请换成 16 位 PCM 的 WAV 文件，或在 data/字号大小.ini 的 [timer] 中写 sound= "
+                                            "使用程序自带的提示音，sound=0 不播放提示音。")
+                                 .arg(QFileInfo(file).absoluteFilePath()));
+    });
+    effects_.insert(file, effect);
+    effect->setSource(file.isEmpty() ? QUrl(builtinSource()) : QUrl::fromLocalFile(file));
+    return effect;
+}
+
+void EffectSound::prepare(const QString& file)
+{
+    effectFor(file);
+}
+
+void EffectSound::play(const QString& file)
+{
+    QSoundEffect* effect = effectFor(file);
+    if (effect && effect->status() != QSoundEffect::Error)
+        effect->play();
+}

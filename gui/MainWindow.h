@@ -1,0 +1,89 @@
+// The audience window: a frameless 1024 × 768 window with the header, the
+// question area, the answer box and the control row. It shows what the
+// contest signals and passes the presenter's commands to it. Its controls
+// carry their names as members and as object names.
+#pragma once
+
+#include "core/ProgramPaths.h"
+#include "core/Question.h"
+
+#include <QPixmap>
+#include <QRect>
+#include <QWidget>
+
+class AnswerTimer;
+class Contest;
+class Notices;
+class PictureBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TimerDisplay;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Loads the pictures, the stem font size and the group list from their
+    // files; nothing is chosen yet.
+    MainWindow(Contest& contest, const ProgramPaths& paths, Notices& notices, QWidget* parent = nullptr);
+
+    // The picture is stretched over the whole client area.
+    void setBackgroundPicture(const QPixmap& picture);
+    const QPixmap& backgroundPicture() const { return background_; }
+
+    // Shows question's type, its stem with options in stemLabel (the drawn
+    // question's label or the rolling one) and its answer in the answer box,
+    // sized and placed for its kind from the display settings file.
+    void presentQuestion(const Question& question, QLabel& stemLabel);
+    // Opens the settings window, modal over this one, and returns when it closes.
+    void openSettings();
+
+    Contest& contest() { return contest_; }
+
+    // Shows timer's digits at the right end of the header band and binds
+    // its keys: T starts, pauses and resumes, R restarts.
+    void showTimer(AnswerTimer& timer);
+    // Where the digits go, in the window's 1024 × 768 coordinates: the top
+    // 108 pixels, over the header picture's right end.
+    static QRect timerArea() { return QRect(584, 4, 430, 100); }
+
+    PictureBox* 图片框1 = nullptr;
+    QLabel* 透明标签题型 = nullptr;
+    QLabel* 透明标签题干 = nullptr;
+    QLabel* 透明标签题干滚动 = nullptr;
+    QLabel* 标签答案 = nullptr;
+    QLabel* 透明标签1 = nullptr;
+    QComboBox* 组合框1 = nullptr;
+    QLabel* 透明标签2 = nullptr;
+    QPushButton* 按钮抽题 = nullptr;
+    QPushButton* 按钮答案 = nullptr;
+    TimerDisplay* 计时显示 = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildControls();
+    void loadFiles();
+    void bindContest();
+    void showDrawnLabels(bool drawnLabelShown);
+    void setStatus(const QString& text);
+
+    Contest& contest_;
+    ProgramPaths paths_;
+    Notices& notices_;
+    QPixmap background_;
+};
+
+// The stem text: the stem, a blank line, then "A." to "D." for every option
+// that is not empty; letters are not renumbered.
+QString composeStemText(const Question& question);
+// Sets a label's text; the texts keep "\r\n" line breaks, the label shows them as line breaks.
+void setCaption(QLabel& label, const QString& text);
+
+// The built-in pictures that the picture files replace at start.
+QPixmap builtinBackgroundPicture();
+QPixmap builtinHeaderPicture();
+// Reads a whole picture file; false, leaving *picture alone, when the file is
+// missing or does not decode.
+bool loadPictureFile(const QString& path, QPixmap* picture);
