@@ -2,6 +2,7 @@
 
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
+#include "core/ContestRecord.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
@@ -59,6 +60,7 @@ int runProgram(int argc, char** argv)
     const ProgramPaths paths = ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath());
     QuestionStore store;
     Contest contest(store);
+    contest.setRecord(ContestRecord(paths.contestRecordFile()));
     MessageBoxNotices notices;
     MainWindow window(contest, paths, notices);
     SteadyClock clock;
@@ -72,7 +74,10 @@ int runProgram(int argc, char** argv)
     // Opened once the window shows, so that moving an old bank over has a
     // window to show its progress on.
     QString error;
-    if (!openBank(paths, store, &error, &window))
+    const bool opened = openBank(paths, store, &error, &window);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--console")))
+        window.openConsole();
+    if (!opened)
         notices.notice(&window, error);
     return application.exec();
 }

@@ -62,6 +62,7 @@ QString bankOf(int n)
 class NoNotices : public Notices {
 public:
     void notice(QWidget*, const QString& text) override { qFatal("%s", qPrintable(text)); }
+    bool confirm(QWidget*, const QString& text, bool) override { qFatal("%s", qPrintable(text)); }
 };
 
 // The program as it runs: the store, the contest and the audience window

@@ -23,6 +23,7 @@ void Contest::recount()
 void Contest::chooseGroup(const QString& group)
 {
     group_ = group;
+    emit groupChosen(group_);
     recount();
     emit statusChanged(statusText(counts_.total, counts_.undrawn));
 }
@@ -61,6 +62,7 @@ void Contest::pressDraw()
     }
     timer_->stop();
     phase_ = Phase::Idle;
+    emit rollingStopped();
     stopAndDraw();
 }
 
@@ -115,11 +117,59 @@ void Contest::stopAndDraw()
             current_->drawn = true;
             draws_.append(*current_);
         }
+        // The record, like the mark, is on disk before the audience sees the
+        // question; a record that cannot be written never stops the contest.
+        QString recordError;
+        const bool recorded = readOnly || record_.recordDraw(*current_, &recordError);
         emit drawn(*current_);
+        if (marked)
+            emit drawsChanged();
         if (!marked && !readOnly)
             emit failed(QStringLiteral("这道题没能标记为已抽过，下次可能再被抽到：") + error);
+        if (!recorded)
+            emit failed(recordError);
     }
     // The recount already excludes the question just drawn.
     recount();
     emit statusChanged(counts_.undrawn <= 0 ? groupExhaustedText() : statusText(counts_.total, counts_.undrawn));
+}
+
+std::optional<Question> Contest::undoableDraw() const
+{
+    if (phase_ != Phase::Idle || draws_.isEmpty())
+        return std::nullopt;
+    return draws_.last();
+}
+
+bool Contest::undoLastDraw()
+{
+    const std::optional<Question> last = undoableDraw();
+    if (!last)
+        return false;
+    QString error;
+    if (!store_.setDrawn(last->id, false, &error)) {
+        emit failed(QStringLiteral("没能撤销第%1题（%2）的抽题，它仍记为已抽过：%3")
+                        .arg(last->number, last->group, error));
+        return false;
+    }
+    draws_.removeLast();
+    QString recordError;
+    const bool recorded = record_.recordUndo(*last, &recordError);
+    current_.reset();
+    setAnswerShown(false);
+    Question undrawn = *last;
+    undrawn.drawn = false;
+    emit undone(undrawn);
+    emit drawsChanged();
+    recount();
+    emit statusChanged(statusText(counts_.total, counts_.undrawn));
+    if (!recorded)
+        emit failed(recordError);
+    return true;
+}
+
+void Contest::forgetDraws()
+{
+    draws_.clear();
+    emit drawsChanged();
 }

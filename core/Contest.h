@@ -4,6 +4,7 @@
 // what it signals; none of its behaviour depends on a widget.
 #pragma once
 
+#include "core/ContestRecord.h"
 #include "core/Question.h"
 #include "core/QuestionStore.h"
 
@@ -34,6 +35,19 @@ public:
     // Starts the rolling preview, or stops it and draws.
     void pressDraw();
     void toggleAnswer();
+    // Takes back the newest draw of this run that is still standing: its mark
+    // is cleared on disk first, then the record gets a line and the views
+    // clear the question. Marks from earlier runs are never touched. False,
+    // changing nothing, while rolling, with nothing to undo, or when the mark
+    // could not be cleared (failed says why).
+    bool undoLastDraw();
+    // The draw undoLastDraw would take back; nothing while rolling.
+    std::optional<Question> undoableDraw() const;
+    // Every mark was reset: none of this run's draws is left to take back.
+    void forgetDraws();
+    // Where draws and undos are recorded; none when never set.
+    void setRecord(const ContestRecord& record) { record_ = record; }
+    ContestRecord& record() { return record_; }
     // One step of the rolling preview; the rolling timer calls it every 100 ms.
     void tick();
 
@@ -49,12 +63,16 @@ public:
     QTimer* rollingTimer() const { return timer_; }
 
 signals:
+    // A group was chosen, from whichever window.
+    void groupChosen(const QString& group);
     void countsChanged(const GroupCounts& counts);
     // The status line's text: the counts after choosing a group, and after a
     // draw the counts or, with none left, that the group is used up.
     void statusChanged(const QString& text);
     void presetChanged(Preset preset);
     void rollingStarted();
+    // The preview stopped, whether it drew a question or found nothing.
+    void rollingStopped();
     void previewed(const Question& question);
     // A tick found no undrawn question in any group.
     void previewEmpty();
@@ -63,6 +81,10 @@ signals:
     // A draw found no undrawn question of the group; nothing was marked.
     void nothingLeft();
     void answerShownChanged(bool shown);
+    // question's draw was taken back; nothing is on screen any more.
+    void undone(const Question& question);
+    // This run's draws changed: a draw, an undo, or a reset.
+    void drawsChanged();
     void failed(const QString& message);
 
 private:
@@ -80,4 +102,5 @@ private:
     std::optional<Question> current_;
     bool answerShown_ = false;
     QList<Question> draws_;
+    ContestRecord record_;
 };

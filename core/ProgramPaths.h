@@ -18,6 +18,8 @@ struct ProgramPaths {
     QString bankFile() const { return currentDirectory + QStringLiteral("/data/数据库.db"); }
     // A presenter's bank from the days of the Access file, moved over at start.
     QString oldAccessBankFile() const { return currentDirectory + QStringLiteral("/data/数据库.mdb"); }
+    // Beside the bank, so that each contest's bank keeps its own record.
+    QString contestRecordFile() const { return currentDirectory + QStringLiteral("/data/抽题记录.csv"); }
     QString groupListFile() const { return programDirectory + QStringLiteral("/data/组别列表.txt"); }
     QString displaySettingsFile() const { return programDirectory + QStringLiteral("/data/字号大小.ini"); }
     QString backgroundPicture() const { return programDirectory + QStringLiteral("/image/背景.jpg"); }

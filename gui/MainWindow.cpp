@@ -4,6 +4,8 @@
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
+#include "gui/ConsoleWindow.h"
+#include "gui/ContestKeys.h"
 #include "gui/FitText.h"
 #include "gui/Fonts.h"
 #include "gui/Notices.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <variant>
 
@@ -102,37 +105,6 @@ QWidget* makeControl(const ControlRow& row, MainWindow* window)
     widget->setVisible(row.visible);
     return widget;
 }
-
-// Key presses on the three controls that take the focus: the preset keys
-// are the presenter's own and go no further (a letter would otherwise pick a
-// group in the chooser); Enter on a button presses it, as a remote clicker expects.
-class KeyBinding : public QObject {
-public:
-    KeyBinding(Contest& contest, QObject* parent)
-        : QObject(parent)
-        , contest_(contest)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (contest_.pressPresetKey(key->key()))
-            return true;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (button && !key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    Contest& contest_;
-};
 
 // The timer's keys, wherever the focus is in the window. They are taken
 // before a control sees them: T would otherwise pick a group in the chooser.
@@ -286,14 +258,15 @@ void MainWindow::loadFiles()
     setFontPoints(透明标签题干, readDisplaySetting(paths_.displaySettingsFile(), QStringLiteral("q")));
     setFontPoints(透明标签题干滚动, fontPoints(透明标签题干));
 
-    for (const QString& group : splitGroups(readGroupListFile(paths_.groupListFile()).text))
+    groups_ = splitGroups(readGroupListFile(paths_.groupListFile()).text);
+    for (const QString& group : groups_)
         组合框1->addItem(group);
     组合框1->setCurrentIndex(-1);
 }
 
 void MainWindow::bindContest()
 {
-    auto* keys = new KeyBinding(contest_, this);
+    auto* keys = new ContestKeys(contest_, this);
     for (QWidget* control : std::initializer_list<QWidget*>{组合框1, 按钮抽题, 按钮答案})
         control->installEventFilter(keys);
     connect(按钮抽题, &QPushButton::clicked, &contest_, &Contest::pressDraw);
@@ -301,6 +274,19 @@ void MainWindow::bindContest()
     connect(组合框1, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(组合框1->currentText()); });
     connect(图片框1, &PictureBox::doubleClicked, this, &MainWindow::openSettings);
 
+    bindWindowKeys(*this, *按钮抽题, *按钮答案, nullptr, contest_, notices_);
+    auto* console = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(console, &QShortcut::activated, this, &MainWindow::openConsole);
+
+    // A group chosen in the console shows here too.
+    connect(&contest_, &Contest::groupChosen, this,
+            [this](const QString& group) { 组合框1->setCurrentIndex(组合框1->findText(group)); });
+    connect(&contest_, &Contest::undone, this, [this](const Question&) {
+        showDrawnLabels(true);
+        透明标签题型->clear();
+        透明标签题干->clear();
+        标签答案->clear();
+    });
     connect(&contest_, &Contest::statusChanged, this, &MainWindow::setStatus);
     connect(&contest_, &Contest::answerShownChanged, 标签答案, &QLabel::setVisible);
     connect(&contest_, &Contest::rollingStarted, this, [this] { showDrawnLabels(false); });
@@ -394,6 +380,26 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
 
 void MainWindow::openSettings()
 {
-    SettingsWindow settings(paths_, contest_.store(), notices_, this);
+    QWidget* over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : this;
+    SettingsWindow settings(paths_, contest_.store(), notices_, over);
+    connect(&settings, &SettingsWindow::marksReset, &contest_, &Contest::forgetDraws);
     settings.exec();
+}
+
+MainWindow::~MainWindow()
+{
+    delete console_;
+}
+
+void MainWindow::openConsole()
+{
+    if (!console_) {
+        console_ = new ConsoleWindow(contest_, groups_, notices_);
+        connect(console_, &ConsoleWindow::settingsRequested, this, &MainWindow::openSettings);
+        placeConsole(*this, *console_);
+    } else {
+        console_->show();
+    }
+    console_->raise();
+    console_->activateWindow();
 }

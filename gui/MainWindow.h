@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class AnswerTimer;
+class ConsoleWindow;
 class Contest;
 class Notices;
 class PictureBox;
@@ -26,6 +27,7 @@ public:
     // Loads the pictures, the stem font size and the group list from their
     // files; nothing is chosen yet.
     MainWindow(Contest& contest, const ProgramPaths& paths, Notices& notices, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The picture is stretched over the whole client area.
     void setBackgroundPicture(const QPixmap& picture);
@@ -35,8 +37,13 @@ public:
     // question's label or the rolling one) and its answer in the answer box,
     // sized and placed for its kind from the display settings file.
     void presentQuestion(const Question& question, QLabel& stemLabel);
-    // Opens the settings window, modal over this one, and returns when it closes.
+    // Opens the settings window, modal over the console when it is open (so
+    // the audience never sees it), else over this one; returns when it closes.
     void openSettings();
+    // Opens the presenter's console, or brings it forward, and places both windows.
+    void openConsole();
+    // The console once opened, else nothing.
+    ConsoleWindow* console() const { return console_; }
 
     Contest& contest() { return contest_; }
 
@@ -73,6 +80,8 @@ private:
     ProgramPaths paths_;
     Notices& notices_;
     QPixmap background_;
+    QStringList groups_;
+    ConsoleWindow* console_ = nullptr;
 };
 
 // The stem text: the stem, a blank line, then "A." to "D." for every option

@@ -1,5 +1,6 @@
 #include "gui/SettingsWindow.h"
 
+#include "core/ContestRecord.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
 #include "core/QuestionStore.h"
@@ -269,10 +270,16 @@ void SettingsWindow::save()
 
 void SettingsWindow::resetDrawnMarks()
 {
+    if (!notices_.confirm(this, QStringLiteral("确定把所有题目重设为未抽状态吗？"), false))
+        return;
     QString error;
-    if (::resetDrawnMarks(store_.connection(), nullptr, nullptr, &error))
+    if (::resetDrawnMarks(store_.connection(), nullptr, nullptr, &error)) {
+        emit marksReset();
+        QString recordError;
+        if (!ContestRecord(paths_.contestRecordFile()).recordReset(nullptr, &recordError))
+            notices_.notice(this, recordError);
         notices_.notice(this, QStringLiteral("所有题目已被设为未抽过！退出并重启软件生效"));
-    else
+    } else
         notices_.notice(this, QStringLiteral("重设失败：%1请检查题库文件 %2 是否存在、是否可写，然后重新启动软件再试。")
                                   .arg(error, QFileInfo(paths_.bankFile()).absoluteFilePath()));
 }

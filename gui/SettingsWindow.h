@@ -53,7 +53,9 @@ public:
     // settings file, then closes the window. An empty group list, or a file
     // that cannot be written, leaves the window open with the presenter's text.
     void save();
-    // Marks every question of every group as not drawn, in one transaction.
+    // Asks first, with 取消 as the default: one click in front of the audience
+    // must not wipe a contest. Then marks every question of every group as not
+    // drawn, in one transaction, and adds a line to the contest record.
     void resetDrawnMarks();
 
     // The group list as the presenter typed it, lines joined by "\r\n", every
@@ -64,6 +66,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+signals:
+    // Every drawn mark was cleared.
+    void marksReset();
 
 private:
     void buildControls();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real program under a virtual X display, chooses a group, draws a
 # question, shows its answer and saves the screen as docs/screenshot.png.
+# With --console: the presenter's console beside the audience window, saved
+# as docs/console.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,10 +29,15 @@ rm -f "$work/data/数据库.db"
 (cd "$work" && ./quizdraw-bank import data/示例题库.csv >/dev/null)
 
 mkdir -p docs
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+if [ "${1:-}" = "--console" ]; then
+  shot=docs/console.png; screen=1800x800; options=--console
+else
+  shot=docs/screenshot.png; screen=1024x768; options=
+fi
+xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
   set -e
   cd "'"$work"'"
-  ./quizdraw &
+  ./quizdraw '"$options"' &
   pid=$!
   sleep 3
   click() { xdotool mousemove "$1" "$2" click 1; sleep 0.6; }
@@ -39,7 +46,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   click 736 724; sleep 1.2          # start rolling
   click 736 724; sleep 0.8          # stop: the draw
   click 912 724; sleep 0.8          # show the answer
-  import -window root "'"$root"'/docs/screenshot.png"
+  import -window root "'"$root/$shot"'"
   kill $pid
 '
-echo "已保存 docs/screenshot.png"
+echo "已保存 $shot"

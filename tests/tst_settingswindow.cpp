@@ -65,6 +65,7 @@ private slots:
 
     void resetMarksEveryQuestionUndrawn();
     void resetOnAnEmptyBank();
+    void resetAsksFirstAndIsRecorded();
     void resetWithoutABankSaysItFailed();
 };
 
@@ -1005,6 +1006,41 @@ void TestSettingsWindow::resetMarksEveryQuestionUndrawn()
     // The reset writes neither file.
     QCOMPARE(dirs.readProgramFile(kGroupFile), gb("必答题"));
     QVERIFY(!QFile::exists(dirs.programDir() + QLatin1Char('/') + kSettingsFile));
+}
+
+void TestSettingsWindow::resetAsksFirstAndIsRecorded()
+{
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), {question("必答题", 1), question("抢答题", 1)}, &error), qPrintable(error));
+    AudienceWindow audience(dirs);
+    RecordingNotices& notices = audience.notices;
+    QVERIFY2(audience.store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    const QString record = dirs.paths().contestRecordFile();
+
+    QVariantList afterNo;
+    bool recordAfterNo = true;
+    notices.answer = false;
+    WITH_SETTINGS_WINDOW(audience.window, [&](SettingsWindow& settings) {
+        clickButton(settings, QStringLiteral("按钮3"));
+        afterNo = columnValues(dirs.bankPath(), QStringLiteral("是否抽过"));
+        recordAfterNo = QFile::exists(record);
+        notices.answer = true;
+        clickButton(settings, QStringLiteral("按钮3"));
+    });
+    const QString asked = QStringLiteral("确定把所有题目重设为未抽状态吗？");
+    QCOMPARE(notices.questions, (QStringList{asked, asked}));
+    // 取消 is the default both times: Enter never wipes a contest.
+    QCOMPARE(notices.defaults, (QList<bool>{false, false}));
+    QCOMPARE(afterNo, (QVariantList{1, 1}));
+    QVERIFY(!recordAfterNo);
+    QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{0, 0}));
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF") && bytes.endsWith(",重设,全部组别,,,所有题目重设为未抽\r\n")
+                 && bytes.count("\r\n") == 1,
+             bytes.constData());
 }
 
 void TestSettingsWindow::resetOnAnEmptyBank()

@@ -1,5 +1,6 @@
 #include "tools/BankTool.h"
 
+#include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "formats/Export.h"
 #include "core/GroupListFile.h"
@@ -566,6 +567,9 @@ int resetCommand(const Arguments& a, const ToolOutput& io)
     int changed = 0;
     if (!resetDrawnMarks(connection, oneGroup ? &group : nullptr, &changed, &error))
         return fail(error);
+    // The reset stands even when the record cannot say so; the presenter is told.
+    if (!ContestRecord(contestRecordFileBeside(a.bankPath())).recordReset(oneGroup ? &group : nullptr, &error))
+        io.err(error);
     io.out(oneGroup ? QStringLiteral("已把组别“%1”的 %2 道题重置为未抽").arg(group).arg(changed)
                     : QStringLiteral("已把 %1 道题重置为未抽").arg(changed));
     return Done;

@@ -115,6 +115,7 @@ StartedProgram::StartedProgram(const TestDirectories& dirs)
     QString error;
     if (!openBank(dirs.paths(), store, &error))
         notices.texts << error;
+    contest.setRecord(ContestRecord(dirs.paths().contestRecordFile()));
     window = std::make_unique<MainWindow>(contest, dirs.paths(), notices);
     window->show();
 }

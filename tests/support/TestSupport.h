@@ -55,7 +55,17 @@ private:
 class RecordingNotices : public Notices {
 public:
     void notice(QWidget*, const QString& text) override { texts << text; }
+    // Records the question and whether 确定 was the default, and answers it.
+    bool confirm(QWidget*, const QString& text, bool defaultYes) override
+    {
+        questions << text;
+        defaults << defaultYes;
+        return answer;
+    }
     QStringList texts;
+    QStringList questions;
+    QList<bool> defaults;
+    bool answer = true;
 };
 
 // A clock that moves only when the test moves it.

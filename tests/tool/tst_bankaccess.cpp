@@ -112,6 +112,9 @@ void TestBankAccess::readOnlyBank()
     QCOMPARE(runTool({"import", fixturePath("spreadsheets/questions-utf8.csv"), "--bank", "data/q.db"}).status, 0);
     QCOMPARE(runTool({"reset", "--bank", "data/q.db"}).status, 0);
     const QByteArray before = fileBytes("data/q.db");
+    // The reset above left its line in the contest record; the run below may add nothing.
+    const QStringList filesBefore = QDir("data").entryList(QDir::Files | QDir::Hidden);
+    const QByteArray recordBefore = fileBytes("data/抽题记录.csv");
     qputenv("QUIZDRAW_NEW", "另一个密码");
     const auto wasMode = QFile::permissions("data");
     QVERIFY(QFile::setPermissions("data", QFile::ReadOwner | QFile::ExeOwner));
@@ -134,7 +137,8 @@ void TestBankAccess::readOnlyBank()
         QVERIFY2(run.err[0].contains(QDir::current().absoluteFilePath("data")), qPrintable(run.err[0]));
     }
     QCOMPARE(fileBytes("data/q.db"), before);
-    QCOMPARE(QDir("data").entryList(QDir::Files | QDir::Hidden), QStringList{"q.db"});
+    QCOMPARE(QDir("data").entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QCOMPARE(fileBytes("data/抽题记录.csv"), recordBefore);
 }
 
 void TestBankAccess::migrate_data()

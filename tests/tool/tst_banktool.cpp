@@ -344,13 +344,17 @@ void TestBankTool::resetAllOrOneGroup_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QStringList>("stillDrawn"); // numbers
     QTest::addColumn<QString>("said");
+    QTest::addColumn<QByteArray>("recorded"); // the record's line after its time
 
-    QTest::newRow("all") << QStringList{} << QStringList{} << QStringLiteral("已把 3 道题重置为未抽");
+    QTest::newRow("all") << QStringList{} << QStringList{} << QStringLiteral("已把 3 道题重置为未抽")
+                         << QByteArray(",重设,全部组别,,,所有题目重设为未抽\r\n");
     QTest::newRow("one group") << QStringList{"--group", "抢答题"} << QStringList{"1", "10"}
-                               << QStringLiteral("已把组别“抢答题”的 1 道题重置为未抽");
+                               << QStringLiteral("已把组别“抢答题”的 1 道题重置为未抽")
+                               << QByteArray(",重设,抢答题,,,该组题目重设为未抽\r\n");
     // The group name is bound, never spliced: a quote is just a character.
     QTest::newRow("group with a quote") << QStringList{"--group", "O'Brien组"} << QStringList{"1", "7"}
-                                        << QStringLiteral("已把组别“O'Brien组”的 1 道题重置为未抽");
+                                        << QStringLiteral("已把组别“O'Brien组”的 1 道题重置为未抽")
+                                        << QByteArray(",重设,O'Brien组,,,该组题目重设为未抽\r\n");
 }
 
 void TestBankTool::resetAllOrOneGroup()
@@ -358,6 +362,7 @@ void TestBankTool::resetAllOrOneGroup()
     QFETCH(QStringList, args);
     QFETCH(QStringList, stillDrawn);
     QFETCH(QString, said);
+    QFETCH(QByteArray, recorded);
     QList<QuestionRow> rows;
     QString error;
     QVERIFY(readQuestionFile(fixturePath("spreadsheets/questions.xlsx"), {}, &rows, &error));
@@ -375,6 +380,11 @@ void TestBankTool::resetAllOrOneGroup()
         if (row.drawn)
             drawn << row.number;
     QCOMPARE(drawn, stillDrawn);
+    // The tool does not ask, but the contest record beside the bank gets one line.
+    QFile record("data/抽题记录.csv");
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray bytes = record.readAll();
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF") && bytes.endsWith(recorded) && bytes.count("\r\n") == 1, bytes.constData());
 }
 
 void TestBankTool::resetUnknownGroup()

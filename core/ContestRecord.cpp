@@ -1,0 +1,159 @@
+#include "core/ContestRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+QString csvField(QString text)
+{
+    if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r')
+        || text.startsWith(u' ') || text.endsWith(u' '))
+        return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return text;
+}
+
+// The first count characters as a reader counts them: a character outside
+// the Basic Multilingual Plane is one, and never cut in half.
+QString firstCharacters(const QString& text, int count)
+{
+    const QList<uint> characters = text.toUcs4();
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()),
+                             std::min<qsizetype>(count, characters.size()));
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+QString systemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool writeWhole(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group,
+                             const QString& number, const QString& type, const QString& stem)
+{
+    const QStringList fields = {time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate),
+                                action,
+                                oneLine(group),
+                                oneLine(number),
+                                oneLine(type),
+                                firstCharacters(oneLine(stem), 40)};
+    QStringList quoted;
+    for (const QString& field : fields)
+        quoted << csvField(field);
+    return quoted.join(u',').toUtf8() + "\r\n";
+}
+
+bool appendContestRecordLine(const QString& path, const QByteArray& line, QString* error)
+{
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    auto fail = [&](int code) {
+        *error = QStringLiteral("抽题记录没能写入文件 %1（%2），这一条没有记下。请检查磁盘是否已满、"
+                                "该文件或它所在的文件夹是否只读；比赛可以照常进行。")
+                     .arg(QDir::toNativeSeparators(shown), systemReason(code));
+        return false;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    bool created = true;
+    // The record tells who was asked what: private to its owner from the start.
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return fail(errno);
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(code);
+    }
+    // An empty file (new, or left empty by a failed first write) gets the mark.
+    const QByteArray bytes = before.st_size == 0 ? QByteArray(kByteOrderMark) + line : line;
+    if (!writeWhole(fd, bytes) || ::fsync(fd) != 0) {
+        const int code = errno;
+        // Half a line would join the next one into a line no spreadsheet reads right.
+        if (::ftruncate(fd, before.st_size) == 0)
+            ::fsync(fd);
+        ::close(fd);
+        return fail(code);
+    }
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (created) {
+        // The new file's name is only durable once its folder is synced.
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    return true;
+}
+
+ContestRecord::ContestRecord(QString path)
+    : path_(std::move(path))
+{
+}
+
+bool ContestRecord::append(const QString& action, const QString& group, const QString& number, const QString& type,
+                           const QString& stem, QString* error)
+{
+    if (path_.isEmpty())
+        return true;
+    return appendContestRecordLine(path_, contestRecordLine(clock(), action, group, number, type, stem), error);
+}
+
+bool ContestRecord::recordDraw(const Question& question, QString* error)
+{
+    return append(QStringLiteral("抽题"), question.group, question.number, question.type, question.stem, error);
+}
+
+bool ContestRecord::recordUndo(const Question& question, QString* error)
+{
+    return append(QStringLiteral("撤销"), question.group, question.number, question.type, question.stem, error);
+}
+
+bool ContestRecord::recordReset(const QString* group, QString* error)
+{
+    return append(QStringLiteral("重设"), group ? *group : QStringLiteral("全部组别"), {}, {},
+                  group ? QStringLiteral("该组题目重设为未抽") : QStringLiteral("所有题目重设为未抽"), error);
+}
+
+QString contestRecordFileBeside(const QString& bankFile)
+{
+    return QFileInfo(bankFile).absolutePath() + QStringLiteral("/抽题记录.csv");
+}

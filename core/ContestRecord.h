@@ -1,0 +1,48 @@
+// The contest record: one CSV line for every draw, every undo and every
+// reset, so that what happened on stage can be checked afterwards. UTF-8 with
+// a byte order mark and CRLF line ends, which a spreadsheet opens as it is.
+#pragma once
+
+#include "core/Question.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// The columns: time (ISO 8601, local time with its offset), 动作, 组别, 题号,
+// 题型, and the stem's first 40 characters. Fields are quoted where CSV needs
+// it; line breaks inside the stem become spaces, so every entry is one line.
+QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group,
+                             const QString& number, const QString& type, const QString& stem);
+
+// Appends line to path and syncs it to disk before returning. A new file is
+// made readable by its owner only and starts with the byte order mark. A line
+// that could not be written whole is taken back, so the file never holds half
+// a line. False with *error saying which file failed, why, and what to do.
+bool appendContestRecordLine(const QString& path, const QByteArray& line, QString* error);
+
+class ContestRecord {
+public:
+    // An empty path keeps no record.
+    explicit ContestRecord(QString path = {});
+
+    QString path() const { return path_; }
+    bool recordDraw(const Question& question, QString* error);
+    bool recordUndo(const Question& question, QString* error);
+    // group: the one group reset, or nullptr for every group.
+    bool recordReset(const QString* group, QString* error);
+
+    // Where the time comes from; tests pin it.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+private:
+    bool append(const QString& action, const QString& group, const QString& number, const QString& type,
+                const QString& stem, QString* error);
+
+    QString path_;
+};
+
+// The record's file beside a bank file.
+QString contestRecordFileBeside(const QString& bankFile);

@@ -1,0 +1,296 @@
+// The presenter's console: where it goes beside the audience window, what it
+// shows the presenter and not the audience, and the keys both windows share.
+// Built twice: on one screen, and on two (laptop and projector) from Qt's
+// offscreen screen file.
+#include "core/Contest.h"
+#include "gui/ConsoleWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// A started program with two groups, and its console opened by Ctrl+P.
+struct Venue {
+    TestDirectories dirs;
+    std::unique_ptr<StartedProgram> program;
+    ConsoleWindow* console = nullptr;
+
+    Venue()
+    {
+        QString error;
+        QuestionValues withAnswer = question("1", "必答题");
+        withAnswer.insert("答案", "C");
+        withAnswer.insert("选项三", "丙");
+        if (!createBank(dirs.bankPath(), {withAnswer, question("2", "抢答题")}, &error))
+            qFatal("%s", qPrintable(error));
+        dirs.writeProgramFile("data/组别列表.txt", QStringLiteral("必答题\r\n抢答题").toLocal8Bit());
+        program = std::make_unique<StartedProgram>(dirs);
+        // Shortcuts reach the active window only.
+        program->window->activateWindow();
+        if (!QTest::qWaitForWindowActive(program->window.get()))
+            qFatal("the audience window never became active");
+        QTest::keyClick(program->window.get(), Qt::Key_P, Qt::ControlModifier);
+        console = program->window->console();
+    }
+    MainWindow& audience() { return *program->window; }
+    Contest& contest() { return program->contest; }
+    template <typename T>
+    T* control(QWidget* window, const char* name)
+    {
+        return window->findChild<T*>(QString::fromUtf8(name));
+    }
+    QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
+};
+
+} // namespace
+
+class TestConsole : public QObject {
+    Q_OBJECT
+private slots:
+    void placement();
+#ifndef TWO_SCREENS
+    void showsThePresenterWhatTheAudienceDoesNotSee();
+    void clickerKeysInBothWindows_data();
+    void clickerKeysInBothWindows();
+    void presetKeysInTheConsole();
+    void undoAsksFirst_data();
+    void undoAsksFirst();
+    void groupChosenInOneShowsInTheOther();
+    void settingsOpenOverTheConsole();
+    void unwritableRecordIsToldAndTheQuestionShows();
+#endif
+};
+
+void TestConsole::placement()
+{
+    Venue v;
+    QVERIFY(v.console);
+    QCOMPARE(v.console->windowTitle(), QString("主持人控制台"));
+    QVERIFY(v.console->isVisible());
+#ifdef TWO_SCREENS
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(v.console->screen()->name(), QString("laptop"));
+    QCOMPARE(v.audience().screen()->name(), QString("projector"));
+    QVERIFY(v.audience().windowState() & Qt::WindowFullScreen);
+    QVERIFY(QRect(1366, 0, 1920, 1080).contains(v.audience().geometry().topLeft()));
+    QVERIFY(QRect(0, 0, 1366, 768).contains(v.console->geometry().topLeft()));
+#else
+    // A rehearsal: an ordinary window beside the audience window, which stays as it was.
+    QVERIFY(!(v.console->windowState() & Qt::WindowFullScreen));
+    QVERIFY(!(v.audience().windowState() & Qt::WindowFullScreen));
+    QCOMPARE(v.audience().size(), QSize(1024, 768));
+    const QRect desk = v.console->screen()->availableGeometry();
+    QVERIFY(desk.contains(v.console->frameGeometry().topLeft()));
+    QVERIFY2(v.console->geometry().left() >= v.audience().geometry().right() + 1
+                 || v.console->frameGeometry().right() == desk.right(),
+             "the console neither beside the audience window nor at the screen's edge");
+#endif
+    // Ctrl+P again brings back the same console.
+    v.console->hide();
+    v.audience().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&v.audience()));
+    QTest::keyClick(&v.audience(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(v.audience().console(), v.console);
+    QVERIFY(v.console->isVisible());
+}
+
+#ifndef TWO_SCREENS
+
+void TestConsole::showsThePresenterWhatTheAudienceDoesNotSee()
+{
+    Venue v;
+    v.contest().chooseGroup("必答题");
+    QCOMPARE(v.control<QLabel>(v.console, "标签题数")->text(), QString("共1题，未抽1题"));
+    v.contest().pressDraw();
+    v.contest().pressDraw();
+    QCOMPARE(v.control<QLabel>(v.console, "标签题号")->text(), QString("1"));
+    QCOMPARE(v.control<QLabel>(v.console, "标签组别")->text(), QString("必答题"));
+    QCOMPARE(v.control<QLabel>(v.console, "标签题型")->text(), QString("单选题"));
+    QCOMPARE(v.control<QPlainTextEdit>(v.console, "编辑框题目")->toPlainText(), QString("题1\n\nA.甲\nB.乙\nC.丙\n"));
+    QCOMPARE(v.control<QLabel>(v.console, "标签答案")->text(), QString("C"));
+    QCOMPARE(v.control<QLabel>(v.console, "标签题数")->text(), QString("共1题，未抽0题"));
+    // The audience window keeps its answer hidden.
+    QVERIFY(!v.audience().标签答案->isVisible());
+    v.contest().chooseGroup("抢答题");
+    v.contest().pressDraw();
+    v.contest().pressDraw();
+    auto* draws = v.control<QListWidget>(v.console, "列表本场抽题");
+    QCOMPARE(draws->count(), 2);
+    QVERIFY(draws->item(0)->text().startsWith("第2题　抢答题"));
+    QVERIFY(draws->item(1)->text().startsWith("第1题　必答题"));
+}
+
+void TestConsole::clickerKeysInBothWindows_data()
+{
+    QTest::addColumn<bool>("inConsole");
+    QTest::newRow("audience window") << false;
+    QTest::newRow("console") << true;
+}
+
+void TestConsole::clickerKeysInBothWindows()
+{
+    QFETCH(bool, inConsole);
+    Venue v;
+    QWidget* target = inConsole ? static_cast<QWidget*>(v.console) : &v.audience();
+    target->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(target));
+    v.contest().chooseGroup("必答题");
+    QTest::keyClick(target, Qt::Key_PageDown);
+    QCOMPARE(v.contest().phase(), Contest::Phase::Rolling);
+    QTest::keyClick(target, Qt::Key_PageDown);
+    QCOMPARE(v.contest().phase(), Contest::Phase::Idle);
+    QCOMPARE(v.drawn(), (QVariantList{1, 0}));
+    QTest::keyClick(target, Qt::Key_PageUp);
+    QVERIFY(v.audience().标签答案->isVisible());
+    QTest::keyClick(target, Qt::Key_PageUp);
+    QVERIFY(!v.audience().标签答案->isVisible());
+}
+
+void TestConsole::presetKeysInTheConsole()
+{
+    Venue v;
+    auto* draw = v.control<QPushButton>(v.console, "按钮抽题");
+    draw->setFocus();
+    QTest::keyClick(draw, Qt::Key_S);
+    QCOMPARE(v.contest().pendingPreset(), Preset::Two);
+    QCOMPARE(v.control<QLabel>(v.console, "标签预设")->text(), QString("下一题预设：作弊二（S）"));
+    // Ctrl with a preset letter is not a preset.
+    QTest::keyClick(draw, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(v.contest().pendingPreset(), Preset::Two);
+    QTest::keyClick(draw, Qt::Key_F);
+    QCOMPARE(v.control<QLabel>(v.console, "标签预设")->text(), QString("下一题预设：无"));
+}
+
+void TestConsole::undoAsksFirst_data()
+{
+    QTest::addColumn<bool>("inConsole");
+    QTest::addColumn<bool>("byButton");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Ctrl+Z in the audience window, confirmed") << false << false << true;
+    QTest::newRow("Ctrl+Z in the console, confirmed") << true << false << true;
+    QTest::newRow("the console's button, confirmed") << true << true << true;
+    QTest::newRow("Ctrl+Z, cancelled") << false << false << false;
+}
+
+void TestConsole::undoAsksFirst()
+{
+    QFETCH(bool, inConsole);
+    QFETCH(bool, byButton);
+    QFETCH(bool, answer);
+    Venue v;
+    RecordingNotices& notices = v.program->notices;
+    notices.answer = answer;
+    auto* undo = v.control<QPushButton>(v.console, "按钮撤销");
+    QVERIFY(!undo->isEnabled());
+    v.contest().chooseGroup("必答题");
+    v.contest().pressDraw();
+    v.contest().pressDraw();
+    QVERIFY(undo->isEnabled());
+    QVERIFY(v.audience().透明标签题干->text().startsWith("题1"));
+
+    QWidget* target = inConsole ? static_cast<QWidget*>(v.console) : &v.audience();
+    target->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(target));
+    if (byButton)
+        undo->click();
+    else
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(notices.questions, QStringList{"撤销上一次抽题：第1题（必答题）？"});
+    QCOMPARE(notices.defaults, QList<bool>{true});
+    if (!answer) {
+        QCOMPARE(v.drawn(), (QVariantList{1, 0}));
+        QVERIFY(v.audience().透明标签题干->text().startsWith("题1"));
+        QVERIFY(undo->isEnabled());
+        return;
+    }
+    QCOMPARE(v.drawn(), (QVariantList{0, 0}));
+    QVERIFY(v.audience().透明标签题干->text().isEmpty());
+    QCOMPARE(v.audience().透明标签2->text(), QString("该组题库共有1题，还有1题未抽"));
+    QVERIFY(v.control<QLabel>(v.console, "标签题号")->text().isEmpty());
+    QCOMPARE(v.control<QListWidget>(v.console, "列表本场抽题")->count(), 0);
+    QVERIFY(!undo->isEnabled());
+    // Nothing more of this run: Ctrl+Z asks nothing.
+    QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(notices.questions.size(), 1);
+}
+
+void TestConsole::groupChosenInOneShowsInTheOther()
+{
+    Venue v;
+    auto* chooser = v.control<QComboBox>(v.console, "组合框组别");
+    QCOMPARE(chooser->count(), 2);
+    QCOMPARE(chooser->currentIndex(), -1);
+    chooser->setCurrentIndex(1);
+    emit chooser->activated(1);
+    QCOMPARE(v.contest().group(), QString("抢答题"));
+    QCOMPARE(v.audience().组合框1->currentText(), QString("抢答题"));
+    v.audience().组合框1->setCurrentIndex(0);
+    emit v.audience().组合框1->activated(0);
+    QCOMPARE(chooser->currentText(), QString("必答题"));
+}
+
+void TestConsole::settingsOpenOverTheConsole()
+{
+    Venue v;
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        auto* settings = qobject_cast<SettingsWindow*>(QApplication::activeModalWidget());
+        if (settings) {
+            parent = settings->parentWidget();
+            settings->reject();
+        }
+    });
+    v.control<QPushButton>(v.console, "按钮设置")->click();
+    QCOMPARE(parent, static_cast<QWidget*>(v.console));
+}
+
+void TestConsole::unwritableRecordIsToldAndTheQuestionShows()
+{
+    Venue v;
+    QVERIFY(QDir().mkpath(v.dirs.paths().contestRecordFile()));
+    v.contest().chooseGroup("必答题");
+    v.audience().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&v.audience()));
+    QTest::keyClick(&v.audience(), Qt::Key_PageDown);
+    QTest::keyClick(&v.audience(), Qt::Key_PageDown);
+    QVERIFY(v.audience().透明标签题干->text().startsWith("题1"));
+    QCOMPARE(v.program->notices.texts.size(), 1);
+    QVERIFY(v.program->notices.texts.first().contains("抽题记录.csv"));
+    QCOMPARE(v.drawn(), (QVariantList{1, 0}));
+}
+
+#endif
+
+int main(int argc, char** argv)
+{
+#ifdef TWO_SCREENS
+    // The laptop is the primary screen; the projector lies to its right.
+    QTemporaryDir dir;
+    const QString config = dir.filePath("screens.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,"dpr":1},)"
+               R"({"name":"projector","x":1366,"y":0,"width":1920,"height":1080,"logicalDpi":96,"dpr":1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+#endif
+    QApplication application(argc, argv);
+    TestConsole test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_console.moc"

@@ -1,0 +1,306 @@
+// The contest record and undo, with no window: the record's bytes, the order
+// of disk and screen, a record that cannot be written, and taking draws back.
+#include "core/Contest.h"
+#include "core/ContestRecord.h"
+#include "tests/support/PermissionsBind.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QDateTime kNoon(QDate(2026, 5, 1), QTime(12, 30, 5), Qt::OffsetFromUTC, 8 * 3600);
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A bank, a contest over it keeping its record in data/, and a pinned clock.
+struct Fixture {
+    TestDirectories dirs;
+    QuestionStore store;
+    Contest contest{store};
+    QSignalSpy failures{&contest, &Contest::failed};
+
+    explicit Fixture(const QList<QuestionValues>& questions)
+    {
+        QString error;
+        if (!createBank(dirs.bankPath(), questions, &error) || !store.open(dirs.bankPath(), bankPassword(), &error))
+            qFatal("cannot open the test bank: %s", qPrintable(error));
+        ContestRecord record(recordPath());
+        record.clock = [] { return kNoon; };
+        contest.setRecord(record);
+    }
+    QString recordPath() const { return dirs.paths().contestRecordFile(); }
+    QByteArray record() const { return readAll(recordPath()); }
+    void draw()
+    {
+        contest.pressDraw();
+        contest.pressDraw();
+    }
+    QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
+};
+
+QByteArray line(const char* action, const QString& number, const QString& group)
+{
+    return QStringLiteral("2026-05-01T12:30:05+08:00,%1,%2,%3,单选题,题%3\r\n")
+        .arg(QString::fromUtf8(action), group, number)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void lineFields_data();
+    void lineFields();
+    void newFileIsPrivateWithOneByteOrderMark();
+    void unwritableRecordFails_data();
+    void unwritableRecordFails();
+    void drawsAndUndosAreRecordedInOrder();
+    void recordAndMarkReachDiskBeforeTheScreen();
+    void failedRecordIsToldAndTheContestGoesOn();
+    void undoGoesBackThroughThisRunOnly();
+    void nothingToUndoAfterARestart();
+    void noUndoWhileRolling();
+    void failedUndoChangesNothing();
+    void resetForgetsThisRunsDraws();
+};
+
+void TestRecord::lineFields_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray head = "2026-05-01T12:30:05+08:00,抽题,";
+    QTest::newRow("plain") << "必答题" << "中国的首都是？" << head + "必答题,7,单选题,中国的首都是？\r\n";
+    QTest::newRow("comma and quote are quoted") << "必答题" << "他说\"好\",然后" << head + "必答题,7,单选题,\"他说\"\"好\"\",然后\"\r\n";
+    QTest::newRow("group with comma") << "A,B" << "题" << head + "\"A,B\",7,单选题,题\r\n";
+    QTest::newRow("line breaks become spaces") << "必答题" << "第一行\r\n第二行" << head + "必答题,7,单选题,第一行 第二行\r\n";
+    QTest::newRow("leading space is kept by quoting") << "必答题" << " 题" << head + "必答题,7,单选题,\" 题\"\r\n";
+    // 45 characters, the 40th outside the BMP: cut after it, never inside it.
+    QTest::newRow("forty characters, none split")
+        << "必答题" << QString(39, u'字') + QString::fromUcs4(U"\U00020000") + QString(5, u'尾')
+        << head + "必答题,7,单选题," + QString(QString(39, u'字') + QString::fromUcs4(U"\U00020000")).toUtf8() + "\r\n";
+}
+
+void TestRecord::lineFields()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, stem);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(contestRecordLine(kNoon, "抽题", group, "7", "单选题", stem), expected);
+}
+
+void TestRecord::newFileIsPrivateWithOneByteOrderMark()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("抽题记录.csv");
+    QString error;
+    QVERIFY2(appendContestRecordLine(path, "a\r\n", &error), qPrintable(error));
+    QVERIFY2(appendContestRecordLine(path, "b\r\n", &error), qPrintable(error));
+    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF" "a\r\nb\r\n"));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    // A record the presenter already has keeps its own bytes and gets no mark.
+    const QString old = dir.filePath("旧记录.csv");
+    QFile file(old);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x\r\n");
+    file.close();
+    QVERIFY(appendContestRecordLine(old, "y\r\n", &error));
+    QCOMPARE(readAll(old), QByteArray("x\r\ny\r\n"));
+}
+
+void TestRecord::unwritableRecordFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("the record is a folder") << "folder";
+    QTest::newRow("no such folder") << "missing";
+    QTest::newRow("read-only file") << "readonly";
+}
+
+void TestRecord::unwritableRecordFails()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath("抽题记录.csv");
+    if (kind == "folder")
+        QVERIFY(QDir().mkpath(path));
+    if (kind == "missing")
+        path = dir.filePath("没有/抽题记录.csv");
+    if (kind == "readonly") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF" "a\r\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+    }
+    PermissionsBind bind;
+    QString error;
+    QVERIFY(!appendContestRecordLine(path, "b\r\n", &error));
+    QVERIFY2(error.contains(QFileInfo(path).absoluteFilePath()) && error.contains("比赛可以照常进行"), qPrintable(error));
+    if (kind == "readonly")
+        QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF" "a\r\n"));
+}
+
+void TestRecord::drawsAndUndosAreRecordedInOrder()
+{
+    Fixture f({question("1", "必答题"), question("2", "必答题")});
+    f.contest.chooseGroup("必答题");
+    f.draw();
+    const QString first = f.contest.current()->number;
+    f.contest.pressPresetKey(Qt::Key_A); // a preset draw is recorded as a draw
+    f.draw();
+    const QString second = f.contest.current()->number;
+    QVERIFY(f.contest.undoLastDraw());
+    QCOMPARE(f.record(), QByteArray("\xEF\xBB\xBF") + line("抽题", first, "必答题") + line("抽题", second, "必答题")
+                             + line("撤销", second, "必答题"));
+    QVERIFY(f.failures.isEmpty());
+}
+
+void TestRecord::recordAndMarkReachDiskBeforeTheScreen()
+{
+    Fixture f({question("1", "必答题")});
+    f.contest.chooseGroup("必答题");
+    QByteArray seenAtDraw, seenAtUndo;
+    QVariantList marksAtDraw, marksAtUndo;
+    connect(&f.contest, &Contest::drawn, this, [&] {
+        seenAtDraw = f.record();
+        marksAtDraw = f.drawn();
+    });
+    connect(&f.contest, &Contest::undone, this, [&] {
+        seenAtUndo = f.record();
+        marksAtUndo = f.drawn();
+    });
+    f.draw();
+    QVERIFY(f.contest.undoLastDraw());
+    QCOMPARE(seenAtDraw, QByteArray("\xEF\xBB\xBF") + line("抽题", "1", "必答题"));
+    QCOMPARE(marksAtDraw, (QVariantList{1}));
+    QCOMPARE(seenAtUndo, seenAtDraw + line("撤销", "1", "必答题"));
+    QCOMPARE(marksAtUndo, (QVariantList{0}));
+}
+
+void TestRecord::failedRecordIsToldAndTheContestGoesOn()
+{
+    Fixture f({question("1", "必答题"), question("2", "必答题")});
+    QVERIFY(QDir().mkpath(f.recordPath())); // a folder where the file should be
+    QSignalSpy drawn(&f.contest, &Contest::drawn);
+    QSignalSpy undone(&f.contest, &Contest::undone);
+    f.contest.chooseGroup("必答题");
+    f.draw();
+    QCOMPARE(drawn.size(), 1);
+    QCOMPARE(f.failures.size(), 1);
+    QVERIFY(f.failures.first().first().toString().contains(QFileInfo(f.recordPath()).absoluteFilePath()));
+    QCOMPARE(f.contest.draws().size(), 1);
+    f.draw();
+    QCOMPARE(drawn.size(), 2);
+    QCOMPARE(f.drawn(), (QVariantList{1, 1}));
+    QVERIFY(f.contest.undoLastDraw());
+    QCOMPARE(undone.size(), 1);
+    QCOMPARE(f.failures.size(), 3);
+    QCOMPARE(f.drawn().count(1), 1);
+}
+
+void TestRecord::undoGoesBackThroughThisRunOnly()
+{
+    // Question 3 was drawn in an earlier run.
+    Fixture f({question("1", "必答题"), question("2", "抢答题"), question("3", "必答题", 1)});
+    QSignalSpy status(&f.contest, &Contest::statusChanged);
+    QSignalSpy undone(&f.contest, &Contest::undone);
+    f.contest.chooseGroup("必答题");
+    f.draw();
+    f.contest.chooseGroup("抢答题");
+    f.draw();
+    QCOMPARE(f.drawn(), (QVariantList{1, 1, 1}));
+    QCOMPARE(f.contest.undoableDraw()->number, QString("2"));
+
+    QVERIFY(f.contest.undoLastDraw());
+    QCOMPARE(undone.last().first().value<Question>().number, QString("2"));
+    QCOMPARE(f.drawn(), (QVariantList{1, 0, 1}));
+    QCOMPARE(f.contest.counts(), (GroupCounts{1, 1}));
+    QCOMPARE(status.last().first().toString(), QString("该组题库共有1题，还有1题未抽"));
+    QVERIFY(!f.contest.current());
+
+    QVERIFY(f.contest.undoLastDraw());
+    QCOMPARE(f.drawn(), (QVariantList{0, 0, 1}));
+    // Nothing of this run is left; the earlier run's mark stays.
+    QVERIFY(!f.contest.undoableDraw());
+    QVERIFY(!f.contest.undoLastDraw());
+    QCOMPARE(f.drawn(), (QVariantList{0, 0, 1}));
+    QCOMPARE(undone.size(), 2);
+}
+
+void TestRecord::nothingToUndoAfterARestart()
+{
+    Fixture f({question("1", "必答题"), question("2", "必答题")});
+    f.contest.chooseGroup("必答题");
+    f.draw();
+    // The program starts again over the same bank.
+    QuestionStore store;
+    QString error;
+    f.store.close();
+    QVERIFY2(store.open(f.dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    Contest restarted(store);
+    restarted.setRecord(ContestRecord(f.recordPath()));
+    restarted.chooseGroup("必答题");
+    QVERIFY(!restarted.undoableDraw());
+    QVERIFY(!restarted.undoLastDraw());
+    QCOMPARE(f.drawn().count(1), 1);
+    QCOMPARE(f.record().count("撤销"), 0);
+}
+
+void TestRecord::noUndoWhileRolling()
+{
+    Fixture f({question("1", "必答题"), question("2", "必答题")});
+    f.contest.chooseGroup("必答题");
+    f.draw();
+    f.contest.pressDraw();
+    QVERIFY(!f.contest.undoableDraw());
+    QVERIFY(!f.contest.undoLastDraw());
+    QCOMPARE(f.drawn().count(1), 1);
+    f.contest.pressDraw();
+    QCOMPARE(f.contest.undoableDraw()->number, f.contest.current()->number);
+}
+
+void TestRecord::failedUndoChangesNothing()
+{
+    Fixture f({question("1", "必答题")});
+    QSignalSpy undone(&f.contest, &Contest::undone);
+    f.contest.chooseGroup("必答题");
+    f.draw();
+    QString error;
+    QVERIFY(f.store.connection().exec(
+        "CREATE TRIGGER forbid BEFORE UPDATE ON \"题库\" BEGIN SELECT RAISE(ABORT, 'read only'); END", &error));
+    QVERIFY(!f.contest.undoLastDraw());
+    QVERIFY(undone.isEmpty());
+    QCOMPARE(f.failures.size(), 1);
+    QVERIFY(f.failures.first().first().toString().contains("第1题（必答题）"));
+    // Still standing: the draw can be taken back once the bank allows it.
+    QCOMPARE(f.contest.draws().size(), 1);
+    QCOMPARE(f.drawn(), (QVariantList{1}));
+    QCOMPARE(f.record().count("撤销"), 0);
+}
+
+void TestRecord::resetForgetsThisRunsDraws()
+{
+    Fixture f({question("1", "必答题")});
+    f.contest.chooseGroup("必答题");
+    f.draw();
+    f.contest.forgetDraws();
+    QVERIFY(!f.contest.undoableDraw());
+    QString error;
+    QVERIFY(f.contest.record().recordReset(nullptr, &error));
+    QVERIFY(f.record().endsWith("2026-05-01T12:30:05+08:00,重设,全部组别,,,所有题目重设为未抽\r\n"));
+}
+
+QTEST_MAIN(TestRecord)
+#include "tst_record.moc"
