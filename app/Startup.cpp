@@ -6,6 +6,7 @@
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
+#include "gui/ContestKeys.h"
 #include "gui/EffectSound.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
@@ -13,6 +14,8 @@
 #include "gui/Notices.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QScreen>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -45,7 +48,50 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// Ends the event loop once watched has painted for the first time.
+class FirstPaintQuit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+void quitAfterFirstPaint(QWidget* watched)
+{
+    watched->installEventFilter(new FirstPaintQuit(watched));
+}
+
+// The program's exit status for a command line it cannot follow.
+constexpr int kUsageError = 2;
+
 } // namespace
+
+QScreen* findScreen(const QString& wanted, QString* error)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    bool isNumber = false;
+    const int number = wanted.trimmed().toInt(&isNumber);
+    if (isNumber && number >= 1 && number <= screens.size())
+        return screens.at(number - 1);
+    for (QScreen* screen : screens) {
+        if (screen->name() == wanted)
+            return screen;
+    }
+    QStringList known;
+    for (int i = 0; i < screens.size(); ++i) {
+        const QSize size = screens.at(i)->geometry().size();
+        known << QStringLiteral("%1 %2（%3 × %4）").arg(i + 1).arg(screens.at(i)->name()).arg(size.width()).arg(size.height());
+    }
+    *error = QStringLiteral("没有屏幕“%1”。现有的屏幕：%2。请在 --screen 后写其中一个的编号或名称。")
+                 .arg(wanted, known.isEmpty() ? QStringLiteral("无") : known.join(QStringLiteral("，")));
+    return nullptr;
+}
 
 int runProgram(int argc, char** argv)
 {
@@ -56,6 +102,39 @@ int runProgram(int argc, char** argv)
     }
     QApplication application(argc, argv);
     installChineseFonts();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("知识竞赛抽题程序"));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption fullScreenOption(QStringLiteral("fullscreen"), QStringLiteral("全屏显示抽题窗口（F11 切换）。"));
+    const QCommandLineOption screenOption(QStringLiteral("screen"),
+                                          QStringLiteral("在这个屏幕上显示抽题窗口：编号（从 1 数起）或名称。"),
+                                          QStringLiteral("编号或名称"));
+    const QCommandLineOption consoleOption(QStringLiteral("console"),
+                                           QStringLiteral("同时打开主持人控制台（Ctrl+P 也可打开）。"));
+    parser.addOption(fullScreenOption);
+    parser.addOption(screenOption);
+    parser.addOption(consoleOption);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        QTextStream(stderr) << QStringLiteral("命令行有误：%1。用 --help 查看可用的选项。\n").arg(parser.errorText());
+        return kUsageError;
+    }
+    if (parser.isSet(helpOption)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    // Without a choice the window starts where it always has, at (0, 0).
+    QScreen* screen = QGuiApplication::screenAt(QPoint(0, 0));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (parser.isSet(screenOption)) {
+        QString screenError;
+        screen = findScreen(parser.value(screenOption), &screenError);
+        if (!screen) {
+            QTextStream(stderr) << screenError << '\n';
+            return kUsageError;
+        }
+    }
 
     const ProgramPaths paths = ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath());
     QuestionStore store;
@@ -69,13 +148,17 @@ int runProgram(int argc, char** argv)
     timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
     timer.follow(contest);
     window.showTimer(timer);
-    window.move(0, 0);
-    window.show();
+    QObject::connect(&window.keys(), &ContestKeys::quitRequested, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.showOn(screen, parser.isSet(fullScreenOption));
+    // For measuring start-up: the program ends once its first window has painted.
+    if (qEnvironmentVariableIsSet("QUIZDRAW_QUIT_WHEN_SHOWN"))
+        quitAfterFirstPaint(&window);
     // Opened once the window shows, so that moving an old bank over has a
     // window to show its progress on.
     QString error;
     const bool opened = openBank(paths, store, &error, &window);
-    if (QCoreApplication::arguments().contains(QStringLiteral("--console")))
+    if (parser.isSet(consoleOption))
         window.openConsole();
     if (!opened)
         notices.notice(&window, error);

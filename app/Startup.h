@@ -1,6 +1,7 @@
 // The program's start: the bank, the contest and the audience window.
 #pragma once
 
+class QScreen;
 class QString;
 class QuestionStore;
 class QWidget;
@@ -14,6 +15,11 @@ struct ProgramPaths;
 // told about it. With progressParent, moving the old bank shows its progress
 // in a small window over it that the presenter can cancel.
 bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr);
+
+// The screen that --screen names: its number in the list of screens,
+// counting from 1, or its name. Null, with *error one line naming every
+// screen there is, when there is no such screen.
+QScreen* findScreen(const QString& wanted, QString* error);
 
 // Entry point of the program: shows the audience window and runs the event loop.
 int runProgram(int argc, char** argv);

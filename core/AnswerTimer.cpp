@@ -65,6 +65,7 @@ void AnswerTimer::follow(Contest& contest)
     connect(&contest, &Contest::drawn, this, [this](const Question& question) { questionShown(question.subjective); });
     connect(&contest, &Contest::rollingStarted, this, &AnswerTimer::stopAndHide);
     connect(&contest, &Contest::nothingLeft, this, &AnswerTimer::stopAndHide);
+    connect(&contest, &Contest::undone, this, &AnswerTimer::stopAndHide);
 }
 
 qint64 AnswerTimer::remainingMs() const

@@ -85,7 +85,7 @@ public:
     // edited file counts from the next draw.
     void setSettingsSource(std::function<TimerSettings()> source) { settingsSource_ = std::move(source); }
     // A draw arms the timer for the drawn question; a new draw, the rolling
-    // preview and a draw that found nothing stop and hide it.
+    // preview, an undo and a draw that found nothing stop and hide it.
     void follow(Contest& contest);
 
     State state() const { return state_; }

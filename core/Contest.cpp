@@ -100,12 +100,18 @@ void Contest::stopAndDraw()
     current_ = store_.pickUndrawn(group_, preset, generator_);
     if (!store_.isOpen()) {
         // The presenter was told why at start; a used-up group would be the wrong story.
-        emit nothingLeft();
+        emit nothingLeft(Shortfall::BankNotOpen, bankNotOpenText());
         emit statusChanged(bankNotOpenText());
         return;
     }
+    if (!current_ && group_.isEmpty()) {
+        // Nothing to count either: the chooser is what the presenter must use first.
+        emit nothingLeft(Shortfall::NoGroupChosen, noGroupChosenText());
+        emit statusChanged(noGroupChosenText());
+        return;
+    }
     if (!current_) {
-        emit nothingLeft();
+        emit nothingLeft(Shortfall::GroupUsedUp, groupExhaustedText());
     } else {
         // The mark goes to disk before the audience sees the question. A
         // read-only bank was announced at start: its draws are shown but

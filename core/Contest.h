@@ -20,6 +20,9 @@ class Contest : public QObject {
     Q_OBJECT
 public:
     enum class Phase { Idle, Rolling };
+    // Why a draw found nothing to show.
+    enum class Shortfall { GroupUsedUp, NoGroupChosen, BankNotOpen };
+    Q_ENUM(Shortfall)
 
     explicit Contest(QuestionStore& store, QObject* parent = nullptr);
 
@@ -79,7 +82,8 @@ signals:
     // A draw stopped on question, which is marked drawn.
     void drawn(const Question& question);
     // A draw found no undrawn question of the group; nothing was marked.
-    void nothingLeft();
+    // message says why, in the words of the status line.
+    void nothingLeft(Contest::Shortfall why, const QString& message);
     void answerShownChanged(bool shown);
     // question's draw was taken back; nothing is on screen any more.
     void undone(const Question& question);

@@ -189,6 +189,54 @@ int readDisplaySetting(const QString& path, const QString& key)
     return textToInt(readDisplaySettingText(path, key));
 }
 
+const IniValues& shippedDisplaySizes()
+{
+    static const IniValues sizes{{QStringLiteral("q"), QStringLiteral("24")},  {QStringLiteral("1a"), QStringLiteral("72")},
+                                 {QStringLiteral("1h"), QStringLiteral("180")}, {QStringLiteral("1w"), QStringLiteral("320")},
+                                 {QStringLiteral("2a"), QStringLiteral("28")},  {QStringLiteral("2h"), QStringLiteral("300")},
+                                 {QStringLiteral("2w"), QStringLiteral("760")}};
+    return sizes;
+}
+
+bool isValidDisplaySize(const QString& text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 4)
+        return false;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const int value = digits.toInt();
+    return value >= 1 && value <= 2000;
+}
+
+int readDisplaySize(const QString& path, const QString& key)
+{
+    const QString text = readDisplaySettingText(path, key);
+    if (isValidDisplaySize(text))
+        return text.trimmed().toInt();
+    for (const auto& [shippedKey, value] : shippedDisplaySizes()) {
+        if (shippedKey.compare(key, Qt::CaseInsensitive) == 0)
+            return value.toInt();
+    }
+    return textToInt(text);
+}
+
+QStringList invalidDisplaySizes(const QString& path)
+{
+    QStringList problems;
+    if (!QFileInfo::exists(path))
+        return problems;
+    for (const auto& [key, shipped] : shippedDisplaySizes()) {
+        const QString text = readDisplaySettingText(path, key);
+        if (!isValidDisplaySize(text))
+            problems << QStringLiteral("显示设置文件 %1 里 %2 的值“%3”不是 1 到 2000 之间的整数，程序改用 %4")
+                            .arg(QFileInfo(path).absoluteFilePath(), key, text, shipped);
+    }
+    return problems;
+}
+
 bool writeDisplaySetting(const QString& path, const QString& key, const QString& text, QString* error)
 {
     return writeIniValues(path, kDisplaySection, {{key, text}}, error);

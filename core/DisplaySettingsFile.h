@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 inline const QString kDisplaySection = QStringLiteral("myset");
@@ -24,6 +25,18 @@ QString readDisplaySettingText(const QString& path, const QString& key);
 // The same value as an integer (see textToInt).
 int readDisplaySetting(const QString& path, const QString& key);
 bool writeDisplaySetting(const QString& path, const QString& key, const QString& text, QString* error = nullptr);
+
+// The sizes the program ships with, in the order of the shipped file, in
+// the scene's 1024 × 768 units.
+const IniValues& shippedDisplaySizes();
+// A size the program takes: a whole number from 1 to 2000, blanks around it allowed.
+bool isValidDisplaySize(const QString& text);
+// The size under key as the program uses it: the file's value, or the
+// shipped value where the file holds no valid size for the key.
+int readDisplaySize(const QString& path, const QString& key);
+// One line for every key whose value in an existing file is not a valid
+// size, saying what the program uses instead; empty when all are valid.
+QStringList invalidDisplaySizes(const QString& path);
 
 // Leading blanks, an optional sign and the leading digits: "24", " 24" and
 // "24px" give 24, "12.7" gives 12, "" and "abc" give 0. Too large a number is

@@ -88,6 +88,11 @@ QString groupExhaustedText()
     return QStringLiteral("该组题已经抽完了！");
 }
 
+QString noGroupChosenText()
+{
+    return QStringLiteral("请先选择组别");
+}
+
 QString bankNotOpenText()
 {
     return QStringLiteral("题库没有打开，不能抽题");

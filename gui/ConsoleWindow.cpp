@@ -4,6 +4,7 @@
 #include "core/GroupListFile.h"
 #include "gui/ContestKeys.h"
 #include "gui/MainWindow.h"
+#include "gui/TimerPanel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -134,9 +135,9 @@ void ConsoleWindow::buildControls(const QStringList& groups)
 
 void ConsoleWindow::bindContest()
 {
-    auto* keys = new ContestKeys(contest_, this);
+    keys_ = new ContestKeys(contest_, this);
     for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框组别, 按钮抽题, 按钮答案, 按钮撤销, 按钮设置})
-        control->installEventFilter(keys);
+        keys_->watch(control);
     bindWindowKeys(*this, *按钮抽题, *按钮答案, 按钮撤销, contest_, notices_);
     connect(按钮抽题, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(按钮答案, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
@@ -164,6 +165,19 @@ void ConsoleWindow::bindContest()
         updateButtons();
     });
     connect(&contest_, &Contest::answerShownChanged, this, &ConsoleWindow::updateButtons);
+}
+
+void ConsoleWindow::showTimer(AnswerTimer& timer)
+{
+    if (计时面板)
+        return;
+    计时面板 = new TimerPanel(timer, this);
+    // Beside the buttons that drive the contest, above the armed preset.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->insertWidget(column->indexOf(标签预设), 计时面板);
+    auto* keys = new TimerKeys(timer, this);
+    for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框组别, 按钮抽题, 按钮答案, 按钮撤销, 按钮设置})
+        control->installEventFilter(keys);
 }
 
 void ConsoleWindow::showQuestion(const Question* question)
@@ -208,9 +222,12 @@ void placeConsole(MainWindow& audience, ConsoleWindow& console)
         const QRect desk = primary->availableGeometry();
         console.move(desk.topLeft() + QPoint(40, 40));
         console.show();
-        audience.setScreen(stage);
-        audience.move(stage->geometry().topLeft());
-        audience.showFullScreen();
+        if (!audience.isFullScreen() || audience.screen() != stage) {
+            // Full screen is left first, so that the window can change screens.
+            if (audience.isFullScreen())
+                audience.toggleFullScreen();
+            audience.showOn(stage, true);
+        }
         return;
     }
     // A rehearsal on one screen: beside the audience window, on the screen as far as it goes.

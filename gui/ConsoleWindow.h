@@ -5,7 +5,9 @@
 
 #include <QWidget>
 
+class AnswerTimer;
 class Contest;
+class ContestKeys;
 class MainWindow;
 class Notices;
 class QComboBox;
@@ -13,6 +15,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class TimerPanel;
 struct Question;
 
 class ConsoleWindow : public QWidget {
@@ -34,6 +37,13 @@ public:
     QPushButton* 按钮设置 = nullptr;
     QLabel* 标签预设 = nullptr;
     QListWidget* 列表本场抽题 = nullptr;
+    TimerPanel* 计时面板 = nullptr;
+
+    // The answer timer's time and its three actions, and its keys T and R here too.
+    void showTimer(AnswerTimer& timer);
+
+    // F11 and Ctrl+Q pressed here ask the audience window, as they do there.
+    ContestKeys& keys() { return *keys_; }
 
 signals:
     void settingsRequested();
@@ -47,6 +57,7 @@ private:
 
     Contest& contest_;
     Notices& notices_;
+    ContestKeys* keys_ = nullptr;
 };
 
 // Puts the console and the audience window where a venue needs them: with

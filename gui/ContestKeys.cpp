@@ -3,6 +3,7 @@
 #include "core/Contest.h"
 #include "gui/Notices.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -13,21 +14,44 @@ ContestKeys::ContestKeys(Contest& contest, QObject* parent)
 {
 }
 
-bool ContestKeys::eventFilter(QObject* watched, QEvent* event)
+void ContestKeys::watch(QWidget* widget)
 {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
+    widget->installEventFilter(this);
+}
+
+bool ContestKeys::handleKey(QWidget* target, QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_F11 && modifiers == Qt::NoModifier) {
+        if (!key->isAutoRepeat())
+            emit fullScreenToggleRequested();
+        return true;
+    }
+    if (key->key() == Qt::Key_Q && modifiers == Qt::ControlModifier) {
+        emit quitRequested();
+        return true;
+    }
+    // The preset keys are the presenter's own: a letter would otherwise pick
+    // a group in the chooser.
+    // They are keys of the controls that take the focus, not of the window itself.
     // Ctrl+A and the like are not presets.
-    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+    if (!target->isWindow() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         && contest_.pressPresetKey(key->key()))
         return true;
-    auto* button = qobject_cast<QPushButton*>(watched);
+    // Enter on a button presses it, as a remote clicker expects.
+    auto* button = qobject_cast<QPushButton*>(target);
     if (button && !key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         button->click();
         return true;
     }
     return false;
+}
+
+bool ContestKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    return handleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
 }
 
 void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)

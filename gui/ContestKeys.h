@@ -1,21 +1,33 @@
-// The keys every contest window answers, so that the audience window and the
-// presenter's console drive the same contest the same way.
+// The presenter's keys, the same in every window that shows the contest, so
+// that the audience window and the presenter's console drive the same
+// contest the same way: the preset keys, Enter on a focused button, F11 and
+// Ctrl+Q. A window hands its focusable controls (and itself) to watch(); keys
+// that belong to the contest go no further.
 #pragma once
 
 #include <QObject>
 
 class Contest;
 class Notices;
+class QKeyEvent;
 class QPushButton;
 class QWidget;
 
-// Key presses on a window's controls: the preset keys are the presenter's own
-// and go no further (a letter would otherwise pick a group in a chooser);
-// Enter on a button presses it, as a remote clicker expects. Install it on
-// every control that takes the focus.
 class ContestKeys : public QObject {
+    Q_OBJECT
 public:
-    ContestKeys(Contest& contest, QObject* parent);
+    explicit ContestKeys(Contest& contest, QObject* parent = nullptr);
+
+    void watch(QWidget* widget);
+    // True when key was one of the contest's keys and has been acted on.
+    bool handleKey(QWidget* target, QKeyEvent* key);
+
+signals:
+    // F11: the audience window goes full screen or back to its window.
+    void fullScreenToggleRequested();
+    // Ctrl+Q or a window's close: the program ends without asking, since
+    // every drawn mark is already on disk.
+    void quitRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -12,12 +12,17 @@
 #include "gui/PictureBox.h"
 #include "gui/SettingsWindow.h"
 #include "gui/TimerDisplay.h"
+#include "gui/TimerPanel.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -54,7 +59,13 @@ const ControlRow kControls[] = {
     {u"透明标签2", &MainWindow::透明标签2, 448, 731, 200, 24, true, u"", nullptr, 0},
     {u"按钮抽题", &MainWindow::按钮抽题, 656, 696, 160, 56, true, u"随机抽题", u"黑体", 16},
     {u"按钮答案", &MainWindow::按钮答案, 832, 696, 160, 56, true, u"显隐答案", u"黑体", 16},
+    {u"透明标签提示", &MainWindow::透明标签提示, 72, 232, 880, 400, false, u"", u"黑体", 36},
 };
+
+// The answer box's white frame, in scene pixels.
+constexpr int kAnswerFrame = 15;
+// The smallest size the question's texts shrink to, in scene pixels.
+constexpr int kSmallestTextPixels = 12;
 
 QWidget* newControl(PictureBox*, const QString&, QWidget* parent)
 {
@@ -97,7 +108,6 @@ QWidget* makeControl(const ControlRow& row, MainWindow* window)
         },
         row.member);
     widget->setObjectName(QString::fromUtf16(row.name));
-    widget->setGeometry(row.left, row.top, row.width, row.height);
     if (row.points) {
         const QString face = row.face ? QString::fromUtf16(row.face) : QApplication::font().family();
         widget->setFont(chineseFont(face, row.points));
@@ -105,40 +115,6 @@ QWidget* makeControl(const ControlRow& row, MainWindow* window)
     widget->setVisible(row.visible);
     return widget;
 }
-
-// The timer's keys, wherever the focus is in the window. They are taken
-// before a control sees them: T would otherwise pick a group in the chooser.
-// Ctrl+T and the like are left alone, and a held key acts once.
-class TimerKeys : public QObject {
-public:
-    TimerKeys(AnswerTimer& timer, QObject* parent)
-        : QObject(parent)
-        , timer_(timer)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        if (key->key() != Qt::Key_T && key->key() != Qt::Key_R)
-            return false;
-        if (!key->isAutoRepeat()) {
-            if (key->key() == Qt::Key_T)
-                timer_.startOrPause();
-            else
-                timer_.restart();
-        }
-        return true;
-    }
-
-private:
-    AnswerTimer& timer_;
-};
 
 QString optionLine(const QString& letter, const QString& option)
 {
@@ -164,6 +140,7 @@ MainWindow::MainWindow(Contest& contest, const ProgramPaths& paths, Notices& not
     , contest_(contest)
     , paths_(paths)
     , notices_(notices)
+    , keys_(new ContestKeys(contest, this))
 {
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(QStringLiteral("知识竞赛"));
@@ -176,8 +153,14 @@ MainWindow::MainWindow(Contest& contest, const ProgramPaths& paths, Notices& not
 
 void MainWindow::buildControls()
 {
-    for (const ControlRow& row : kControls)
-        makeControl(row, this);
+    for (const ControlRow& row : kControls) {
+        QWidget* control = makeControl(row, this);
+        placeInScene(control, QRect(row.left, row.top, row.width, row.height));
+        // 0: the control keeps following the default font at the window's own size.
+        setScenePixels(control, row.points ? pointsToPixels(row.points) : 0);
+    }
+    透明标签提示->setAlignment(Qt::AlignCenter);
+    透明标签提示->setWordWrap(true);
 
     for (QLabel* stem : {透明标签题干, 透明标签题干滚动}) {
         stem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -192,7 +175,7 @@ void MainWindow::buildControls()
     // The white frame lies inside the box's edge, so its size stays the box's size.
     标签答案->setStyleSheet(QStringLiteral(
         "QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
-        " border: 15px solid rgb(255, 255, 255); }"));
+        " border: %1px solid rgb(255, 255, 255); }").arg(kAnswerFrame));
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (label == 标签答案 || label == 图片框1)
             continue;
@@ -205,6 +188,7 @@ void MainWindow::buildControls()
     // The answer box lies over the question area; the control row stays on top
     // of a large answer box so that the presenter can always reach the buttons.
     标签答案->raise();
+    透明标签提示->raise();
     for (QWidget* w : std::initializer_list<QWidget*>{透明标签1, 组合框1, 透明标签2, 按钮抽题, 按钮答案})
         w->raise();
 
@@ -218,16 +202,22 @@ void MainWindow::buildControls()
 void MainWindow::setBackgroundPicture(const QPixmap& picture)
 {
     background_ = picture;
+    stretchedBackground_ = QPixmap();
     update();
 }
 
-void MainWindow::paintEvent(QPaintEvent*)
+void MainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (background_.isNull())
+    if (background_.isNull()) {
         painter.fillRect(rect(), palette().window());
-    else
-        painter.drawPixmap(rect(), background_);
+        return;
+    }
+    // Stretched once per window size: a full-screen repaint at every rolling
+    // tick then copies the picture instead of scaling it again.
+    if (stretchedBackground_.size() != size())
+        stretchedBackground_ = background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    painter.drawPixmap(event->rect(), stretchedBackground_, event->rect());
 }
 
 bool loadPictureFile(const QString& path, QPixmap* picture)
@@ -255,8 +245,9 @@ void MainWindow::loadFiles()
 
     // The stem size is read once, at start; the rolling label takes the size
     // the drawn-question label ended up with.
-    setFontPoints(透明标签题干, readDisplaySetting(paths_.displaySettingsFile(), QStringLiteral("q")));
-    setFontPoints(透明标签题干滚动, fontPoints(透明标签题干));
+    stemScenePixels_ = std::max(1, pointsToPixels(readDisplaySize(paths_.displaySettingsFile(), QStringLiteral("q"))));
+    setScenePixels(透明标签题干, stemScenePixels_);
+    setScenePixels(透明标签题干滚动, stemScenePixels_);
 
     groups_ = splitGroups(readGroupListFile(paths_.groupListFile()).text);
     for (const QString& group : groups_)
@@ -266,9 +257,9 @@ void MainWindow::loadFiles()
 
 void MainWindow::bindContest()
 {
-    auto* keys = new ContestKeys(contest_, this);
-    for (QWidget* control : std::initializer_list<QWidget*>{组合框1, 按钮抽题, 按钮答案})
-        control->installEventFilter(keys);
+    for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框1, 按钮抽题, 按钮答案})
+        keys_->watch(control);
+    connect(keys_, &ContestKeys::fullScreenToggleRequested, this, &MainWindow::toggleFullScreen);
     connect(按钮抽题, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(按钮答案, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(组合框1, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(组合框1->currentText()); });
@@ -289,7 +280,10 @@ void MainWindow::bindContest()
     });
     connect(&contest_, &Contest::statusChanged, this, &MainWindow::setStatus);
     connect(&contest_, &Contest::answerShownChanged, 标签答案, &QLabel::setVisible);
-    connect(&contest_, &Contest::rollingStarted, this, [this] { showDrawnLabels(false); });
+    connect(&contest_, &Contest::rollingStarted, this, [this] {
+        透明标签提示->hide();
+        showDrawnLabels(false);
+    });
     connect(&contest_, &Contest::previewed, this, [this](const Question& question) {
         透明标签题干滚动->setVisible(true);
         presentQuestion(question, *透明标签题干滚动);
@@ -300,23 +294,27 @@ void MainWindow::bindContest()
         透明标签题干滚动->clear();
     });
     connect(&contest_, &Contest::drawn, this, [this](const Question& question) {
+        透明标签提示->hide();
         showDrawnLabels(true);
         presentQuestion(question, *透明标签题干);
     });
-    connect(&contest_, &Contest::nothingLeft, this, [this] {
-        // Nothing left to draw: nothing stale stays on screen.
+    connect(&contest_, &Contest::nothingLeft, this, [this](Contest::Shortfall, const QString& message) {
+        // Nothing left to draw: nothing stale stays on screen, and the whole
+        // room can read why.
         showDrawnLabels(true);
         透明标签题型->clear();
         透明标签题干->clear();
         标签答案->clear();
+        showShortfall(message);
     });
     connect(&contest_, &Contest::failed, this, [this](const QString& message) { notices_.notice(this, message); });
 }
 
 void MainWindow::showTimer(AnswerTimer& timer)
 {
+    timer_ = &timer;
     计时显示 = new TimerDisplay(timer, this);
-    计时显示->setGeometry(timerArea());
+    placeInScene(计时显示, timerArea());
     // Over the header picture, under the control row.
     计时显示->stackUnder(透明标签1);
     auto* keys = new TimerKeys(timer, this);
@@ -336,7 +334,14 @@ void MainWindow::setStatus(const QString& text)
     // The status line must be read whole: a long count shrinks the text a
     // little rather than cutting it off at the label's edge.
     透明标签2->setText(text);
-    fitLabelFont(*透明标签2);
+    fitTexts();
+}
+
+void MainWindow::showShortfall(const QString& text)
+{
+    透明标签提示->setText(text);
+    透明标签提示->show();
+    fitTexts();
 }
 
 QString composeStemText(const Question& question)
@@ -362,20 +367,130 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     const bool subjective = question.subjective;
     const QString kind = subjective ? QStringLiteral("2") : QStringLiteral("1");
     const QString settings = paths_.displaySettingsFile();
-    answer.resize(answer.width(), readDisplaySetting(settings, kind + QStringLiteral("h")));
-    answer.resize(readDisplaySetting(settings, kind + QStringLiteral("w")), answer.height());
+    const int w = readDisplaySize(settings, kind + QStringLiteral("w"));
+    const int h = readDisplaySize(settings, kind + QStringLiteral("h"));
     answer.setAlignment(Qt::AlignHCenter | (subjective ? Qt::AlignTop : Qt::AlignVCenter));
     answer.setWordWrap(subjective);
-    setFontPoints(&answer, readDisplaySetting(settings, kind + QStringLiteral("a")));
-
-    // Centred on the 1024 × 768 screen, 20 px lower; truncated toward zero.
-    const int w = answer.width();
-    const int h = answer.height();
-    answer.move(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20));
+    setScenePixels(&answer, pointsToPixels(readDisplaySize(settings, kind + QStringLiteral("a"))));
+    // Centred on the 1024 × 768 scene, 20 px lower; truncated toward zero.
+    placeInScene(&answer, QRect(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20), w, h));
 
     setCaption(*透明标签题型, question.type);
     setCaption(stemLabel, composeStemText(question));
     setCaption(answer, question.answer);
+    fitTexts();
+}
+
+void MainWindow::placeInScene(QWidget* control, const QRect& sceneRect)
+{
+    sceneRects_.insert(control, sceneRect);
+    control->setGeometry(scale_.map(sceneRect));
+}
+
+void MainWindow::setScenePixels(QWidget* control, int scenePixels)
+{
+    scenePixels_.insert(control, scenePixels);
+    if (scenePixels == 0 && scale_.factor == 1.0) {
+        // The scene's own size: the control keeps following the default font.
+        control->setFont(QFont());
+        return;
+    }
+    QFont font = control->font();
+    const int pixels = scenePixels ? scenePixels : QFontInfo(QApplication::font(control)).pixelSize();
+    font.setPixelSize(std::max(1, scale_.length(pixels)));
+    control->setFont(font);
+}
+
+void MainWindow::applyScale(const SceneScale& scale)
+{
+    scale_ = scale;
+    if (!标签答案)
+        return; // not built yet
+    for (auto it = sceneRects_.cbegin(); it != sceneRects_.cend(); ++it)
+        it.key()->setGeometry(scale_.map(it.value()));
+    for (auto it = scenePixels_.cbegin(); it != scenePixels_.cend(); ++it)
+        setScenePixels(it.key(), it.value());
+    标签答案->setStyleSheet(QStringLiteral(
+        "QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
+        " border: %1px solid rgb(255, 255, 255); }").arg(scale_.length(kAnswerFrame)));
+    fitTexts();
+}
+
+void MainWindow::fitTexts()
+{
+    // The question's texts shrink until they fit their areas, never below
+    // the smallest size, never above the size the settings give them.
+    const auto fit = [this](QLabel* label, const QRect& box) {
+        const int largest = std::max(1, scale_.length(scenePixels_.value(label)));
+        const int smallest = scale_.length(kSmallestTextPixels);
+        const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine);
+        QFont font = label->font();
+        font.setPixelSize(fittingPixelSize(font, box, flags, label->text(), largest, smallest));
+        label->setFont(font);
+    };
+    for (QLabel* stem : {透明标签题干, 透明标签题干滚动})
+        fit(stem, stem->contentsRect());
+    const int frame = scale_.length(kAnswerFrame);
+    fit(标签答案, 标签答案->rect().adjusted(frame, frame, -frame, -frame));
+    fit(透明标签提示, 透明标签提示->contentsRect());
+
+    // The status line must be read whole: a long count shrinks the text a
+    // little rather than cutting it off at the label's edge.
+    QFont status = 透明标签2->font();
+    const int statusLargest = scale_.length(QFontInfo(QApplication::font(透明标签2)).pixelSize());
+    status.setPixelSize(fittingPixelSize(status, 透明标签2->contentsRect(), Qt::TextSingleLine, 透明标签2->text(),
+                                         statusLargest, scale_.length(8)));
+    透明标签2->setFont(status);
+}
+
+void MainWindow::resizeEvent(QResizeEvent*)
+{
+    applyScale(SceneScale::fitting(size()));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Every drawn mark is on disk already: closing ends the contest's program without asking.
+    event->accept();
+    emit keys_->quitRequested();
+}
+
+QSize MainWindow::windowSizeFor(QScreen* screen) const
+{
+    if (!screen)
+        return kSceneSize;
+    const QSize whole = screen->geometry().size();
+    if (whole.width() >= kSceneSize.width() && whole.height() >= kSceneSize.height())
+        return kSceneSize;
+    const SceneScale fitted = SceneScale::fitting(screen->availableGeometry().size());
+    return fitted.sceneRect().size();
+}
+
+void MainWindow::showOn(QScreen* screen, bool fullScreen)
+{
+    windowedSize_ = windowSizeFor(screen);
+    setFixedSize(windowedSize_);
+    if (screen) {
+        setScreen(screen);
+        const bool scaledDown = windowedSize_ != kSceneSize;
+        move(scaledDown ? screen->availableGeometry().topLeft() : screen->geometry().topLeft());
+    }
+    if (fullScreen)
+        toggleFullScreen();
+    else
+        show();
+}
+
+void MainWindow::toggleFullScreen()
+{
+    if (isFullScreen()) {
+        showNormal();
+        setFixedSize(windowedSize_);
+        return;
+    }
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showFullScreen();
 }
 
 void MainWindow::openSettings()
@@ -396,6 +511,11 @@ void MainWindow::openConsole()
     if (!console_) {
         console_ = new ConsoleWindow(contest_, groups_, notices_);
         connect(console_, &ConsoleWindow::settingsRequested, this, &MainWindow::openSettings);
+        connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, keys_,
+                &ContestKeys::fullScreenToggleRequested);
+        connect(&console_->keys(), &ContestKeys::quitRequested, keys_, &ContestKeys::quitRequested);
+        if (timer_)
+            console_->showTimer(*timer_);
         placeConsole(*this, *console_);
     } else {
         console_->show();

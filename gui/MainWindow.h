@@ -6,6 +6,9 @@
 
 #include "core/ProgramPaths.h"
 #include "core/Question.h"
+#include "gui/SceneScale.h"
+
+#include <QHash>
 
 #include <QPixmap>
 #include <QRect>
@@ -14,7 +17,9 @@
 class AnswerTimer;
 class ConsoleWindow;
 class Contest;
+class ContestKeys;
 class Notices;
+class QScreen;
 class PictureBox;
 class QComboBox;
 class QLabel;
@@ -46,6 +51,18 @@ public:
     ConsoleWindow* console() const { return console_; }
 
     Contest& contest() { return contest_; }
+    // The presenter's keys; another window of the same contest watches its
+    // controls with them too.
+    ContestKeys& keys() { return *keys_; }
+
+    // Full screen on the screen the window is on, or back to the window it
+    // started as.
+    void toggleFullScreen();
+    // Places the window at screen's top-left corner, full screen or as a
+    // window; a screen smaller than the scene gets the window scaled down to
+    // fit it.
+    void showOn(QScreen* screen, bool fullScreen);
+    SceneScale sceneScale() const { return scale_; }
 
     // Shows timer's digits at the right end of the header band and binds
     // its keys: T starts, pauses and resumes, R restarts.
@@ -64,10 +81,14 @@ public:
     QLabel* 透明标签2 = nullptr;
     QPushButton* 按钮抽题 = nullptr;
     QPushButton* 按钮答案 = nullptr;
+    // "Nothing left" said large over the stem area.
+    QLabel* 透明标签提示 = nullptr;
     TimerDisplay* 计时显示 = nullptr;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -75,13 +96,33 @@ private:
     void bindContest();
     void showDrawnLabels(bool drawnLabelShown);
     void setStatus(const QString& text);
+    void showShortfall(const QString& text);
+
+    // Every control's size and font live in scene units; these put them on
+    // the window at the current scale.
+    void placeInScene(QWidget* control, const QRect& sceneRect);
+    void setScenePixels(QWidget* control, int scenePixels);
+    void applyScale(const SceneScale& scale);
+    void fitTexts();
+    // The window size for a start on screen: the scene itself, or the scene
+    // scaled down where the screen is smaller than it.
+    QSize windowSizeFor(QScreen* screen) const;
 
     Contest& contest_;
     ProgramPaths paths_;
     Notices& notices_;
     QPixmap background_;
+    QPixmap stretchedBackground_;
+    ContestKeys* keys_ = nullptr;
+    SceneScale scale_;
+    QHash<QWidget*, QRect> sceneRects_;
+    QHash<QWidget*, int> scenePixels_;
+    // The stem's size from the settings file, the largest the stem is shown in.
+    int stemScenePixels_ = 0;
+    QSize windowedSize_ = kSceneSize;
     QStringList groups_;
     ConsoleWindow* console_ = nullptr;
+    AnswerTimer* timer_ = nullptr;
 };
 
 // The stem text: the stem, a blank line, then "A." to "D." for every option

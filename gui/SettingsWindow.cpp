@@ -156,6 +156,17 @@ struct SizeBox {
     QLineEdit* W::*box;
 };
 
+// A size box as the presenter reads it on the window: its frame's title and its own label.
+QString sizeBoxName(const QString& key)
+{
+    if (key == QLatin1String("q"))
+        return QStringLiteral("题干字号");
+    const QString area = key.startsWith(QLatin1Char('1')) ? QStringLiteral("客观题型答案区域") : QStringLiteral("主观题型答案区域");
+    const QChar which = key.at(1);
+    const QString size = which == QLatin1Char('w') ? QStringLiteral("宽") : which == QLatin1Char('h') ? QStringLiteral("高") : QStringLiteral("字号");
+    return area + QStringLiteral("的") + size;
+}
+
 // The order in which the boxes are filled from the file.
 constexpr SizeBox kReadOrder[] = {
     {"q", &W::编辑框2},  {"2a", &W::编辑框3}, {"1a", &W::编辑框8}, {"1h", &W::编辑框4},
@@ -241,7 +252,11 @@ void SettingsWindow::loadFiles()
 {
     setGroupListText(readGroupListFile(paths_.groupListFile()).text);
     for (const SizeBox& size : kReadOrder)
-        (this->*size.box)->setText(readDisplaySettingText(paths_.displaySettingsFile(), QString::fromLatin1(size.key)));
+    {
+        QLineEdit* box = this->*size.box;
+        box->setText(readDisplaySettingText(paths_.displaySettingsFile(), QString::fromLatin1(size.key)));
+        loadedSizes_.insert(box, box->text());
+    }
 }
 
 void SettingsWindow::save()
@@ -251,6 +266,20 @@ void SettingsWindow::save()
     // list the presenter typed on purpose and are saved as they are.
     if (groups.isEmpty()) {
         notices_.notice(this, QStringLiteral("请设置组别！"));
+        return;
+    }
+    // A size the window cannot show is refused before anything is written,
+    // in reading order, so that the presenter fixes the boxes top to bottom.
+    // A box left as the file gave it is saved as it is: the program already
+    // uses the shipped size in its place, and the bank tool's check names it.
+    for (const SizeBox& size : kReadOrder) {
+        QLineEdit* box = this->*size.box;
+        if (isValidDisplaySize(box->text()) || box->text() == loadedSizes_.value(box))
+            continue;
+        notices_.notice(this, QStringLiteral("“%1”必须是 1 到 2000 之间的整数，现在是“%2”。请改好后再保存。")
+                                  .arg(sizeBoxName(QString::fromLatin1(size.key)), box->text()));
+        box->setFocus();
+        box->selectAll();
         return;
     }
     QString error;

@@ -7,6 +7,7 @@
 #include "core/ProgramPaths.h"
 
 #include <QDialog>
+#include <QHash>
 
 class Notices;
 class QuestionStore;
@@ -78,4 +79,6 @@ private:
     ProgramPaths paths_;
     QuestionStore& store_;
     Notices& notices_;
+    // Each size box's text as the file gave it.
+    QHash<const QLineEdit*, QString> loadedSizes_;
 };

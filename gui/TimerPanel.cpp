@@ -4,6 +4,7 @@
 #include "gui/TimerDisplay.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -60,4 +61,28 @@ void TimerPanel::refresh()
     按钮开始计时->setText(state == S::Paused ? QStringLiteral("继续 (T)") : QStringLiteral("开始计时 (T)"));
     按钮暂停计时->setEnabled(state == S::Running);
     按钮重新计时->setEnabled(timed);
+}
+
+TimerKeys::TimerKeys(AnswerTimer& timer, QObject* parent)
+    : QObject(parent)
+    , timer_(timer)
+{
+}
+
+bool TimerKeys::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (key->key() != Qt::Key_T && key->key() != Qt::Key_R)
+        return false;
+    if (!key->isAutoRepeat()) {
+        if (key->key() == Qt::Key_T)
+            timer_.startOrPause();
+        else
+            timer_.restart();
+    }
+    return true;
 }

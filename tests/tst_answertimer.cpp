@@ -333,6 +333,16 @@ void TestAnswerTimer::contestDrawsArmAndStopIt()
     QCOMPARE(f.timer.state(), AnswerTimer::State::Hidden);
     QCOMPARE(f.timer.remainingMs(), qint64(f.timer.fullSeconds()) * 1000);
 
+    // An undo takes the question off the screen, and its time with it.
+    f.timer.startOrPause();
+    QCOMPARE(f.timer.state(), AnswerTimer::State::Running);
+    contest.undoLastDraw();
+    QCOMPARE(f.timer.state(), AnswerTimer::State::Hidden);
+    f.timer.startOrPause();
+    QCOMPARE(f.timer.state(), AnswerTimer::State::Hidden);
+    contest.pressDraw();
+    contest.pressDraw();
+
     f.timer.startOrPause();
     contest.pressDraw();
     contest.pressDraw(); // nothing left in the group

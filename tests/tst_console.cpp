@@ -4,6 +4,7 @@
 // offscreen screen file.
 #include "core/Contest.h"
 #include "gui/ConsoleWindow.h"
+#include "gui/ContestKeys.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsWindow.h"
 #include "tests/support/TestSupport.h"
@@ -66,6 +67,7 @@ private slots:
     void clickerKeysInBothWindows_data();
     void clickerKeysInBothWindows();
     void presetKeysInTheConsole();
+    void windowKeysFromTheConsole();
     void undoAsksFirst_data();
     void undoAsksFirst();
     void groupChosenInOneShowsInTheOther();
@@ -172,6 +174,27 @@ void TestConsole::presetKeysInTheConsole()
     QCOMPARE(v.contest().pendingPreset(), Preset::Two);
     QTest::keyClick(draw, Qt::Key_F);
     QCOMPARE(v.control<QLabel>(v.console, "标签预设")->text(), QString("下一题预设：无"));
+}
+
+void TestConsole::windowKeysFromTheConsole()
+{
+    Venue v;
+    QSignalSpy quit(&v.audience().keys(), &ContestKeys::quitRequested);
+    auto* draw = v.control<QPushButton>(v.console, "按钮抽题");
+    draw->setFocus();
+    // F11 in the console puts the audience window, not the console, full screen, and back.
+    const bool wasFullScreen = v.audience().isFullScreen();
+    QTest::keyClick(draw, Qt::Key_F11);
+    QTRY_COMPARE(v.audience().isFullScreen(), !wasFullScreen);
+    QVERIFY(!v.console->isFullScreen());
+    QTest::keyClick(v.console, Qt::Key_F11);
+    QTRY_COMPARE(v.audience().isFullScreen(), wasFullScreen);
+    QCOMPARE(v.contest().phase(), Contest::Phase::Idle);
+
+    QTest::keyClick(draw, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quit.size(), 1);
+    QTest::keyClick(v.control<QComboBox>(v.console, "组合框组别"), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quit.size(), 2);
 }
 
 void TestConsole::undoAsksFirst_data()

@@ -22,6 +22,9 @@ private slots:
     void manyValuesInOneRewrite();
     void writeFailureIsReported();
     void stemFontSizeAppliesToBothLabels();
+    void unusableSizesFallBackToTheShippedOnes_data();
+    void unusableSizesFallBackToTheShippedOnes();
+    void shippedSizesAreTheShippedFile();
 };
 
 void TestDisplaySettings::textToInt_data()
@@ -203,6 +206,56 @@ void TestDisplaySettings::stemFontSizeAppliesToBothLabels()
     QCOMPARE(fontPoints(&stem), 30);
     QCOMPARE(stem.font().pixelSize(), 40);
     QCOMPARE(rolling.font().pixelSize(), 40);
+}
+
+void TestDisplaySettings::unusableSizesFallBackToTheShippedOnes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("used"); // the stem size the program takes
+
+    QTest::newRow("a size") << QByteArray("[myset]\r\nq=30\r\n") << true << 30;
+    QTest::newRow("blanks around it") << QByteArray("[myset]\r\nq= 30 \r\n") << true << 30;
+    QTest::newRow("the smallest") << QByteArray("[myset]\r\nq=1\r\n") << true << 1;
+    QTest::newRow("the largest") << QByteArray("[myset]\r\nq=2000\r\n") << true << 2000;
+    QTest::newRow("zero") << QByteArray("[myset]\r\nq=0\r\n") << false << 24;
+    QTest::newRow("past the largest") << QByteArray("[myset]\r\nq=2001\r\n") << false << 24;
+    QTest::newRow("negative") << QByteArray("[myset]\r\nq=-30\r\n") << false << 24;
+    QTest::newRow("a fraction") << QByteArray("[myset]\r\nq=30.5\r\n") << false << 24;
+    QTest::newRow("a unit") << QByteArray("[myset]\r\nq=30px\r\n") << false << 24;
+    QTest::newRow("empty") << QByteArray("[myset]\r\nq=\r\n") << false << 24;
+    QTest::newRow("missing key") << QByteArray("[myset]\r\n1a=30\r\n") << false << 24;
+}
+
+void TestDisplaySettings::unusableSizesFallBackToTheShippedOnes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, valid);
+    QFETCH(int, used);
+
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), file);
+    const QString path = dirs.paths().displaySettingsFile();
+    QCOMPARE(isValidDisplaySize(readDisplaySettingText(path, QStringLiteral("q"))), valid);
+    QCOMPARE(readDisplaySize(path, QStringLiteral("q")), used);
+    const bool reported = invalidDisplaySizes(path).join(QLatin1Char('\n')).contains(QStringLiteral(" q 的值"));
+    QCOMPARE(reported, !valid);
+
+    // The window starts with what the program takes, never a 0-pixel or a giant stem.
+    QuestionStore store;
+    Contest contest(store);
+    RecordingNotices notices;
+    MainWindow window(contest, dirs.paths(), notices);
+    QCOMPARE(window.透明标签题干->font().pixelSize(), pointsToPixels(used));
+}
+
+void TestDisplaySettings::shippedSizesAreTheShippedFile()
+{
+    QFile shipped(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"));
+    QVERIFY(shipped.open(QIODevice::ReadOnly));
+    QCOMPARE(invalidDisplaySizes(shipped.fileName()), QStringList());
+    for (const auto& [key, value] : shippedDisplaySizes())
+        QCOMPARE(readDisplaySettingText(shipped.fileName(), key), value);
 }
 
 QTEST_MAIN(TestDisplaySettings)

@@ -58,6 +58,8 @@ private slots:
     void saveWritesTheGroupList();
     void saveWritesEverySizeUnchanged();
     void emptyGroupListRefusedEveryTime();
+    void sizeOutOfRangeRefused_data();
+    void sizeOutOfRangeRefused();
     void closingWithoutSavingWritesNothing_data();
     void closingWithoutSavingWritesNothing();
     void failedSaveKeepsTheWindowAndText_data();
@@ -785,28 +787,80 @@ void TestSettingsWindow::saveWritesEverySizeUnchanged()
     // Written into a new file, the keys appear in the order they are saved.
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         setBoxText(settings, QStringLiteral("编辑框2"), QStringLiteral("28"));
-        setBoxText(settings, QStringLiteral("编辑框8"), QStringLiteral(""));
-        setBoxText(settings, QStringLiteral("编辑框3"), QStringLiteral("abc"));
+        setBoxText(settings, QStringLiteral("编辑框8"), QStringLiteral("1"));
+        setBoxText(settings, QStringLiteral("编辑框3"), QStringLiteral("2000"));
         setBoxText(settings, QStringLiteral("编辑框4"), QStringLiteral(" 120"));
-        setBoxText(settings, QStringLiteral("编辑框5"), QStringLiteral("12.5"));
-        setBoxText(settings, QStringLiteral("编辑框6"), QStringLiteral("-3"));
-        setBoxText(settings, QStringLiteral("编辑框7"), QStringLiteral("wide"));
+        setBoxText(settings, QStringLiteral("编辑框5"), QStringLiteral("0125"));
+        setBoxText(settings, QStringLiteral("编辑框6"), QStringLiteral("3 "));
+        setBoxText(settings, QStringLiteral("编辑框7"), QStringLiteral("760"));
         clickButton(settings, QStringLiteral("按钮1"));
     });
     QCOMPARE(notices.texts, QStringList());
     QCOMPARE(dirs.readProgramFile(kSettingsFile),
-             QByteArray("[myset]\r\nq=28\r\n1a=\r\n2a=abc\r\n1h= 120\r\n1w=12.5\r\n2h=-3\r\n2w=wide\r\n"));
+             QByteArray("[myset]\r\nq=28\r\n1a=1\r\n2a=2000\r\n1h= 120\r\n1w=0125\r\n2h=3 \r\n2w=760\r\n"));
     QCOMPARE(dirs.readProgramFile(kGroupFile), gb("必答题"));
 
     // Over an existing file every key keeps its place and takes the box's text.
     dirs.writeProgramFile(kSettingsFile, kSettings);
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
-        setBoxText(settings, QStringLiteral("编辑框2"), QString());
+        setBoxText(settings, QStringLiteral("编辑框2"), QStringLiteral("36"));
         clickButton(settings, QStringLiteral("按钮1"));
     });
     QByteArray expected = kSettings;
-    expected.replace("q=24", "q=");
+    expected.replace("q=24", "q=36");
     QCOMPARE(dirs.readProgramFile(kSettingsFile), expected);
+}
+
+void TestSettingsWindow::sizeOutOfRangeRefused_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("empty stem size") << "编辑框2" << "" << "“题干字号”";
+    QTest::newRow("zero") << "编辑框8" << "0" << "“客观题型答案区域的字号”";
+    QTest::newRow("past 2000") << "编辑框5" << "2001" << "“客观题型答案区域的宽”";
+    QTest::newRow("negative") << "编辑框6" << "-3" << "“主观题型答案区域的高”";
+    QTest::newRow("a fraction") << "编辑框4" << "12.5" << "“客观题型答案区域的高”";
+    QTest::newRow("a unit after it") << "编辑框7" << "760px" << "“主观题型答案区域的宽”";
+    QTest::newRow("letters") << "编辑框3" << "abc" << "“主观题型答案区域的字号”";
+    QTest::newRow("full-width digits") << "编辑框2" << "２４" << "“题干字号”";
+    QTest::newRow("huge") << "编辑框2" << "99999999999" << "“题干字号”";
+}
+
+void TestSettingsWindow::sizeOutOfRangeRefused()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+
+    TestDirectories dirs;
+    const QByteArray groups = gb("必答题\r\n抢答题");
+    dirs.writeProgramFile(kGroupFile, groups);
+    dirs.writeProgramFile(kSettingsFile, kSettings);
+    AudienceWindow audience(dirs);
+    RecordingNotices& notices = audience.notices;
+    bool openAfterSave = false;
+    bool closedOnceFixed = false;
+    bool writtenBeforeFix = false;
+    WITH_SETTINGS_WINDOW(audience.window, [&](SettingsWindow& settings) {
+        setBoxText(settings, QStringLiteral("编辑框1"), QStringLiteral("风险题"));
+        setBoxText(settings, box, text);
+        clickButton(settings, QStringLiteral("按钮1"));
+        openAfterSave = settings.isVisible();
+        writtenBeforeFix = dirs.readProgramFile(kGroupFile) != groups || dirs.readProgramFile(kSettingsFile) != kSettings;
+        // Mended, the same window saves.
+        setBoxText(settings, box, QStringLiteral("40"));
+        clickButton(settings, QStringLiteral("按钮1"));
+        closedOnceFixed = !settings.isVisible() && settings.result() == QDialog::Accepted;
+    });
+    QVERIFY2(openAfterSave, "the window closed over a size it cannot use");
+    QCOMPARE(notices.texts.size(), 1);
+    QVERIFY2(notices.texts[0].contains(named) && notices.texts[0].contains(QStringLiteral("1 到 2000")),
+             qPrintable(notices.texts[0]));
+    QVERIFY2(!writtenBeforeFix, "a refused save wrote a file");
+    QVERIFY(closedOnceFixed);
+    QCOMPARE(dirs.readProgramFile(kGroupFile), gb("风险题"));
 }
 
 void TestSettingsWindow::emptyGroupListRefusedEveryTime()

@@ -3,6 +3,8 @@
 // reports. No sound device is needed.
 #include "core/AnswerTimer.h"
 #include "gui/EffectSound.h"
+#include "gui/ConsoleWindow.h"
+#include "core/Contest.h"
 #include "gui/MainWindow.h"
 #include "gui/PictureBox.h"
 #include "gui/TimerDisplay.h"
@@ -82,6 +84,7 @@ private slots:
     void sitsInTheHeaderBand();
     void keys_data();
     void keys();
+    void inTheConsole();
     void presenterPanel_data();
     void presenterPanel();
     void missingOrBrokenSoundIsReportedOnce_data();
@@ -219,6 +222,34 @@ void TestTimerWindow::keys()
     QCOMPARE(f.timer.remainingMs(), remainingMs);
     // The letter never reaches the chooser: no group starting with T is picked.
     QCOMPARE(window.组合框1->currentIndex(), 1);
+}
+
+void TestTimerWindow::inTheConsole()
+{
+    Fixture f;
+    f.program.window->openConsole();
+    ConsoleWindow* console = f.program.window->console();
+    QVERIFY(console);
+    TimerPanel* panel = console->findChild<TimerPanel*>(QStringLiteral("计时面板"));
+    QVERIFY(panel);
+    auto* digits = panel->findChild<TimerDisplay*>(QStringLiteral("计时数字"));
+    auto* draw = console->findChild<QPushButton*>(QStringLiteral("按钮抽题"));
+    f.timer.questionShown(false);
+
+    // The console's keys and buttons drive the one timer both windows show.
+    draw->setFocus();
+    QTest::keyClick(draw, Qt::Key_T);
+    QCOMPARE(f.timer.state(), AnswerTimer::State::Running);
+    f.run("+1200");
+    QCOMPARE(digits->digitsText(), QStringLiteral("29"));
+    QCOMPARE(f.display()->digitsText(), QStringLiteral("29"));
+    panel->按钮暂停计时->click();
+    QCOMPARE(f.timer.state(), AnswerTimer::State::Paused);
+    QTest::keyClick(console, Qt::Key_R);
+    QCOMPARE(f.timer.state(), AnswerTimer::State::Running);
+    QCOMPARE(f.timer.remainingMs(), 30000LL);
+    // Still not a preset or a letter for the chooser.
+    QCOMPARE(f.program.contest.pendingPreset(), Preset::None);
 }
 
 void TestTimerWindow::presenterPanel_data()

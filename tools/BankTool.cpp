@@ -2,6 +2,7 @@
 
 #include "core/ContestRecord.h"
 #include "core/Database.h"
+#include "core/DisplaySettingsFile.h"
 #include "formats/Export.h"
 #include "core/GroupListFile.h"
 #include "core/ProgramPaths.h"
@@ -660,7 +661,8 @@ int passwdCommand(const Arguments& a, const ToolOutput& io)
 const Command kCheck{
     QStringLiteral("用法：quizdraw-bank check [--bank 路径]\n"
                    "打开题库，检查题目表和各列是否齐全，并报告：题干或答案为空的题、同一组别里重复的题号、\n"
-                   "题库里有但组别列表文件（程序目录下 data/组别列表.txt）没有的组别，以及反过来的情况。\n"
+                   "题库里有但组别列表文件（程序目录下 data/组别列表.txt）没有的组别，以及反过来的情况；\n"
+                   "显示设置文件（data/字号大小.ini）里不是 1 到 2000 之间整数的尺寸。\n"
                    "没有问题时退出码为 0，发现问题时为 3，无法检查时为 1。\n")
         + kBankOption,
     {}, {}, 0, 0, {}};
@@ -712,6 +714,8 @@ int checkCommand(const Arguments& a, const ToolOutput& io)
             if (!numbers.contains(g))
                 problems << QStringLiteral("组别列表文件里的“%1”在题库里没有题").arg(g);
     }
+
+    problems << invalidDisplaySizes(a.paths.displaySettingsFile());
 
     io.out(QStringLiteral("题库 %1：题目表和各列齐全，共 %2 道题，%3 个组别")
                .arg(shownPath(a.bankPath()))

@@ -454,31 +454,41 @@ void TestBankTool::check_data()
 {
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QByteArray>("groupList"); // empty: no group list file
+    QTest::addColumn<QByteArray>("settings");  // empty: no display settings file
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("problems");
 
     const QByteArray clean = "题号,组别,题干,答案\n1,甲,问,A\n1,乙,问,B\n";
     QTest::newRow("clean; the same number in two groups is fine")
-        << clean << QByteArray("甲\r\n乙") << 0 << QStringList{};
+        << clean << QByteArray("甲\r\n乙") << QByteArray() << 0 << QStringList{};
     QTest::newRow("empty stem and answer")
-        << QByteArray("题号,组别,题干,答案\n1,甲,问,A\n2,甲,,B\n3,甲,问, \n") << QByteArray("甲") << 3
+        << QByteArray("题号,组别,题干,答案\n1,甲,问,A\n2,甲,,B\n3,甲,问, \n") << QByteArray("甲") << QByteArray() << 3
         << QStringList{QStringLiteral("第 2 道题（组别“甲”，题号 2）的题干是空的"),
                        QStringLiteral("第 3 道题（组别“甲”，题号 3）的答案是空的")};
     QTest::newRow("duplicate number within a group")
-        << QByteArray("题号,组别,题干,答案\n5,甲,问,A\n5,甲,问,B\n5,甲,问,C\n") << QByteArray("甲") << 3
+        << QByteArray("题号,组别,题干,答案\n5,甲,问,A\n5,甲,问,B\n5,甲,问,C\n") << QByteArray("甲") << QByteArray() << 3
         << QStringList{QStringLiteral("组别“甲”里题号 5 出现了 3 次")};
     QTest::newRow("groups the list leaves out, and the reverse")
-        << clean << QByteArray("甲\r\n丙") << 3
+        << clean << QByteArray("甲\r\n丙") << QByteArray() << 3
         << QStringList{QStringLiteral("题库里的组别“乙”不在组别列表文件"), QStringLiteral("组别列表文件里的“丙”在题库里没有题")};
     QTest::newRow("group list in the Chinese code page")
-        << clean << QByteArray("\xBC\xD7\r\n\xD2\xD2") << 0 << QStringList{};
-    QTest::newRow("no group list file") << clean << QByteArray() << 3 << QStringList{QStringLiteral("找不到组别列表文件")};
+        << clean << QByteArray("\xBC\xD7\r\n\xD2\xD2") << QByteArray() << 0 << QStringList{};
+    QTest::newRow("no group list file") << clean << QByteArray() << QByteArray() << 3 << QStringList{QStringLiteral("找不到组别列表文件")};
+    QTest::newRow("shipped display settings") << clean << QByteArray("甲\r\n乙")
+                                              << QByteArray("[myset]\r\nq=24\r\n1a=72\r\n1h=180\r\n1w=320\r\n2a=28\r\n2h=300\r\n2w=760\r\n")
+                                              << 0 << QStringList{};
+    QTest::newRow("display sizes the program cannot use")
+        << clean << QByteArray("甲\r\n乙") << QByteArray("[myset]\r\nq=abc\r\n1a=72\r\n1h=0\r\n1w=320\r\n2a=28\r\n2h=300\r\n2w=2001\r\n") << 3
+        << QStringList{QStringLiteral("q 的值“abc”不是 1 到 2000 之间的整数，程序改用 24"),
+                       QStringLiteral("1h 的值“0”不是 1 到 2000 之间的整数，程序改用 180"),
+                       QStringLiteral("2w 的值“2001”不是 1 到 2000 之间的整数，程序改用 760")};
 }
 
 void TestBankTool::check()
 {
     QFETCH(QByteArray, csv);
     QFETCH(QByteArray, groupList);
+    QFETCH(QByteArray, settings);
     QFETCH(int, status);
     QFETCH(QStringList, problems);
 
@@ -487,6 +497,8 @@ void TestBankTool::check()
     QDir(programDir.path()).mkpath("data");
     if (!groupList.isEmpty())
         writeFile(programDir.filePath("data/组别列表.txt"), groupList);
+    if (!settings.isEmpty())
+        writeFile(programDir.filePath("data/字号大小.ini"), settings);
     writeFile("q.csv", csv);
     QCOMPARE(runTool({"import", "q.csv"}, {}, programDir.path()).status, 0);
 

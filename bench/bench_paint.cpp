@@ -1,0 +1,100 @@
+// Painting the audience window full screen: one rolling tick (the next
+// question put into the rolling label, then what changed painted, as the
+// event loop does it; or, as the worst case, the whole window) at
+// 1920 × 1080 and 3840 × 2160, with the longest stems of the sample bank,
+// so that shrinking the text to fit is part of every tick.
+#include "core/Contest.h"
+#include "formats/Import.h"
+#include "gui/Fonts.h"
+#include "gui/MainWindow.h"
+#include "gui/Notices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+class NoNotices : public Notices {
+public:
+    void notice(QWidget*, const QString& text) override { qFatal("%s", qPrintable(text)); }
+    bool confirm(QWidget*, const QString& text, bool) override { qFatal("%s", qPrintable(text)); }
+};
+
+// The sample bank's questions, longest stem with its options first.
+QList<Question> longestQuestions()
+{
+    QList<QuestionRow> rows;
+    QString error;
+    if (!readQuestionFile(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/示例题库.csv"), {}, &rows, &error))
+        qFatal("%s", qPrintable(error));
+    std::sort(rows.begin(), rows.end(), [](const Question& a, const Question& b) {
+        return composeStemText(a).size() > composeStemText(b).size();
+    });
+    return rows.mid(0, 2);
+}
+
+void paintRollingTick(benchmark::State& state, bool wholeWindow)
+{
+    QTemporaryDir programDir;
+    QDir(programDir.path()).mkpath(QStringLiteral("data"));
+    QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"), programDir.filePath(QStringLiteral("data/字号大小.ini")));
+    QuestionStore store;
+    Contest contest(store);
+    NoNotices notices;
+    MainWindow window(contest, ProgramPaths::at(programDir.path(), programDir.path()), notices);
+    window.setFixedSize(int(state.range(0)), int(state.range(1)));
+    window.show();
+    QApplication::processEvents();
+
+    // Two questions in turn, so that every tick changes the text as rolling does.
+    const QList<Question> questions = longestQuestions();
+    window.透明标签题干滚动->show();
+    qsizetype next = 0;
+    for (auto _ : state) {
+        window.presentQuestion(questions[next], *window.透明标签题干滚动);
+        next = (next + 1) % questions.size();
+        if (wholeWindow)
+            window.repaint();
+        else
+            QApplication::processEvents(); // the update the labels asked for
+    }
+    state.counters["stem_chars"] = double(composeStemText(questions[0]).size());
+    state.counters["stem_px"] = double(window.透明标签题干滚动->font().pixelSize());
+}
+
+void BM_PaintRollingTick(benchmark::State& state)
+{
+    paintRollingTick(state, false);
+}
+
+void BM_PaintRollingTickWholeWindow(benchmark::State& state)
+{
+    paintRollingTick(state, true);
+}
+
+void screens(benchmark::internal::Benchmark* b)
+{
+    b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+} // namespace
+
+BENCHMARK(BM_PaintRollingTick)->Apply(screens);
+BENCHMARK(BM_PaintRollingTickWholeWindow)->Apply(screens);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installChineseFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
