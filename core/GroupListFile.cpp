@@ -37,6 +37,46 @@ bool writeGroupListFile(const QString& path, const QString& text, QString* error
     return true;
 }
 
+namespace {
+
+QString lineEndingOf(const QString& text)
+{
+    return !text.contains(QStringLiteral("\r\n")) && text.contains(u'\n') ? QStringLiteral("\n") : QStringLiteral("\r\n");
+}
+
+} // namespace
+
+bool appendGroups(const QString& path, const QStringList& names, QString* error)
+{
+    if (names.isEmpty())
+        return true;
+    QString text = readGroupListFile(path).text;
+    const QString ending = lineEndingOf(text);
+    // A list that ends with a line ending gets its new lines the same way.
+    const bool endsWithBreak = text.endsWith(ending);
+    if (!text.isEmpty() && !endsWithBreak)
+        text += ending;
+    text += names.join(ending);
+    if (endsWithBreak)
+        text += ending;
+    return writeGroupListFile(path, text, error);
+}
+
+bool removeGroups(const QString& path, const QStringList& names, QString* error)
+{
+    const QString text = readGroupListFile(path).text;
+    const QString ending = lineEndingOf(text);
+    QStringList lines = text.split(ending);
+    const bool endsWithBreak = text.endsWith(ending);
+    if (endsWithBreak)
+        lines.removeLast();
+    lines.removeIf([&](const QString& line) { return names.contains(line); });
+    QString kept = lines.join(ending);
+    if (endsWithBreak && !lines.isEmpty())
+        kept += ending;
+    return writeGroupListFile(path, kept, error);
+}
+
 QString statusText(int total, int undrawn)
 {
     return QStringLiteral("该组题库共有") + QString::number(total) + QStringLiteral("题，还有")

@@ -18,6 +18,15 @@ QStringList splitGroups(const QString& text);
 // the file and what to do.
 bool writeGroupListFile(const QString& path, const QString& text, QString* error);
 
+// Appends names, one per line, after the last group, with the file's own
+// line ending (CRLF, or LF in a file that has only LF) and encoding; a
+// missing file is created in the Chinese code page with CRLF. Written as
+// writeGroupListFile does, so a failure leaves the old file whole.
+bool appendGroups(const QString& path, const QStringList& names, QString* error);
+// Removes every line that is exactly one of names; the other lines, their
+// order, the line endings and the encoding stay as they were.
+bool removeGroups(const QString& path, const QStringList& names, QString* error);
+
 // The status line's two texts.
 QString statusText(int total, int undrawn);
 QString groupExhaustedText();

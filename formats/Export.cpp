@@ -1,7 +1,6 @@
 #include "formats/Export.h"
 
 #include "core/Database.h"
-#include "core/Files.h"
 #include "core/Schema.h"
 #include "core/TextCodec.h"
 #include "formats/XlsxWriter.h"
@@ -9,12 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
-bool readAllQuestions(DatabaseConnection& connection, QList<QuestionRow>* rows, QString* error)
+
+bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const QuestionRow&)>& each,
+                     QString* error)
 {
     if (!verifyQuestionTable(connection, error))
         return false;
@@ -23,18 +27,26 @@ bool readAllQuestions(DatabaseConnection& connection, QList<QuestionRow>* rows, 
     if (!select)
         return false;
     sqlite3_stmt* s = select.get();
-    QList<QuestionRow> result;
     int rc;
+    QuestionRow row;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        QuestionRow row;
         readQuestion(s, 0, &row);
-        result.append(std::move(row));
+        if (!each(row))
+            return false;
     }
     if (rc != SQLITE_DONE) {
         *error = QStringLiteral("读取题库文件 %1 的题目失败%2。")
                      .arg(connection.path(), sqliteErrorText(connection.handle(), rc));
         return false;
     }
+    return true;
+}
+
+bool readAllQuestions(DatabaseConnection& connection, QList<QuestionRow>* rows, QString* error)
+{
+    QList<QuestionRow> result;
+    if (!forEachQuestion(connection, [&](const QuestionRow& row) { result.append(row); return true; }, error))
+        return false;
     *rows = std::move(result);
     return true;
 }
@@ -89,84 +101,195 @@ bool isCanonicalInteger(const QString& text, double* value)
 
 } // namespace
 
-QByteArray csvBytes(const QList<QuestionRow>& rows)
+namespace {
+
+QString csvLine(const QStringList& fields)
 {
-    QString text;
-    text.reserve(256 * (rows.size() + 1));
     QString line;
-    const QStringList& header = questionColumns();
-    for (int i = 0; i < header.size(); ++i) {
+    for (int i = 0; i < fields.size(); ++i) {
         if (i)
             line += u',';
-        appendCsvField(&line, header[i]);
+        appendCsvField(&line, fields[i]);
     }
-    text += line + QStringLiteral("\r\n");
-    for (const QuestionRow& row : rows) {
-        line.clear();
-        const QStringList fields = rowTexts(row);
-        for (int i = 0; i < fields.size(); ++i) {
-            if (i)
-                line += u',';
-            appendCsvField(&line, fields[i]);
-        }
-        text += line + QStringLiteral("\r\n");
-    }
-    return encodeText(text, TextEncoding::Utf8, true);
+    return line + QStringLiteral("\r\n");
 }
 
-bool exportCsv(const QList<QuestionRow>& rows, const QString& path, QString* error)
+// Questions handed one at a time to each, which returns false to stop; false
+// with *error when the source itself fails.
+using EachQuestion = std::function<bool(const QuestionRow&)>;
+using QuestionSource = std::function<bool(const EachQuestion& each, QString* error)>;
+
+QuestionSource sourceOf(const QList<QuestionRow>& rows)
 {
-    QString why;
-    if (!saveFileAtomically(path, csvBytes(rows), &why)) {
-        *error = QStringLiteral("无法写入文件 %1（%2）。请检查文件夹是否存在、文件是否被别的程序打开、是否有写入权限。")
-                     .arg(shown(path), why);
+    return [&rows](const EachQuestion& each, QString*) {
+        for (const QuestionRow& row : rows)
+            if (!each(row))
+                return false;
+        return true;
+    };
+}
+
+QString writeFailed(const QString& path, const QString& why)
+{
+    return QStringLiteral("无法写入文件 %1（%2）。请检查文件夹是否存在、文件是否被别的程序打开、是否有写入权限。")
+        .arg(shown(path), why);
+}
+
+bool writeCsv(const QuestionSource& source, const QString& path, qint64* count, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = writeFailed(path, file.errorString());
+        return false;
+    }
+    // UTF-8 with BOM, which spreadsheet programs recognise.
+    QByteArray chunk = encodeText(csvLine(questionColumns()), TextEncoding::Utf8, true);
+    bool writeOk = true;
+    *count = 0;
+    const bool read = source(
+        [&](const QuestionRow& row) {
+            chunk += csvLine(rowTexts(row)).toUtf8();
+            ++*count;
+            if (chunk.size() >= (1 << 20)) {
+                writeOk = file.write(chunk) == chunk.size();
+                chunk.clear();
+            }
+            return writeOk;
+        },
+        error);
+    if (writeOk && read)
+        writeOk = file.write(chunk) == chunk.size();
+    if (!read && writeOk)
+        return false; // the source said why; QSaveFile drops the partial file
+    if (!writeOk || !file.commit()) {
+        *error = writeFailed(path, file.errorString());
         return false;
     }
     return true;
 }
 
-bool exportXlsx(const QList<QuestionRow>& rows, const QString& path, QString* error)
+} // namespace
+
+QByteArray csvBytes(const QList<QuestionRow>& rows)
+{
+    QString text = csvLine(questionColumns());
+    text.reserve(256 * (rows.size() + 1));
+    for (const QuestionRow& row : rows)
+        text += csvLine(rowTexts(row));
+    return encodeText(text, TextEncoding::Utf8, true);
+}
+
+bool exportCsv(const QList<QuestionRow>& rows, const QString& path, QString* error)
+{
+    qint64 count = 0;
+    return writeCsv(sourceOf(rows), path, &count, error);
+}
+
+namespace {
+
+// Wide enough for the header and the longest line a column holds, within
+// limits that keep a sheet of long stems readable: the stem may take 60
+// characters, an option or answer 30, and long texts wrap.
+bool columnWidths(const QuestionSource& source, QList<double>* widths, QString* error)
+{
+    const QStringList& header = questionColumns();
+    const QList<double> least = {6, 8, 10, 8, 20, 10, 10, 10, 10, 8, 10, 12, 12, 12};
+    const QList<double> most = {10, 16, 10, 12, 60, 30, 30, 30, 30, 30, 10, 12, 12, 12};
+    QList<double> widest(header.size(), 0);
+    auto fit = [&](int column, const QString& text) {
+        for (const QString& line : text.split(u'\n'))
+            widest[column] = std::max(widest[column], displayWidth(line.trimmed()));
+    };
+    for (int c = 0; c < header.size(); ++c)
+        fit(c, header[c]);
+    const bool read = source(
+        [&](const QuestionRow& row) {
+            fit(0, row.number);
+            fit(1, row.group);
+            fit(3, row.type);
+            fit(4, row.stem);
+            for (int k = 0; k < 4; ++k)
+                fit(5 + k, row.options[k]);
+            fit(9, row.answer);
+            return true;
+        },
+        error);
+    widths->clear();
+    for (int c = 0; c < header.size(); ++c)
+        *widths << std::clamp(widest[c] + 2, least[c], most[c]);
+    return read;
+}
+
+// Two passes over the questions, the first for the column widths, so that
+// a large bank streams from its table to the file without being held.
+bool writeXlsx(const QuestionSource& source, const QString& path, qint64* count, QString* error)
 {
     if (!QFileInfo(path).absoluteDir().exists()) {
         *error = QStringLiteral("无法写入文件 %1：文件夹 %2 不存在。").arg(shown(path), QFileInfo(path).absolutePath());
         return false;
     }
-    XlsxSheet sheet;
-    sheet.name = kQuestionTable;
-    sheet.columnWidths = {6, 10, 10, 8, 48, 14, 14, 14, 14, 24, 8, 10, 10, 10};
-    sheet.rows.reserve(rows.size() + 1);
-    QList<XlsxCell> header;
-    for (const QString& name : questionColumns())
-        header << XlsxCell::ofText(name);
-    sheet.rows << header;
-    for (const QuestionRow& row : rows) {
+    QList<double> widths;
+    if (!columnWidths(source, &widths, error))
+        return false;
+    XlsxWriter writer;
+    if (!writer.open(path, kQuestionTable, questionColumns(), widths, error))
+        return false;
+    QList<XlsxCell> cells;
+    QString writeError;
+    *count = 0;
+    const bool read = source([&](const QuestionRow& row) {
+        // Yes/no columns are the texts 是/否, as the template and the CSV
+        // show them, not boolean cells a sheet shows as TRUE/FALSE or 1/0.
+        const QStringList texts = rowTexts(row);
+        cells.clear();
+        for (const QString& text : texts)
+            cells << XlsxCell::ofText(text);
         // A number that reads back the same stays a number, so the sheet
         // sorts and fills like the presenter's own; "007" stays text.
         double number = 0;
-        QList<XlsxCell> cells;
-        cells.reserve(14);
-        cells << (isCanonicalInteger(row.number, &number) ? XlsxCell::ofNumber(number) : XlsxCell::ofText(row.number))
-              << XlsxCell::ofText(row.group) << XlsxCell::ofBool(row.subjective) << XlsxCell::ofText(row.type)
-              << XlsxCell::ofText(row.stem);
-        for (const QString& option : row.options)
-            cells << XlsxCell::ofText(option);
-        cells << XlsxCell::ofText(row.answer) << XlsxCell::ofBool(row.drawn);
-        for (bool preset : row.presets)
-            cells << XlsxCell::ofBool(preset);
-        sheet.rows << cells;
+        if (isCanonicalInteger(row.number, &number))
+            cells[0] = XlsxCell::ofNumber(number);
+        ++*count;
+        return writer.addRow(cells, &writeError);
+    }, error);
+    if (!writeError.isEmpty()) {
+        *error = writeError;
+        return false;
     }
-    return writeXlsxFile(sheet, path, error);
+    return read && writer.finish(error);
+}
+
+bool writeByExtension(const QuestionSource& source, const QString& path, qint64* count, QString* error)
+{
+    const QString extension = extensionOf(path);
+    if (extension == QStringLiteral("csv"))
+        return writeCsv(source, path, count, error);
+    if (extension == QStringLiteral("xlsx"))
+        return writeXlsx(source, path, count, error);
+    *error = unknownExtension(path);
+    return false;
+}
+
+} // namespace
+
+bool exportXlsx(const QList<QuestionRow>& rows, const QString& path, QString* error)
+{
+    qint64 count = 0;
+    return writeXlsx(sourceOf(rows), path, &count, error);
+}
+
+bool exportBank(DatabaseConnection& connection, const QString& path, qint64* count, QString* error)
+{
+    const QuestionSource table = [&connection](const EachQuestion& each, QString* error) {
+        return forEachQuestion(connection, each, error);
+    };
+    return writeByExtension(table, path, count, error);
 }
 
 bool exportQuestionsFile(const QList<QuestionRow>& rows, const QString& path, QString* error)
 {
-    const QString extension = extensionOf(path);
-    if (extension == QStringLiteral("csv"))
-        return exportCsv(rows, path, error);
-    if (extension == QStringLiteral("xlsx"))
-        return exportXlsx(rows, path, error);
-    *error = unknownExtension(path);
-    return false;
+    qint64 count = 0;
+    return writeByExtension(sourceOf(rows), path, &count, error);
 }
 
 QuestionRow templateExampleRow()

@@ -110,15 +110,30 @@ QString normalizeLineBreaks(const QString& text);
 // failure *error names the file, place, location and column.
 bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QString* error);
 
+// The sheet a workbook's questions are read from: the one named requested,
+// or when none is requested the sheet 题库 and failing that the first one.
+// -1 with *error listing the sheets when the requested one is missing.
+int chooseSheet(const QStringList& names, const QString& requested, const QString& filePath, QString* error);
+
 struct ReadOptions {
     QString sheet; // a spreadsheet's sheet; empty: 题库, else the first one
     QString table; // an Access table; empty: 题库
 };
 
-enum class FileFormat { Unknown, Csv, Xlsx, Access };
-// By content, not by name: a zip is a workbook, a Jet header an Access file,
-// binary data of any other kind is unknown, and text is read as CSV.
-FileFormat detectFileFormat(const QByteArray& head);
+enum class FileFormat {
+    Unknown,
+    Csv,
+    Xlsx,
+    Ods,
+    Xls,
+    Access,
+    EncryptedWorkbook, // a password-protected workbook: a zip inside an encrypted OLE file
+    OtherDocument,     // a document of another kind: a Word file, a PDF, a picture, a zip
+};
+// By content, not by name. Zip and OLE containers are told apart by what
+// they hold, so bytes should be the whole file; the first 4 KiB tell text
+// and Access files. *kind names an OtherDocument for messages.
+FileFormat detectFileFormat(const QByteArray& bytes, QString* kind = nullptr);
 
 // Reads a question file of any supported format into rows.
 bool readQuestionFile(const QString& path, const ReadOptions& options, QList<QuestionRow>* rows,

@@ -5,14 +5,12 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include "formats/CellDates.h"
 #include "formats/XlsxScanner.h"
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include "formats/ZipPackage.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -32,43 +30,13 @@ QString damaged(const QString& path, const QString& detail)
         .arg(shown(path), detail);
 }
 
-// The workbook's bytes as a device. QBuffer warns on stderr about every
-// seek past the end, which a damaged zip directory asks for; here such a
-// seek just fails and the zip reader reports the damage.
-class ByteDevice : public QIODevice {
-public:
-    explicit ByteDevice(const QByteArray& bytes) : bytes_(bytes) {}
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return bytes_.size(); }
-    bool seek(qint64 pos) override
-    {
-        if (pos < 0 || pos > bytes_.size())
-            return false;
-        return QIODevice::seek(pos);
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 from = pos();
-        const qint64 n = std::clamp<qint64>(bytes_.size() - from, 0, maxSize);
-        if (n > 0)
-            std::memcpy(data, bytes_.constData() + from, size_t(n));
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray bytes_;
-};
-
 class Package {
 public:
-    Package(const QByteArray& bytes, const QString& path) : buffer_(bytes), zip_(&buffer_), path_(path) {}
+    Package(const QByteArray& bytes, const QString& path) : zip_(bytes), path_(path) {}
 
     bool open(QString* error)
     {
-        if (!zip_.open(QuaZip::mdUnzip)) {
+        if (!zip_.open()) {
             *error = damaged(path_, QStringLiteral("无法打开其中的压缩包目录"));
             return false;
         }
@@ -78,44 +46,26 @@ public:
     // A part's bytes; a missing part is not an error when optional.
     bool read(const QString& name, QByteArray* bytes, QString* error, bool optional = false)
     {
-        bytes->clear();
-        if (name.isEmpty() || !zip_.setCurrentFile(name, QuaZip::csInsensitive)) {
+        switch (zip_.read(name, bytes, kMaxPartBytes)) {
+        case ZipPackage::Read::Ok:
+            return true;
+        case ZipPackage::Read::Missing:
             if (optional)
                 return true;
             *error = damaged(path_, name.isEmpty() ? QStringLiteral("工作表的位置是空的") : QStringLiteral("缺少 %1").arg(name));
             return false;
-        }
-        QuaZipFile file(&zip_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = damaged(path_, QStringLiteral("%1 无法解压").arg(name));
+        case ZipPackage::Read::TooLarge:
+            *error = damaged(path_, QStringLiteral("%1 大得不合常理").arg(name));
             return false;
+        case ZipPackage::Read::Damaged:
+            break;
         }
-        char chunk[65536];
-        for (;;) {
-            const qint64 got = file.read(chunk, sizeof chunk);
-            if (got < 0) {
-                *error = damaged(path_, QStringLiteral("%1 解压出错").arg(name));
-                return false;
-            }
-            if (got == 0)
-                break;
-            if (bytes->size() + got > kMaxPartBytes) {
-                *error = damaged(path_, QStringLiteral("%1 大得不合常理").arg(name));
-                return false;
-            }
-            bytes->append(chunk, got);
-        }
-        file.close();
-        if (file.getZipError() != UNZ_OK) {
-            *error = damaged(path_, QStringLiteral("%1 校验失败").arg(name));
-            return false;
-        }
-        return true;
+        *error = damaged(path_, QStringLiteral("%1 无法解压或校验失败").arg(name));
+        return false;
     }
 
 private:
-    ByteDevice buffer_;
-    QuaZip zip_;
+    ZipPackage zip_;
     QString path_;
 };
 
@@ -192,8 +142,9 @@ struct SheetEntry {
     QString part;
 };
 
+// date1904: the workbook counts days from 1904 (older Mac workbooks do).
 bool readWorkbook(Package& package, const QString& path, QString* workbookPart, QList<SheetEntry>* sheets,
-                  QString* error)
+                  QString* error, bool* date1904 = nullptr)
 {
     // The package names its workbook part; the usual place serves when it does not.
     QHash<QString, QString> root;
@@ -232,6 +183,9 @@ bool readWorkbook(Package& package, const QString& path, QString* workbookPart, 
             if (part.isEmpty())
                 part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(ordinal);
             sheets->append(SheetEntry{a.value(QLatin1String("name")).toString(), part});
+        } else if (xml.isStartElement() && xml.name() == u"workbookPr" && date1904) {
+            const QStringView value = xml.attributes().value(QLatin1String("date1904"));
+            *date1904 = value == u"1" || value == u"true";
         }
     }
     if (xmlFailed(xml, path, *workbookPart, error))
@@ -339,6 +293,40 @@ bool readSharedStrings(Package& package, const QString& path, const QString& par
     return !scannerFailed(xml, path, part, error);
 }
 
+// For each cell style (the s attribute of a cell), whether its number
+// format shows a date or time. Styles are optional: without them no
+// number is a date.
+bool readCellDateKinds(Package& package, const QString& path, const QString& part, QList<DateKind>* kinds,
+                       QString* error)
+{
+    QByteArray bytes;
+    if (!package.read(part, &bytes, error, true))
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    QHash<int, DateKind> custom;
+    QXmlStreamReader xml(bytes);
+    bool inCellFormats = false;
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QXmlStreamAttributes a = xml.attributes();
+            if (xml.name() == u"numFmt") {
+                custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                              dateKindOfFormatCode(a.value(QLatin1String("formatCode"))));
+            } else if (xml.name() == u"cellXfs") {
+                inCellFormats = true;
+            } else if (inCellFormats && xml.name() == u"xf") {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                kinds->append(custom.contains(id) ? custom.value(id) : dateKindOfBuiltinFormat(id));
+            }
+        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+            inCellFormats = false;
+        }
+    }
+    return !xmlFailed(xml, path, part, error);
+}
+
 // "BC12" -> column 54 (0-based); -1 when the reference has no letters.
 int columnOf(QByteArrayView reference)
 {
@@ -368,26 +356,20 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     Package package(bytes, filePath);
     QString workbookPart;
     QList<SheetEntry> sheets;
-    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &sheets, error))
+    bool date1904 = false;
+    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &sheets, error, &date1904))
         return false;
 
-    const QString wanted = sheet.isEmpty() ? QStringLiteral("题库") : sheet;
-    const SheetEntry* chosen = nullptr;
+    QStringList names;
     for (const SheetEntry& s : sheets)
-        if (s.name == wanted)
-            chosen = &s;
-    if (!chosen && sheet.isEmpty())
-        chosen = &sheets.front();
-    if (!chosen) {
-        QStringList names;
-        for (const SheetEntry& s : sheets)
-            names << QStringLiteral("“%1”").arg(s.name);
-        *error = QStringLiteral("文件 %1 里没有名为“%2”的工作表，只有 %3。请用 --sheet 指定其中一个。")
-                     .arg(shown(filePath), sheet, names.join(QStringLiteral("、")));
+        names << s.name;
+    const int chosenIndex = chooseSheet(names, sheet, filePath, error);
+    if (chosenIndex < 0)
         return false;
-    }
+    const SheetEntry* chosen = &sheets[chosenIndex];
 
     QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
+    QString stylesPart = QStringLiteral("xl/styles.xml");
     {
         QByteArray rels;
         if (!package.read(relsPathOf(workbookPart), &rels, error, true))
@@ -399,8 +381,14 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
             if (xml.isStartElement() && xml.name() == u"Relationship"
                 && xml.attributes().value(QLatin1String("Type")).endsWith(u"/sharedStrings"))
                 sharedPart = resolvePart(workbookPart, xml.attributes().value(QLatin1String("Target")).toString());
+            if (xml.isStartElement() && xml.name() == u"Relationship"
+                && xml.attributes().value(QLatin1String("Type")).endsWith(u"/styles"))
+                stylesPart = resolvePart(workbookPart, xml.attributes().value(QLatin1String("Target")).toString());
         }
     }
+    QList<DateKind> dateKinds;
+    if (!readCellDateKinds(package, filePath, stylesPart, &dateKinds, error))
+        return false;
     QStringList shared;
     if (!readSharedStrings(package, filePath, sharedPart, &shared, error))
         return false;
@@ -476,6 +464,13 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
             QByteArrayView typeView;
             xml.attribute("t", &typeView);
             const QByteArray type = typeView.toByteArray();
+            QByteArrayView styleView;
+            DateKind dateKind = DateKind::None;
+            if (xml.attribute("s", &styleView)) {
+                const int style = styleView.toInt();
+                if (style >= 0 && style < dateKinds.size())
+                    dateKind = dateKinds[style];
+            }
             QString value;
             bool haveValue = false;
             QString inlineText;
@@ -514,8 +509,11 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
                 cell = haveValue ? SourceCell::fromBool(value.trimmed() == u"1") : SourceCell{};
             } else if (type == "str" || type == "e" || type == "d") {
                 cell = SourceCell::fromText(unescapeText(value));
-            } else {
-                cell = haveValue ? SourceCell::fromText(wholeNumberText(value.trimmed())) : SourceCell{};
+            } else if (haveValue) {
+                bool isNumber = false;
+                const double number = value.trimmed().toDouble(&isNumber);
+                const QString date = isNumber ? serialDateText(number, dateKind, date1904) : QString();
+                cell = SourceCell::fromText(date.isEmpty() ? wholeNumberText(value.trimmed()) : date);
             }
             if (cell.kind == SourceCell::Kind::Empty)
                 continue;

@@ -1,240 +1,216 @@
 #include "formats/XlsxScanner.h"
 
-#include <algorithm>
-#include <cstring>
+#include <expat.h>
+
+#include <vector>
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-QByteArrayView localName(QByteArrayView qualified)
-{
-    const qsizetype colon = qualified.lastIndexOf(':');
-    return colon < 0 ? qualified : qualified.sliced(colon + 1);
-}
-
 // XML nesting in a worksheet is a handful of levels; a file that nests far
 // deeper is not a worksheet and would only eat memory.
-constexpr size_t kMaxDepth = 256;
+constexpr int kMaxDepth = 256;
+constexpr qsizetype kSlice = 256 * 1024;
+
+// Where an event's strings sit in the slice's arena.
+struct Span {
+    qsizetype offset = 0;
+    qsizetype length = 0;
+};
+
+struct Event {
+    XmlScanner::Token token;
+    Span name;               // start and end elements
+    Span text;               // text
+    qsizetype attributes = 0; // index of the first attribute pair
+    qsizetype attributeCount = 0;
+};
+
+QByteArrayView localName(const char* qualified)
+{
+    const QByteArrayView name(qualified);
+    const qsizetype colon = name.lastIndexOf(':');
+    return colon < 0 ? name : name.sliced(colon + 1);
+}
+
+QString expatReason(XML_Error code)
+{
+    switch (code) {
+    case XML_ERROR_TAG_MISMATCH:
+        return QStringLiteral("结束标记与开始标记不符");
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_NO_ELEMENTS:
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        return QStringLiteral("文档没有完整结束");
+    case XML_ERROR_UNDEFINED_ENTITY:
+    case XML_ERROR_BAD_CHAR_REF:
+        return QStringLiteral("有无法识别的字符实体");
+    case XML_ERROR_INVALID_TOKEN:
+        return QStringLiteral("有不合规则的字符或标记");
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+        return QStringLiteral("根元素之后还有内容");
+    default:
+        return QStringLiteral("格式不对（%1）").arg(QString::fromUtf8(XML_ErrorString(code)));
+    }
+}
 
 } // namespace
 
-XmlScanner::XmlScanner(const QByteArray& bytes)
-    : bytes_(bytes), begin_(bytes_.constData()), p_(begin_), end_(begin_ + bytes_.size())
-{
-}
+struct XmlScanner::State {
+    QByteArray bytes;
+    qsizetype fed = 0;
+    XML_Parser parser = nullptr;
+    bool finished = false;
 
-XmlScanner::Token XmlScanner::fail(const QString& why)
-{
-    if (error_.isEmpty()) {
-        error_ = why;
-        errorAt_ = p_;
+    // The events of the slice parsed last, and the strings they point into.
+    QByteArray arena;
+    std::vector<Event> events;
+    std::vector<std::pair<Span, Span>> attributes;
+    size_t nextEvent = 0;
+    Event current{Token::End, {}, {}, 0, 0};
+    int depth = 0;
+
+    QString error;
+    int errorLine = 0;
+
+    Span keep(QByteArrayView text)
+    {
+        const Span span{arena.size(), text.size()};
+        arena.append(text);
+        return span;
     }
-    token_ = Token::Error;
-    return token_;
+
+    void stop(const QString& why)
+    {
+        if (error.isEmpty()) {
+            error = why;
+            errorLine = int(XML_GetCurrentLineNumber(parser));
+        }
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    static void onStart(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto* s = static_cast<State*>(data);
+        if (++s->depth > kMaxDepth) {
+            s->stop(QStringLiteral("元素嵌套过深"));
+            return;
+        }
+        Event e{Token::StartElement, s->keep(localName(name)), {}, qsizetype(s->attributes.size()), 0};
+        for (const XML_Char** a = attributes; a[0]; a += 2) {
+            s->attributes.emplace_back(s->keep(localName(a[0])), s->keep(QByteArrayView(a[1])));
+            ++e.attributeCount;
+        }
+        s->events.push_back(e);
+    }
+
+    static void onEnd(void* data, const XML_Char* name)
+    {
+        auto* s = static_cast<State*>(data);
+        --s->depth;
+        s->events.push_back(Event{Token::EndElement, s->keep(localName(name)), {}, 0, 0});
+    }
+
+    static void onText(void* data, const XML_Char* text, int length)
+    {
+        auto* s = static_cast<State*>(data);
+        // expat hands text over in pieces; the arena ends with the last
+        // piece, so a run of text stays one token.
+        if (!s->events.empty() && s->events.back().token == Token::Text) {
+            s->arena.append(text, length);
+            s->events.back().text.length += length;
+            return;
+        }
+        s->events.push_back(Event{Token::Text, {}, s->keep(QByteArrayView(text, length)), 0, 0});
+    }
+
+    static void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        // A sheet has no document type; its entity declarations could only
+        // be used to blow a small file up.
+        static_cast<State*>(data)->stop(QStringLiteral("不支持的 DOCTYPE 或声明"));
+    }
+
+    // Parses the next slice; false at the end of the input or on an error.
+    bool refill()
+    {
+        arena.clear();
+        events.clear();
+        attributes.clear();
+        nextEvent = 0;
+        while (events.empty() && !finished && error.isEmpty()) {
+            const qsizetype length = std::min(kSlice, bytes.size() - fed);
+            const bool last = fed + length >= bytes.size();
+            const XML_Status status = XML_Parse(parser, bytes.constData() + fed, int(length), last);
+            fed += length;
+            finished = last;
+            if (status != XML_STATUS_OK && error.isEmpty()) {
+                error = expatReason(XML_GetErrorCode(parser));
+                errorLine = int(XML_GetCurrentLineNumber(parser));
+            }
+        }
+        return !events.empty();
+    }
+};
+
+XmlScanner::XmlScanner(const QByteArray& bytes) : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.bytes = bytes;
+    // An absent part reads as nothing at all rather than as broken XML.
+    s.finished = bytes.isEmpty();
+    s.parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(s.parser, &s);
+    XML_SetElementHandler(s.parser, State::onStart, State::onEnd);
+    XML_SetCharacterDataHandler(s.parser, State::onText);
+    XML_SetStartDoctypeDeclHandler(s.parser, State::onDoctype);
+    XML_SetParamEntityParsing(s.parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    s.arena.reserve(2 * kSlice);
 }
 
-int XmlScanner::lineNumber() const
+XmlScanner::~XmlScanner()
 {
-    const char* at = errorAt_ ? errorAt_ : p_;
-    return 1 + int(std::count(begin_, std::min(at, end_), '\n'));
+    XML_ParserFree(state_->parser);
 }
 
 XmlScanner::Token XmlScanner::next()
 {
-    if (token_ == Token::Error)
-        return token_;
-    if (pendingEnd_) {
-        pendingEnd_ = false;
-        open_.pop_back();
-        token_ = Token::EndElement;
-        return token_;
+    State& s = *state_;
+    if (s.current.token == Token::Error)
+        return Token::Error;
+    if (s.nextEvent >= s.events.size() && !s.refill()) {
+        s.current.token = s.error.isEmpty() ? Token::End : Token::Error;
+        return s.current.token;
     }
-    for (;;) {
-        if (p_ >= end_) {
-            if (!open_.empty())
-                return fail(QStringLiteral("文档在元素 %1 结束之前就断了").arg(QString::fromUtf8(open_.back())));
-            token_ = Token::End;
-            return token_;
-        }
-        if (*p_ != '<') {
-            const char* start = p_;
-            const void* lt = std::memchr(p_, '<', size_t(end_ - p_));
-            p_ = lt ? static_cast<const char*>(lt) : end_;
-            text_ = QByteArrayView(start, p_ - start);
-            cdata_ = false;
-            token_ = Token::Text;
-            return token_;
-        }
-        const qsizetype left = end_ - p_;
-        if (left >= 4 && std::memcmp(p_, "<!--", 4) == 0) {
-            const char* close = static_cast<const char*>(memmem(p_ + 4, size_t(left - 4), "-->", 3));
-            if (!close)
-                return fail(QStringLiteral("注释没有结束"));
-            p_ = close + 3;
-            continue;
-        }
-        if (left >= 9 && std::memcmp(p_, "<![CDATA[", 9) == 0) {
-            const char* close = static_cast<const char*>(memmem(p_ + 9, size_t(left - 9), "]]>", 3));
-            if (!close)
-                return fail(QStringLiteral("CDATA 段没有结束"));
-            text_ = QByteArrayView(p_ + 9, close - (p_ + 9));
-            p_ = close + 3;
-            cdata_ = true;
-            token_ = Token::Text;
-            return token_;
-        }
-        if (left >= 2 && p_[1] == '?') {
-            const char* close = static_cast<const char*>(memmem(p_ + 2, size_t(left - 2), "?>", 2));
-            if (!close)
-                return fail(QStringLiteral("处理指令没有结束"));
-            p_ = close + 2;
-            continue;
-        }
-        if (left >= 2 && p_[1] == '!')
-            return fail(QStringLiteral("不支持的 DOCTYPE 或声明"));
+    s.current = s.events[s.nextEvent++];
+    return s.current.token;
+}
 
-        if (left >= 2 && p_[1] == '/') {
-            const char* start = p_ + 2;
-            const char* q = start;
-            while (q < end_ && *q != '>' && !isSpace(*q))
-                ++q;
-            const QByteArrayView qualified(start, q - start);
-            while (q < end_ && isSpace(*q))
-                ++q;
-            if (q >= end_ || *q != '>')
-                return fail(QStringLiteral("结束标记没有闭合"));
-            p_ = q + 1;
-            if (open_.empty() || open_.back() != qualified)
-                return fail(QStringLiteral("结束标记 %1 与开始标记不符").arg(QString::fromUtf8(qualified)));
-            open_.pop_back();
-            name_ = localName(qualified);
-            token_ = Token::EndElement;
-            return token_;
-        }
-
-        const char* start = p_ + 1;
-        const char* q = start;
-        while (q < end_ && *q != '>' && *q != '/' && !isSpace(*q))
-            ++q;
-        const QByteArrayView qualified(start, q - start);
-        if (qualified.isEmpty())
-            return fail(QStringLiteral("标记没有名字"));
-        const char* attributesStart = q;
-        char quote = 0;
-        while (q < end_) {
-            if (quote) {
-                if (*q == quote)
-                    quote = 0;
-            } else if (*q == '"' || *q == '\'') {
-                quote = *q;
-            } else if (*q == '>') {
-                break;
-            }
-            ++q;
-        }
-        if (q >= end_)
-            return fail(QStringLiteral("标记 %1 没有闭合").arg(QString::fromUtf8(qualified)));
-        const bool selfClosing = q > attributesStart && q[-1] == '/';
-        attributes_ = QByteArrayView(attributesStart, (selfClosing ? q - 1 : q) - attributesStart);
-        p_ = q + 1;
-        if (open_.size() >= kMaxDepth)
-            return fail(QStringLiteral("元素嵌套过深"));
-        open_.push_back(qualified);
-        pendingEnd_ = selfClosing;
-        name_ = localName(qualified);
-        token_ = Token::StartElement;
-        return token_;
-    }
+QByteArrayView XmlScanner::name() const
+{
+    const State& s = *state_;
+    return QByteArrayView(s.arena.constData() + s.current.name.offset, s.current.name.length);
 }
 
 bool XmlScanner::attribute(QByteArrayView wanted, QByteArrayView* value) const
 {
-    const char* q = attributes_.data();
-    const char* end = q + attributes_.size();
-    while (q < end) {
-        while (q < end && isSpace(*q))
-            ++q;
-        const char* nameStart = q;
-        while (q < end && *q != '=' && !isSpace(*q))
-            ++q;
-        const QByteArrayView name(nameStart, q - nameStart);
-        while (q < end && isSpace(*q))
-            ++q;
-        if (q >= end || *q != '=')
-            return false;
-        ++q;
-        while (q < end && isSpace(*q))
-            ++q;
-        if (q >= end || (*q != '"' && *q != '\''))
-            return false;
-        const char quote = *q++;
-        const char* valueStart = q;
-        while (q < end && *q != quote)
-            ++q;
-        if (q >= end)
-            return false;
-        if (localName(name) == wanted) {
-            *value = QByteArrayView(valueStart, q - valueStart);
+    const State& s = *state_;
+    if (s.current.token != Token::StartElement)
+        return false;
+    for (qsizetype i = 0; i < s.current.attributeCount; ++i) {
+        const auto& [name, text] = s.attributes[size_t(s.current.attributes + i)];
+        if (QByteArrayView(s.arena.constData() + name.offset, name.length) == wanted) {
+            *value = QByteArrayView(s.arena.constData() + text.offset, text.length);
             return true;
         }
-        ++q;
     }
     return false;
 }
 
-bool XmlScanner::decode(QByteArrayView raw, QString* out)
-{
-    if (!raw.contains('&')) {
-        *out += QString::fromUtf8(raw);
-        return true;
-    }
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype amp = raw.indexOf('&', from);
-        if (amp < 0) {
-            *out += QString::fromUtf8(raw.sliced(from));
-            return true;
-        }
-        *out += QString::fromUtf8(raw.sliced(from, amp - from));
-        const qsizetype semi = raw.indexOf(';', amp);
-        if (semi < 0 || semi - amp > 12)
-            return false;
-        const QByteArrayView entity = raw.sliced(amp + 1, semi - amp - 1);
-        if (entity == "lt")
-            *out += u'<';
-        else if (entity == "gt")
-            *out += u'>';
-        else if (entity == "amp")
-            *out += u'&';
-        else if (entity == "quot")
-            *out += u'"';
-        else if (entity == "apos")
-            *out += u'\'';
-        else if (entity.startsWith('#')) {
-            bool ok = false;
-            const uint code = entity.startsWith("#x") ? entity.sliced(2).toUInt(&ok, 16) : entity.sliced(1).toUInt(&ok, 10);
-            if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                return false;
-            const char32_t c = code;
-            *out += QString::fromUcs4(&c, 1);
-        } else {
-            return false;
-        }
-        from = semi + 1;
-    }
-}
-
 bool XmlScanner::text(QString* out) const
 {
-    if (cdata_) {
-        *out += QString::fromUtf8(text_);
-        return true;
-    }
-    return decode(text_, out);
+    const State& s = *state_;
+    *out += QString::fromUtf8(s.arena.constData() + s.current.text.offset, s.current.text.length);
+    return true;
 }
 
 bool XmlScanner::readElementText(QString* out)
@@ -250,14 +226,15 @@ bool XmlScanner::readElementText(QString* out)
                 return true;
             break;
         case Token::Text:
-            if (out && !text(out)) {
-                fail(QStringLiteral("有无法识别的字符实体"));
-                return false;
-            }
+            if (out)
+                text(out);
             break;
         case Token::End:
+            // expat has seen the whole document: an element cannot be open.
+            state_->error = QStringLiteral("元素没有结束");
+            state_->current.token = Token::Error;
+            return false;
         case Token::Error:
-            fail(QStringLiteral("元素没有结束"));
             return false;
         }
     }
@@ -266,4 +243,19 @@ bool XmlScanner::readElementText(QString* out)
 bool XmlScanner::skipElement()
 {
     return readElementText(nullptr);
+}
+
+bool XmlScanner::hasError() const
+{
+    return !state_->error.isEmpty();
+}
+
+QString XmlScanner::errorString() const
+{
+    return state_->error;
+}
+
+int XmlScanner::lineNumber() const
+{
+    return state_->errorLine > 0 ? state_->errorLine : int(XML_GetCurrentLineNumber(state_->parser));
 }

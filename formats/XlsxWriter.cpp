@@ -1,29 +1,21 @@
 #include "formats/XlsxWriter.h"
 
-#include "formats/Import.h"
-
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamWriter>
 
+#include <xlsxwriter.h>
+
+#include <cmath>
 #include <cstdio>
-#include <functional>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 namespace {
-
-const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
-const QString kRelationships = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-const QString kPackageRelationships = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 
 // XML cannot carry most control characters, and "_xHHHH_" already means one;
 // both are written in the escaped form spreadsheet programs read back.
 QString cellText(const QString& text)
 {
-    QString t = text;
+    QString t = text.isValidUtf16() ? text : QString::fromUtf8(text.toUtf8()); // lone surrogates become U+FFFD
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QString out;
     out.reserve(t.size());
@@ -39,238 +31,165 @@ QString cellText(const QString& text)
     return out;
 }
 
-// Lone surrogates cannot be encoded in UTF-8; they become U+FFFD.
-QString validUnicode(const QString& text)
-{
-    return text.isValidUtf16() ? text : QString::fromUtf8(text.toUtf8());
-}
+// The sheet's line height for its 11 pt font, and the tallest row a sheet allows.
+constexpr double kLineHeight = 15.0;
+constexpr double kMaxRowHeight = 409.0;
 
-void writeContentTypes(QXmlStreamWriter& x)
-{
-    x.writeStartDocument(QStringLiteral("1.0"), true);
-    x.writeDefaultNamespace(QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
-    x.writeStartElement(QStringLiteral("Types"));
-    auto byDefault = [&](const char* extension, const char* type) {
-        x.writeEmptyElement(QStringLiteral("Default"));
-        x.writeAttribute(QStringLiteral("Extension"), QLatin1String(extension));
-        x.writeAttribute(QStringLiteral("ContentType"), QLatin1String(type));
-    };
-    auto part = [&](const char* name, const char* type) {
-        x.writeEmptyElement(QStringLiteral("Override"));
-        x.writeAttribute(QStringLiteral("PartName"), QLatin1String(name));
-        x.writeAttribute(QStringLiteral("ContentType"), QLatin1String(type));
-    };
-    byDefault("rels", "application/vnd.openxmlformats-package.relationships+xml");
-    byDefault("xml", "application/xml");
-    part("/xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
-    part("/xl/worksheets/sheet1.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
-    part("/xl/styles.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
-    x.writeEndElement();
-    x.writeEndDocument();
-}
+} // namespace
 
-void writeRelationships(QXmlStreamWriter& x, const QList<std::pair<QString, QString>>& targets)
+double displayWidth(const QString& line)
 {
-    x.writeStartDocument(QStringLiteral("1.0"), true);
-    x.writeDefaultNamespace(kPackageRelationships);
-    x.writeStartElement(QStringLiteral("Relationships"));
-    int id = 0;
-    for (const auto& [type, target] : targets) {
-        x.writeEmptyElement(QStringLiteral("Relationship"));
-        x.writeAttribute(QStringLiteral("Id"), QStringLiteral("rId%1").arg(++id));
-        x.writeAttribute(QStringLiteral("Type"), type);
-        x.writeAttribute(QStringLiteral("Target"), target);
-    }
-    x.writeEndElement();
-    x.writeEndDocument();
-}
-
-void writeWorkbook(QXmlStreamWriter& x, const QString& sheetName)
-{
-    x.writeStartDocument(QStringLiteral("1.0"), true);
-    x.writeDefaultNamespace(kMain);
-    x.writeNamespace(kRelationships, QStringLiteral("r"));
-    x.writeStartElement(kMain, QStringLiteral("workbook"));
-    x.writeStartElement(kMain, QStringLiteral("sheets"));
-    x.writeEmptyElement(kMain, QStringLiteral("sheet"));
-    x.writeAttribute(QStringLiteral("name"), sheetName);
-    x.writeAttribute(QStringLiteral("sheetId"), QStringLiteral("1"));
-    x.writeAttribute(kRelationships, QStringLiteral("id"), QStringLiteral("rId1"));
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeEndDocument();
-}
-
-// Style 1 wraps text and aligns it to the top, for cells with line breaks.
-void writeStyles(QXmlStreamWriter& x)
-{
-    x.writeStartDocument(QStringLiteral("1.0"), true);
-    x.writeDefaultNamespace(kMain);
-    x.writeStartElement(QStringLiteral("styleSheet"));
-    x.writeStartElement(QStringLiteral("fonts"));
-    x.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
-    x.writeStartElement(QStringLiteral("font"));
-    x.writeEmptyElement(QStringLiteral("sz"));
-    x.writeAttribute(QStringLiteral("val"), QStringLiteral("11"));
-    x.writeEmptyElement(QStringLiteral("name"));
-    x.writeAttribute(QStringLiteral("val"), QStringLiteral("等线"));
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeStartElement(QStringLiteral("fills"));
-    x.writeAttribute(QStringLiteral("count"), QStringLiteral("2"));
-    for (const char* pattern : {"none", "gray125"}) {
-        x.writeStartElement(QStringLiteral("fill"));
-        x.writeEmptyElement(QStringLiteral("patternFill"));
-        x.writeAttribute(QStringLiteral("patternType"), QLatin1String(pattern));
-        x.writeEndElement();
-    }
-    x.writeEndElement();
-    x.writeStartElement(QStringLiteral("borders"));
-    x.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
-    x.writeStartElement(QStringLiteral("border"));
-    for (const char* side : {"left", "right", "top", "bottom", "diagonal"})
-        x.writeEmptyElement(QLatin1String(side));
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeStartElement(QStringLiteral("cellStyleXfs"));
-    x.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
-    x.writeEmptyElement(QStringLiteral("xf"));
-    for (const char* a : {"numFmtId", "fontId", "fillId", "borderId"})
-        x.writeAttribute(QLatin1String(a), QStringLiteral("0"));
-    x.writeEndElement();
-    x.writeStartElement(QStringLiteral("cellXfs"));
-    x.writeAttribute(QStringLiteral("count"), QStringLiteral("2"));
-    x.writeEmptyElement(QStringLiteral("xf"));
-    for (const char* a : {"numFmtId", "fontId", "fillId", "borderId", "xfId"})
-        x.writeAttribute(QLatin1String(a), QStringLiteral("0"));
-    x.writeStartElement(QStringLiteral("xf"));
-    for (const char* a : {"numFmtId", "fontId", "fillId", "borderId", "xfId"})
-        x.writeAttribute(QLatin1String(a), QStringLiteral("0"));
-    x.writeAttribute(QStringLiteral("applyAlignment"), QStringLiteral("1"));
-    x.writeEmptyElement(QStringLiteral("alignment"));
-    x.writeAttribute(QStringLiteral("wrapText"), QStringLiteral("1"));
-    x.writeAttribute(QStringLiteral("vertical"), QStringLiteral("top"));
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeStartElement(QStringLiteral("cellStyles"));
-    x.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
-    x.writeEmptyElement(QStringLiteral("cellStyle"));
-    x.writeAttribute(QStringLiteral("name"), QStringLiteral("Normal"));
-    x.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
-    x.writeAttribute(QStringLiteral("builtinId"), QStringLiteral("0"));
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeEndDocument();
-}
-
-void writeWorksheet(QXmlStreamWriter& x, const XlsxSheet& sheet)
-{
-    x.writeStartDocument(QStringLiteral("1.0"), true);
-    x.writeDefaultNamespace(kMain);
-    x.writeStartElement(QStringLiteral("worksheet"));
-    bool anyWidth = false;
-    for (int c = 0; c < sheet.columnWidths.size(); ++c) {
-        if (sheet.columnWidths[c] <= 0)
+    double width = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if (QChar::isLowSurrogate(c))
             continue;
-        if (!anyWidth)
-            x.writeStartElement(QStringLiteral("cols"));
-        anyWidth = true;
-        x.writeEmptyElement(QStringLiteral("col"));
-        x.writeAttribute(QStringLiteral("min"), QString::number(c + 1));
-        x.writeAttribute(QStringLiteral("max"), QString::number(c + 1));
-        x.writeAttribute(QStringLiteral("width"), QString::number(sheet.columnWidths[c]));
-        x.writeAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
+        // A high surrogate stands for its whole character: those are CJK extensions.
+        width += (c >= 0x1100 && c <= 0x115F) || c >= 0x2E80 ? 2 : 1;
     }
-    if (anyWidth)
-        x.writeEndElement();
-    x.writeStartElement(QStringLiteral("sheetData"));
-    for (int r = 0; r < sheet.rows.size(); ++r) {
-        const QString rowNumber = QString::number(r + 1);
-        x.writeStartElement(QStringLiteral("row"));
-        x.writeAttribute(QStringLiteral("r"), rowNumber);
-        const QList<XlsxCell>& cells = sheet.rows[r];
-        for (int c = 0; c < cells.size(); ++c) {
-            const XlsxCell& cell = cells[c];
-            if (cell.kind == XlsxCell::Kind::Empty)
-                continue;
-            x.writeStartElement(QStringLiteral("c"));
-            x.writeAttribute(QStringLiteral("r"), spreadsheetColumnName(c) + rowNumber);
-            switch (cell.kind) {
-            case XlsxCell::Kind::Text: {
-                x.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
-                if (cell.text.contains(u'\n'))
-                    x.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
-                x.writeStartElement(QStringLiteral("is"));
-                x.writeStartElement(QStringLiteral("t"));
-                x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                x.writeCharacters(cellText(validUnicode(cell.text)));
-                x.writeEndElement();
-                x.writeEndElement();
-                break;
-            }
-            case XlsxCell::Kind::Number:
-                x.writeTextElement(QStringLiteral("v"), QString::number(cell.number, 'g', 17));
-                break;
-            case XlsxCell::Kind::Boolean:
-                x.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
-                x.writeTextElement(QStringLiteral("v"), cell.boolean ? QStringLiteral("1") : QStringLiteral("0"));
-                break;
-            case XlsxCell::Kind::Empty:
-                break;
-            }
-            x.writeEndElement();
-        }
-        x.writeEndElement();
-    }
-    x.writeEndElement();
-    x.writeEndElement();
-    x.writeEndDocument();
+    return width;
 }
 
-bool addPart(QuaZip& zip, const QString& name, const std::function<void(QXmlStreamWriter&)>& write)
+struct XlsxWriter::State {
+    QString path;
+    QString temporary;
+    QByteArray temporaryName;
+    QByteArray directory;
+    lxw_workbook* workbook = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* header = nullptr;
+    lxw_format* body = nullptr;
+    QList<double> widths;
+    lxw_row_t row = 0;
+};
+
+XlsxWriter::XlsxWriter() = default;
+
+XlsxWriter::~XlsxWriter()
 {
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-        return false;
-    QXmlStreamWriter x(&file);
-    write(x);
-    file.close();
-    return !x.hasError() && file.getZipError() == ZIP_OK;
+    if (state_ && state_->workbook) {
+        // libxlsxwriter has no way to drop a workbook: it is written and removed.
+        workbook_close(state_->workbook);
+        QFile::remove(state_->temporary);
+    }
+}
+
+namespace {
+
+QString writeFailed(const QString& path, const char* why)
+{
+    return QStringLiteral("无法写入文件 %1（%2）。请检查文件夹是否存在、文件是否被别的程序打开、磁盘空间和写入权限。")
+        .arg(QFileInfo(path).absoluteFilePath(), QString::fromLocal8Bit(why));
 }
 
 } // namespace
 
-bool writeXlsxFile(const XlsxSheet& sheet, const QString& path, QString* error)
+bool XlsxWriter::open(const QString& path, const QString& sheetName, const QStringList& header,
+                      const QList<double>& columnWidths, QString* error)
 {
+    state_ = std::make_unique<State>();
+    State& s = *state_;
     const QFileInfo info(path);
-    const QString shown = info.absoluteFilePath();
-    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
-    bool ok = false;
-    {
-        QuaZip zip(temporary);
-        if (zip.open(QuaZip::mdCreate)) {
-            const QString officeDocument = kRelationships + QStringLiteral("/officeDocument");
-            ok = addPart(zip, QStringLiteral("[Content_Types].xml"), writeContentTypes)
-                && addPart(zip, QStringLiteral("_rels/.rels"),
-                           [&](QXmlStreamWriter& x) { writeRelationships(x, {{officeDocument, QStringLiteral("xl/workbook.xml")}}); })
-                && addPart(zip, QStringLiteral("xl/workbook.xml"), [&](QXmlStreamWriter& x) { writeWorkbook(x, sheet.name); })
-                && addPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"),
-                           [&](QXmlStreamWriter& x) {
-                               writeRelationships(x, {{kRelationships + QStringLiteral("/worksheet"), QStringLiteral("worksheets/sheet1.xml")},
-                                                      {kRelationships + QStringLiteral("/styles"), QStringLiteral("styles.xml")}});
-                           })
-                && addPart(zip, QStringLiteral("xl/styles.xml"), writeStyles)
-                && addPart(zip, QStringLiteral("xl/worksheets/sheet1.xml"), [&](QXmlStreamWriter& x) { writeWorksheet(x, sheet); });
-            zip.close();
-            ok = ok && zip.getZipError() == ZIP_OK;
+    s.path = path;
+    s.temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    s.temporaryName = QFile::encodeName(s.temporary);
+    s.directory = QFile::encodeName(info.absolutePath());
+    s.widths = columnWidths;
+    lxw_workbook_options options{};
+    // Rows go to a temporary file as they come instead of staying in memory.
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = s.directory.data();
+    s.workbook = workbook_new_opt(s.temporaryName.constData(), &options);
+    if (!s.workbook) {
+        *error = writeFailed(path, "无法创建工作簿");
+        return false;
+    }
+    s.sheet = workbook_add_worksheet(s.workbook, sheetName.toUtf8().constData());
+    s.header = workbook_add_format(s.workbook);
+    s.body = workbook_add_format(s.workbook);
+    if (!s.sheet || !s.header || !s.body) {
+        *error = writeFailed(path, "无法创建工作表");
+        return false;
+    }
+    for (lxw_format* format : {s.header, s.body}) {
+        format_set_font_name(format, "等线");
+        format_set_font_size(format, 11);
+        format_set_text_wrap(format);
+        format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+    }
+    format_set_bold(s.header);
+    for (int c = 0; c < columnWidths.size(); ++c)
+        worksheet_set_column(s.sheet, lxw_col_t(c), lxw_col_t(c), columnWidths[c], s.body);
+    // The header stays in view while the presenter scrolls through the questions.
+    worksheet_freeze_panes(s.sheet, 1, 0);
+
+    QList<XlsxCell> cells;
+    for (const QString& name : header)
+        cells << XlsxCell::ofText(name);
+    return addRow(cells, error);
+}
+
+bool XlsxWriter::addRow(const QList<XlsxCell>& cells, QString* error)
+{
+    State& s = *state_;
+    lxw_format* format = s.row == 0 ? s.header : s.body;
+    int lines = 1;
+    QList<QByteArray> texts(cells.size());
+    for (int c = 0; c < cells.size(); ++c) {
+        if (cells[c].kind != XlsxCell::Kind::Text)
+            continue;
+        const QString text = cellText(cells[c].text);
+        texts[c] = text.toUtf8();
+        const double width = c < s.widths.size() && s.widths[c] > 0 ? s.widths[c] : 8.43;
+        int cellLines = 0;
+        for (const QString& line : text.split(u'\n'))
+            cellLines += std::max(1, int(std::ceil(displayWidth(line) / width)));
+        lines = std::max(lines, cellLines);
+    }
+    // Rows must be set up before their cells, in row order, to stream.
+    const double height = std::min(kMaxRowHeight, lines * kLineHeight);
+    lxw_error rc = worksheet_set_row(s.sheet, s.row, height, format);
+    for (int c = 0; c < cells.size() && rc == LXW_NO_ERROR; ++c) {
+        switch (cells[c].kind) {
+        case XlsxCell::Kind::Text:
+            rc = worksheet_write_string(s.sheet, s.row, lxw_col_t(c), texts[c].constData(), format);
+            if (rc == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+                *error = QStringLiteral("无法写入文件 %1：第 %2 行第 %3 列的文字超过 32767 个字符，工作簿的单元格放不下。"
+                                        "请把这道题改短，或导出为 .csv。")
+                             .arg(QFileInfo(s.path).absoluteFilePath())
+                             .arg(s.row + 1)
+                             .arg(c + 1);
+                return false;
+            }
+            break;
+        case XlsxCell::Kind::Number:
+            rc = worksheet_write_number(s.sheet, s.row, lxw_col_t(c), cells[c].number, format);
+            break;
+        case XlsxCell::Kind::Empty:
+            break;
         }
     }
-    // rename() replaces the old file in one step: at every moment the path
-    // holds either the old workbook or the whole new one.
-    ok = ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        QFile::remove(temporary);
-        *error = QStringLiteral("无法写入文件 %1。请检查文件夹是否存在、文件是否被别的程序打开、磁盘空间和写入权限。").arg(shown);
+    if (rc != LXW_NO_ERROR) {
+        *error = rc == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE
+            ? QStringLiteral("无法写入文件 %1：题目超过了工作表最多 1048575 道的行数。请导出为 .csv。")
+                  .arg(QFileInfo(s.path).absoluteFilePath())
+            : writeFailed(s.path, lxw_strerror(rc));
+        return false;
     }
-    return ok;
+    ++s.row;
+    return true;
+}
+
+bool XlsxWriter::finish(QString* error)
+{
+    State& s = *state_;
+    const lxw_error rc = workbook_close(s.workbook);
+    s.workbook = nullptr;
+    // rename() replaces the old file in one step.
+    if (rc != LXW_NO_ERROR || std::rename(s.temporaryName.constData(), QFile::encodeName(s.path).constData()) != 0) {
+        QFile::remove(s.temporary);
+        *error = writeFailed(s.path, rc != LXW_NO_ERROR ? lxw_strerror(rc) : "无法替换原来的文件");
+        return false;
+    }
+    return true;
 }

@@ -1,28 +1,47 @@
-// Writing a one-sheet Excel workbook (.xlsx): the few package parts every
-// spreadsheet program needs, cells as inline strings, numbers and booleans.
+// Writing a one-sheet Excel workbook (.xlsx) with libxlsxwriter, a row at a
+// time so that a large bank never sits in memory twice: a bold header row
+// that stays in view, set column widths, and rows as tall as their text.
 #pragma once
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 struct XlsxCell {
-    enum class Kind { Empty, Text, Number, Boolean };
+    enum class Kind { Empty, Text, Number };
     Kind kind = Kind::Empty;
     QString text;
     double number = 0;
-    bool boolean = false;
 
-    static XlsxCell ofText(const QString& t) { return {t.isEmpty() ? Kind::Empty : Kind::Text, t, 0, false}; }
-    static XlsxCell ofNumber(double n) { return {Kind::Number, {}, n, false}; }
-    static XlsxCell ofBool(bool b) { return {Kind::Boolean, {}, 0, b}; }
+    static XlsxCell ofText(const QString& t) { return {t.isEmpty() ? Kind::Empty : Kind::Text, t, 0}; }
+    static XlsxCell ofNumber(double n) { return {Kind::Number, {}, n}; }
 };
 
-struct XlsxSheet {
-    QString name;
-    QList<QList<XlsxCell>> rows; // the first row is the header
-    QList<double> columnWidths;  // in characters; 0 leaves a column's width alone
-};
+// How wide a text shows, in the sheet's column width unit: a Chinese or
+// other full-width character takes two, anything else one.
+double displayWidth(const QString& line);
 
-// Writes the workbook beside path and renames it over path, so a failure
-// never leaves half a file. Line breaks in texts become the cell's own.
-bool writeXlsxFile(const XlsxSheet& sheet, const QString& path, QString* error);
+class XlsxWriter {
+public:
+    XlsxWriter();
+    ~XlsxWriter(); // an unfinished workbook is thrown away
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    // Starts the workbook beside path with its header row; columnWidths in
+    // characters, one per header column.
+    bool open(const QString& path, const QString& sheetName, const QStringList& header,
+              const QList<double>& columnWidths, QString* error);
+    // The next row, its height fitted to the lines its texts take when
+    // wrapped at the column widths.
+    bool addRow(const QList<XlsxCell>& cells, QString* error);
+    // Writes the workbook and renames it over path, so that a failure never
+    // leaves half a file.
+    bool finish(QString* error);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

@@ -3,12 +3,7 @@
 // workbook fuzzer seldom gets past the checksums to the sheet logic.
 #include "formats/XlsxReader.h"
 #include "formats/XlsxScanner.h"
-
-#include <QBuffer>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
+#include "formats/ZipPackage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,20 +21,7 @@ QByteArray workbook(const QByteArray& sheet, const QByteArray& shared)
         {"xl/worksheets/sheet1.xml", sheet},
         {"xl/sharedStrings.xml", shared},
     };
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    {
-        QuaZip zip(&buffer);
-        zip.open(QuaZip::mdCreate);
-        for (const auto& [name, bytes] : parts) {
-            QuaZipFile file(&zip);
-            file.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0); // stored: cheap per run
-            file.write(bytes);
-            file.close();
-        }
-        zip.close();
-    }
-    return buffer.data();
+    return ZipPackage::build(parts, true); // stored: cheap per run
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev libsqlcipher-dev fonts-noto-cjk
-          libquazip1-qt6-dev mdbtools-dev)
+          mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev libexpat1-dev)
 if [ "${1:-run}" = test ]; then
   # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
   # Debian's libsqlcipher0 uses (OpenSSL).

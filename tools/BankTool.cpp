@@ -20,6 +20,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 enum Status { Done = 0, Failed = 1, Usage = 2, ProblemsFound = 3 };
@@ -29,15 +31,16 @@ const QString kBankOption = QStringLiteral("  --bank 路径   题库文件，默
 const QString kUsage = QStringLiteral(
     "用法：quizdraw-bank 命令 [选项]\n"
     "命令：\n"
-    "  import 文件       从 CSV、Excel 工作簿（.xlsx）或 Access 数据库导入题目\n"
+    "  import 文件       从 CSV、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）或 Access 数据库导入题目\n"
     "  export 文件       把题库导出为 .csv 或 .xlsx\n"
     "  template 文件     写出一个可填写的空白题目表（.csv 或 .xlsx）\n"
     "  list              列出各组的题数、未抽题数和预设的题\n"
     "  reset             把题目重置为未抽\n"
     "  passwd            修改题库的密码\n"
     "  check             检查题库里的问题\n"
+    "  groups            查看组别列表，groups add / groups remove 增删组别\n"
     "每个命令都可加 --bank 路径 指定题库文件（默认是当前目录下的 data/数据库.db），\n"
-    "加 --help 查看该命令的说明。题库密码取自设置 QUIZDRAW_BANK_PASSWORD。");
+    "加 --help（或 -h）查看该命令的说明；--version 显示版本。题库密码取自设置 QUIZDRAW_BANK_PASSWORD。");
 
 struct Command {
     QString help;
@@ -78,6 +81,10 @@ bool parseArguments(const QStringList& args, const Command& command, Arguments* 
     bool onlyPositional = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (!onlyPositional && a == QStringLiteral("-h")) {
+            parsed->flags.insert(QStringLiteral("--help"));
+            continue;
+        }
         if (onlyPositional || !a.startsWith(QStringLiteral("--"))) {
             parsed->positional << a;
             continue;
@@ -106,7 +113,7 @@ bool parseArguments(const QStringList& args, const Command& command, Arguments* 
         } else if (flags.contains(name) && !inlineValue) {
             parsed->flags.insert(name);
         } else {
-            *error = QStringLiteral("不认识的选项 %1。用 --help 查看这个命令能用的选项。").arg(a);
+            *error = QStringLiteral("不认识的选项 %1。").arg(a);
             return false;
         }
     }
@@ -136,24 +143,224 @@ bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error
     return true;
 }
 
+// ---- the group list --------------------------------------------------------
+
+// The bank's groups in the order their first question was imported, with
+// how many questions each has. A bank file that does not exist has none.
+bool bankGroups(const QString& bankPath, QStringList* order, QHash<QString, int>* counts, QString* error)
+{
+    if (!QFileInfo::exists(bankPath))
+        return true;
+    DatabaseConnection connection;
+    if (!connection.open(bankPath, bankPassword(), error) || !verifyQuestionTable(connection, error))
+        return false;
+    StatementHandle select = connection.prepare(
+        "SELECT \"组别\", count(*) FROM \"题库\" GROUP BY \"组别\" ORDER BY min(rowid)", error);
+    if (!select)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const QString group = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0)),
+                                                sqlite3_column_bytes(select.get(), 0));
+        *order << group;
+        counts->insert(group, sqlite3_column_int(select.get(), 1));
+    }
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("读取题库 %1 的组别失败%2。")
+                     .arg(QFileInfo(bankPath).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
+        return false;
+    }
+    return true;
+}
+
+// The groups as the program's chooser lists them.
+QStringList listedGroups(const QString& listPath)
+{
+    return splitGroups(readGroupListFile(listPath).text);
+}
+
+// A name as it can be typed back into a shell.
+QString typable(const QString& name)
+{
+    static const QString plain = QStringLiteral("-_./:+,=@%");
+    const bool safe = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() > 0x7F || c.isLetterOrNumber() || plain.contains(c);
+    });
+    return safe ? name : u'\'' + QString(name).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
+}
+
+// After an import: names the bank's groups the group list leaves out (the
+// program cannot draw their questions) or, with add, appends them.
+int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool add, const ToolOutput& io)
+{
+    QStringList order;
+    QHash<QString, int> counts;
+    QString error;
+    if (!bankGroups(bankPath, &order, &counts, &error)) {
+        io.err(QStringLiteral("导入已完成，但无法检查组别列表：%1").arg(error));
+        return Failed;
+    }
+    const QStringList listed = listedGroups(listPath);
+    QStringList missing;
+    for (const QString& group : order)
+        if (!group.isEmpty() && !listed.contains(group))
+            missing << group;
+    if (missing.isEmpty())
+        return Done;
+    const QString listFile = shownPath(listPath);
+    if (add) {
+        if (!appendGroups(listPath, missing, &error)) {
+            io.err(QStringLiteral("导入已完成，但组别没有加进组别列表：%1").arg(error));
+            return Failed;
+        }
+        io.out(QStringLiteral("已把组别 %1 加进组别列表 %2").arg(missing.join(QStringLiteral("、")), listFile));
+        return Done;
+    }
+    QStringList typed;
+    for (const QString& group : missing)
+        typed << typable(group);
+    io.out(QStringLiteral("这些组别不在组别列表中，程序里选不到：%1。要加进组别列表 %2，请运行 quizdraw-bank groups add %3，"
+                          "或导入时加 --add-groups。")
+               .arg(missing.join(QStringLiteral("、")), listFile, typed.join(u' ')));
+    return Done;
+}
+
+const Command kGroups{
+    QStringLiteral("用法：quizdraw-bank groups [add 组别… | remove 组别… [--force]] [--bank 路径]\n"
+                   "组别列表文件（程序目录下 data/组别列表.txt）决定程序的组别下拉框里有哪些组别。\n"
+                   "  groups               列出组别列表里的组别和各组在题库里的题数，\n"
+                   "                       以及题库里有、列表里没有的组别\n"
+                   "  groups add 组别…     把这些组别加到列表末尾（列表里已有的跳过）\n"
+                   "  groups remove 组别…  从列表中删去这些组别；题库里还有这个组别的题时不删\n"
+                   "  --force              题库里还有题也删去（只改列表，题目留在题库里）\n")
+        + kBankOption
+        + QStringLiteral("列表保持原来的编码（GBK 或 UTF-8）和行尾；先写好新文件再替换旧文件，写坏时旧文件不变。"),
+    {},
+    {QStringLiteral("--force")},
+    0, 100000, QStringLiteral("组别")};
+
+int groupsCommand(const Arguments& a, const ToolOutput& io)
+{
+    const QString path = a.paths.groupListFile();
+    const QString listFile = shownPath(path);
+    const QString action = a.positional.value(0);
+    const QStringList names = a.positional.mid(1);
+    QStringList order;
+    QHash<QString, int> counts;
+    QString error;
+
+    if (action.isEmpty()) {
+        if (!QFileInfo::exists(path))
+            io.out(QStringLiteral("找不到组别列表文件 %1：程序的组别下拉框会是空的。用 quizdraw-bank groups add 组别 新建它。")
+                       .arg(listFile));
+        const bool haveBank = bankGroups(a.bankPath(), &order, &counts, &error);
+        const DecodedText text = readGroupListFile(path);
+        const QStringList listed = QFileInfo::exists(path) ? splitGroups(text.text) : QStringList{};
+        if (QFileInfo::exists(path))
+            io.out(QStringLiteral("组别列表 %1（%2 编码）：%3 个组别")
+                       .arg(listFile, text.encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("GBK"))
+                       .arg(listed.size()));
+        for (const QString& group : listed) {
+            const QString name = group.isEmpty() ? QStringLiteral("（空行）") : group;
+            if (!haveBank)
+                io.out(QStringLiteral("  %1").arg(name));
+            else if (counts.value(group) > 0)
+                io.out(QStringLiteral("  %1：题库里 %2 道题").arg(name).arg(counts.value(group)));
+            else
+                io.out(QStringLiteral("  %1：题库里没有这个组别的题").arg(name));
+        }
+        if (!haveBank) {
+            io.out(QStringLiteral("（没有显示各组题数：%1）").arg(error));
+            return Done;
+        }
+        QStringList missing;
+        for (const QString& group : order)
+            if (!group.isEmpty() && !listed.contains(group))
+                missing << group;
+        if (!missing.isEmpty())
+            io.out(QStringLiteral("这些组别不在组别列表中，程序里选不到：%1。用 quizdraw-bank groups add 组别 把它们加进来。")
+                       .arg(missing.join(QStringLiteral("、"))));
+        return Done;
+    }
+
+    auto fail = [&](const QString& why, int status = Failed) {
+        io.err(QStringLiteral("修改组别列表失败：%1").arg(why));
+        return status;
+    };
+    if (action != QStringLiteral("add") && action != QStringLiteral("remove"))
+        return fail(QStringLiteral("不认识的操作 %1：只能是 add 或 remove。用 quizdraw-bank groups --help 查看用法。").arg(action), Usage);
+    if (names.isEmpty())
+        return fail(QStringLiteral("groups %1 后面要写至少一个组别。").arg(action), Usage);
+    for (const QString& name : names)
+        if (name.trimmed().isEmpty() || name.contains(u'\r') || name.contains(u'\n'))
+            return fail(QStringLiteral("组别名不能是空的，也不能含换行。"), Usage);
+    if (action != QStringLiteral("remove") && a.has(QStringLiteral("--force")))
+        return fail(QStringLiteral("--force 只用于 groups remove。"), Usage);
+
+    const QStringList listed = QFileInfo::exists(path) ? listedGroups(path) : QStringList{};
+    if (action == QStringLiteral("add")) {
+        QStringList added, already;
+        for (const QString& name : names) {
+            if (listed.contains(name) || added.contains(name))
+                already << name;
+            else
+                added << name;
+        }
+        if (!added.isEmpty() && !appendGroups(path, added, &error))
+            return fail(error);
+        if (!added.isEmpty())
+            io.out(QStringLiteral("已把组别 %1 加进组别列表 %2").arg(added.join(QStringLiteral("、")), listFile));
+        if (!already.isEmpty())
+            io.out(QStringLiteral("组别 %1 已经在组别列表里，没有重复添加").arg(already.join(QStringLiteral("、"))));
+        return Done;
+    }
+
+    QStringList unknown;
+    for (const QString& name : names)
+        if (!listed.contains(name))
+            unknown << QStringLiteral("“%1”").arg(name);
+    if (!unknown.isEmpty())
+        return fail(QStringLiteral("组别列表 %1 里没有 %2，什么也没有删。用 quizdraw-bank groups 查看列表里的组别。")
+                        .arg(QFileInfo(path).absoluteFilePath(), unknown.join(QStringLiteral("、"))));
+    if (!a.has(QStringLiteral("--force"))) {
+        if (!bankGroups(a.bankPath(), &order, &counts, &error))
+            return fail(QStringLiteral("%1 无法确认这些组别在题库里没有题，什么也没有删；确实要删请加 --force。").arg(error));
+        QStringList used;
+        for (const QString& name : names)
+            if (counts.value(name) > 0)
+                used << QStringLiteral("“%1”（%2 道题）").arg(name).arg(counts.value(name));
+        if (!used.isEmpty())
+            return fail(QStringLiteral("题库 %1 里还有组别 %2 的题，删去后程序里就选不到它们，什么也没有删。"
+                                       "确实要删请加 --force（题目仍留在题库里）。")
+                            .arg(QFileInfo(a.bankPath()).absoluteFilePath(), used.join(QStringLiteral("、"))));
+    }
+    if (!removeGroups(path, names, &error))
+        return fail(error);
+    io.out(QStringLiteral("已从组别列表 %1 删去组别 %2").arg(listFile, names.join(QStringLiteral("、"))));
+    return Done;
+}
+
 // ---- import ----------------------------------------------------------------
 
 const Command kImport{
     QStringLiteral("用法：quizdraw-bank import 文件 [--replace | --append] [--sheet 工作表] [--table 表] [--bank 路径]\n"
                    "把文件里的题目导入题库；题库文件不存在时会新建。\n"
-                   "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx）或 Access 数据库（.mdb/.accdb），\n"
-                   "按文件内容识别，不看扩展名。\n"
+                   "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）\n"
+                   "或 Access 数据库（.mdb/.accdb），按文件内容识别，不看扩展名。\n"
+                   "设成日期或时间格式的单元格按表格里显示的样子导入，如 2024-01-01、13:45:00。\n"
                    "第一行（Access 为各列）是列名：题号、组别、是否主观题、题型、题干、选项一至选项四、答案、\n"
                    "是否抽过、是否作弊一至是否作弊三，顺序不限；组别、题干、答案必须有，没有题号时按顺序编号。\n"
                    "是否列可填 是/否、1/0、TRUE/FALSE、Y/N 或勾选框，留空表示否。\n"
                    "  --replace     先清空题库里原有的题目再导入\n"
                    "  --append      导入的题目加在原有题目后面\n"
                    "  --sheet 名称  工作簿里要导入的工作表，默认是“题库”，没有时取第一张\n"
-                   "  --table 名称  Access 数据库里要导入的表，默认是“题库”\n")
+                   "  --table 名称  Access 数据库里要导入的表，默认是“题库”\n"
+                   "  --add-groups  把题库里有、组别列表（程序目录下 data/组别列表.txt）里没有的组别加进列表\n"
+                   "导入后会列出题库里有、组别列表里没有的组别：程序里选不到它们的题。\n")
         + kBankOption
         + QStringLiteral("题库里已有题目时，必须选 --replace 或 --append 之一。任何一处有错都不会改动题库。"),
     {QStringLiteral("--sheet"), QStringLiteral("--table")},
-    {QStringLiteral("--replace"), QStringLiteral("--append")},
+    {QStringLiteral("--replace"), QStringLiteral("--append"), QStringLiteral("--add-groups")},
     1, 1, QStringLiteral("要导入的文件，例如 quizdraw-bank import 题目.xlsx")};
 
 int importCommand(const Arguments& a, const ToolOutput& io)
@@ -193,7 +400,7 @@ int importCommand(const Arguments& a, const ToolOutput& io)
         return Failed;
     }
     io.out(QStringLiteral("已导入 %1 道题到 %2").arg(imported).arg(shownPath(bank)));
-    return Done;
+    return keepGroupListInStep(bank, a.paths.groupListFile(), a.has(QStringLiteral("--add-groups")), io);
 }
 
 // ---- export and template ----------------------------------------------------
@@ -227,14 +434,13 @@ int exportCommand(const Arguments& a, const ToolOutput& io)
     if (refuseExisting(a, target, failed, io))
         return Failed;
     DatabaseConnection connection;
-    QList<QuestionRow> rows;
+    qint64 count = 0;
     QString error;
-    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)
-        || !exportQuestionsFile(rows, target, &error)) {
+    if (!openBank(a, &connection, &error) || !exportBank(connection, target, &count, &error)) {
         io.err(QStringLiteral("%1：%2").arg(failed, error));
         return Failed;
     }
-    io.out(QStringLiteral("已导出 %1 道题到 %2").arg(rows.size()).arg(shownPath(target)));
+    io.out(QStringLiteral("已导出 %1 道题到 %2").arg(count).arg(shownPath(target)));
     return Done;
 }
 
@@ -548,6 +754,7 @@ const QHash<QString, Entry>& commands()
         {QStringLiteral("reset"), {&kReset, resetCommand, QStringLiteral("重置失败")}},
         {QStringLiteral("passwd"), {&kPasswd, passwdCommand, QStringLiteral("修改密码失败")}},
         {QStringLiteral("check"), {&kCheck, checkCommand, QStringLiteral("检查失败")}},
+        {QStringLiteral("groups"), {&kGroups, groupsCommand, QStringLiteral("修改组别列表失败")}},
     };
     return table;
 }
@@ -585,8 +792,12 @@ int dispatch(const QStringList& args, const ProgramPaths& paths, const ToolOutpu
         return Usage;
     }
     const QString name = args.front();
-    if (name == QStringLiteral("--help") || name == QStringLiteral("help")) {
+    if (name == QStringLiteral("--help") || name == QStringLiteral("-h") || name == QStringLiteral("help")) {
         output.out(kUsage);
+        return Done;
+    }
+    if (name == QStringLiteral("--version")) {
+        output.out(QStringLiteral("quizdraw-bank %1").arg(QStringLiteral(QUIZDRAW_VERSION)));
         return Done;
     }
     const auto found = commands().constFind(name);

@@ -6,15 +6,12 @@
 #include "core/Database.h"
 #include "formats/Export.h"
 
-#include <QBuffer>
+#include "formats/ZipPackage.h"
+
 #include <QFile>
 #include <QTest>
 
 #include <random>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 QString fixturePath(const QString& relative)
 {
@@ -91,40 +88,30 @@ QuestionRow sampleRow(const QString& number, const QString& group)
 
 QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    {
-        QuaZip zip(&buffer);
-        if (!zip.open(QuaZip::mdCreate))
-            return {};
-        for (const auto& [name, bytes] : parts) {
-            QuaZipFile file(&zip);
-            if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-                return {};
-            file.write(bytes);
-            file.close();
-        }
-        zip.close();
-    }
-    return buffer.data();
+    return ZipPackage::build(parts);
 }
 
-QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings, const QString& sheetName)
+QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings, const QString& sheetName,
+                        const QByteArray& styles, bool date1904)
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     QList<std::pair<QString, QByteArray>> parts = {
-        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\"><sheets><sheet name=\"" + sheetName.toUtf8()
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\">"
+                                + (date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets><sheet name=\"" + sheetName.toUtf8()
                                 + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
          "<Relationship Id=\"rId2\" Type=\"" + rels + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+         "<Relationship Id=\"rId3\" Type=\"" + rels + "/styles\" Target=\"styles.xml\"/>"
          "</Relationships>"},
         {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + sheetXml + "</sheetData></worksheet>"},
     };
     if (!sharedStrings.isEmpty())
         parts.append({"xl/sharedStrings.xml", "<sst " + ns + ">" + sharedStrings + "</sst>"});
+    if (!styles.isEmpty())
+        parts.append({"xl/styles.xml", "<styleSheet " + ns + ">" + styles + "</styleSheet>"});
     return zipParts(parts);
 }
 

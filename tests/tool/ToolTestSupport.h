@@ -27,8 +27,11 @@ const QuestionRow* findNumber(const QList<QuestionRow>& rows, const QString& num
 QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts);
 // A one-sheet workbook: sheetXml is the worksheet part, sharedStrings the
 // shared-string part (left out when empty), sheetName the sheet's name.
+// styles, when given, is the inside of the style part (numFmts, cellXfs);
+// date1904 sets the workbook's 1904 date system.
 QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings = {},
-                        const QString& sheetName = QStringLiteral("题库"));
+                        const QString& sheetName = QStringLiteral("题库"), const QByteArray& styles = {},
+                        bool date1904 = false);
 
 // A bank at path holding the given rows, written through the import itself.
 bool makeBank(const QString& path, const QString& password, const QList<QuestionRow>& rows);

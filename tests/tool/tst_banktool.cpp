@@ -65,6 +65,10 @@ private slots:
     void commandsOnNoBank_data();
     void commandsOnNoBank();
     void checkFindsMissingColumns();
+    void importKeepsGroupListInStep_data();
+    void importKeepsGroupListInStep();
+    void groups_data();
+    void groups();
 
 private:
     QTemporaryDir* dir_ = nullptr;
@@ -91,7 +95,8 @@ void TestBankTool::importIntoDefaultBank()
 {
     const Run run = runTool({"import", fixturePath(kUtf8Csv)});
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, QStringList{QStringLiteral("已导入 11 道题到 data/数据库.db")});
+    // The line after it, if any, is about the group list, which the program directory decides.
+    QCOMPARE(run.out.value(0), QStringLiteral("已导入 11 道题到 data/数据库.db"));
     QVERIFY(run.err.isEmpty());
     QVERIFY(QFileInfo::exists(dir_->filePath("data/数据库.db")));
 
@@ -104,7 +109,7 @@ void TestBankTool::importIntoDefaultBank()
 
     const Run replaced = runTool({"import", fixturePath("spreadsheets/questions-gb18030.csv"), "--replace"});
     QCOMPARE(replaced.status, 0);
-    QCOMPARE(replaced.out, QStringList{QStringLiteral("已导入 10 道题到 data/数据库.db")});
+    QCOMPARE(replaced.out.value(0), QStringLiteral("已导入 10 道题到 data/数据库.db"));
 }
 
 void TestBankTool::importFailureIsOneLine_data()
@@ -147,6 +152,12 @@ void TestBankTool::usageErrors_data()
                                 << QStringLiteral("只能选一个");
     QTest::newRow("unknown option") << QStringList{"import", "a.csv", "--force"} << QStringLiteral("--force");
     QTest::newRow("--bank without a path") << QStringList{"import", "a.csv", "--bank"} << QStringLiteral("--bank");
+    QTest::newRow("groups: unknown action") << QStringList{"groups", "rename", "甲"} << QStringLiteral("rename");
+    QTest::newRow("groups add without a name") << QStringList{"groups", "add"} << QStringLiteral("至少一个组别");
+    QTest::newRow("groups add an empty name") << QStringList{"groups", "add", " "} << QStringLiteral("不能是空的");
+    QTest::newRow("groups add a name with a line break") << QStringList{"groups", "add", "甲\n乙"}
+                                                         << QStringLiteral("换行");
+    QTest::newRow("--force outside remove") << QStringList{"groups", "add", "甲", "--force"} << QStringLiteral("--force");
 }
 
 void TestBankTool::usageErrors()
@@ -158,6 +169,8 @@ void TestBankTool::usageErrors()
     QVERIFY(run.out.isEmpty());
     QVERIFY(!run.err.isEmpty());
     QVERIFY2(run.err.join("\n").contains(mention), qPrintable(run.err.join("\n")));
+    // Each message points to the help at most once.
+    QVERIFY2(run.err.join("\n").count(QStringLiteral("--help")) <= 1, qPrintable(run.err.join("\n")));
     QVERIFY(!QFileInfo::exists("data/数据库.db"));
 }
 
@@ -174,6 +187,10 @@ void TestBankTool::help_data()
     QTest::newRow("passwd") << QStringList{"passwd", "--help"} << QStringLiteral("--new-password-env");
     QTest::newRow("check") << QStringList{"check", "--help"} << QStringLiteral("组别列表");
     QTest::newRow("help wins over a missing file") << QStringList{"export", "--help"} << QStringLiteral("--bank");
+    QTest::newRow("-h for the tool") << QStringList{"-h"} << QStringLiteral("passwd");
+    QTest::newRow("-h for a command") << QStringList{"import", "a.csv", "-h"} << QStringLiteral("--add-groups");
+    QTest::newRow("groups") << QStringList{"groups", "--help"} << QStringLiteral("groups remove");
+    QTest::newRow("version") << QStringList{"--version"} << QString::fromUtf8("quizdraw-bank " QUIZDRAW_VERSION);
 }
 
 void TestBankTool::help()
@@ -247,7 +264,7 @@ void TestBankTool::importFormatsByContent_data()
         << QStringLiteral("表“Table1”的表头有不认识的列");
     QTest::newRow("sheet chosen") << fixturePath("spreadsheets/questions.xlsx") << QString()
                                   << QStringList{"--sheet", "说明"} << QStringLiteral("工作表“说明”");
-    QTest::newRow("picture") << QString() << "图.png" << QStringList{} << QStringLiteral("既不是 CSV");
+    QTest::newRow("picture") << QString() << "图.png" << QStringList{} << QStringLiteral("是图片，不是工作簿");
 }
 
 void TestBankTool::importFormatsByContent()
@@ -581,6 +598,102 @@ void TestBankTool::checkFindsMissingColumns()
                  qPrintable(run.err.value(0)));
         QCOMPARE(fileBytes("old.db"), before);
     }
+}
+
+void TestBankTool::importKeepsGroupListInStep_data()
+{
+    QTest::addColumn<QByteArray>("before"); // empty: no group list file
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("said"); // empty: nothing said about groups
+
+    // The bank gets the groups 甲 and 乙; 甲 BCD7, 乙 D2D2, 丙 B1FB in the Chinese code page.
+    const QByteArray gbk = "\xBC\xD7\r\n\xB1\xFB";
+    const QByteArray utf8 = "\xEF\xBB\xBF甲\r\n丙";
+    const QString warned = QStringLiteral("这些组别不在组别列表中，程序里选不到：乙。");
+    QTest::newRow("Chinese code page, warned") << gbk << false << gbk << warned;
+    QTest::newRow("Chinese code page, added") << gbk << true << gbk + "\r\n\xD2\xD2" << QStringLiteral("已把组别 乙 加进组别列表");
+    QTest::newRow("UTF-8 with BOM, warned") << utf8 << false << utf8 << warned;
+    QTest::newRow("UTF-8 with BOM, added") << utf8 << true << utf8 + "\r\n乙" << QStringLiteral("已把组别 乙 加进组别列表");
+    QTest::newRow("a list ending with a line break keeps it")
+        << QByteArray("甲\r\n丙\r\n") << true << QByteArray("甲\r\n丙\r\n乙\r\n") << QStringLiteral("乙");
+    QTest::newRow("no list, added: a new list in the Chinese code page")
+        << QByteArray() << true << QByteArray("\xBC\xD7\r\n\xD2\xD2") << QStringLiteral("已把组别 甲、乙 加进组别列表");
+    QTest::newRow("no list, warned") << QByteArray() << false << QByteArray()
+                                     << QStringLiteral("程序里选不到：甲、乙。");
+    QTest::newRow("every group listed") << QByteArray("甲\r\n乙") << true << QByteArray("甲\r\n乙") << QString();
+}
+
+void TestBankTool::importKeepsGroupListInStep()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, add);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, said);
+
+    QTemporaryDir programDir;
+    QDir(programDir.path()).mkpath("data");
+    const QString list = programDir.filePath("data/组别列表.txt");
+    if (!before.isEmpty())
+        writeFile(list, before);
+    writeFile("q.csv", "题号,组别,题干,答案\n1,甲,问,A\n2,乙,问,B\n3,甲,问,C\n");
+    QStringList args = {"import", "q.csv"};
+    if (add)
+        args << "--add-groups";
+    const Run run = runTool(args, {}, programDir.path());
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.err.isEmpty());
+    QVERIFY(run.out.value(0).startsWith(QStringLiteral("已导入 3 道题")));
+    if (said.isEmpty())
+        QCOMPARE(run.out.size(), 1);
+    else
+        QVERIFY2(run.out.size() == 2 && run.out[1].contains(said), qPrintable(run.out.join("\n")));
+    QCOMPARE(QFileInfo::exists(list), !after.isEmpty());
+    QCOMPARE(fileBytes(list), after);
+}
+
+void TestBankTool::groups_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("said");
+
+    // The list starts as 甲, 丙 in the Chinese code page; the bank holds 甲 (2) and 乙 (1).
+    const QByteArray before = "\xBC\xD7\r\n\xB1\xFB";
+    QTest::newRow("show") << QStringList{"groups"} << 0 << before
+                          << QStringList{"GBK", "甲：题库里 2 道题", "丙：题库里没有这个组别的题", "程序里选不到：乙"};
+    QTest::newRow("add one, skip one listed") << QStringList{"groups", "add", "乙", "甲"} << 0
+                                              << before + "\r\n\xD2\xD2" << QStringList{"已把组别 乙", "甲 已经在组别列表里"};
+    QTest::newRow("remove one without questions") << QStringList{"groups", "remove", "丙"} << 0
+                                                  << QByteArray("\xBC\xD7") << QStringList{"删去组别 丙"};
+    QTest::newRow("remove one with questions: refused") << QStringList{"groups", "remove", "甲", "丙"} << 1 << before
+                                                        << QStringList{"“甲”（2 道题）", "--force", "什么也没有删"};
+    QTest::newRow("remove one with questions: forced") << QStringList{"groups", "remove", "甲", "--force"} << 0
+                                                       << QByteArray("\xB1\xFB") << QStringList{"删去组别 甲"};
+    QTest::newRow("remove one not listed") << QStringList{"groups", "remove", "丁"} << 1 << before
+                                           << QStringList{"“丁”", "什么也没有删"};
+}
+
+void TestBankTool::groups()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, said);
+
+    QTemporaryDir programDir;
+    QDir(programDir.path()).mkpath("data");
+    const QString list = programDir.filePath("data/组别列表.txt");
+    writeFile(list, "\xBC\xD7\r\n\xB1\xFB");
+    writeFile("q.csv", "题号,组别,题干,答案\n1,甲,问,A\n2,乙,问,B\n3,甲,问,C\n");
+    QCOMPARE(runTool({"import", "q.csv"}, {}, programDir.path()).status, 0);
+    const Run run = runTool(args, {}, programDir.path());
+    const QString all = (run.out + run.err).join("\n");
+    QVERIFY2(run.status == status, qPrintable(all));
+    for (const QString& s : said)
+        QVERIFY2(all.contains(s), qPrintable(all));
+    QCOMPARE(fileBytes(list), after);
 }
 
 QTEST_GUILESS_MAIN(TestBankTool)

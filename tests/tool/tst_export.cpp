@@ -4,10 +4,12 @@
 
 #include "core/Database.h"
 #include "formats/Export.h"
+#include "formats/ZipPackage.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -51,6 +53,9 @@ private slots:
     void filledTemplateImports_data();
     void filledTemplateImports();
     void unknownExtension();
+    void workbookLayout_data();
+    void workbookLayout();
+    void workbookHeaderIsBold();
 };
 
 void TestExport::roundTrip_data()
@@ -156,6 +161,109 @@ void TestExport::unknownExtension()
     QVERIFY(!QFileInfo::exists(dir.filePath("题目.txt")));
     QVERIFY(!exportQuestionsFile(awkwardRows(), dir.filePath("没有的文件夹/题目.xlsx"), &error));
     QVERIFY2(error.contains("没有的文件夹"), qPrintable(error));
+}
+
+namespace {
+
+// A part of an exported workbook.
+QByteArray exportedPart(const QList<QuestionRow>& rows, const QString& part)
+{
+    QTemporaryDir dir;
+    QString error;
+    if (!exportXlsx(rows, dir.filePath("出.xlsx"), &error)) {
+        qWarning("%s", qPrintable(error));
+        return {};
+    }
+    ZipPackage package(fileBytes(dir.filePath("出.xlsx")));
+    QByteArray bytes;
+    if (!package.open() || package.read(part, &bytes, 1 << 26) != ZipPackage::Read::Ok)
+        return {};
+    return bytes;
+}
+
+// The attributes of the sheet's elements with this name whose attribute
+// key has the value given, e.g. the <row> with r="3".
+QXmlStreamAttributes elementWhere(const QByteArray& xml, const QString& name, const QString& key, const QString& value)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == name && reader.attributes().value(key) == value)
+            return reader.attributes();
+    }
+    return {};
+}
+
+} // namespace
+
+void TestExport::workbookLayout_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("most");
+
+    // awkwardRows: row 2 has a two-line stem, row 4 a 5000-character stem, row 5 short texts only.
+    QTest::newRow("two-line stem: two lines high") << "row" << "r" << "2" << "ht" << 29.0 << 31.0;
+    QTest::newRow("very long stem: the tallest row a sheet has") << "row" << "r" << "4" << "ht" << 409.0 << 409.0;
+    QTest::newRow("one line: the default height") << "row" << "r" << "5" << "ht" << 0.0 << 0.0;
+    QTest::newRow("header frozen") << "pane" << "state" << "frozen" << "ySplit" << 1.0 << 1.0;
+    QTest::newRow("number column narrow") << "col" << "min" << "1" << "width" << 6.0 << 11.0;
+    QTest::newRow("stem column wide but bounded") << "col" << "min" << "5" << "width" << 60.0 << 61.0;
+    QTest::newRow("flag column fits its name") << "col" << "min" << "12" << "width" << 12.0 << 13.0;
+}
+
+void TestExport::workbookLayout()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, attribute);
+    QFETCH(double, least);
+    QFETCH(double, most);
+    const QByteArray sheet = exportedPart(awkwardRows(), "xl/worksheets/sheet1.xml");
+    QVERIFY(!sheet.isEmpty());
+    const QXmlStreamAttributes found = elementWhere(sheet, element, key, value);
+    QVERIFY2(!found.isEmpty(), qPrintable(element + " " + key + "=" + value));
+    const double got = found.value(attribute).toDouble(); // 0 when the attribute is left out
+    QVERIFY2(got >= least && got <= most, qPrintable(QStringLiteral("%1=%2").arg(attribute).arg(got)));
+}
+
+void TestExport::workbookHeaderIsBold()
+{
+    const QList<QuestionRow> rows = awkwardRows();
+    const QByteArray sheet = exportedPart(rows, "xl/worksheets/sheet1.xml");
+    const QByteArray styles = exportedPart(rows, "xl/styles.xml");
+    QVERIFY(!sheet.isEmpty() && !styles.isEmpty());
+    // Which fonts are bold, and the font of each cell style.
+    QList<bool> boldFonts;
+    QList<int> styleFonts;
+    QXmlStreamReader reader(styles);
+    QString section;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == u"fonts" || reader.name() == u"cellXfs" || reader.name() == u"cellStyleXfs")
+            section = reader.name().toString();
+        else if (section == u"fonts" && reader.name() == u"font")
+            boldFonts << false;
+        else if (section == u"fonts" && reader.name() == u"b")
+            boldFonts.last() = true;
+        else if (section == u"cellXfs" && reader.name() == u"xf")
+            styleFonts << reader.attributes().value("fontId").toInt();
+    }
+    auto bold = [&](const QString& cell) {
+        const int style = elementWhere(sheet, "c", "r", cell).value("s").toInt();
+        return boldFonts.value(styleFonts.value(style, -1), false);
+    };
+    QVERIFY(bold("E1"));
+    QVERIFY(!bold("E2"));
+    // Yes/no cells are the texts, never boolean cells.
+    QVERIFY(!sheet.contains("t=\"b\""));
+    QVERIFY(sheet.contains("<t>是</t>") && sheet.contains("<t>否</t>"));
 }
 
 QTEST_GUILESS_MAIN(TestExport)

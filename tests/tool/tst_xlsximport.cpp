@@ -49,6 +49,8 @@ private slots:
     void fixtureSheetChoice();
     void cells_data();
     void cells();
+    void datesAsShown_data();
+    void datesAsShown();
     void firstSheetWhenNoQuestionSheet();
     void errorNamesSheetRowAndColumn();
     void damagedWorkbooks_data();
@@ -282,6 +284,62 @@ void TestXlsxImport::cells()
     QCOMPARE(rows[0].stem, stem);
     QCOMPARE(rows[0].number, number);
     QCOMPARE(rows[0].drawn, drawn);
+}
+
+void TestXlsxImport::datesAsShown_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("date1904");
+    QTest::addColumn<QString>("answer");
+
+    // Styles: 0 General, 1 built-in 14, 2 built-in 20, 3 built-in 22, 4 yyyy-mm-dd,
+    // 5 [h]:mm:ss, 6 built-in 10 (percent), 7 a quoted "d" before a number,
+    // 8 built-in 47, 9 yyyy"年"m"月"d"日" with a locale, 10 built-in 27 (not counted).
+    QTest::newRow("general number") << 0 << QByteArray("45292") << false << "45292";
+    QTest::newRow("built-in date") << 1 << QByteArray("45292") << false << "2024-01-01";
+    QTest::newRow("\"1/2\" made a date") << 1 << QByteArray("46024") << false << "2026-01-02";
+    QTest::newRow("built-in time") << 2 << QByteArray("0.5729166666666666") << false << "13:45:00";
+    QTest::newRow("built-in date and time") << 3 << QByteArray("45292.572916666664") << false << "2024-01-01 13:45:00";
+    QTest::newRow("custom date") << 4 << QByteArray("45292") << false << "2024-01-01";
+    QTest::newRow("elapsed hours are a time") << 5 << QByteArray("0.25") << false << "06:00:00";
+    QTest::newRow("percent stays a number") << 6 << QByteArray("0.25") << false << "0.25";
+    QTest::newRow("quoted letters are no date") << 7 << QByteArray("3.14") << false << "3.14";
+    QTest::newRow("built-in minutes and seconds") << 8 << QByteArray("0.001") << false << "00:01:26";
+    QTest::newRow("Chinese date with locale") << 9 << QByteArray("45292") << false << "2024-01-01";
+    QTest::newRow("built-in id outside the date ids") << 10 << QByteArray("45292") << false << "45292";
+    QTest::newRow("1900: the last day before the false leap day") << 1 << QByteArray("59") << false << "1900-02-28";
+    QTest::newRow("1900: the 29 February that never was") << 1 << QByteArray("60") << false << "1900-02-29";
+    QTest::newRow("1900: the day after it") << 1 << QByteArray("61") << false << "1900-03-01";
+    QTest::newRow("1900: day 1") << 1 << QByteArray("1") << false << "1900-01-01";
+    QTest::newRow("1904: day 0") << 1 << QByteArray("0") << true << "1904-01-01";
+    QTest::newRow("1904: the same date four years and a day on") << 1 << QByteArray("43830") << true << "2024-01-01";
+    QTest::newRow("rounds to the next midnight") << 3 << QByteArray("45292.999999999") << false << "2024-01-02 00:00:00";
+    QTest::newRow("negative is no date") << 1 << QByteArray("-1") << false << "-1";
+    QTest::newRow("past the year 9999 is no date") << 1 << QByteArray("3000000") << false << "3000000";
+}
+
+void TestXlsxImport::datesAsShown()
+{
+    QFETCH(int, style);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, date1904);
+    QFETCH(QString, answer);
+    const QByteArray styles =
+        "<numFmts count=\"4\"><numFmt numFmtId=\"164\" formatCode=\"yyyy\\-mm\\-dd\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm:ss\"/><numFmt numFmtId=\"166\" formatCode=\"&quot;d&quot;0.00\"/>"
+        "<numFmt numFmtId=\"167\" formatCode=\"[$-804]yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/></numFmts>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+        "<cellXfs count=\"11\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"20\"/><xf numFmtId=\"22\"/>"
+        "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"10\"/><xf numFmtId=\"166\"/><xf numFmtId=\"47\"/>"
+        "<xf numFmtId=\"167\"/><xf numFmtId=\"27\"/></cellXfs>";
+    const QByteArray sheet = kHeaderRow
+        + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
+          "<c r=\"C2\" s=\"" + QByteArray::number(style) + "\"><v>" + value + "</v></c></row>";
+    QString error;
+    const QList<QuestionRow> rows = rowsOf(workbookWith(sheet, {}, QStringLiteral("题库"), styles, date1904), &error);
+    QVERIFY2(rows.size() == 1, qPrintable(error));
+    QCOMPARE(rows[0].answer, answer);
 }
 
 void TestXlsxImport::firstSheetWhenNoQuestionSheet()

@@ -1,0 +1,350 @@
+#include "formats/OdsReader.h"
+
+#include "formats/XlsxScanner.h"
+#include "formats/ZipPackage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
+// The largest sheet spreadsheet programs make; a repeat count past it is
+// a damaged or hostile file, not a question sheet.
+constexpr qint64 kMaxRows = ImportLimits::kMaxRows;
+constexpr int kMaxColumns = ImportLimits::kMaxColumns;
+
+QString shown(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QString damaged(const QString& path, const QString& detail)
+{
+    return QStringLiteral("文件 %1 不是完整有效的 OpenDocument 表格（.ods）：%2。文件可能没有保存完整或已损坏，"
+                          "请用表格软件打开后重新保存再导入。")
+        .arg(shown(path), detail);
+}
+
+qint64 repeatCount(const XmlScanner& xml, QByteArrayView name)
+{
+    QByteArrayView raw;
+    if (!xml.attribute(name, &raw))
+        return 1;
+    bool ok = false;
+    const qint64 n = raw.trimmed().toLongLong(&ok);
+    return ok && n >= 1 ? std::min<qint64>(n, 1ll << 30) : 1;
+}
+
+QString attributeText(const XmlScanner& xml, QByteArrayView name, bool* present = nullptr)
+{
+    QByteArrayView raw;
+    const bool has = xml.attribute(name, &raw);
+    if (present)
+        *present = has;
+    return has ? QString::fromUtf8(raw) : QString();
+}
+
+// "2024-01-01" or "2024-01-01T13:45:00.000" as the sheet shows it.
+QString dateValueText(const QString& value)
+{
+    QString text = value;
+    if (const qsizetype dot = text.indexOf(u'.'); dot > 0)
+        text.truncate(dot);
+    text.replace(u'T', u' ');
+    return text;
+}
+
+// "PT13H45M00S" -> "13:45:00"; anything else is kept as written.
+QString timeValueText(const QString& value)
+{
+    static const QRegularExpression duration(QStringLiteral("^-?PT(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+(?:\\.\\d+)?)S)?$"));
+    const QRegularExpressionMatch m = duration.match(value.trimmed());
+    if (!m.hasMatch())
+        return value;
+    const qint64 seconds = qint64(std::llround(m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60
+                                               + m.captured(3).toDouble()));
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// After the start of a cell: its paragraphs joined by line breaks, with
+// spaces, tabs and line breaks the markup stands for; comments left out.
+bool readCellText(XmlScanner& xml, QString* text)
+{
+    int depth = 1;
+    int paragraphs = 0;
+    int paragraphDepth = 0; // the depth inside the current paragraph; 0 between paragraphs
+    for (;;) {
+        switch (xml.next()) {
+        case XmlScanner::Token::StartElement: {
+            const QByteArrayView name = xml.name();
+            if (name == "annotation") {
+                if (!xml.skipElement())
+                    return false;
+                break;
+            }
+            if (name == "p" || name == "h") {
+                if (paragraphs++ > 0)
+                    *text += u'\n';
+                paragraphDepth = depth + 1;
+            } else if (name == "s") {
+                *text += QString(int(std::min<qint64>(repeatCount(xml, "c"), 1024)), u' ');
+            } else if (name == "tab") {
+                *text += u'\t';
+            } else if (name == "line-break") {
+                *text += u'\n';
+            }
+            ++depth;
+            break;
+        }
+        case XmlScanner::Token::EndElement:
+            if (depth == paragraphDepth)
+                paragraphDepth = 0;
+            if (--depth == 0)
+                return true;
+            break;
+        case XmlScanner::Token::Text:
+            if (paragraphDepth > 0 && !xml.text(text))
+                return false;
+            break;
+        case XmlScanner::Token::End:
+        case XmlScanner::Token::Error:
+            return false;
+        }
+    }
+}
+
+struct SheetReader {
+    XmlScanner& xml;
+    const QString& filePath;
+    SourceTable* table;
+    QString* error;
+    qint64 rowNumber = 0;
+    bool stopped = false; // the table's sink stopped the reading; the import has its message
+
+    bool fail(const QString& what)
+    {
+        *error = damaged(filePath, QStringLiteral("content.xml 第 %1 行%2").arg(rowNumber).arg(what));
+        return false;
+    }
+
+    // After the start of a table-row.
+    bool readRow(qint64 repeat)
+    {
+        SourceRecord record;
+        int column = 0;
+        for (;;) {
+            const XmlScanner::Token token = xml.next();
+            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+                return false;
+            if (token == XmlScanner::Token::EndElement)
+                break;
+            if (token != XmlScanner::Token::StartElement)
+                continue;
+            if (xml.name() != "table-cell" && xml.name() != "covered-table-cell") {
+                if (!xml.skipElement())
+                    return false;
+                continue;
+            }
+            const qint64 columns = repeatCount(xml, "number-columns-repeated");
+            const QString type = attributeText(xml, "value-type");
+            SourceCell cell;
+            bool hasString = false;
+            const QString stringValue = attributeText(xml, "string-value", &hasString);
+            if (type == u"float" || type == u"percentage" || type == u"currency") {
+                const QString value = attributeText(xml, "value");
+                cell = SourceCell::fromText(value.isEmpty() ? QString() : wholeNumberText(value.trimmed()));
+            } else if (type == u"date") {
+                cell = SourceCell::fromText(dateValueText(attributeText(xml, "date-value")));
+            } else if (type == u"time") {
+                cell = SourceCell::fromText(timeValueText(attributeText(xml, "time-value")));
+            } else if (type == u"boolean") {
+                const QString value = attributeText(xml, "boolean-value");
+                cell = SourceCell::fromBool(value == u"true" || value == u"1");
+            }
+            QString text;
+            if (!readCellText(xml, &text))
+                return false;
+            if (cell.kind == SourceCell::Kind::Empty && !type.isEmpty() && type != u"string" && !text.isEmpty())
+                cell = SourceCell::fromText(text); // a typed cell without its value: what it shows
+            if (cell.kind == SourceCell::Kind::Empty && (type.isEmpty() || type == u"string"))
+                cell = SourceCell::fromText(hasString ? stringValue : text);
+            if (cell.kind == SourceCell::Kind::Empty) {
+                // Empty cells may repeat to the sheet's edge; they only move the column on.
+                column = int(std::min<qint64>(column + columns, kMaxColumns + 1));
+                continue;
+            }
+            if (column + columns > kMaxColumns)
+                return fail(QStringLiteral("的单元格超出了表格最多 %1 列").arg(kMaxColumns));
+            for (qint64 k = 0; k < columns; ++k) {
+                SourceCell copy = cell;
+                if (table->hasHeader())
+                    table->placeCell(record, column + int(k), std::move(copy));
+                else {
+                    if (record.cells.size() <= column + k)
+                        record.cells.resize(column + int(k) + 1);
+                    record.cells[column + int(k)] = std::move(copy);
+                }
+            }
+            column += int(columns);
+        }
+        const bool blank = record.strayColumn < 0
+            && std::all_of(record.cells.begin(), record.cells.end(),
+                           [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty; });
+        if (blank) {
+            rowNumber += repeat;
+            return true;
+        }
+        if (rowNumber + repeat > kMaxRows) {
+            ++rowNumber;
+            return fail(QStringLiteral("的行超出了表格最多 %1 行").arg(kMaxRows));
+        }
+        for (qint64 k = 0; k < repeat; ++k) {
+            SourceRecord copy = record;
+            copy.location = int(++rowNumber);
+            if (!table->addRecord(std::move(copy))) {
+                stopped = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // After the start of a table: rows, also inside header-rows and row groups.
+    bool readTable()
+    {
+        int depth = 1;
+        for (;;) {
+            const XmlScanner::Token token = xml.next();
+            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+                return false;
+            if (token == XmlScanner::Token::EndElement) {
+                if (--depth == 0)
+                    return true;
+                continue;
+            }
+            if (token != XmlScanner::Token::StartElement)
+                continue;
+            const QByteArrayView name = xml.name();
+            if (name == "table-row") {
+                if (!readRow(repeatCount(xml, "number-rows-repeated")))
+                    return false;
+            } else if (name == "table-header-rows" || name == "table-row-group" || name == "table-rows") {
+                ++depth;
+            } else if (!xml.skipElement()) {
+                return false;
+            }
+        }
+    }
+};
+
+} // namespace
+
+bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
+              QString* error)
+{
+    ZipPackage package(bytes);
+    if (!package.open()) {
+        *error = damaged(filePath, QStringLiteral("无法打开其中的压缩包目录"));
+        return false;
+    }
+    QByteArray manifest;
+    if (package.read(QStringLiteral("META-INF/manifest.xml"), &manifest, kMaxPartBytes) == ZipPackage::Read::Ok
+        && manifest.contains("encryption-data")) {
+        *error = QStringLiteral("文件 %1 是加密的表格，读不出里面的题目：请在表格软件中取消密码后另存为 .xlsx 再导入。")
+                     .arg(shown(filePath));
+        return false;
+    }
+    QByteArray content;
+    switch (package.read(QStringLiteral("content.xml"), &content, kMaxPartBytes)) {
+    case ZipPackage::Read::Ok:
+        break;
+    case ZipPackage::Read::Missing:
+        *error = damaged(filePath, QStringLiteral("缺少 content.xml"));
+        return false;
+    case ZipPackage::Read::TooLarge:
+        *error = damaged(filePath, QStringLiteral("content.xml 大得不合常理"));
+        return false;
+    case ZipPackage::Read::Damaged:
+        *error = damaged(filePath, QStringLiteral("content.xml 无法解压或校验失败"));
+        return false;
+    }
+
+    // The sheets' names first, to choose one as for .xlsx; then the chosen
+    // sheet is read straight into the table.
+    QStringList names;
+    {
+        XmlScanner xml(content);
+        for (;;) {
+            const XmlScanner::Token token = xml.next();
+            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+                break;
+            if (token != XmlScanner::Token::StartElement || xml.name() != "table")
+                continue;
+            names << attributeText(xml, "name");
+            if (!xml.skipElement())
+                break;
+        }
+        if (xml.hasError()) {
+            *error = damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+            return false;
+        }
+    }
+    if (names.isEmpty()) {
+        *error = damaged(filePath, QStringLiteral("里面没有工作表"));
+        return false;
+    }
+    const int chosen = chooseSheet(names, sheet, filePath, error);
+    if (chosen < 0)
+        return false;
+
+    table->filePath = filePath;
+    table->place = QStringLiteral("工作表“%1”").arg(names[chosen]);
+    table->locationUnit = QStringLiteral("行");
+    XmlScanner xml(content);
+    int index = -1;
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+            break;
+        if (token != XmlScanner::Token::StartElement || xml.name() != "table")
+            continue;
+        if (++index != chosen) {
+            if (!xml.skipElement())
+                break;
+            continue;
+        }
+        SheetReader reader{xml, filePath, table, error};
+        if (!reader.readTable() && !xml.hasError())
+            return false; // a cap or the sink: *error is set or the import has its own
+        break;
+    }
+    if (xml.hasError()) {
+        *error = damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+        return false;
+    }
+    if (!table->hasHeader()) {
+        *error = QStringLiteral("文件 %1 的%2没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
+                     .arg(shown(filePath), table->place);
+        return false;
+    }
+    return true;
+}
+
+bool readOdsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
+                     .arg(shown(path), file.errorString());
+        return false;
+    }
+    return parseOds(file.readAll(), path, sheet, table, error);
+}

@@ -1,0 +1,405 @@
+// Workbooks of every kind a presenter may have: the same questions saved by
+// a spreadsheet program as .xlsx, .xls and .ods; files told apart by their
+// content; and .ods sheets made to measure for each way cells are written.
+#include "ToolTestSupport.h"
+
+#include "core/Database.h"
+#include "formats/CellDates.h"
+#include "formats/OdsReader.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QuestionRow presenterRow(const QString& number, const QString& group, const QString& type, const QString& stem,
+                         const QString& answer)
+{
+    QuestionRow row;
+    row.number = number;
+    row.group = group;
+    row.type = type;
+    row.stem = stem;
+    row.answer = answer;
+    return row;
+}
+
+// What tests/data/spreadsheets/libreoffice-source.csv shows in the spreadsheet
+// program: dates, times and percentages as numbers, a formula as its result.
+QList<QuestionRow> presenterBank()
+{
+    QList<QuestionRow> rows = {
+        presenterRow("1", "必答题", "填空题", "元旦是哪一天？", "2024-01-01"),
+        presenterRow("2", "必答题", "填空题", "比赛几点开始？", "13:45:00"),
+        presenterRow("3", "抢答题", "填空题", "开幕式的日期和时间？", "2024-01-01 13:45:00"),
+        presenterRow("4", "抢答题", "填空题", "四分之一写成百分数是多少？", "0.25"),
+        presenterRow("5", "风险题", "填空题", "圆周率取两位小数是多少？", "3.14"),
+        presenterRow("6", "风险题", "填空题", "一加二等于几？", "3"),
+        presenterRow("7", "风险题", "简答题", "请说明理由：\r\n含\"引号\", 和逗号", "言之有理即可"),
+        presenterRow("8", "必答题", "单选题", QString::fromUcs4(U"\U00020BB7") + "字读什么？", "A"),
+    };
+    rows[1].presets[0] = true;
+    rows[2].drawn = true;
+    rows[6].subjective = true;
+    rows[6].options = {"甲", "乙", "丙", "丁"};
+    rows[6].presets[2] = true;
+    rows[7].options = {"jí", "gé", "yì", "shì"};
+    return rows;
+}
+
+const QByteArray kOdsHead =
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>";
+const QByteArray kOdsTail = "</office:spreadsheet></office:body></office:document-content>";
+
+QByteArray odsCell(const QByteArray& text)
+{
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + text + "</text:p></table:table-cell>";
+}
+
+const QByteArray kOdsHeader = "<table:table-row>" + odsCell("组别") + odsCell("题干") + odsCell("答案") + odsCell("题号")
+    + odsCell("是否抽过") + "</table:table-row>";
+
+QByteArray odsPackage(const QByteArray& tables)
+{
+    return zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                     {"content.xml", kOdsHead + tables + kOdsTail}});
+}
+
+QByteArray odsSheet(const QByteArray& name, const QByteArray& rows)
+{
+    return "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
+}
+
+// An OLE file header with one directory entry name, as the format stores it.
+QByteArray oleWith(const char* entry)
+{
+    QByteArray bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    bytes += QByteArray(4096, '\0');
+    for (const char* c = entry; *c; ++c)
+        bytes += QByteArray(1, *c) + '\0';
+    bytes += QByteArray(64, '\0');
+    return bytes;
+}
+
+} // namespace
+
+class TestSheetImport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyFormatGivesTheSameBank_data();
+    void everyFormatGivesTheSameBank();
+    void xlsFormulaResults();
+    void sheetChoice_data();
+    void sheetChoice();
+    void formatByContent_data();
+    void formatByContent();
+    void odsCells_data();
+    void odsCells();
+    void odsRepeatsWithoutExpanding();
+    void damagedOds_data();
+    void damagedOds();
+    void formatCodes_data();
+    void formatCodes();
+};
+
+void TestSheetImport::everyFormatGivesTheSameBank_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << "spreadsheets/libreoffice.xlsx";
+    QTest::newRow("xls") << "spreadsheets/libreoffice.xls";
+    QTest::newRow("ods") << "spreadsheets/libreoffice.ods";
+}
+
+void TestSheetImport::everyFormatGivesTheSameBank()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("bank.db");
+    QString error;
+    int imported = 0;
+    QVERIFY2(importFileIntoBank(fixturePath(file), {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error),
+             qPrintable(error));
+    bool ok = false;
+    const QList<QuestionRow> rows = bankRows(bank, bankPassword(), &ok);
+    QVERIFY(ok);
+    const QList<QuestionRow> expected = presenterBank();
+    QCOMPARE(rows.size(), expected.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        QVERIFY2(rows[i] == expected[i], qPrintable(QStringLiteral("题号 %1：题干“%2”答案“%3”")
+                                                        .arg(rows[i].number, rows[i].stem, rows[i].answer)));
+    }
+}
+
+void TestSheetImport::xlsFormulaResults()
+{
+    // Question numbers =ROW()-1; a number and two true/false results.
+    QList<QuestionRow> rows;
+    QString error;
+    QVERIFY2(readQuestionFile(fixturePath("spreadsheets/libreoffice-formulas.xls"), {}, &rows, &error), qPrintable(error));
+    QCOMPARE(rows.size(), 3);
+    QStringList numbers, answers;
+    QList<bool> drawn;
+    for (const QuestionRow& row : rows) {
+        numbers << row.number;
+        answers << row.answer;
+        drawn << row.drawn;
+    }
+    QCOMPARE(numbers, (QStringList{"1", "2", "3"}));
+    QCOMPARE(answers, (QStringList{"甲乙", "A", "1.5"}));
+    QCOMPARE(drawn, (QList<bool>{false, true, false}));
+}
+
+void TestSheetImport::sheetChoice_data()
+{
+    QTest::addColumn<QByteArray>("tables");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("group"); // empty: the import fails naming every sheet
+
+    const QByteArray first = odsSheet("说明", kOdsHeader + "<table:table-row>" + odsCell("一") + odsCell("问")
+                                                  + odsCell("A") + "</table:table-row>");
+    const QByteArray questions = odsSheet("题库", kOdsHeader + "<table:table-row>" + odsCell("二") + odsCell("问")
+                                                      + odsCell("A") + "</table:table-row>");
+    QTest::newRow("题库 although it is second") << first + questions << QString() << "二";
+    QTest::newRow("the first when none is 题库") << first << QString() << "一";
+    QTest::newRow("named") << first + questions << QStringLiteral("说明") << "一";
+    QTest::newRow("missing") << first + questions << QStringLiteral("Sheet9") << QString();
+}
+
+void TestSheetImport::sheetChoice()
+{
+    QFETCH(QByteArray, tables);
+    QFETCH(QString, sheet);
+    QFETCH(QString, group);
+    SourceTable table;
+    QList<QuestionRow> rows;
+    QString error;
+    const bool ok = parseOds(odsPackage(tables), QStringLiteral("题目.ods"), sheet, &table, &error)
+        && questionsFromTable(table, &rows, &error);
+    if (group.isEmpty()) {
+        QVERIFY(!ok);
+        for (const QString& m : {QStringLiteral("Sheet9"), QStringLiteral("“说明”"), QStringLiteral("“题库”")})
+            QVERIFY2(error.contains(m), qPrintable(error));
+        return;
+    }
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].group, group);
+}
+
+void TestSheetImport::formatByContent_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("mentions");
+    QTest::addColumn<QStringList>("absent");
+
+    const QStringList damaged = {"损坏"};
+    QTest::newRow("password-protected workbook")
+        << oleWith("EncryptedPackage") << "题目.xlsx" << QStringList{"加密的工作簿", "取消密码", ".xlsx"} << damaged;
+    QTest::newRow("Word document in an OLE file")
+        << oleWith("WordDocument") << "题目.xls" << QStringList{"Word 文档", "不是工作簿"} << damaged;
+    QTest::newRow("Word document in a zip")
+        << zipParts({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w:document/>"}}) << "题目.xlsx"
+        << QStringList{"Word 文档", "不是工作簿"} << damaged;
+    QTest::newRow("OpenDocument text")
+        << zipParts({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<x/>"}}) << "题目.ods"
+        << QStringList{"OpenDocument 文本文档", "不是工作簿"} << damaged;
+    QTest::newRow("a zip of other files")
+        << zipParts({{"hello.txt", "hi"}}) << "题目.xlsx" << QStringList{"压缩包", "不是工作簿"} << damaged;
+    QTest::newRow("PDF") << QByteArray("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n") << "题目.xlsx" << QStringList{"PDF", "不是工作簿"}
+                         << damaged;
+    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << "题目.csv"
+                             << QStringList{"图片", "不是工作簿"} << damaged;
+    QTest::newRow("unknown binary") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10) << "题目.xls"
+                                    << QStringList{"认不出", ".ods", "另存为"} << damaged;
+    QTest::newRow("an .ods file named .xlsx is read as .ods")
+        << odsPackage(odsSheet("题库", "<table:table-row>" + odsCell("组别") + odsCell("不认识") + "</table:table-row>"))
+        << "题目.xlsx" << QStringList{"不认识的列", "“不认识”"}
+        << QStringList{"xl/workbook.xml", "损坏"};
+    QTest::newRow("an .xls that makes the library read past its buffers")
+        << fileBytes(fixturePath("spreadsheets/damaged-iconv.xls")) << "题目.xls" << QStringList{".xls", "损坏"}
+        << QStringList{};
+    QTest::newRow("a damaged .xls")
+        << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12) << "题目.xls" << QStringList{".xls", "损坏"}
+        << QStringList{};
+}
+
+void TestSheetImport::formatByContent()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QStringList, mentions);
+    QFETCH(QStringList, absent);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(name), bytes);
+    QList<QuestionRow> rows;
+    QString error;
+    QVERIFY(!readQuestionFile(dir.filePath(name), {}, &rows, &error));
+    QVERIFY2(error.contains(name), qPrintable(error));
+    for (const QString& m : mentions)
+        QVERIFY2(error.contains(m), qPrintable(error));
+    for (const QString& a : absent)
+        QVERIFY2(!error.contains(a), qPrintable(error));
+}
+
+void TestSheetImport::odsCells_data()
+{
+    QTest::addColumn<QByteArray>("cells");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<bool>("drawn");
+
+    const QByteArray group = odsCell("甲");
+    const QByteArray answer = odsCell("A");
+    QTest::newRow("paragraphs, spaces, tab and line break")
+        << group + "<table:table-cell office:value-type=\"string\"><text:p>一<text:s text:c=\"3\"/>二<text:tab/>三</text:p>"
+                   "<text:p>四<text:line-break/>五<text:span>六</text:span></text:p></table:table-cell>" + answer
+        << "一   二\t三\r\n四\r\n五六" << "1" << false;
+    QTest::newRow("comment left out")
+        << group + "<table:table-cell office:value-type=\"string\"><office:annotation><text:p>批注</text:p>"
+                   "</office:annotation><text:p>问</text:p></table:table-cell>" + answer
+        << "问" << "1" << false;
+    QTest::newRow("float value, not the shown text")
+        << group + odsCell("问") + answer
+               + "<table:table-cell office:value-type=\"float\" office:value=\"12\"><text:p>12.00</text:p></table:table-cell>"
+        << "问" << "12" << false;
+    QTest::newRow("date and time values")
+        << group + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\">"
+                   "<text:p>2024/1/1</text:p></table:table-cell>" + answer
+               + "<table:table-cell office:value-type=\"time\" office:time-value=\"PT37H05M09S\"><text:p>x</text:p></table:table-cell>"
+        << "2024-01-01 13:45:00" << "37:05:09" << false;
+    QTest::newRow("boolean")
+        << group + odsCell("问") + answer + "<table:table-cell/>"
+               + "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"><text:p>TRUE</text:p></table:table-cell>"
+        << "问" << "1" << true;
+    QTest::newRow("formula result")
+        << group + odsCell("问") + answer
+               + "<table:table-cell table:formula=\"of:=1+2\" office:value-type=\"float\" office:value=\"3\"><text:p>3</text:p></table:table-cell>"
+        << "问" << "3" << false;
+    QTest::newRow("repeated and covered cells keep the columns")
+        << "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"string\"><text:p>同</text:p></table:table-cell>"
+           "<table:covered-table-cell/>" + odsCell("7")
+        << "同" << "7" << false;
+    QTest::newRow("markup entities decoded")
+        << group + odsCell("&lt;a&gt; &amp; &#x20BB7;") + answer << "<a> & " + QString::fromUcs4(U"\U00020BB7") << "1"
+        << false;
+}
+
+void TestSheetImport::odsCells()
+{
+    QFETCH(QByteArray, cells);
+    QFETCH(QString, stem);
+    QFETCH(QString, number);
+    QFETCH(bool, drawn);
+    SourceTable table;
+    QList<QuestionRow> rows;
+    QString error;
+    const QByteArray sheet = odsSheet("题库", kOdsHeader + "<table:table-row>" + cells + "</table:table-row>");
+    QVERIFY2(parseOds(odsPackage(sheet), QStringLiteral("题目.ods"), {}, &table, &error)
+                 && questionsFromTable(table, &rows, &error),
+             qPrintable(error));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].stem, stem);
+    QCOMPARE(rows[0].number, number);
+    QCOMPARE(rows[0].drawn, drawn);
+}
+
+void TestSheetImport::odsRepeatsWithoutExpanding()
+{
+    // A sheet as spreadsheet programs save it: empty rows and columns repeated
+    // to the sheet's edge, and one question row repeated three times.
+    const QByteArray row = "<table:table-row table:number-rows-repeated=\"3\">" + odsCell("甲") + odsCell("问") + odsCell("A")
+        + "<table:table-cell table:number-columns-repeated=\"16381\"/></table:table-row>";
+    const QByteArray sheet = odsSheet("题库", "<table:table-header-rows>" + kOdsHeader + "</table:table-header-rows>"
+                                                  + "<table:table-row table:number-rows-repeated=\"5\"><table:table-cell "
+                                                    "table:number-columns-repeated=\"1024\"/></table:table-row>"
+                                                  + row
+                                                  + "<table:table-row table:number-rows-repeated=\"1048566\">"
+                                                    "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>");
+    SourceTable table;
+    QString error;
+    QVERIFY2(parseOds(odsPackage(sheet), QStringLiteral("题目.ods"), {}, &table, &error), qPrintable(error));
+    QCOMPARE(table.records.size(), 3);
+    QCOMPARE(table.records[0].location, 7);
+    QCOMPARE(table.records[2].location, 9);
+    QCOMPARE(table.records[2].cells.size(), 3);
+}
+
+void TestSheetImport::damagedOds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("mentions");
+
+    const QByteArray fixture = fileBytes(fixturePath("spreadsheets/libreoffice.ods"));
+    QTest::newRow("cut in half") << fixture.left(fixture.size() / 2) << QStringList{".ods", "损坏"};
+    QTest::newRow("no content") << zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}})
+                                << QStringList{"content.xml"};
+    QTest::newRow("broken XML") << zipParts({{"content.xml", kOdsHead + "<table:table table:name=\"a\"><table:table-row>"}})
+                                << QStringList{"XML"};
+    QTest::newRow("no sheet") << odsPackage("") << QStringList{"没有工作表"};
+    QTest::newRow("a question row repeated past the last row")
+        << odsPackage(odsSheet("题库", kOdsHeader + "<table:table-row table:number-rows-repeated=\"2000000\">" + odsCell("甲")
+                                           + "</table:table-row>"))
+        << QStringList{"1048576"};
+    QTest::newRow("a cell repeated past the last column")
+        << odsPackage(odsSheet("题库", kOdsHeader + "<table:table-row><table:table-cell table:number-columns-repeated=\"20000\" "
+                                                    "office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row>"))
+        << QStringList{"16384"};
+    QTest::newRow("password-protected")
+        << zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                     {"META-INF/manifest.xml", "<manifest:manifest><manifest:file-entry manifest:full-path=\"content.xml\">"
+                                               "<manifest:encryption-data/></manifest:file-entry></manifest:manifest>"},
+                     {"content.xml", "\x01\x02"}})
+        << QStringList{"加密", "取消密码"};
+}
+
+void TestSheetImport::damagedOds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, mentions);
+    SourceTable table;
+    QString error;
+    QVERIFY(!parseOds(bytes, QStringLiteral("坏表格.ods"), {}, &table, &error));
+    QVERIFY2(error.contains(QStringLiteral("坏表格.ods")), qPrintable(error));
+    for (const QString& m : mentions)
+        QVERIFY2(error.contains(m), qPrintable(error));
+    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
+}
+
+void TestSheetImport::formatCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("kind");
+    const int none = int(DateKind::None), date = int(DateKind::Date), time = int(DateKind::Time),
+              both = int(DateKind::DateTime);
+    QTest::newRow("General") << "General" << none;
+    QTest::newRow("decimals") << "#,##0.00" << none;
+    QTest::newRow("scientific") << "0.00E+00" << none;
+    QTest::newRow("percent") << "0.00%" << none;
+    QTest::newRow("colour and quoted unit") << "[Red]#,##0\"元\";[Blue]-0" << none;
+    QTest::newRow("escaped letters") << "0\\d\\a\\y" << none;
+    QTest::newRow("boolean texts") << "\"TRUE\";\"TRUE\";\"FALSE\"" << none;
+    QTest::newRow("ISO date") << "yyyy\\-mm\\-dd" << date;
+    QTest::newRow("month and year") << "mmm-yy" << date;
+    QTest::newRow("month alone") << "mmmm" << date;
+    QTest::newRow("Chinese date") << "yyyy\"年\"m\"月\"d\"日\"" << date;
+    QTest::newRow("minutes, not months") << "mm:ss" << time;
+    QTest::newRow("12-hour clock") << "h:mm AM/PM" << time;
+    QTest::newRow("elapsed") << "[h]:mm:ss" << time;
+    QTest::newRow("elapsed minutes") << "[mm]" << time;
+    QTest::newRow("date and time") << "yyyy/m/d h:mm" << both;
+    QTest::newRow("only the first section counts") << "0;yyyy" << none;
+}
+
+void TestSheetImport::formatCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(int, kind);
+    QCOMPARE(int(dateKindOfFormatCode(code)), kind);
+}
+
+QTEST_GUILESS_MAIN(TestSheetImport)
+#include "tst_sheetimport.moc"
