@@ -211,16 +211,29 @@ bool isValidDisplaySize(const QString& text)
     return value >= 1 && value <= 2000;
 }
 
+QList<int> readDisplaySizes(const QString& path, const QStringList& keys)
+{
+    const IniFile ini = loadIni(readFileBytes(path));
+    QList<int> sizes;
+    for (const QString& key : keys) {
+        const QString text = locate(ini, kDisplaySection, key).value;
+        int size = textToInt(text);
+        if (isValidDisplaySize(text)) {
+            size = text.trimmed().toInt();
+        } else {
+            for (const auto& [shippedKey, value] : shippedDisplaySizes()) {
+                if (shippedKey.compare(key, Qt::CaseInsensitive) == 0)
+                    size = value.toInt();
+            }
+        }
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
 int readDisplaySize(const QString& path, const QString& key)
 {
-    const QString text = readDisplaySettingText(path, key);
-    if (isValidDisplaySize(text))
-        return text.trimmed().toInt();
-    for (const auto& [shippedKey, value] : shippedDisplaySizes()) {
-        if (shippedKey.compare(key, Qt::CaseInsensitive) == 0)
-            return value.toInt();
-    }
-    return textToInt(text);
+    return readDisplaySizes(path, {key}).constFirst();
 }
 
 QStringList invalidDisplaySizes(const QString& path)

@@ -34,6 +34,8 @@ bool isValidDisplaySize(const QString& text);
 // The size under key as the program uses it: the file's value, or the
 // shipped value where the file holds no valid size for the key.
 int readDisplaySize(const QString& path, const QString& key);
+// The sizes under keys, in their order, from one reading of the file.
+QList<int> readDisplaySizes(const QString& path, const QStringList& keys);
 // One line for every key whose value in an existing file is not a valid
 // size, saying what the program uses instead; empty when all are valid.
 QStringList invalidDisplaySizes(const QString& path);

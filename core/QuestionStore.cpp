@@ -231,9 +231,13 @@ bool QuestionStore::setDrawn(qint64 id, bool drawn, QString* error)
         *error = QStringLiteral("题库没有打开。");
         return false;
     }
-    StatementHandle statement = connection_.prepare("UPDATE \"题库\" SET \"是否抽过\" = ? WHERE rowid = ?", error);
-    if (!statement)
+    // Kept prepared like the picks: the mark is on the stop's path.
+    InUse statement(statements_.get("UPDATE \"题库\" SET \"是否抽过\" = ? WHERE rowid = ?"));
+    if (!statement.get()) {
+        *error = QStringLiteral("题库文件 %1 写入失败%2。")
+                     .arg(connection_.path(), sqliteErrorText(connection_.handle(), sqlite3_errcode(connection_.handle())));
         return false;
+    }
     sqlite3_bind_int(statement.get(), 1, drawn ? 1 : 0);
     sqlite3_bind_int64(statement.get(), 2, id);
     // Outside a transaction the update is its own transaction: when step

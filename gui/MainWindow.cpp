@@ -367,12 +367,13 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     QLabel& answer = *标签答案;
     const bool subjective = question.subjective;
     const QString kind = subjective ? QStringLiteral("2") : QStringLiteral("1");
-    const QString settings = paths_.displaySettingsFile();
-    const int w = readDisplaySize(settings, kind + QStringLiteral("w"));
-    const int h = readDisplaySize(settings, kind + QStringLiteral("h"));
+    const QList<int> sizes = readDisplaySizes(paths_.displaySettingsFile(),
+                                              {kind + QStringLiteral("w"), kind + QStringLiteral("h"), kind + QStringLiteral("a")});
+    const int w = sizes[0];
+    const int h = sizes[1];
     answer.setAlignment(Qt::AlignHCenter | (subjective ? Qt::AlignTop : Qt::AlignVCenter));
     answer.setWordWrap(subjective);
-    setScenePixels(&answer, pointsToPixels(readDisplaySize(settings, kind + QStringLiteral("a"))));
+    setScenePixels(&answer, pointsToPixels(sizes[2]));
     // Centred on the 1024 × 768 scene, 20 px lower; truncated toward zero.
     placeInScene(&answer, QRect(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20), w, h));
 
@@ -419,15 +420,34 @@ void MainWindow::applyScale(const SceneScale& scale)
 
 void MainWindow::fitTexts()
 {
+    // A rolling tick changes one text: the others keep the size they were
+    // fitted to rather than being laid out again 10 times a second.
+    const auto fitOnce = [this](QLabel* label, QFont font, const QRect& box, int flags, int largest, int smallest) {
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5x%6|%7|%8|%9")
+                                .arg(font.family(), font.styleName())
+                                .arg(font.weight())
+                                .arg(int(font.style()))
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(flags)
+                                .arg(largest)
+                                .arg(smallest)
+            + QLatin1Char('|') + label->text();
+        FittedText& fitted = fittedTexts_[label];
+        if (fitted.key != key) {
+            fitted.key = key;
+            fitted.pixels = fittingPixelSize(font, box, flags, label->text(), largest, smallest);
+        }
+        font.setPixelSize(fitted.pixels);
+        label->setFont(font);
+    };
     // The question's texts shrink until they fit their areas, never below
     // the smallest size, never above the size the settings give them.
-    const auto fit = [this](QLabel* label, const QRect& box) {
+    const auto fit = [this, &fitOnce](QLabel* label, const QRect& box) {
         const int largest = std::max(1, scale_.length(scenePixels_.value(label)));
         const int smallest = scale_.length(kSmallestTextPixels);
         const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine);
-        QFont font = label->font();
-        font.setPixelSize(fittingPixelSize(font, box, flags, label->text(), largest, smallest));
-        label->setFont(font);
+        fitOnce(label, label->font(), box, flags, largest, smallest);
     };
     for (QLabel* stem : {透明标签题干, 透明标签题干滚动})
         fit(stem, stem->contentsRect());
@@ -437,11 +457,8 @@ void MainWindow::fitTexts()
 
     // The status line must be read whole: a long count shrinks the text a
     // little rather than cutting it off at the label's edge.
-    QFont status = 透明标签2->font();
     const int statusLargest = scale_.length(QFontInfo(QApplication::font(透明标签2)).pixelSize());
-    status.setPixelSize(fittingPixelSize(status, 透明标签2->contentsRect(), Qt::TextSingleLine, 透明标签2->text(),
-                                         statusLargest, scale_.length(8)));
-    透明标签2->setFont(status);
+    fitOnce(透明标签2, 透明标签2->font(), 透明标签2->contentsRect(), Qt::TextSingleLine, statusLargest, scale_.length(8));
 }
 
 void MainWindow::resizeEvent(QResizeEvent*)

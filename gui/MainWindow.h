@@ -123,6 +123,11 @@ private:
     QStringList groups_;
     ConsoleWindow* console_ = nullptr;
     AnswerTimer* timer_ = nullptr;
+    struct FittedText {
+        QString key; // what the size was found for
+        int pixels = 0;
+    };
+    QHash<QLabel*, FittedText> fittedTexts_;
 };
 
 // The stem text: the stem, a blank line, then "A." to "D." for every option
