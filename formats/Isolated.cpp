@@ -186,16 +186,26 @@ bool writeAll(int fd, const char* p, qsizetype left)
     return true;
 }
 
+// Only ever lowers a limit: the child gets no more than this process was
+// given, even where it could raise its own (as root).
+void lowerLimit(int resource, qint64 soft, qint64 hard)
+{
+    rlimit now{};
+    if (getrlimit(resource, &now) != 0)
+        now = {RLIM_INFINITY, RLIM_INFINITY};
+    rlimit lowered{std::min(now.rlim_cur, rlim_t(soft)), std::min(now.rlim_max, rlim_t(hard))};
+    lowered.rlim_cur = std::min(lowered.rlim_cur, lowered.rlim_max);
+    setrlimit(resource, &lowered);
+}
+
 [[noreturn]] void runChild(const IsolatedLimits& limits, const ImportControl& control,
                            const std::function<void(const FrameWriter&)>& child, int dataFd)
 {
-    rlimit cpu{rlim_t(limits.seconds()), rlim_t(limits.seconds() + 5)};
-    setrlimit(RLIMIT_CPU, &cpu);
+    lowerLimit(RLIMIT_CPU, limits.seconds(), limits.seconds() + 5);
     // Counted from what the child already has mapped, so that a sanitizer's
     // reserved shadow memory does not use up the allowance.
     const qint64 mapped = selfPages(0) * sysconf(_SC_PAGESIZE);
-    rlimit memory{rlim_t(mapped + limits.memory), rlim_t(mapped + limits.memory)};
-    setrlimit(RLIMIT_AS, &memory);
+    lowerLimit(RLIMIT_AS, mapped + limits.memory, mapped + limits.memory);
     try {
         if (control.childWork)
             control.childWork();
