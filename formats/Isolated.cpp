@@ -108,6 +108,27 @@ FrameVerdict receiveTableFrame(quint8 type, QDataStream& in, SourceTable* table,
     return FrameVerdict::Garbled;
 }
 
+namespace {
+
+// What the child's last word makes of the reading, where it had one.
+IsolatedEnd endOf(FrameVerdict verdict)
+{
+    switch (verdict) {
+    case FrameVerdict::Done:
+        return IsolatedEnd::Done;
+    case FrameVerdict::Failed:
+        return IsolatedEnd::Failed;
+    case FrameVerdict::Stop:
+        return IsolatedEnd::Stopped;
+    case FrameVerdict::More:
+    case FrameVerdict::Garbled:
+        break;
+    }
+    return IsolatedEnd::Damaged;
+}
+
+} // namespace
+
 IsolatedLimits isolatedLimits(const QString& path, const ImportControl& control)
 {
     IsolatedLimits limits;
@@ -304,20 +325,21 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
     close(diag[1]);
     ChildGuard guard{pid, {data[0], diag[0]}};
 
-    enum class End { Running, Finished, Failed, Stopped, Cancelled, Deadline, Damaged };
-    End end = End::Running;
+    FrameVerdict verdict = FrameVerdict::More;
+    bool cancelled = false;
+    bool late = false;
     QByteArray buffer;
     QByteArray diagnostics;
     const auto started = std::chrono::steady_clock::now();
 
     auto handleFrames = [&]() {
-        for (;;) {
+        while (verdict == FrameVerdict::More) {
             quint32 size = 0;
             if (buffer.size() < qsizetype(sizeof size))
                 return;
             std::memcpy(&size, buffer.constData(), sizeof size);
             if (size == 0 || size > kMaxFrameBytes) {
-                end = End::Damaged;
+                verdict = FrameVerdict::Garbled;
                 return;
             }
             if (buffer.size() < qsizetype(sizeof size + size))
@@ -325,43 +347,24 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
             QDataStream in(QByteArray::fromRawData(buffer.constData() + sizeof size, size));
             quint8 type = 0;
             in >> type;
-            const FrameVerdict verdict = frame(type, in);
+            verdict = frame(type, in);
+            if (in.status() != QDataStream::Ok)
+                verdict = FrameVerdict::Garbled;
             buffer.remove(0, qsizetype(sizeof size + size));
-            if (in.status() != QDataStream::Ok || verdict == FrameVerdict::Garbled) {
-                end = End::Damaged;
-                return;
-            }
-            switch (verdict) {
-            case FrameVerdict::More:
-                continue;
-            case FrameVerdict::Done:
-                end = End::Finished;
-                return;
-            case FrameVerdict::Failed:
-                end = End::Failed;
-                return;
-            case FrameVerdict::Stop:
-                end = End::Stopped;
-                return;
-            case FrameVerdict::Garbled:
-                break;
-            }
-            end = End::Damaged;
-            return;
         }
     };
 
     char chunk[65536];
-    while (end == End::Running && (guard.fds[0] >= 0 || guard.fds[1] >= 0)) {
+    while (verdict == FrameVerdict::More && (guard.fds[0] >= 0 || guard.fds[1] >= 0)) {
         if (control.cancelled()) {
-            end = End::Cancelled;
+            cancelled = true;
             break;
         }
         const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now() - started)
                                    .count();
         if (elapsed >= limits.deadlineMs) {
-            end = End::Deadline;
+            late = true;
             break;
         }
         pollfd fds[2] = {{guard.fds[0], POLLIN, 0}, {guard.fds[1], POLLIN, 0}};
@@ -390,33 +393,23 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
             }
         }
     }
-    if (end != End::Finished && end != End::Failed)
+    // A child that said it finished, or why it could not, ends by itself.
+    if (verdict != FrameVerdict::Done && verdict != FrameVerdict::Failed)
         guard.kill();
     guard.reapWithin(std::chrono::seconds(2));
     if (qEnvironmentVariableIsSet("QUIZDRAW_DEBUG") && !diagnostics.isEmpty())
         qDebug("%s", diagnostics.constData());
 
-    switch (end) {
-    case End::Finished:
-        break;
-    case End::Failed:
-        return IsolatedEnd::Failed;
-    case End::Stopped:
-        return IsolatedEnd::Stopped;
-    case End::Cancelled:
+    if (cancelled)
         return IsolatedEnd::Cancelled;
-    case End::Deadline:
+    if (late)
         return IsolatedEnd::TooSlow;
-    case End::Running:
-    case End::Damaged:
-        break;
-    }
     const int status = guard.status;
     const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (end == End::Finished && clean)
-        return IsolatedEnd::Done;
+    if (verdict != FrameVerdict::More && verdict != FrameVerdict::Garbled && (verdict != FrameVerdict::Done || clean))
+        return endOf(verdict);
     const bool cpuLimit = WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)
-        && end == End::Running;
+        && verdict == FrameVerdict::More;
     const qint64 grown = qint64(guard.usage.ru_maxrss) * 1024 - rssAtFork;
     const bool outOfMemory = (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus)
         || diagnostics.contains("alloc") || diagnostics.contains("out of memory")
@@ -445,20 +438,7 @@ IsolatedEnd runIsolated(const IsolatedLimits&, const ImportControl& control,
         return last == FrameVerdict::More && !control.cancelled();
     });
     child(writer);
-    if (control.cancelled())
-        return IsolatedEnd::Cancelled;
-    switch (last) {
-    case FrameVerdict::Done:
-        return IsolatedEnd::Done;
-    case FrameVerdict::Failed:
-        return IsolatedEnd::Failed;
-    case FrameVerdict::Stop:
-        return IsolatedEnd::Stopped;
-    case FrameVerdict::More:
-    case FrameVerdict::Garbled:
-        break;
-    }
-    return IsolatedEnd::Damaged;
+    return control.cancelled() ? IsolatedEnd::Cancelled : endOf(last);
 }
 
 #endif
