@@ -129,12 +129,13 @@ IsolatedEnd endOf(FrameVerdict verdict)
 
 } // namespace
 
-IsolatedLimits isolatedLimits(const QString& path, const ImportControl& control)
+IsolatedLimits isolatedLimits(const QString& path, const ImportControl& control, qint64 memoryPerByte)
 {
     IsolatedLimits limits;
-    const qint64 fileMb = QFileInfo(path).size() >> 20;
-    limits.deadlineMs = control.accessDeadline.count() > 0 ? control.accessDeadline.count() : (10 + fileMb) * 1000;
-    limits.memory = control.childMemory > 0 ? control.childMemory : 256ll << 20;
+    const qint64 fileBytes = QFileInfo(path).size();
+    limits.deadlineMs = control.accessDeadline.count() > 0 ? control.accessDeadline.count()
+                                                           : (10 + (fileBytes >> 20)) * 1000;
+    limits.memory = control.childMemory > 0 ? control.childMemory : (256ll << 20) + memoryPerByte * fileBytes;
     return limits;
 }
 

@@ -62,9 +62,10 @@ struct IsolatedLimits {
 };
 
 // The limits for reading the file at path: ten seconds and one more per MB,
-// and 256 MB, far more than reading a question table takes and far less than
-// a damaged file's runaway reading would use; control may set others.
-IsolatedLimits isolatedLimits(const QString& path, const ImportControl& control);
+// and 256 MB (plus memoryPerByte for each byte of a library that holds the
+// whole file), far more than reading a question table takes and far less
+// than a damaged file's runaway reading would use; control may set others.
+IsolatedLimits isolatedLimits(const QString& path, const ImportControl& control, qint64 memoryPerByte = 0);
 
 // The frames a reader's child sends about a table: the table names, the
 // header, each record, why the file cannot be read, the end.

@@ -160,7 +160,10 @@ bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, 
     // send it into an endless loop or allocation.
     const ImportControl noControl;
     const ImportControl& control = table->control ? *table->control : noControl;
-    const IsolatedLimits limits = isolatedLimits(path, control);
+    // FreeXL holds the whole file and a slot for every cell of the sheet,
+    // and the formulas' results are read from a second copy: a 31 MB sheet
+    // of 65,000 questions takes about 170 MB.
+    const IsolatedLimits limits = isolatedLimits(path, control, 4);
     table->filePath = path;
     table->locationUnit = QStringLiteral("行");
     table->header.clear();
