@@ -307,6 +307,12 @@ void TestSheetImport::xlsChildLimits()
     QFETCH(bool, cancel);
     QFETCH(QStringList, mentions);
 
+#if defined(__SANITIZE_ADDRESS__)
+    // Out of address space, AddressSanitizer's own allocator fails a check
+    // and hangs instead of failing the allocation; the deadline still ends it.
+    if (ChildWork(work) == ChildWork::EndlessAllocation)
+        QSKIP("AddressSanitizer cannot run out of address space cleanly");
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath("题目.xls");
     writeFile(path, fileBytes(fixturePath("spreadsheets/libreoffice.xls")));
