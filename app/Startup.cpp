@@ -6,6 +6,7 @@
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
+#include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
 #include "gui/EffectSound.h"
 #include "gui/Fonts.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
+#include <QSet>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -48,24 +50,29 @@ bool hasDisplay()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// Ends the event loop once watched has painted for the first time.
+// Ends the event loop once every watched window has painted for the first
+// time, so that a measured start includes the console when it is asked for.
 class FirstPaintQuit : public QObject {
 public:
     using QObject::QObject;
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    void watch(QWidget* window)
     {
-        if (event->type() == QEvent::Paint)
+        waiting_.insert(window);
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && waiting_.remove(watched) && waiting_.isEmpty())
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         return false;
     }
-};
 
-void quitAfterFirstPaint(QWidget* watched)
-{
-    watched->installEventFilter(new FirstPaintQuit(watched));
-}
+private:
+    QSet<QObject*> waiting_;
+};
 
 // The program's exit status for a command line it cannot follow.
 constexpr int kUsageError = 2;
@@ -151,15 +158,20 @@ int runProgram(int argc, char** argv)
     QObject::connect(&window.keys(), &ContestKeys::quitRequested, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     window.showOn(screen, parser.isSet(fullScreenOption));
-    // For measuring start-up: the program ends once its first window has painted.
-    if (qEnvironmentVariableIsSet("QUIZDRAW_QUIT_WHEN_SHOWN"))
-        quitAfterFirstPaint(&window);
+    // For measuring start-up: the program ends once its windows have painted.
+    FirstPaintQuit firstPaint;
+    const bool quitWhenShown = qEnvironmentVariableIsSet("QUIZDRAW_QUIT_WHEN_SHOWN");
+    if (quitWhenShown)
+        firstPaint.watch(&window);
     // Opened once the window shows, so that moving an old bank over has a
     // window to show its progress on.
     QString error;
     const bool opened = openBank(paths, store, &error, &window);
-    if (parser.isSet(consoleOption))
+    if (parser.isSet(consoleOption)) {
         window.openConsole();
+        if (quitWhenShown)
+            firstPaint.watch(window.console());
+    }
     if (!opened)
         notices.notice(&window, error);
     return application.exec();

@@ -27,19 +27,21 @@ public:
 };
 
 // The sample bank's questions, longest stem with its options first.
-QList<Question> longestQuestions()
+QList<Question> sampleQuestions()
 {
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     if (!readQuestionFile(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/示例题库.csv"), {}, &rows, &error))
         qFatal("%s", qPrintable(error));
     std::sort(rows.begin(), rows.end(), [](const Question& a, const Question& b) {
         return composeStemText(a).size() > composeStemText(b).size();
     });
-    return rows.mid(0, 2);
+    return rows;
 }
 
-void paintRollingTick(benchmark::State& state, bool wholeWindow)
+enum class Shown { LongestTwo, EveryQuestion };
+
+void paintRollingTick(benchmark::State& state, bool wholeWindow, Shown shown = Shown::LongestTwo)
 {
     QTemporaryDir programDir;
     QDir(programDir.path()).mkpath(QStringLiteral("data"));
@@ -52,8 +54,11 @@ void paintRollingTick(benchmark::State& state, bool wholeWindow)
     window.show();
     QApplication::processEvents();
 
-    // Two questions in turn, so that every tick changes the text as rolling does.
-    const QList<Question> questions = longestQuestions();
+    // Two questions in turn, so that every tick changes the text as rolling
+    // does; or every question of the sample bank once, each showing letters
+    // not drawn at that size before (the first ticks of a contest).
+    const QList<Question> all = sampleQuestions();
+    const QList<Question> questions = shown == Shown::LongestTwo ? all.mid(0, 2) : all;
     window.透明标签题干滚动->show();
     qsizetype next = 0;
     for (auto _ : state) {
@@ -73,6 +78,11 @@ void BM_PaintRollingTick(benchmark::State& state)
     paintRollingTick(state, false);
 }
 
+void BM_PaintRollingTickEveryQuestion(benchmark::State& state)
+{
+    paintRollingTick(state, false, Shown::EveryQuestion);
+}
+
 void BM_PaintRollingTickWholeWindow(benchmark::State& state)
 {
     paintRollingTick(state, true);
@@ -85,6 +95,12 @@ void screens(benchmark::internal::Benchmark* b)
 
 } // namespace
 
+// First, while no letter has been drawn at these sizes yet.
+BENCHMARK(BM_PaintRollingTickEveryQuestion)
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 BENCHMARK(BM_PaintRollingTick)->Apply(screens);
 BENCHMARK(BM_PaintRollingTickWholeWindow)->Apply(screens);
 

@@ -1,6 +1,6 @@
 // Start-up to the first shown window: the program is started as the
-// presenter starts it, with the sample bank, and ends itself once its first
-// window has painted (QUIZDRAW_QUIT_WHEN_SHOWN). Every row of kStarts is one
+// presenter starts it, with the sample bank, and ends itself once its
+// windows have painted (QUIZDRAW_QUIT_WHEN_SHOWN). Every row of kStarts is one
 // benchmark; arguments after "--" on this program's command line add one
 // more, so that any start can be measured without a rebuild:
 //   bench_startup -- --fullscreen --screen 1
@@ -24,6 +24,8 @@ struct Start {
 const Start kStarts[] = {
     {"window", {}},
     {"fullscreen", {QStringLiteral("--fullscreen")}},
+    // To both windows painted.
+    {"console", {QStringLiteral("--console")}},
 };
 
 QTemporaryDir* workDir = nullptr;

@@ -7,6 +7,7 @@
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
 #include "gui/FitText.h"
+#include "gui/LargeTextLabel.h"
 #include "gui/Fonts.h"
 #include "gui/Notices.h"
 #include "gui/PictureBox.h"
@@ -77,7 +78,7 @@ QWidget* newControl(PictureBox*, const QString&, QWidget* parent)
 
 QWidget* newControl(QLabel*, const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new LargeTextLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFocusPolicy(Qt::NoFocus);
     return label;
