@@ -181,6 +181,18 @@ bool isolatedResult(IsolatedEnd end, const IsolatedLimits& limits, const QString
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 constexpr qint64 kMaxFrameBytes = 80ll << 20;
 // Set when the child ran out of memory in code that can say so.
 constexpr int kOutOfMemoryStatus = 3;
@@ -224,10 +236,13 @@ void lowerLimit(int resource, qint64 soft, qint64 hard)
                            const std::function<void(const FrameWriter&)>& child, int dataFd)
 {
     lowerLimit(RLIMIT_CPU, limits.seconds(), limits.seconds() + 5);
-    // Counted from what the child already has mapped, so that a sanitizer's
-    // reserved shadow memory does not use up the allowance.
-    const qint64 mapped = selfPages(0) * sysconf(_SC_PAGESIZE);
-    lowerLimit(RLIMIT_AS, mapped + limits.memory, mapped + limits.memory);
+    // Counted from what the child already has mapped: the allowance is for
+    // the reading alone. AddressSanitizer's allocator fails a check and hangs
+    // when out of address space, so a sanitizer build leaves it to the deadline.
+    if (!kAddressSanitizer) {
+        const qint64 mapped = selfPages(0) * sysconf(_SC_PAGESIZE);
+        lowerLimit(RLIMIT_AS, mapped + limits.memory, mapped + limits.memory);
+    }
     try {
         if (control.childWork)
             control.childWork();

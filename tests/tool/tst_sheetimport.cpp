@@ -308,10 +308,10 @@ void TestSheetImport::xlsChildLimits()
     QFETCH(QStringList, mentions);
 
 #if defined(__SANITIZE_ADDRESS__)
-    // Out of address space, AddressSanitizer's own allocator fails a check
-    // and hangs instead of failing the allocation; the deadline still ends it.
+    // Out of address space, AddressSanitizer's allocator fails a check and
+    // hangs, so its builds set no limit on it; the deadline still ends them.
     if (ChildWork(work) == ChildWork::EndlessAllocation)
-        QSKIP("AddressSanitizer cannot run out of address space cleanly");
+        QSKIP("AddressSanitizer cannot run under a limit on address space");
 #endif
     QTemporaryDir dir;
     const QString path = dir.filePath("题目.xls");
