@@ -156,8 +156,14 @@ struct ImportControl {
 
     ImportProgress progress;
     const std::atomic<bool>* cancel = nullptr;
-    // The longest an Access file may take to read; zero: by the file's size.
+    // The longest a reader's child process may take to read an Access or
+    // .xls file; zero: by the file's size.
     std::chrono::milliseconds accessDeadline{0};
+    // The memory that child may take beyond what it starts with; zero: the readers' own allowance.
+    qint64 childMemory = 0;
+    // Runs in that child before the library does: lets a test stand in for a
+    // file that sends the library into an endless loop or allocation.
+    std::function<void()> childWork;
 
     bool cancelled() const { return cancel && cancel->load(); }
 };

@@ -39,15 +39,23 @@ private:
     const void* handle_ = nullptr;
 };
 
-} // namespace
+// FreeXL says so when an allocation fails; that is the child's memory
+// allowance at work, not a damaged file.
+QString failure(const QString& path, int code)
+{
+    if (code == FREEXL_INSUFFICIENT_MEMORY)
+        throw std::bad_alloc();
+    return damaged(path, code);
+}
 
-namespace {
-
-bool readInProcess(const QString& path, const QString& sheet, SourceTable* table, QString* error)
+// Everything that touches FreeXL runs here, in the child. Records go
+// through table, the header first. False with *error when the file cannot
+// be read or the table stopped taking records (*error empty then).
+bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* table, QString* error)
 {
     Workbook workbook;
     if (const int rc = workbook.open(path); rc != FREEXL_OK) {
-        *error = damaged(path, rc);
+        *error = failure(path, rc);
         return false;
     }
     const void* xls = workbook.handle();
@@ -59,7 +67,7 @@ bool readInProcess(const QString& path, const QString& sheet, SourceTable* table
     }
     unsigned int sheetCount = 0;
     if (const int rc = freexl_get_info(xls, FREEXL_BIFF_SHEET_COUNT, &sheetCount); rc != FREEXL_OK || sheetCount == 0) {
-        *error = damaged(path, rc == FREEXL_OK ? FREEXL_BIFF_WORKBOOK_NOT_FOUND : rc);
+        *error = failure(path, rc == FREEXL_OK ? FREEXL_BIFF_WORKBOOK_NOT_FOUND : rc);
         return false;
     }
     QStringList names;
@@ -75,11 +83,11 @@ bool readInProcess(const QString& path, const QString& sheet, SourceTable* table
     unsigned int rowCount = 0;
     unsigned short columnCount = 0;
     if (const int rc = freexl_select_active_worksheet(xls, (unsigned short)chosen); rc != FREEXL_OK) {
-        *error = damaged(path, rc);
+        *error = failure(path, rc);
         return false;
     }
     if (const int rc = freexl_worksheet_dimensions(xls, &rowCount, &columnCount); rc != FREEXL_OK) {
-        *error = damaged(path, rc);
+        *error = failure(path, rc);
         return false;
     }
 
@@ -90,18 +98,14 @@ bool readInProcess(const QString& path, const QString& sheet, SourceTable* table
             formulas = xlsFormulaResults(file.readAll(), names[chosen]);
     }
 
-    table->filePath = path;
     table->place = QStringLiteral("工作表“%1”").arg(names[chosen]);
-    table->locationUnit = QStringLiteral("行");
-    table->header.clear();
-    table->records.clear();
     for (unsigned int r = 0; r < rowCount; ++r) {
         SourceRecord record;
         record.location = int(r + 1);
         for (unsigned short c = 0; c < columnCount; ++c) {
             FreeXL_CellValue value;
             if (const int rc = freexl_get_cell_value(xls, r, c, &value); rc != FREEXL_OK) {
-                *error = damaged(path, rc);
+                *error = failure(path, rc);
                 return false;
             }
             SourceCell cell;
@@ -137,8 +141,8 @@ bool readInProcess(const QString& path, const QString& sheet, SourceTable* table
         const bool blank = record.strayColumn < 0
             && std::all_of(record.cells.begin(), record.cells.end(),
                            [](const SourceCell& cell) { return cell.kind == SourceCell::Kind::Empty; });
-        if (!blank)
-            table->addRecord(std::move(record));
+        if (!blank && !table->addRecord(std::move(record)))
+            return false;
     }
     if (!table->hasHeader()) {
         *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
@@ -152,35 +156,41 @@ bool readInProcess(const QString& path, const QString& sheet, SourceTable* table
 
 bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
 {
-    // FreeXL reads past its buffers on some damaged files.
-    QByteArray reply;
-    const bool finished = runIsolated(
-        [&] {
+    // FreeXL reads past its buffers on some damaged files, and others can
+    // send it into an endless loop or allocation.
+    const ImportControl noControl;
+    const ImportControl& control = table->control ? *table->control : noControl;
+    // FreeXL holds the whole file and a slot for every cell of the sheet,
+    // and the formulas' results are read from a second copy: a 31 MB sheet
+    // of 65,000 questions takes about 170 MB.
+    const IsolatedLimits limits = isolatedLimits(path, control, 4);
+    table->filePath = path;
+    table->locationUnit = QStringLiteral("行");
+    table->header.clear();
+    table->records.clear();
+    QString childError;
+    const IsolatedEnd end = runIsolated(
+        limits, control,
+        [&](const FrameWriter& writer) {
+            // The header goes first, also when no record follows it.
             SourceTable read;
+            bool headerSent = false;
+            auto sendHeaderOnce = [&] {
+                if (headerSent)
+                    return true;
+                headerSent = true;
+                return sendHeader(writer, read.place, read.header, 0);
+            };
+            read.sink = [&](const SourceTable&, SourceRecord&& record) {
+                return sendHeaderOnce() && sendRecord(writer, record);
+            };
             QString why;
-            const bool ok = readInProcess(path, sheet, &read, &why);
-            return serializeTableReply(ok, why, read);
+            if (!readWithLibrary(path, sheet, &read, &why))
+                sendFailure(writer, why);
+            else if (sendHeaderOnce())
+                sendDone(writer);
         },
-        &reply);
-    bool ok = false;
-    SourceTable read;
-    if (!finished || !deserializeTableReply(reply, &ok, error, &read)) {
-        *error = damaged(path, FREEXL_CRAFTED_FILE);
-        return false;
-    }
-    if (!ok)
-        return false;
-    // Handed on record by record, so the table's own way with records (a
-    // sink that writes them to the bank) applies as for any other reader.
-    table->filePath = read.filePath;
-    table->place = read.place;
-    table->locationUnit = read.locationUnit;
-    SourceRecord header;
-    header.cells = std::move(read.header);
-    if (!table->addRecord(std::move(header)))
-        return false;
-    for (SourceRecord& record : read.records)
-        if (!table->addRecord(std::move(record)))
-            return false;
-    return true;
+        [&](quint8 type, QDataStream& in) { return receiveTableFrame(type, in, table, &childError); });
+    const QString advice = QStringLiteral("请用表格软件打开它，另存为 .xlsx 后再导入。");
+    return isolatedResult(end, limits, path, childError, {damaged(path, FREEXL_CRAFTED_FILE), advice, advice}, error);
 }

@@ -143,6 +143,20 @@ QByteArray hugeSheetWorkbook()
     return workbookWith(sheet);
 }
 
+// The spreadsheet program's .xls with its sheet's dimensions record saying
+// rows × columns: FreeXL sets aside a cell for each before reading any.
+QByteArray xlsClaiming(quint32 rows, quint16 columns)
+{
+    QByteArray bytes = fileBytes(fixturePath("spreadsheets/libreoffice.xls"));
+    const qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+    if (at < 0)
+        return bytes;
+    const char claim[] = {0, 0, 0, 0, char(rows), char(rows >> 8), char(rows >> 16), char(rows >> 24), 0, 0,
+                          char(columns), char(columns >> 8)};
+    bytes.replace(at + 4, sizeof claim, claim, sizeof claim);
+    return bytes;
+}
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -178,6 +192,8 @@ void TestHostileFiles::failsCleanly_data()
     // Memory runs out before any limit of the reader is reached.
     QTest::newRow("workbook: 300 MB unpacked, 384 MB of address space")
         << "大.xlsx" << hugeSheetWorkbook() << QStringList{"文件太大或已损坏", "大.xlsx"} << 400 << 384;
+    QTest::newRow(".xls: a sheet claiming 65,535 × 255 cells, 256 MB of address space")
+        << "大.xls" << xlsClaiming(65535, 255) << QStringList{"大.xls", "已损坏", ".xlsx"} << 300 << 256;
     QTest::newRow("CSV: 20,000 cells in a row")
         << "宽.csv" << QByteArray("组别,题干,答案\n甲,问,A" + QByteArray(20000, ',') + "\n")
         << QStringList{"第 2 行", "超出了 XFD 列"} << 200 << 4096;

@@ -6,9 +6,16 @@
 #include "core/Database.h"
 #include "formats/CellDates.h"
 #include "formats/OdsReader.h"
+#include "formats/XlsReader.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
 
 namespace {
 
@@ -83,6 +90,34 @@ QByteArray oleWith(const char* entry)
     return bytes;
 }
 
+// What a test makes the .xls reader's child do before the library reads,
+// standing in for a file that sends the library astray.
+enum class ChildWork { None, EndlessLoop, EndlessAllocation, Crash };
+
+void doChildWork(ChildWork work)
+{
+    switch (work) {
+    case ChildWork::None:
+        break;
+    case ChildWork::EndlessLoop: {
+        volatile quint64 spins = 0;
+        for (;;)
+            spins = spins + 1;
+    }
+    case ChildWork::EndlessAllocation: {
+        static char* volatile kept = nullptr;
+        for (;;) {
+            char* block = new char[1 << 20];
+            std::memset(block, 1, 1 << 20);
+            kept = block;
+            (void)kept;
+        }
+    }
+    case ChildWork::Crash:
+        std::abort();
+    }
+}
+
 } // namespace
 
 class TestSheetImport : public QObject {
@@ -96,6 +131,8 @@ private slots:
     void sheetChoice();
     void formatByContent_data();
     void formatByContent();
+    void xlsChildLimits_data();
+    void xlsChildLimits();
     void odsCells_data();
     void odsCells();
     void odsRepeatsWithoutExpanding();
@@ -243,6 +280,70 @@ void TestSheetImport::formatByContent()
         QVERIFY2(error.contains(m), qPrintable(error));
     for (const QString& a : absent)
         QVERIFY2(!error.contains(a), qPrintable(error));
+}
+
+void TestSheetImport::xlsChildLimits_data()
+{
+    QTest::addColumn<int>("work");
+    QTest::addColumn<int>("deadlineMs"); // 0: the default, ten seconds and more
+    QTest::addColumn<int>("memoryMb");   // 0: the default
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QStringList>("mentions"); // empty: the file reads
+
+    QTest::newRow("within a small allowance") << int(ChildWork::None) << 0 << 64 << false << QStringList{};
+    QTest::newRow("endless loop") << int(ChildWork::EndlessLoop) << 1000 << 0 << false
+                                  << QStringList{"题目.xls", "超过了 1 秒", "已损坏", "另存为 .xlsx"};
+    QTest::newRow("endless allocation") << int(ChildWork::EndlessAllocation) << 0 << 64 << false
+                                        << QStringList{"题目.xls", "超过了 64 MB", "太大", "另存为 .xlsx"};
+    QTest::newRow("cancelled") << int(ChildWork::EndlessLoop) << 0 << 0 << true << QStringList{"取消"};
+    QTest::newRow("crash") << int(ChildWork::Crash) << 0 << 0 << false << QStringList{"题目.xls", "已损坏", ".xlsx"};
+}
+
+void TestSheetImport::xlsChildLimits()
+{
+    QFETCH(int, work);
+    QFETCH(int, deadlineMs);
+    QFETCH(int, memoryMb);
+    QFETCH(bool, cancel);
+    QFETCH(QStringList, mentions);
+
+#if defined(__SANITIZE_ADDRESS__)
+    // Out of address space, AddressSanitizer's allocator fails a check and
+    // hangs, so its builds set no limit on it; the deadline still ends them.
+    if (ChildWork(work) == ChildWork::EndlessAllocation)
+        QSKIP("AddressSanitizer cannot run under a limit on address space");
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath("题目.xls");
+    writeFile(path, fileBytes(fixturePath("spreadsheets/libreoffice.xls")));
+    std::atomic<bool> cancelled{cancel};
+    ImportControl control;
+    control.accessDeadline = std::chrono::milliseconds(deadlineMs);
+    control.childMemory = qint64(memoryMb) << 20;
+    control.cancel = &cancelled;
+    control.childWork = [work] { doChildWork(ChildWork(work)); };
+    SourceTable table;
+    table.control = &control;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = readXlsFile(path, {}, &table, &error);
+    // Well before the default deadline of ten seconds.
+    QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+    // Killed and reaped however the reading ended: no child is left, not even a zombie.
+    QCOMPARE(waitpid(-1, nullptr, WNOHANG), -1);
+    QCOMPARE(errno, ECHILD);
+    if (mentions.isEmpty()) {
+        QVERIFY2(ok, qPrintable(error));
+        QList<QuestionRow> rows;
+        QVERIFY2(questionsFromTable(table, &rows, &error), qPrintable(error));
+        QCOMPARE(rows.size(), presenterBank().size());
+        return;
+    }
+    QVERIFY(!ok);
+    for (const QString& m : mentions)
+        QVERIFY2(error.contains(m), qPrintable(error));
+    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
 }
 
 void TestSheetImport::odsCells_data()
