@@ -44,14 +44,23 @@ void BM_CountdownDriftWhileBusy(benchmark::State& state)
         QElapsedTimer busyTime;
         qint64 busyTotal = 0;
         bool busyOn = true;
+        QElapsedTimer sincePause;
         std::function<void()> spell = [&] {
             if (!busyOn)
                 return;
+            // After a long spell a timer can come due at once; the pause is
+            // kept by the clock, the thread free to serve other events.
+            const qint64 pauseMs = busyMs / 4;
+            if (sincePause.isValid() && sincePause.elapsed() < pauseMs) {
+                QTimer::singleShot(int(pauseMs - sincePause.elapsed()), Qt::PreciseTimer, spell);
+                return;
+            }
             busyTime.start();
             while (busyTime.elapsed() < busyMs) {
             }
             busyTotal += busyTime.elapsed();
-            QTimer::singleShot(busyMs / 4, Qt::PreciseTimer, spell);
+            sincePause.start();
+            QTimer::singleShot(int(pauseMs), Qt::PreciseTimer, spell);
         };
 
         QEventLoop loop;
