@@ -2,6 +2,7 @@
 // aim is at most 5 s each; the peak memory of the whole export (at most
 // 150 MB) is measured on the bank tool with /usr/bin/time -v, see
 // bench/README.md.
+#include "bench/GeneratedQuestions.h"
 #include "formats/Export.h"
 
 #include <QFile>
@@ -13,33 +14,10 @@ namespace {
 
 constexpr int kQuestions = 100000;
 
-QList<QuestionRow> generatedRows()
-{
-    const QStringList groups = {QStringLiteral("必答题"), QStringLiteral("抢答题"), QStringLiteral("风险题")};
-    QList<QuestionRow> rows;
-    rows.reserve(kQuestions);
-    for (int i = 0; i < kQuestions; ++i) {
-        QuestionRow row;
-        row.number = QString::number(i + 1);
-        row.group = groups[i % 3];
-        row.type = QStringLiteral("单选题");
-        row.stem = QStringLiteral("第%1题：下列关于安全生产责任制的说法中，哪一项是正确的？").arg(i + 1);
-        if (i % 10 == 0)
-            row.stem += QStringLiteral("\r\n（请说明理由，含“引号”, 和逗号）");
-        row.options = {QStringLiteral("生产经营单位的主要负责人对本单位安全生产工作全面负责"),
-                       QStringLiteral("安全生产只是安全管理部门的事"), QStringLiteral("员工无需参加安全培训"),
-                       QStringLiteral("以上都不对")};
-        row.answer = QStringLiteral("A");
-        row.drawn = i % 7 == 0;
-        row.presets[i % 3] = i % 1000 == 0;
-        rows.append(std::move(row));
-    }
-    return rows;
-}
 
 const QList<QuestionRow>& rows()
 {
-    static const QList<QuestionRow> generated = generatedRows();
+    static const QList<QuestionRow> generated = generatedRows(kQuestions);
     return generated;
 }
 

@@ -3,6 +3,7 @@
 // most 5 s for 100,000 questions, and memory that does not grow with the
 // file: the 200 MB file within 300 MB at its peak. Each import runs in a
 // child process, so the peak_MB counter is that import's own.
+#include "bench/GeneratedQuestions.h"
 #include "core/Database.h"
 #include "formats/Export.h"
 #include "formats/Import.h"
@@ -20,30 +21,6 @@ namespace {
 
 constexpr int kQuestions = 100000;
 
-// Contest-like rows: three groups, four options, some flags and line breaks.
-QList<QuestionRow> generatedRows()
-{
-    const QStringList groups = {QStringLiteral("必答题"), QStringLiteral("抢答题"), QStringLiteral("风险题")};
-    QList<QuestionRow> rows;
-    rows.reserve(kQuestions);
-    for (int i = 0; i < kQuestions; ++i) {
-        QuestionRow row;
-        row.number = QString::number(i + 1);
-        row.group = groups[i % 3];
-        row.type = QStringLiteral("单选题");
-        row.stem = QStringLiteral("第%1题：下列关于安全生产责任制的说法中，哪一项是正确的？").arg(i + 1);
-        if (i % 10 == 0)
-            row.stem += QStringLiteral("\r\n（请说明理由，含“引号”, 和逗号）");
-        row.options = {QStringLiteral("生产经营单位的主要负责人对本单位安全生产工作全面负责"),
-                       QStringLiteral("安全生产只是安全管理部门的事"), QStringLiteral("员工无需参加安全培训"),
-                       QStringLiteral("以上都不对")};
-        row.answer = QStringLiteral("A");
-        row.drawn = i % 7 == 0;
-        row.presets[i % 3] = i % 1000 == 0;
-        rows.append(std::move(row));
-    }
-    return rows;
-}
 
 struct Inputs {
     QTemporaryDir dir;
@@ -53,7 +30,7 @@ struct Inputs {
 
     Inputs()
     {
-        const QList<QuestionRow> rows = generatedRows();
+        const QList<QuestionRow> rows = generatedRows(kQuestions);
         QString error;
         csv = dir.filePath("十万题.csv");
         xlsx = dir.filePath("十万题.xlsx");
