@@ -22,6 +22,17 @@ QString csvField(QString text)
     return text;
 }
 
+// A field a spreadsheet would take for a formula (= + - @, or a tab) gets
+// an apostrophe in front: the record is made to be opened in one, and a
+// stem from an imported bank must not run there as a formula. It also keeps
+// a stem such as "-5 的绝对值" from showing as an error.
+QString asText(const QString& text)
+{
+    if (!text.isEmpty() && QStringView(u"=+-@\t").contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
 // The first count characters as a reader counts them: a character outside
 // the Basic Multilingual Plane is one, and never cut in half.
 QString firstCharacters(const QString& text, int count)
@@ -65,10 +76,10 @@ QByteArray contestRecordLine(const QDateTime& time, const QString& action, const
 {
     const QStringList fields = {time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate),
                                 action,
-                                oneLine(group),
-                                oneLine(number),
-                                oneLine(type),
-                                firstCharacters(oneLine(stem), 40)};
+                                asText(oneLine(group)),
+                                asText(oneLine(number)),
+                                asText(oneLine(type)),
+                                asText(firstCharacters(oneLine(stem), 40))};
     QStringList quoted;
     for (const QString& field : fields)
         quoted << csvField(field);

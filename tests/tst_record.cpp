@@ -85,6 +85,15 @@ void TestRecord::lineFields_data()
     QTest::newRow("group with comma") << "A,B" << "题" << head + "\"A,B\",7,单选题,题\r\n";
     QTest::newRow("line breaks become spaces") << "必答题" << "第一行\r\n第二行" << head + "必答题,7,单选题,第一行 第二行\r\n";
     QTest::newRow("leading space is kept by quoting") << "必答题" << " 题" << head + "必答题,7,单选题,\" 题\"\r\n";
+    // A spreadsheet must not take the bank's text for a formula.
+    QTest::newRow("stem starting with =") << "必答题" << "=1+1" << head + "必答题,7,单选题,'=1+1\r\n";
+    QTest::newRow("stem starting with -") << "必答题" << "-5 的绝对值是？" << head + "必答题,7,单选题,'-5 的绝对值是？\r\n";
+    QTest::newRow("stem starting with +") << "必答题" << "+号" << head + "必答题,7,单选题,'+号\r\n";
+    QTest::newRow("stem starting with @") << "必答题" << "@SUM(A1)" << head + "必答题,7,单选题,'@SUM(A1)\r\n";
+    QTest::newRow("stem starting with a tab") << "必答题" << "\t题" << head + "必答题,7,单选题,'\t题\r\n";
+    QTest::newRow("group starting with =") << "=HYPERLINK(\"x\")" << "题"
+                                          << head + "\"'=HYPERLINK(\"\"x\"\")\",7,单选题,题\r\n";
+    QTest::newRow("a sign inside is left alone") << "必答题" << "1-1=?" << head + "必答题,7,单选题,1-1=?\r\n";
     // 45 characters, the 40th outside the BMP: cut after it, never inside it.
     QTest::newRow("forty characters, none split")
         << "必答题" << QString(39, u'字') + QString::fromUcs4(U"\U00020000") + QString(5, u'尾')
