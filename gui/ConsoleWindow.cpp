@@ -136,7 +136,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
 void ConsoleWindow::bindContest()
 {
     keys_ = new ContestKeys(contest_, this);
-    for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框组别, 按钮抽题, 按钮答案, 按钮撤销, 按钮设置})
+    for (QWidget* control : keyedControls())
         keys_->watch(control);
     bindWindowKeys(*this, *按钮抽题, *按钮答案, 按钮撤销, contest_, notices_);
     connect(按钮抽题, &QPushButton::clicked, &contest_, &Contest::pressDraw);
@@ -167,6 +167,11 @@ void ConsoleWindow::bindContest()
     connect(&contest_, &Contest::answerShownChanged, this, &ConsoleWindow::updateButtons);
 }
 
+QList<QWidget*> ConsoleWindow::keyedControls()
+{
+    return {this, 组合框组别, 按钮抽题, 按钮答案, 按钮撤销, 按钮设置};
+}
+
 void ConsoleWindow::showTimer(AnswerTimer& timer)
 {
     if (计时面板)
@@ -176,7 +181,7 @@ void ConsoleWindow::showTimer(AnswerTimer& timer)
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->insertWidget(column->indexOf(标签预设), 计时面板);
     auto* keys = new TimerKeys(timer, this);
-    for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框组别, 按钮抽题, 按钮答案, 按钮撤销, 按钮设置})
+    for (QWidget* control : keyedControls())
         control->installEventFilter(keys);
 }
 

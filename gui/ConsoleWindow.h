@@ -50,6 +50,8 @@ signals:
 
 private:
     void buildControls(const QStringList& groups);
+    // The window and the controls that take the focus: where the presenter's keys arrive.
+    QList<QWidget*> keyedControls();
     void bindContest();
     void showQuestion(const Question* question);
     void showDraws();

@@ -258,7 +258,7 @@ void MainWindow::loadFiles()
 
 void MainWindow::bindContest()
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框1, 按钮抽题, 按钮答案})
+    for (QWidget* control : keyedControls())
         keys_->watch(control);
     connect(keys_, &ContestKeys::fullScreenToggleRequested, this, &MainWindow::toggleFullScreen);
     connect(按钮抽题, &QPushButton::clicked, &contest_, &Contest::pressDraw);
@@ -311,6 +311,11 @@ void MainWindow::bindContest()
     connect(&contest_, &Contest::failed, this, [this](const QString& message) { notices_.notice(this, message); });
 }
 
+QList<QWidget*> MainWindow::keyedControls()
+{
+    return {this, 组合框1, 按钮抽题, 按钮答案};
+}
+
 void MainWindow::showTimer(AnswerTimer& timer)
 {
     timer_ = &timer;
@@ -319,7 +324,7 @@ void MainWindow::showTimer(AnswerTimer& timer)
     // Over the header picture, under the control row.
     计时显示->stackUnder(透明标签1);
     auto* keys = new TimerKeys(timer, this);
-    for (QWidget* control : std::initializer_list<QWidget*>{this, 组合框1, 按钮抽题, 按钮答案})
+    for (QWidget* control : keyedControls())
         control->installEventFilter(keys);
 }
 

@@ -94,6 +94,8 @@ private:
     void buildControls();
     void loadFiles();
     void bindContest();
+    // The window and the controls that take the focus: where the presenter's keys arrive.
+    QList<QWidget*> keyedControls();
     void showDrawnLabels(bool drawnLabelShown);
     void setStatus(const QString& text);
     void showShortfall(const QString& text);
