@@ -5,14 +5,14 @@
 #include "core/ContestRecord.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
-#include "formats/Import.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
-#include "gui/EffectSound.h"
+#include "gui/DeferredSound.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/MigrationProgress.h"
 #include "gui/Notices.h"
+#include "gui/Readers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -27,10 +27,14 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, Q
     const QString bank = paths.bankFile();
     const QString access = paths.oldAccessBankFile();
     if (!QFileInfo::exists(bank) && QFileInfo::exists(access)) {
-        const bool moved = progressParent ? migrateWithProgress(progressParent, access, bank, error)
-                                          : migrateAccessBank(access, bank, error);
-        if (!moved)
-            return false;
+        if (progressParent) {
+            if (!migrateWithProgress(progressParent, access, bank, error))
+                return false;
+        } else {
+            ReaderModule* readers = readersForMigration(access, error);
+            if (!readers || !readers->migrateAccessBank(access, bank, error, {}))
+                return false;
+        }
     }
     if (!store.open(bank, bankPassword(), error))
         return false;
@@ -151,7 +155,7 @@ int runProgram(int argc, char** argv)
     ContestWindows windows(contest, paths, notices);
     MainWindow& window = windows.audience();
     SteadyClock clock;
-    EffectSound sound(notices, &window);
+    DeferredSound sound(notices, &window);
     AnswerTimer timer(clock, sound);
     timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
     timer.follow(contest);

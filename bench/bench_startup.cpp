@@ -4,6 +4,8 @@
 // benchmark; arguments after "--" on this program's command line add one
 // more, so that any start can be measured without a rebuild:
 //   bench_startup -- --fullscreen --screen 1
+// BM_StartUp/bare_window is the floor: a bare Qt window of the same size,
+// started the same way, that the program's start is held against.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,7 +44,7 @@ void makeSampleBank()
         qFatal("the sample bank could not be made: %s", tool.readAllStandardError().constData());
 }
 
-void BM_StartUp(benchmark::State& state, const QStringList& arguments)
+void BM_StartUp(benchmark::State& state, const QString& executable, const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -53,16 +55,17 @@ void BM_StartUp(benchmark::State& state, const QStringList& arguments)
         program.setWorkingDirectory(workDir->path());
         QElapsedTimer clock;
         clock.start();
-        program.start(QStringLiteral(QUIZDRAW_PROGRAM), arguments);
+        program.start(executable, arguments);
         if (!program.waitForFinished(60000) || program.exitCode() != 0)
             qFatal("the program did not start and end: %s", program.readAllStandardError().constData());
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
 }
 
-void registerStart(const std::string& name, const QStringList& arguments)
+void registerStart(const std::string& name, const QStringList& arguments,
+                   const QString& executable = QStringLiteral(QUIZDRAW_PROGRAM))
 {
-    benchmark::RegisterBenchmark(("BM_StartUp/" + name).c_str(), BM_StartUp, arguments)
+    benchmark::RegisterBenchmark(("BM_StartUp/" + name).c_str(), BM_StartUp, executable, arguments)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5)
@@ -89,6 +92,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     workDir = &dir;
     makeSampleBank();
+    registerStart("bare_window", {}, QStringLiteral(QUIZDRAW_BARE_WINDOW));
     for (const Start& start : kStarts)
         registerStart(start.name, start.arguments);
     if (!extra.isEmpty())

@@ -15,9 +15,9 @@ namespace {
 constexpr int kQuestions = 100000;
 
 
-const QList<QuestionRow>& rows()
+const QList<Question>& rows()
 {
-    static const QList<QuestionRow> generated = generatedRows(kQuestions);
+    static const QList<Question> generated = generatedRows(kQuestions);
     return generated;
 }
 

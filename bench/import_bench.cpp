@@ -30,7 +30,7 @@ struct Inputs {
 
     Inputs()
     {
-        const QList<QuestionRow> rows = generatedRows(kQuestions);
+        const QList<Question> rows = generatedRows(kQuestions);
         QString error;
         csv = dir.filePath("十万题.csv");
         xlsx = dir.filePath("十万题.xlsx");
@@ -133,7 +133,7 @@ void readOnly(benchmark::State& state, const QString& source)
         return;
     }
     for (auto _ : state) {
-        QList<QuestionRow> rows;
+        QList<Question> rows;
         QString error;
         if (!readQuestionFile(source, {}, &rows, &error) || rows.size() != kQuestions) {
             state.SkipWithError(error.toLocal8Bit().constData());

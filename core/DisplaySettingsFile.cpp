@@ -184,11 +184,6 @@ QString readDisplaySettingText(const QString& path, const QString& key)
     return readIniValue(path, kDisplaySection, key);
 }
 
-int readDisplaySetting(const QString& path, const QString& key)
-{
-    return textToInt(readDisplaySettingText(path, key));
-}
-
 const IniValues& shippedDisplaySizes()
 {
     static const IniValues sizes{{QStringLiteral("q"), QStringLiteral("24")},  {QStringLiteral("1a"), QStringLiteral("72")},

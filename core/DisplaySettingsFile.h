@@ -22,8 +22,6 @@ QString readIniValue(const QString& path, const QString& section, const QString&
 bool writeIniValues(const QString& path, const QString& section, const IniValues& values, QString* error = nullptr);
 
 QString readDisplaySettingText(const QString& path, const QString& key);
-// The same value as an integer (see textToInt).
-int readDisplaySetting(const QString& path, const QString& key);
 bool writeDisplaySetting(const QString& path, const QString& key, const QString& text, QString* error = nullptr);
 
 // The sizes the program ships with, in the order of the shipped file, in

@@ -97,3 +97,8 @@ bool canWriteInFolder(const QString& folder)
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quizdraw-probe-XXXXXX")));
     return probe.open();
 }
+
+QString shownPath(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}

@@ -22,3 +22,7 @@ bool savePrivateFile(const QString& path, const QByteArray& contents, QString* e
 // say nothing about a read-only file system or a privileged user.
 bool canWriteFile(const QString& path);
 bool canWriteInFolder(const QString& folder);
+
+// How a message names a file: its absolute path, so that the presenter can
+// find it whichever folder the program or the tool was started from.
+QString shownPath(const QString& path);

@@ -1,6 +1,7 @@
 #include "formats/Export.h"
 
 #include "core/Database.h"
+#include "core/Files.h"
 #include "core/Schema.h"
 #include "core/TextCodec.h"
 #include "formats/XlsxWriter.h"
@@ -17,7 +18,7 @@
 #include <functional>
 
 
-bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const QuestionRow&)>& each,
+bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const Question&)>& each,
                      QString* error)
 {
     if (!verifyQuestionTable(connection, error))
@@ -28,7 +29,7 @@ bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(co
         return false;
     sqlite3_stmt* s = select.get();
     int rc;
-    QuestionRow row;
+    Question row;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         readQuestion(s, 0, &row);
         if (!each(row))
@@ -42,10 +43,10 @@ bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(co
     return true;
 }
 
-bool readAllQuestions(DatabaseConnection& connection, QList<QuestionRow>* rows, QString* error)
+bool readAllQuestions(DatabaseConnection& connection, QList<Question>* rows, QString* error)
 {
-    QList<QuestionRow> result;
-    if (!forEachQuestion(connection, [&](const QuestionRow& row) { result.append(row); return true; }, error))
+    QList<Question> result;
+    if (!forEachQuestion(connection, [&](const Question& row) { result.append(row); return true; }, error))
         return false;
     *rows = std::move(result);
     return true;
@@ -53,12 +54,7 @@ bool readAllQuestions(DatabaseConnection& connection, QList<QuestionRow>* rows, 
 
 namespace {
 
-QString shown(const QString& path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
-
-QStringList rowTexts(const QuestionRow& row)
+QStringList rowTexts(const Question& row)
 {
     auto yesNo = [](bool value) { return value ? QStringLiteral("是") : QStringLiteral("否"); };
     return {row.number,     row.group,      yesNo(row.subjective), row.type,       row.stem,
@@ -86,7 +82,7 @@ QString extensionOf(const QString& path)
 
 QString unknownExtension(const QString& path)
 {
-    return QStringLiteral("不知道把文件 %1 写成什么格式：文件名要以 .csv 或 .xlsx 结尾。请换个文件名重试。").arg(shown(path));
+    return QStringLiteral("不知道把文件 %1 写成什么格式：文件名要以 .csv 或 .xlsx 结尾。请换个文件名重试。").arg(shownPath(path));
 }
 
 bool isCanonicalInteger(const QString& text, double* value)
@@ -116,13 +112,13 @@ QString csvLine(const QStringList& fields)
 
 // Questions handed one at a time to each, which returns false to stop; false
 // with *error when the source itself fails.
-using EachQuestion = std::function<bool(const QuestionRow&)>;
+using EachQuestion = std::function<bool(const Question&)>;
 using QuestionSource = std::function<bool(const EachQuestion& each, QString* error)>;
 
-QuestionSource sourceOf(const QList<QuestionRow>& rows)
+QuestionSource sourceOf(const QList<Question>& rows)
 {
     return [&rows](const EachQuestion& each, QString*) {
-        for (const QuestionRow& row : rows)
+        for (const Question& row : rows)
             if (!each(row))
                 return false;
         return true;
@@ -132,7 +128,7 @@ QuestionSource sourceOf(const QList<QuestionRow>& rows)
 QString writeFailed(const QString& path, const QString& why)
 {
     return QStringLiteral("无法写入文件 %1（%2）。请检查文件夹是否存在、文件是否被别的程序打开、是否有写入权限。")
-        .arg(shown(path), why);
+        .arg(shownPath(path), why);
 }
 
 bool writeCsv(const QuestionSource& source, const QString& path, qint64* count, QString* error)
@@ -147,7 +143,7 @@ bool writeCsv(const QuestionSource& source, const QString& path, qint64* count, 
     bool writeOk = true;
     *count = 0;
     const bool read = source(
-        [&](const QuestionRow& row) {
+        [&](const Question& row) {
             chunk += csvLine(rowTexts(row)).toUtf8();
             ++*count;
             if (chunk.size() >= (1 << 20)) {
@@ -170,16 +166,16 @@ bool writeCsv(const QuestionSource& source, const QString& path, qint64* count, 
 
 } // namespace
 
-QByteArray csvBytes(const QList<QuestionRow>& rows)
+QByteArray csvBytes(const QList<Question>& rows)
 {
     QString text = csvLine(questionColumns());
     text.reserve(256 * (rows.size() + 1));
-    for (const QuestionRow& row : rows)
+    for (const Question& row : rows)
         text += csvLine(rowTexts(row));
     return encodeText(text, TextEncoding::Utf8, true);
 }
 
-bool exportCsv(const QList<QuestionRow>& rows, const QString& path, QString* error)
+bool exportCsv(const QList<Question>& rows, const QString& path, QString* error)
 {
     qint64 count = 0;
     return writeCsv(sourceOf(rows), path, &count, error);
@@ -203,7 +199,7 @@ bool columnWidths(const QuestionSource& source, QList<double>* widths, QString* 
     for (int c = 0; c < header.size(); ++c)
         fit(c, header[c]);
     const bool read = source(
-        [&](const QuestionRow& row) {
+        [&](const Question& row) {
             fit(0, row.number);
             fit(1, row.group);
             fit(3, row.type);
@@ -225,7 +221,7 @@ bool columnWidths(const QuestionSource& source, QList<double>* widths, QString* 
 bool writeXlsx(const QuestionSource& source, const QString& path, qint64* count, QString* error)
 {
     if (!QFileInfo(path).absoluteDir().exists()) {
-        *error = QStringLiteral("无法写入文件 %1：文件夹 %2 不存在。").arg(shown(path), QFileInfo(path).absolutePath());
+        *error = QStringLiteral("无法写入文件 %1：文件夹 %2 不存在。").arg(shownPath(path), QFileInfo(path).absolutePath());
         return false;
     }
     QList<double> widths;
@@ -237,7 +233,7 @@ bool writeXlsx(const QuestionSource& source, const QString& path, qint64* count,
     QList<XlsxCell> cells;
     QString writeError;
     *count = 0;
-    const bool read = source([&](const QuestionRow& row) {
+    const bool read = source([&](const Question& row) {
         // Yes/no columns are the texts 是/否, as the template and the CSV
         // show them, not boolean cells a sheet shows as TRUE/FALSE or 1/0.
         const QStringList texts = rowTexts(row);
@@ -272,7 +268,7 @@ bool writeByExtension(const QuestionSource& source, const QString& path, qint64*
 
 } // namespace
 
-bool exportXlsx(const QList<QuestionRow>& rows, const QString& path, QString* error)
+bool exportXlsx(const QList<Question>& rows, const QString& path, QString* error)
 {
     qint64 count = 0;
     return writeXlsx(sourceOf(rows), path, &count, error);
@@ -286,15 +282,15 @@ bool exportBank(DatabaseConnection& connection, const QString& path, qint64* cou
     return writeByExtension(table, path, count, error);
 }
 
-bool exportQuestionsFile(const QList<QuestionRow>& rows, const QString& path, QString* error)
+bool exportQuestionsFile(const QList<Question>& rows, const QString& path, QString* error)
 {
     qint64 count = 0;
     return writeByExtension(sourceOf(rows), path, &count, error);
 }
 
-QuestionRow templateExampleRow()
+Question templateExampleRow()
 {
-    QuestionRow row;
+    Question row;
     row.number = QStringLiteral("1");
     row.group = QStringLiteral("必答题");
     row.type = QStringLiteral("单选题");

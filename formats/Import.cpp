@@ -194,7 +194,7 @@ public:
     }
 
     // *blank: the record holds nothing and is no question.
-    bool convert(const SourceRecord& record, QuestionRow* row, bool* blank, QString* error)
+    bool convert(const SourceRecord& record, Question* row, bool* blank, QString* error)
     {
         const SourceTable& table = table_;
         const QStringList& names = questionColumns();
@@ -236,7 +236,7 @@ public:
             return value;
         };
 
-        QuestionRow result;
+        Question result;
         // A question without a number gets its place in the file, so the
         // presenter can still tell the drawn question by its number.
         result.number = text(Number);
@@ -267,15 +267,15 @@ private:
 
 } // namespace
 
-bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QString* error)
+bool questionsFromTable(const SourceTable& table, QList<Question>* rows, QString* error)
 {
     RecordConverter converter(table);
     if (!converter.checkHeader(error))
         return false;
-    QList<QuestionRow> result;
+    QList<Question> result;
     result.reserve(table.records.size());
     for (const SourceRecord& record : table.records) {
-        QuestionRow row;
+        Question row;
         bool blank = false;
         if (!converter.convert(record, &row, &blank, error))
             return false;
@@ -466,7 +466,7 @@ bool readSource(const QString& path, FileFormat format, const ReadOptions& optio
 
 } // namespace
 
-bool readQuestionFile(const QString& path, const ReadOptions& options, QList<QuestionRow>* rows,
+bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Question>* rows,
                       QString* error)
 {
     FileFormat format = FileFormat::Unknown;
@@ -530,7 +530,7 @@ public:
         return bool(insert_);
     }
 
-    bool add(const QuestionRow& row, QString* error)
+    bool add(const Question& row, QString* error)
     {
         sqlite3_stmt* s = insert_.get();
         const int rc = bindQuestion(s, 1, row, &textBytes_) ? sqlite3_step(s) : sqlite3_errcode(connection_.handle());
@@ -604,14 +604,14 @@ bool countQuestions(DatabaseConnection& connection, qint64* count, QString* erro
     return true;
 }
 
-bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& rows, ImportMode mode,
+bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows, ImportMode mode,
                      QString* error, const ImportProgress& progress)
 {
     BankWriter writer(connection, mode);
     if (!writer.begin(error))
         return false;
     const qint64 total = rows.size();
-    for (const QuestionRow& row : rows) {
+    for (const Question& row : rows) {
         if (progress && writer.written() % 4096 == 0)
             progress(writer.written(), total);
         if (!writer.add(row, error))
@@ -645,7 +645,7 @@ bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOpti
                 return false;
             headerChecked = true;
         }
-        QuestionRow row;
+        Question row;
         bool blank = false;
         if (!converter.convert(record, &row, &blank, &sinkError))
             return false;

@@ -14,9 +14,6 @@
 
 class DatabaseConnection;
 
-// The importer's row is the bank's question; the id stays 0 until it is written.
-using QuestionRow = Question;
-
 // A cell as a file format delivers it: spreadsheets and Access know booleans
 // and numbers, a CSV file only text.
 struct SourceCell {
@@ -82,8 +79,6 @@ struct SourceTable {
     const ImportControl* control = nullptr;
 
     bool hasHeader() const { return !header.isEmpty(); }
-    // Columns up to the last one the header names.
-    int namedWidth() const { return namedWidth_; }
     // The first record a reader finds (blank ones left out) is the header;
     // every later one is a question. False when the sink stopped the reading.
     bool addRecord(SourceRecord&& record);
@@ -108,7 +103,7 @@ QString normalizeLineBreaks(const QString& text);
 
 // Maps the header to the question columns and converts every record. On
 // failure *error names the file, place, location and column.
-bool questionsFromTable(const SourceTable& table, QList<QuestionRow>* rows, QString* error);
+bool questionsFromTable(const SourceTable& table, QList<Question>* rows, QString* error);
 
 // The sheet a workbook's questions are read from: the one named requested,
 // or when none is requested the sheet 题库 and failing that the first one.
@@ -136,7 +131,7 @@ enum class FileFormat {
 FileFormat detectFileFormat(const QByteArray& bytes, QString* kind = nullptr);
 
 // Reads a question file of any supported format into rows.
-bool readQuestionFile(const QString& path, const ReadOptions& options, QList<QuestionRow>* rows,
+bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Question>* rows,
                       QString* error);
 
 enum class ImportMode {
@@ -173,7 +168,7 @@ QString importCancelledMessage();
 
 // Writes rows into the open bank in one transaction, creating the question
 // table if it is missing. Nothing is written when it fails.
-bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& rows,
+bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows,
                      ImportMode mode, QString* error, const ImportProgress& progress = {});
 
 // Number of questions in the bank's question table; 0 when there is no table.

@@ -1,9 +1,9 @@
 #include "formats/MdbReader.h"
 
+#include "core/Files.h"
 #include "formats/Isolated.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <mdbtools.h>
 
@@ -17,23 +17,18 @@ namespace {
 // Values longer than this are cut by the library; no question text is this long.
 constexpr size_t kBindSize = 256 * 1024;
 
-QString shown(const QString& path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
-
 QString damaged(const QString& path)
 {
     return QStringLiteral("文件 %1 不是可读的 Access 数据库：它可能不完整或已损坏。"
                           "请在 Access 里打开并“压缩和修复”它，或把题目表导出为 Excel 工作簿（.xlsx）后导入该工作簿。")
-        .arg(shown(path));
+        .arg(shownPath(path));
 }
 
 QString encryptedOrDamaged(const QString& path)
 {
     return QStringLiteral("文件 %1 是加密的 Access 数据库（或已损坏），本工具无法读取。请在 Access 里输入密码打开它，"
                           "把题目表导出为 Excel 工作簿（.xlsx），再导入导出的工作簿。")
-        .arg(shown(path));
+        .arg(shownPath(path));
 }
 
 struct MdbCloser {
@@ -90,7 +85,7 @@ bool readWithLibrary(const Request& request, const ReadOutput& output, QString* 
     }
     if (!names.contains(request.tableName)) {
         *error = QStringLiteral("文件 %1 里没有名为“%2”的表%3。请用 --table 指定题目所在的表。")
-                     .arg(shown(request.path), request.tableName,
+                     .arg(shownPath(request.path), request.tableName,
                           names.isEmpty() ? QStringLiteral("，它没有任何表")
                                           : QStringLiteral("，只有 %1").arg(names.join(QStringLiteral("、"))));
         return false;
@@ -153,7 +148,7 @@ QString tooManyRecords(const QString& path, const QString& tableName)
 {
     return QStringLiteral("文件 %1 的表“%2”超过了 %3 条记录，它可能已损坏，本工具不导入这么长的表。"
                           "请在 Access 里打开它，把题目表导出为 Excel 工作簿（.xlsx），再导入导出的工作簿。")
-        .arg(shown(path), tableName)
+        .arg(shownPath(path), tableName)
         .arg(ImportLimits::kMaxRows);
 }
 
@@ -207,7 +202,7 @@ bool checkReadable(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shown(path), file.errorString());
+                     .arg(shownPath(path), file.errorString());
         return false;
     }
     // Every Access file is whole pages; anything else was cut short.

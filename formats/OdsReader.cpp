@@ -1,14 +1,15 @@
 #include "formats/OdsReader.h"
 
+#include "core/Files.h"
 #include "formats/XlsxScanner.h"
 #include "formats/ZipPackage.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -18,16 +19,11 @@ constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 constexpr qint64 kMaxRows = ImportLimits::kMaxRows;
 constexpr int kMaxColumns = ImportLimits::kMaxColumns;
 
-QString shown(const QString& path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
-
 QString damaged(const QString& path, const QString& detail)
 {
     return QStringLiteral("文件 %1 不是完整有效的 OpenDocument 表格（.ods）：%2。文件可能没有保存完整或已损坏，"
                           "请用表格软件打开后重新保存再导入。")
-        .arg(shown(path), detail);
+        .arg(shownPath(path), detail);
 }
 
 qint64 repeatCount(const XmlScanner& xml, QByteArrayView name)
@@ -245,6 +241,30 @@ struct SheetReader {
     }
 };
 
+enum class SheetStep { PassOver, Stop };
+
+// Calls atSheet at the start of each sheet of content.xml, in order, with
+// its index; a sheet passed over is skipped whole. Ends at the end of the
+// document, at a Stop, or where the XML breaks (xml then has the error).
+void forEachSheet(XmlScanner& xml, const std::function<SheetStep(int index)>& atSheet)
+{
+    int index = -1;
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+            return;
+        if (token != XmlScanner::Token::StartElement || xml.name() != "table")
+            continue;
+        if (atSheet(++index) == SheetStep::Stop || !xml.skipElement())
+            return;
+    }
+}
+
+QString brokenXml(const QString& filePath, const XmlScanner& xml)
+{
+    return damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+}
+
 } // namespace
 
 bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
@@ -259,7 +279,7 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
     if (package.read(QStringLiteral("META-INF/manifest.xml"), &manifest, kMaxPartBytes) == ZipPackage::Read::Ok
         && manifest.contains("encryption-data")) {
         *error = QStringLiteral("文件 %1 是加密的表格，读不出里面的题目：请在表格软件中取消密码后另存为 .xlsx 再导入。")
-                     .arg(shown(filePath));
+                     .arg(shownPath(filePath));
         return false;
     }
     QByteArray content;
@@ -282,18 +302,12 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
     QStringList names;
     {
         XmlScanner xml(content);
-        for (;;) {
-            const XmlScanner::Token token = xml.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                break;
-            if (token != XmlScanner::Token::StartElement || xml.name() != "table")
-                continue;
+        forEachSheet(xml, [&](int) {
             names << attributeText(xml, "name");
-            if (!xml.skipElement())
-                break;
-        }
+            return SheetStep::PassOver;
+        });
         if (xml.hasError()) {
-            *error = damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+            *error = brokenXml(filePath, xml);
             return false;
         }
     }
@@ -309,30 +323,24 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
     table->place = QStringLiteral("工作表“%1”").arg(names[chosen]);
     table->locationUnit = QStringLiteral("行");
     XmlScanner xml(content);
-    int index = -1;
-    for (;;) {
-        const XmlScanner::Token token = xml.next();
-        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-            break;
-        if (token != XmlScanner::Token::StartElement || xml.name() != "table")
-            continue;
-        if (++index != chosen) {
-            if (!xml.skipElement())
-                break;
-            continue;
-        }
+    bool stoppedByTable = false;
+    forEachSheet(xml, [&](int index) {
+        if (index != chosen)
+            return SheetStep::PassOver;
         SheetReader reader{xml, filePath, table, error};
-        if (!reader.readTable() && !xml.hasError())
-            return false; // a cap or the sink: *error is set or the import has its own
-        break;
-    }
+        // A cap or the sink: *error is set or the import has its own.
+        stoppedByTable = !reader.readTable() && !xml.hasError();
+        return SheetStep::Stop;
+    });
+    if (stoppedByTable)
+        return false;
     if (xml.hasError()) {
-        *error = damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+        *error = brokenXml(filePath, xml);
         return false;
     }
     if (!table->hasHeader()) {
         *error = QStringLiteral("文件 %1 的%2没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-                     .arg(shown(filePath), table->place);
+                     .arg(shownPath(filePath), table->place);
         return false;
     }
     return true;
@@ -343,7 +351,7 @@ bool readOdsFile(const QString& path, const QString& sheet, SourceTable* table, 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shown(path), file.errorString());
+                     .arg(shownPath(path), file.errorString());
         return false;
     }
     return parseOds(file.readAll(), path, sheet, table, error);

@@ -1,10 +1,10 @@
 #include "formats/XlsReader.h"
 
+#include "core/Files.h"
 #include "formats/Isolated.h"
 #include "formats/XlsFormulas.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <freexl.h>
 
@@ -12,16 +12,11 @@
 
 namespace {
 
-QString shown(const QString& path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
-
 QString damaged(const QString& path, int code)
 {
     return QStringLiteral("文件 %1 不是完整有效的 Excel 97-2003 工作簿（.xls）（读取错误 %2）。文件可能没有保存完整或已损坏，"
                           "请用表格软件打开后重新保存为 .xlsx 再导入。")
-        .arg(shown(path))
+        .arg(shownPath(path))
         .arg(code);
 }
 
@@ -62,7 +57,7 @@ bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* tab
     unsigned int info = 0;
     if (freexl_get_info(xls, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
         *error = QStringLiteral("文件 %1 是加密的工作簿，读不出里面的题目：请在 Excel 中取消密码后另存为 .xlsx 再导入。")
-                     .arg(shown(path));
+                     .arg(shownPath(path));
         return false;
     }
     unsigned int sheetCount = 0;
@@ -146,7 +141,7 @@ bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* tab
     }
     if (!table->hasHeader()) {
         *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-                     .arg(shown(path), names[chosen]);
+                     .arg(shownPath(path), names[chosen]);
         return false;
     }
     return true;

@@ -1,10 +1,10 @@
 #include "formats/XlsxReader.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include "core/Files.h"
 #include "formats/CellDates.h"
 #include "formats/XlsxScanner.h"
 #include "formats/ZipPackage.h"
@@ -18,16 +18,11 @@ namespace {
 // file; reading stops instead of exhausting memory.
 constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 
-QString shown(const QString& path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
-
 QString damaged(const QString& path, const QString& detail)
 {
     return QStringLiteral("文件 %1 不是完整有效的 Excel 工作簿（.xlsx）：%2。文件可能没有保存完整或已损坏，"
                           "请用表格软件打开后重新保存为 .xlsx 再导入。")
-        .arg(shown(path), detail);
+        .arg(shownPath(path), detail);
 }
 
 class Package {
@@ -117,8 +112,17 @@ void readNextWithin(QXmlStreamReader& xml, int* depth)
         --*depth;
 }
 
-bool readRelationships(Package& package, const QString& path, const QString& part, QHash<QString, QString>* targets,
-                       QString* error)
+struct Relationship {
+    QString id;
+    QString type;
+    QString target; // the part it names, resolved against the naming part's folder
+};
+
+// The relationships of part (empty: of the package itself), from its
+// optional .rels part. A list whose XML breaks is an error; when lenient,
+// the relationships read up to the break are kept instead.
+bool readRelationships(Package& package, const QString& path, const QString& part, QList<Relationship>* relationships,
+                       QString* error, bool lenient = false)
 {
     QByteArray bytes;
     const QString rels = relsPathOf(part);
@@ -130,11 +134,23 @@ bool readRelationships(Package& package, const QString& path, const QString& par
     int depth = 0;
     while (!xml.atEnd() && !xml.hasError()) {
         readNextWithin(xml, &depth);
-        if (xml.isStartElement() && xml.name() == u"Relationship")
-            targets->insert(xml.attributes().value(QLatin1String("Id")).toString(),
-                            resolvePart(part, xml.attributes().value(QLatin1String("Target")).toString()));
+        if (xml.isStartElement() && xml.name() == u"Relationship") {
+            const QXmlStreamAttributes a = xml.attributes();
+            relationships->append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
+                                   resolvePart(part, a.value(QLatin1String("Target")).toString())});
+        }
     }
-    return !xmlFailed(xml, path, rels, error);
+    return lenient || !xmlFailed(xml, path, rels, error);
+}
+
+// The target of the last relationship whose type ends with typeEnd; fallback when there is none.
+QString targetOfType(const QList<Relationship>& relationships, QStringView typeEnd, const QString& fallback)
+{
+    QString target = fallback;
+    for (const Relationship& relationship : relationships)
+        if (relationship.type.endsWith(typeEnd))
+            target = relationship.target;
+    return target;
 }
 
 struct SheetEntry {
@@ -143,27 +159,22 @@ struct SheetEntry {
 };
 
 // date1904: the workbook counts days from 1904 (older Mac workbooks do).
-bool readWorkbook(Package& package, const QString& path, QString* workbookPart, QList<SheetEntry>* sheets,
-                  QString* error, bool* date1904 = nullptr)
+// relationships: the workbook's own, which also name its shared strings and styles.
+bool readWorkbook(Package& package, const QString& path, QString* workbookPart, QList<Relationship>* relationships,
+                  QList<SheetEntry>* sheets, QString* error, bool* date1904 = nullptr)
 {
-    // The package names its workbook part; the usual place serves when it does not.
-    QHash<QString, QString> root;
-    QByteArray rootRels;
-    if (!package.read(QStringLiteral("_rels/.rels"), &rootRels, error, true))
+    // The package names its workbook part; the usual place serves when it
+    // does not, or when its list does not parse.
+    QList<Relationship> packageRelationships;
+    if (!readRelationships(package, path, QString(), &packageRelationships, error, true))
         return false;
-    *workbookPart = QStringLiteral("xl/workbook.xml");
-    QXmlStreamReader rootXml(rootRels);
-    int rootDepth = 0;
-    while (!rootXml.atEnd() && !rootXml.hasError()) {
-        readNextWithin(rootXml, &rootDepth);
-        if (rootXml.isStartElement() && rootXml.name() == u"Relationship"
-            && rootXml.attributes().value(QLatin1String("Type")).endsWith(u"/officeDocument"))
-            *workbookPart = resolvePart(QString(), rootXml.attributes().value(QLatin1String("Target")).toString());
-    }
+    *workbookPart = targetOfType(packageRelationships, u"/officeDocument", QStringLiteral("xl/workbook.xml"));
 
-    QHash<QString, QString> targets;
-    if (!readRelationships(package, path, *workbookPart, &targets, error))
+    if (!readRelationships(package, path, *workbookPart, relationships, error))
         return false;
+    QHash<QString, QString> targets;
+    for (const Relationship& relationship : *relationships)
+        targets.insert(relationship.id, relationship.target);
     QByteArray bytes;
     if (!package.read(*workbookPart, &bytes, error))
         return false;
@@ -283,7 +294,7 @@ bool readSharedStrings(Package& package, const QString& path, const QString& par
             if (held > ImportLimits::kMaxTotalTextBytes) {
                 *error = QStringLiteral("文件 %1 的共享文字（%2）合计超过了 %3 MB，不像是一份题库，没有导入。"
                                         "请检查这个工作簿；题目确实这么多时请分成几个工作簿导入。")
-                             .arg(shown(path), part)
+                             .arg(shownPath(path), part)
                              .arg(ImportLimits::kMaxTotalTextBytes >> 20);
                 return false;
             }
@@ -348,6 +359,211 @@ int columnOf(QByteArrayView reference)
 
 constexpr int kMaxColumns = 16384; // the format's own limit, XFD
 
+// What a cell holds as the sheet's XML gives it, before it is typed.
+struct RawCell {
+    QByteArray type; // the t attribute: s, inlineStr, b, str, e, d, or none for a number
+    DateKind dateKind = DateKind::None;
+    QString value; // <v>
+    bool haveValue = false;
+    QString inlineText; // <is>
+    bool haveInline = false;
+};
+
+// Reads the chosen sheet's rows into a table, one level of the XML at a
+// time: the rows, a row's cells, a cell's value. Each step returns false
+// when the reading must stop: *error then says why, or the scanner has an
+// XML error, which read() reports, or the table's sink stopped it.
+class SheetRows {
+public:
+    SheetRows(const QByteArray& bytes, const QString& filePath, const SheetEntry& sheet, const QStringList& shared,
+              const QList<DateKind>& dateKinds, bool date1904, SourceTable* table, QString* error)
+        : xml_(bytes), filePath_(filePath), sheet_(sheet), shared_(shared), dateKinds_(dateKinds),
+          date1904_(date1904), table_(table), error_(error)
+    {
+    }
+
+    bool read()
+    {
+        for (;;) {
+            const XmlScanner::Token token = xml_.next();
+            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+                break;
+            if (token != XmlScanner::Token::StartElement || xml_.name() != "row")
+                continue;
+            if (!readRow()) {
+                scannerFailed(xml_, filePath_, sheet_.part, error_);
+                return false;
+            }
+        }
+        return !scannerFailed(xml_, filePath_, sheet_.part, error_);
+    }
+
+private:
+    // After <row>: its cells, then the record into the table unless blank.
+    bool readRow()
+    {
+        QByteArrayView r;
+        if (xml_.attribute("r", &r)) {
+            bool ok = false;
+            rowNumber_ = r.toInt(&ok);
+            if (!ok || rowNumber_ <= 0)
+                return badCell(QStringLiteral("的行号无效"));
+        } else {
+            ++rowNumber_;
+        }
+        if (rowNumber_ > ImportLimits::kMaxRows) {
+            *error_ = QStringLiteral("文件 %1 的工作表“%2”超过了 %3 行，本工具不导入这么长的表。请检查工作簿，"
+                                     "题目确实这么多时请分成几个工作簿导入。")
+                          .arg(shownPath(filePath_), sheet_.name)
+                          .arg(ImportLimits::kMaxRows);
+            return false;
+        }
+
+        SourceRecord record;
+        record.location = rowNumber_;
+        int column = -1;
+        for (;;) {
+            const XmlScanner::Token token = xml_.next();
+            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+                break;
+            if (token == XmlScanner::Token::EndElement && xml_.name() == "row")
+                break;
+            if (token != XmlScanner::Token::StartElement)
+                continue;
+            if (xml_.name() != "c") {
+                if (!xml_.skipElement())
+                    break;
+                continue;
+            }
+            if (!readCell(&record, &column))
+                return false;
+        }
+        if (xml_.hasError())
+            return false;
+
+        const bool blank = record.strayColumn < 0
+            && std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
+                   return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
+               });
+        return blank || table_->addRecord(std::move(record));
+    }
+
+    // After <c>: where the cell sits, what it holds, and the cell into the
+    // record. *column is the previous cell's, for a cell without a reference.
+    bool readCell(SourceRecord* record, int* column)
+    {
+        QByteArrayView ref;
+        *column = xml_.attribute("r", &ref) ? columnOf(ref) : *column + 1;
+        // Four letters are past XFD as surely as XFE is.
+        if (*column >= kMaxColumns || (*column < 0 && ref.size() > 3 && columnOf(ref.first(3)) >= 0)) {
+            *error_ = QStringLiteral("文件 %1 的工作表“%2”第 %3 行的单元格超出了 XFD 列（一行最多 %4 列）。"
+                                     "请删去这一行右边多余的内容后重新保存、导入。")
+                          .arg(shownPath(filePath_), sheet_.name)
+                          .arg(rowNumber_)
+                          .arg(kMaxColumns);
+            return false;
+        }
+        if (*column < 0)
+            return badCell(QStringLiteral("有位置无效的单元格"));
+
+        RawCell raw;
+        QByteArrayView typeView;
+        xml_.attribute("t", &typeView);
+        raw.type = typeView.toByteArray();
+        QByteArrayView styleView;
+        if (xml_.attribute("s", &styleView)) {
+            const int style = styleView.toInt();
+            if (style >= 0 && style < dateKinds_.size())
+                raw.dateKind = dateKinds_[style];
+        }
+        for (;;) {
+            const XmlScanner::Token token = xml_.next();
+            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+                break;
+            if (token == XmlScanner::Token::EndElement && xml_.name() == "c")
+                break;
+            if (token != XmlScanner::Token::StartElement)
+                continue;
+            if (xml_.name() == "v") {
+                raw.value.clear();
+                raw.haveValue = xml_.readElementText(&raw.value);
+            } else if (xml_.name() == "is") {
+                raw.haveInline = readStringItem(xml_, &raw.inlineText);
+            } else {
+                // <f> holds the formula; the cached value in <v> is what counts.
+                xml_.skipElement();
+            }
+        }
+        if (xml_.hasError())
+            return false;
+
+        SourceCell cell;
+        if (!cellValue(raw, &cell))
+            return false;
+        if (cell.kind == SourceCell::Kind::Empty)
+            return true;
+        if (cell.text.size() > ImportLimits::kMaxCellChars) {
+            *error_ = QStringLiteral("文件 %1 的工作表“%2”第 %3 行 %4 列的内容超过了 %5 个字符（约 1 MB），"
+                                     "不像是一道题，没有导入。请检查这一格。")
+                          .arg(shownPath(filePath_), sheet_.name)
+                          .arg(rowNumber_)
+                          .arg(spreadsheetColumnName(*column))
+                          .arg(ImportLimits::kMaxCellChars);
+            return false;
+        }
+        if (table_->hasHeader()) {
+            table_->placeCell(*record, *column, std::move(cell));
+        } else {
+            if (record->cells.size() <= *column)
+                record->cells.resize(*column + 1);
+            record->cells[*column] = cell;
+        }
+        return true;
+    }
+
+    // A cell's value as its type says to read it: a shared string, inline
+    // text, a boolean, text, or a number, shown as a date where its style
+    // formats one.
+    bool cellValue(const RawCell& raw, SourceCell* cell)
+    {
+        if (raw.type == "s") {
+            bool ok = false;
+            const int index = raw.value.trimmed().toInt(&ok);
+            if (!ok || index < 0 || index >= shared_.size())
+                return badCell(QStringLiteral("引用了不存在的共享文字"));
+            *cell = SourceCell::fromText(shared_[index]);
+        } else if (raw.type == "inlineStr") {
+            *cell = SourceCell::fromText(raw.haveInline ? raw.inlineText : raw.value);
+        } else if (raw.type == "b") {
+            *cell = raw.haveValue ? SourceCell::fromBool(raw.value.trimmed() == u"1") : SourceCell{};
+        } else if (raw.type == "str" || raw.type == "e" || raw.type == "d") {
+            *cell = SourceCell::fromText(unescapeText(raw.value));
+        } else if (raw.haveValue) {
+            bool isNumber = false;
+            const double number = raw.value.trimmed().toDouble(&isNumber);
+            const QString date = isNumber ? serialDateText(number, raw.dateKind, date1904_) : QString();
+            *cell = SourceCell::fromText(date.isEmpty() ? wholeNumberText(raw.value.trimmed()) : date);
+        }
+        return true;
+    }
+
+    bool badCell(const QString& what)
+    {
+        *error_ = damaged(filePath_, QStringLiteral("%1 第 %2 行%3").arg(sheet_.part).arg(rowNumber_).arg(what));
+        return false;
+    }
+
+    XmlScanner xml_;
+    const QString& filePath_;
+    const SheetEntry& sheet_;
+    const QStringList& shared_;
+    const QList<DateKind>& dateKinds_;
+    const bool date1904_;
+    SourceTable* table_;
+    QString* error_;
+    int rowNumber_ = 0;
+};
+
 } // namespace
 
 bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
@@ -355,9 +571,11 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
 {
     Package package(bytes, filePath);
     QString workbookPart;
+    QList<Relationship> relationships;
     QList<SheetEntry> sheets;
     bool date1904 = false;
-    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &sheets, error, &date1904))
+    if (!package.open(error)
+        || !readWorkbook(package, filePath, &workbookPart, &relationships, &sheets, error, &date1904))
         return false;
 
     QStringList names;
@@ -366,191 +584,31 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     const int chosenIndex = chooseSheet(names, sheet, filePath, error);
     if (chosenIndex < 0)
         return false;
-    const SheetEntry* chosen = &sheets[chosenIndex];
+    const SheetEntry& chosen = sheets[chosenIndex];
 
-    QString sharedPart = QStringLiteral("xl/sharedStrings.xml");
-    QString stylesPart = QStringLiteral("xl/styles.xml");
-    {
-        QByteArray rels;
-        if (!package.read(relsPathOf(workbookPart), &rels, error, true))
-            return false;
-        QXmlStreamReader xml(rels);
-        int depth = 0;
-        while (!xml.atEnd() && !xml.hasError()) {
-            readNextWithin(xml, &depth);
-            if (xml.isStartElement() && xml.name() == u"Relationship"
-                && xml.attributes().value(QLatin1String("Type")).endsWith(u"/sharedStrings"))
-                sharedPart = resolvePart(workbookPart, xml.attributes().value(QLatin1String("Target")).toString());
-            if (xml.isStartElement() && xml.name() == u"Relationship"
-                && xml.attributes().value(QLatin1String("Type")).endsWith(u"/styles"))
-                stylesPart = resolvePart(workbookPart, xml.attributes().value(QLatin1String("Target")).toString());
-        }
-    }
     QList<DateKind> dateKinds;
+    const QString stylesPart = targetOfType(relationships, u"/styles", QStringLiteral("xl/styles.xml"));
     if (!readCellDateKinds(package, filePath, stylesPart, &dateKinds, error))
         return false;
     QStringList shared;
+    const QString sharedPart = targetOfType(relationships, u"/sharedStrings", QStringLiteral("xl/sharedStrings.xml"));
     if (!readSharedStrings(package, filePath, sharedPart, &shared, error))
         return false;
 
     QByteArray sheetBytes;
-    if (!package.read(chosen->part, &sheetBytes, error))
+    if (!package.read(chosen.part, &sheetBytes, error))
         return false;
 
     table->filePath = filePath;
-    table->place = QStringLiteral("工作表“%1”").arg(chosen->name);
+    table->place = QStringLiteral("工作表“%1”").arg(chosen.name);
     table->locationUnit = QStringLiteral("行");
     table->header.clear();
     table->records.clear();
-
-    XmlScanner xml(sheetBytes);
-    int rowNumber = 0;
-    auto badCell = [&](const QString& what) {
-        *error = damaged(filePath, QStringLiteral("%1 第 %2 行%3").arg(chosen->part).arg(rowNumber).arg(what));
-        return false;
-    };
-    for (;;) {
-        const XmlScanner::Token token = xml.next();
-        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-            break;
-        if (token != XmlScanner::Token::StartElement || xml.name() != "row")
-            continue;
-        QByteArrayView r;
-        if (xml.attribute("r", &r)) {
-            bool ok = false;
-            rowNumber = r.toInt(&ok);
-            if (!ok || rowNumber <= 0)
-                return badCell(QStringLiteral("的行号无效"));
-        } else {
-            ++rowNumber;
-        }
-        if (rowNumber > ImportLimits::kMaxRows) {
-            *error = QStringLiteral("文件 %1 的工作表“%2”超过了 %3 行，本工具不导入这么长的表。请检查工作簿，"
-                                    "题目确实这么多时请分成几个工作簿导入。")
-                         .arg(shown(filePath), chosen->name)
-                         .arg(ImportLimits::kMaxRows);
-            return false;
-        }
-
-        SourceRecord record;
-        record.location = rowNumber;
-        int column = -1;
-        for (;;) {
-            const XmlScanner::Token inRow = xml.next();
-            if (inRow == XmlScanner::Token::End || inRow == XmlScanner::Token::Error)
-                break;
-            if (inRow == XmlScanner::Token::EndElement && xml.name() == "row")
-                break;
-            if (inRow != XmlScanner::Token::StartElement)
-                continue;
-            if (xml.name() != "c") {
-                if (!xml.skipElement())
-                    break;
-                continue;
-            }
-            QByteArrayView ref;
-            column = xml.attribute("r", &ref) ? columnOf(ref) : column + 1;
-            // Four letters are past XFD as surely as XFE is.
-            if (column >= kMaxColumns || (column < 0 && ref.size() > 3 && columnOf(ref.first(3)) >= 0)) {
-                *error = QStringLiteral("文件 %1 的工作表“%2”第 %3 行的单元格超出了 XFD 列（一行最多 %4 列）。"
-                                        "请删去这一行右边多余的内容后重新保存、导入。")
-                             .arg(shown(filePath), chosen->name)
-                             .arg(rowNumber)
-                             .arg(kMaxColumns);
-                return false;
-            }
-            if (column < 0)
-                return badCell(QStringLiteral("有位置无效的单元格"));
-            QByteArrayView typeView;
-            xml.attribute("t", &typeView);
-            const QByteArray type = typeView.toByteArray();
-            QByteArrayView styleView;
-            DateKind dateKind = DateKind::None;
-            if (xml.attribute("s", &styleView)) {
-                const int style = styleView.toInt();
-                if (style >= 0 && style < dateKinds.size())
-                    dateKind = dateKinds[style];
-            }
-            QString value;
-            bool haveValue = false;
-            QString inlineText;
-            bool haveInline = false;
-            for (;;) {
-                const XmlScanner::Token inCell = xml.next();
-                if (inCell == XmlScanner::Token::End || inCell == XmlScanner::Token::Error)
-                    break;
-                if (inCell == XmlScanner::Token::EndElement && xml.name() == "c")
-                    break;
-                if (inCell != XmlScanner::Token::StartElement)
-                    continue;
-                if (xml.name() == "v") {
-                    value.clear();
-                    haveValue = xml.readElementText(&value);
-                } else if (xml.name() == "is") {
-                    haveInline = readStringItem(xml, &inlineText);
-                } else {
-                    // <f> holds the formula; the cached value in <v> is what counts.
-                    xml.skipElement();
-                }
-            }
-            if (xml.hasError())
-                break;
-
-            SourceCell cell;
-            if (type == "s") {
-                bool ok = false;
-                const int index = value.trimmed().toInt(&ok);
-                if (!ok || index < 0 || index >= shared.size())
-                    return badCell(QStringLiteral("引用了不存在的共享文字"));
-                cell = SourceCell::fromText(shared[index]);
-            } else if (type == "inlineStr") {
-                cell = SourceCell::fromText(haveInline ? inlineText : value);
-            } else if (type == "b") {
-                cell = haveValue ? SourceCell::fromBool(value.trimmed() == u"1") : SourceCell{};
-            } else if (type == "str" || type == "e" || type == "d") {
-                cell = SourceCell::fromText(unescapeText(value));
-            } else if (haveValue) {
-                bool isNumber = false;
-                const double number = value.trimmed().toDouble(&isNumber);
-                const QString date = isNumber ? serialDateText(number, dateKind, date1904) : QString();
-                cell = SourceCell::fromText(date.isEmpty() ? wholeNumberText(value.trimmed()) : date);
-            }
-            if (cell.kind == SourceCell::Kind::Empty)
-                continue;
-            if (cell.text.size() > ImportLimits::kMaxCellChars) {
-                *error = QStringLiteral("文件 %1 的工作表“%2”第 %3 行 %4 列的内容超过了 %5 个字符（约 1 MB），"
-                                        "不像是一道题，没有导入。请检查这一格。")
-                             .arg(shown(filePath), chosen->name)
-                             .arg(rowNumber)
-                             .arg(spreadsheetColumnName(column))
-                             .arg(ImportLimits::kMaxCellChars);
-                return false;
-            }
-            if (table->hasHeader())
-                table->placeCell(record, column, std::move(cell));
-            else {
-                if (record.cells.size() <= column)
-                    record.cells.resize(column + 1);
-                record.cells[column] = cell;
-            }
-        }
-        if (xml.hasError())
-            break;
-
-        const bool blank = record.strayColumn < 0
-            && std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
-                   return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
-               });
-        if (blank)
-            continue;
-        if (!table->addRecord(std::move(record)))
-            return false;
-    }
-    if (scannerFailed(xml, filePath, chosen->part, error))
+    if (!SheetRows(sheetBytes, filePath, chosen, shared, dateKinds, date1904, table, error).read())
         return false;
     if (!table->hasHeader()) {
         *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-                     .arg(shown(filePath), chosen->name);
+                     .arg(shownPath(filePath), chosen.name);
         return false;
     }
     return true;
@@ -561,7 +619,7 @@ bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table,
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shown(path), file.errorString());
+                     .arg(shownPath(path), file.errorString());
         return false;
     }
     return parseXlsx(file.readAll(), path, sheet, table, error);

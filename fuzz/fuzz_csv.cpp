@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     SourceTable table;
     QString error;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     if (parseCsv(bytes, QStringLiteral("fuzz.csv"), &table, &error))
         questionsFromTable(table, &rows, &error);
     return 0;

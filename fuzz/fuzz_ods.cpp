@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         true);
     SourceTable table;
     QString error;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     if (parseOds(package, QStringLiteral("fuzz.ods"), QString(), &table, &error))
         questionsFromTable(table, &rows, &error);
     return 0;

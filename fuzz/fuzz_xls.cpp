@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       QStringLiteral("presenter"));
     SourceTable table;
     QString error;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     if (readXlsFile(path, QString(), &table, &error))
         questionsFromTable(table, &rows, &error);
     return 0;

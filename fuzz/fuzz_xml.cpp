@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     SourceTable table;
     QString error;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     if (parseXlsx(workbook(sheet, shared), QStringLiteral("fuzz.xlsx"), QString(), &table, &error))
         questionsFromTable(table, &rows, &error);
     return 0;

@@ -38,14 +38,6 @@ QFont chineseFont(const QString& face, int points)
     return font;
 }
 
-void setFontPoints(QWidget* widget, int points)
-{
-    QFont font = widget->font();
-    // A font cannot be 0 pixels high; the smallest the toolkit draws stands in.
-    font.setPixelSize(std::max(1, pointsToPixels(points)));
-    widget->setFont(font);
-}
-
 int fontPoints(const QWidget* widget)
 {
     return pixelsToPoints(widget->font().pixelSize());

@@ -14,5 +14,4 @@ int pointsToPixels(int points);
 int pixelsToPoints(int pixels);
 QFont chineseFont(const QString& face, int points);
 // The font size of a control in points, as the display settings give it.
-void setFontPoints(QWidget* widget, int points);
 int fontPoints(const QWidget* widget);

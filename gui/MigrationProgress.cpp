@@ -1,6 +1,6 @@
 #include "gui/MigrationProgress.h"
 
-#include "formats/Import.h"
+#include "gui/Readers.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -34,6 +34,12 @@ void showProgress(QProgressDialog& dialog, const QString& source, qint64 done, q
 bool migrateWithProgress(QWidget* parent, const QString& mdbPath, const QString& dbPath, QString* error,
                          bool* cancelled)
 {
+    ReaderModule* readers = readersForMigration(mdbPath, error);
+    if (!readers) {
+        if (cancelled)
+            *cancelled = false;
+        return false;
+    }
     const QString source = QFileInfo(mdbPath).fileName();
     QProgressDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("migrationProgress"));
@@ -61,7 +67,7 @@ bool migrateWithProgress(QWidget* parent, const QString& mdbPath, const QString&
     bool ok = false;
     QString workerError;
     std::unique_ptr<QThread> worker(
-        QThread::create([&] { ok = migrateAccessBank(mdbPath, dbPath, &workerError, control); }));
+        QThread::create([&] { ok = readers->migrateAccessBank(mdbPath, dbPath, &workerError, control); }));
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();

@@ -486,7 +486,7 @@ QString excerpt(const QString& text)
 int listCommand(const Arguments& a, const ToolOutput& io)
 {
     DatabaseConnection connection;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)) {
         io.err(QStringLiteral("列出失败：%1").arg(error));
@@ -496,7 +496,7 @@ int listCommand(const Arguments& a, const ToolOutput& io)
     QStringList order;
     QHash<QString, std::pair<int, int>> counts;
     int undrawn = 0;
-    for (const QuestionRow& row : rows) {
+    for (const Question& row : rows) {
         if (!counts.contains(row.group))
             order << row.group;
         auto& c = counts[row.group];
@@ -519,7 +519,7 @@ int listCommand(const Arguments& a, const ToolOutput& io)
     const QStringList presetNames = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")};
     for (int k = 0; k < 3; ++k) {
         QStringList flagged;
-        for (const QuestionRow& row : rows)
+        for (const Question& row : rows)
             if (row.presets[k])
                 flagged << QStringLiteral("%1 第 %2 题%3「%4」")
                                .arg(row.group, row.number, row.drawn ? QStringLiteral("（已抽）") : QString(),
@@ -670,20 +670,20 @@ const Command kCheck{
 int checkCommand(const Arguments& a, const ToolOutput& io)
 {
     DatabaseConnection connection;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)) {
         io.err(QStringLiteral("检查失败：%1").arg(error));
         return Failed;
     }
     QStringList problems;
-    auto where = [](const QuestionRow& row, int ordinal) {
+    auto where = [](const Question& row, int ordinal) {
         return QStringLiteral("第 %1 道题（组别“%2”，题号 %3）").arg(ordinal).arg(row.group, row.number);
     };
     QHash<QString, QMap<QString, int>> numbers; // group -> number -> count
     QStringList bankGroups;
     for (int i = 0; i < rows.size(); ++i) {
-        const QuestionRow& row = rows[i];
+        const Question& row = rows[i];
         if (row.stem.trimmed().isEmpty())
             problems << QStringLiteral("%1的题干是空的").arg(where(row, i + 1));
         if (row.answer.trimmed().isEmpty())

@@ -38,34 +38,34 @@ void writeFile(const QString& path, const QByteArray& bytes)
         file.write(bytes);
 }
 
-QList<QuestionRow> bankRows(const QString& path, const QString& password, bool* ok)
+QList<Question> bankRows(const QString& path, const QString& password, bool* ok)
 {
     DatabaseConnection connection;
     QString error;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     *ok = connection.open(path, password, &error) && readAllQuestions(connection, &rows, &error);
     if (!*ok)
         qWarning("%s", qPrintable(error));
     return rows;
 }
 
-QMap<QString, int> countByGroup(const QList<QuestionRow>& rows)
+QMap<QString, int> countByGroup(const QList<Question>& rows)
 {
     QMap<QString, int> counts;
-    for (const QuestionRow& row : rows)
+    for (const Question& row : rows)
         ++counts[row.group];
     return counts;
 }
 
-const QuestionRow* findNumber(const QList<QuestionRow>& rows, const QString& number)
+const Question* findNumber(const QList<Question>& rows, const QString& number)
 {
-    for (const QuestionRow& row : rows)
+    for (const Question& row : rows)
         if (row.number == number)
             return &row;
     return nullptr;
 }
 
-bool makeBank(const QString& path, const QString& password, const QList<QuestionRow>& rows)
+bool makeBank(const QString& path, const QString& password, const QList<Question>& rows)
 {
     DatabaseConnection connection;
     QString error;
@@ -76,9 +76,9 @@ bool makeBank(const QString& path, const QString& password, const QList<Question
     return ok;
 }
 
-QuestionRow sampleRow(const QString& number, const QString& group)
+Question sampleRow(const QString& number, const QString& group)
 {
-    QuestionRow row;
+    Question row;
     row.number = number;
     row.group = group;
     row.stem = QStringLiteral("题干") + number;

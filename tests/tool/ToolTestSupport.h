@@ -19,9 +19,9 @@ void writeFile(const QString& path, const QByteArray& bytes);
 
 // Every question of the bank at path, opened with password; fails the
 // calling test through *ok.
-QList<QuestionRow> bankRows(const QString& path, const QString& password, bool* ok);
-QMap<QString, int> countByGroup(const QList<QuestionRow>& rows);
-const QuestionRow* findNumber(const QList<QuestionRow>& rows, const QString& number);
+QList<Question> bankRows(const QString& path, const QString& password, bool* ok);
+QMap<QString, int> countByGroup(const QList<Question>& rows);
+const Question* findNumber(const QList<Question>& rows, const QString& number);
 
 // A zip package of the given parts, in order: a workbook made to measure.
 QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts);
@@ -34,8 +34,8 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
                         bool date1904 = false);
 
 // A bank at path holding the given rows, written through the import itself.
-bool makeBank(const QString& path, const QString& password, const QList<QuestionRow>& rows);
-QuestionRow sampleRow(const QString& number, const QString& group);
+bool makeBank(const QString& path, const QString& password, const QList<Question>& rows);
+Question sampleRow(const QString& number, const QString& group);
 
 // What one run of the bank tool printed and returned.
 struct Run {

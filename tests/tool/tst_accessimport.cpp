@@ -143,7 +143,7 @@ void TestAccessImport::unreadable()
 void TestAccessImport::noQuestionTable()
 {
     // Without --table the import looks for 题库 and lists what there is.
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     QVERIFY(!readQuestionFile(fixturePath("access/V2003_with-password.mdb"), {}, &rows, &error));
     QVERIFY2(error.contains(QStringLiteral("没有名为“题库”的表")) && error.contains("Table1") && error.contains("--table"),

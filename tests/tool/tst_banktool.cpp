@@ -363,7 +363,7 @@ void TestBankTool::resetAllOrOneGroup()
     QFETCH(QStringList, stillDrawn);
     QFETCH(QString, said);
     QFETCH(QByteArray, recorded);
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     QVERIFY(readQuestionFile(fixturePath("spreadsheets/questions.xlsx"), {}, &rows, &error));
     rows[0].drawn = true;  // 必答题 1
@@ -376,7 +376,7 @@ void TestBankTool::resetAllOrOneGroup()
     QCOMPARE(run.out, QStringList{said});
     bool ok = false;
     QStringList drawn;
-    for (const QuestionRow& row : bankRows("data/数据库.db", bankPassword(), &ok))
+    for (const Question& row : bankRows("data/数据库.db", bankPassword(), &ok))
         if (row.drawn)
             drawn << row.number;
     QCOMPARE(drawn, stillDrawn);
@@ -538,7 +538,7 @@ void TestBankTool::exportAndTemplateKeepExistingFiles()
 
     const Run done = runTool({command, name, "--overwrite"});
     QCOMPARE(done.status, 0);
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     QVERIFY2(readQuestionFile(name, {}, &rows, &error), qPrintable(error));
     QCOMPARE(rows.size(), command == u"export" ? 11 : 1);

@@ -15,27 +15,27 @@ using Records = QList<QStringList>;
 
 namespace {
 
-QList<QuestionRow> readFile(const QString& path, QString* error)
+QList<Question> readFile(const QString& path, QString* error)
 {
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     if (!readQuestionFile(path, ReadOptions{}, &rows, error))
         return {};
     return rows;
 }
 
-QStringList numbersWhere(const QList<QuestionRow>& rows, const std::function<bool(const QuestionRow&)>& test)
+QStringList numbersWhere(const QList<Question>& rows, const std::function<bool(const Question&)>& test)
 {
     QStringList numbers;
-    for (const QuestionRow& row : rows)
+    for (const Question& row : rows)
         if (test(row))
             numbers << row.number;
     return numbers;
 }
 
-QList<QuestionRow> rowsFromCsv(const QByteArray& csv, QString* error)
+QList<Question> rowsFromCsv(const QByteArray& csv, QString* error)
 {
     SourceTable table;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     if (!parseCsv(csv, QStringLiteral("题目.csv"), &table, error) || !questionsFromTable(table, &rows, error))
         return {};
     return rows;
@@ -105,7 +105,7 @@ void TestCsvImport::fixtureGroups()
         total += n;
     QCOMPARE(imported, total);
     bool ok = false;
-    const QList<QuestionRow> rows = bankRows(bank, bankPassword(), &ok);
+    const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
     QVERIFY(ok);
     QCOMPARE(countByGroup(rows), groups);
 }
@@ -121,23 +121,23 @@ void TestCsvImport::fixtureFlagsAndTexts()
 {
     QFETCH(QString, path);
     QString error;
-    const QList<QuestionRow> rows = readFile(path, &error);
+    const QList<Question> rows = readFile(path, &error);
     QVERIFY2(!rows.isEmpty(), qPrintable(error));
 
-    QCOMPARE(numbersWhere(rows, [](const QuestionRow& r) { return r.drawn; }), QStringList{"7"});
-    QCOMPARE(numbersWhere(rows, [](const QuestionRow& r) { return r.presets[0]; }), QStringList{"2"});
-    QCOMPARE(numbersWhere(rows, [](const QuestionRow& r) { return r.presets[1]; }), QStringList{"4"});
-    QCOMPARE(numbersWhere(rows, [](const QuestionRow& r) { return r.presets[2]; }), QStringList{"5"});
+    QCOMPARE(numbersWhere(rows, [](const Question& r) { return r.drawn; }), QStringList{"7"});
+    QCOMPARE(numbersWhere(rows, [](const Question& r) { return r.presets[0]; }), QStringList{"2"});
+    QCOMPARE(numbersWhere(rows, [](const Question& r) { return r.presets[1]; }), QStringList{"4"});
+    QCOMPARE(numbersWhere(rows, [](const Question& r) { return r.presets[2]; }), QStringList{"5"});
     // Rows 3 and 4 spell their flags 是/否 where the others say TRUE/FALSE.
-    QCOMPARE(numbersWhere(rows, [](const QuestionRow& r) { return r.subjective; }), (QStringList{"4", "7", "8"}));
+    QCOMPARE(numbersWhere(rows, [](const Question& r) { return r.subjective; }), (QStringList{"4", "7", "8"}));
 
-    const QuestionRow* quoted = findNumber(rows, "10");
+    const Question* quoted = findNumber(rows, "10");
     QVERIFY(quoted);
     QCOMPARE(quoted->group, QStringLiteral("O'Brien组"));
     QCOMPARE(quoted->options[0], QStringLiteral("单引号 '"));
     QCOMPARE(quoted->options[1], QStringLiteral("双引号 \""));
 
-    const QuestionRow* twoLines = findNumber(rows, "6");
+    const Question* twoLines = findNumber(rows, "6");
     QVERIFY(twoLines);
     QCOMPARE(twoLines->stem, QStringLiteral("下列属于可再生能源的有：\r\n（可多选）"));
     QCOMPARE(twoLines->answer, QStringLiteral("ABD"));
@@ -146,8 +146,8 @@ void TestCsvImport::fixtureFlagsAndTexts()
 void TestCsvImport::gb18030ReadsLikeUtf8()
 {
     QString error;
-    const QList<QuestionRow> utf8 = readFile(fixturePath("spreadsheets/questions-utf8.csv"), &error);
-    const QList<QuestionRow> gb = readFile(fixturePath("spreadsheets/questions-gb18030.csv"), &error);
+    const QList<Question> utf8 = readFile(fixturePath("spreadsheets/questions-utf8.csv"), &error);
+    const QList<Question> gb = readFile(fixturePath("spreadsheets/questions-gb18030.csv"), &error);
     QCOMPARE(gb.size(), 10);
     QCOMPARE(gb, utf8.mid(0, 10));
 }
@@ -162,8 +162,8 @@ void TestCsvImport::characterOutsideGbk()
                                 ImportMode::Refuse, &imported, &error),
              qPrintable(error));
     bool ok = false;
-    const QList<QuestionRow> rows = bankRows(bank, bankPassword(), &ok);
-    const QuestionRow* row = findNumber(rows, "11");
+    const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
+    const Question* row = findNumber(rows, "11");
     QVERIFY(row);
     const QString jiXiang = QString::fromUcs4(U"\U00020BB7");
     QCOMPARE(jiXiang.size(), 2);
@@ -314,7 +314,7 @@ void TestCsvImport::header()
     QFETCH(QByteArray, csv);
     QFETCH(QStringList, mentions);
     QString error;
-    const QList<QuestionRow> rows = rowsFromCsv(csv, &error);
+    const QList<Question> rows = rowsFromCsv(csv, &error);
     if (mentions.isEmpty()) {
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(rows.size(), 1);
@@ -332,12 +332,12 @@ void TestCsvImport::columnsLeftOut()
 {
     // A blank line between the questions must not use up a number.
     QString error;
-    const QList<QuestionRow> rows = rowsFromCsv("组别,题干,答案\n甲,问一,A\n\n乙,问二,B\n", &error);
+    const QList<Question> rows = rowsFromCsv("组别,题干,答案\n甲,问一,A\n\n乙,问二,B\n", &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].number, QStringLiteral("1"));
     QCOMPARE(rows[1].number, QStringLiteral("2"));
-    for (const QuestionRow& row : rows) {
+    for (const Question& row : rows) {
         QVERIFY(!row.subjective && !row.drawn);
         QCOMPARE(row.presets, (std::array<bool, 3>{false, false, false}));
         QVERIFY(row.type.isEmpty() && row.options[0].isEmpty() && row.options[3].isEmpty());
@@ -347,10 +347,10 @@ void TestCsvImport::columnsLeftOut()
 void TestCsvImport::emptyNumberCellsNumberedByPlace()
 {
     QString error;
-    const QList<QuestionRow> rows = rowsFromCsv("题号,组别,题干,答案\n,甲,问,A\n9,甲,问,A\n,甲,问,A\n", &error);
+    const QList<Question> rows = rowsFromCsv("题号,组别,题干,答案\n,甲,问,A\n9,甲,问,A\n,甲,问,A\n", &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QStringList numbers;
-    for (const QuestionRow& row : rows)
+    for (const Question& row : rows)
         numbers << row.number;
     QCOMPARE(numbers, (QStringList{"1", "9", "3"}));
 }
@@ -358,7 +358,7 @@ void TestCsvImport::emptyNumberCellsNumberedByPlace()
 void TestCsvImport::lineBreaksStoredAsCrLf()
 {
     QString error;
-    const QList<QuestionRow> rows = rowsFromCsv("组别,题干,答案,选项一\n甲,\"a\nb\",\"c\rd\",\"e\r\nf\"\n", &error);
+    const QList<Question> rows = rowsFromCsv("组别,题干,答案,选项一\n甲,\"a\nb\",\"c\rd\",\"e\r\nf\"\n", &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].stem, QStringLiteral("a\r\nb"));
@@ -370,7 +370,7 @@ void TestCsvImport::errorNamesPhysicalLineAndColumn()
 {
     // The bad record starts on line 5 of the file although it is the third question.
     QString error;
-    const QList<QuestionRow> rows = rowsFromCsv(
+    const QList<Question> rows = rowsFromCsv(
         "组别,题干,答案,是否作弊二\n甲,\"两\n行\",A,否\n甲,问,B,\n甲,问,C,maybe\n", &error);
     QVERIFY(rows.isEmpty());
     QVERIFY2(error.contains(QStringLiteral("第 5 行")), qPrintable(error));
@@ -471,7 +471,7 @@ void TestCsvImport::importModes()
 
     QVERIFY(makeBank(bank, bankPassword(), {sampleRow("1", "甲"), sampleRow("2", "乙")}));
     QVERIFY(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Replace, &imported, &error));
-    const QList<QuestionRow> rows = bankRows(bank, bankPassword(), &ok);
+    const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].number, QStringLiteral("7"));
     QCOMPARE(rows[0].group, QStringLiteral("新组"));

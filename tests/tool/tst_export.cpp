@@ -14,26 +14,26 @@
 namespace {
 
 // Rows that exercise every kind of text a writer must quote, escape or keep.
-QList<QuestionRow> awkwardRows()
+QList<Question> awkwardRows()
 {
-    QList<QuestionRow> rows;
-    QuestionRow a = sampleRow("1", "必答题");
+    QList<Question> rows;
+    Question a = sampleRow("1", "必答题");
     a.stem = QStringLiteral("含逗号,和\"引号\"\r\n以及换行");
     a.options = {QStringLiteral(" 前后空格 "), QStringLiteral("=1+1"), QStringLiteral("_x0041_"), QString()};
     a.subjective = true;
     a.presets = {true, false, true};
     rows << a;
-    QuestionRow b = sampleRow("007", "O'Brien组");
+    Question b = sampleRow("007", "O'Brien组");
     b.stem = QString::fromUcs4(U"\U00020BB7字与制表\t符");
     b.answer = QString();
     b.drawn = true;
     rows << b;
-    QuestionRow c = sampleRow("12", "风险题");
+    Question c = sampleRow("12", "风险题");
     c.type = QStringLiteral("判断题");
     c.stem = QString(5000, u'长');
     c.options[3] = QStringLiteral("3.50");
     rows << c;
-    QuestionRow d = sampleRow("4", "");
+    Question d = sampleRow("4", "");
     d.stem = QStringLiteral("组别空着");
     rows << d;
     return rows;
@@ -70,12 +70,12 @@ void TestExport::roundTrip()
     QFETCH(QString, name);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    const QList<QuestionRow> rows = awkwardRows();
+    const QList<Question> rows = awkwardRows();
     QString error;
     QVERIFY2(exportQuestionsFile(rows, path, &error), qPrintable(error));
     QVERIFY(!QFileInfo::exists(dir.filePath("." + name + ".part")));
 
-    QList<QuestionRow> back;
+    QList<Question> back;
     QVERIFY2(readQuestionFile(path, {}, &back, &error), qPrintable(error));
     QCOMPARE(back.size(), rows.size());
     for (int i = 0; i < rows.size(); ++i)
@@ -103,7 +103,7 @@ void TestExport::fixtureRoundTrip()
     QVERIFY2(importFileIntoBank(source, {}, first, bankPassword(), ImportMode::Refuse, &imported, &error),
              qPrintable(error));
     bool ok = false;
-    const QList<QuestionRow> rows = bankRows(first, bankPassword(), &ok);
+    const QList<Question> rows = bankRows(first, bankPassword(), &ok);
     QVERIFY(exportQuestionsFile(rows, dir.filePath(name), &error));
     QVERIFY2(importFileIntoBank(dir.filePath(name), {}, second, bankPassword(), ImportMode::Refuse, &imported, &error),
              qPrintable(error));
@@ -112,7 +112,7 @@ void TestExport::fixtureRoundTrip()
 
 void TestExport::csvLayout()
 {
-    QuestionRow row = sampleRow("1", "甲");
+    Question row = sampleRow("1", "甲");
     row.stem = QStringLiteral("a,b\r\nc");
     const QByteArray bytes = csvBytes({row});
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "题号,组别,是否主观题,"));
@@ -136,14 +136,14 @@ void TestExport::filledTemplateImports()
     const QString path = dir.filePath(name);
     QString error;
     QVERIFY2(writeTemplate(path, &error), qPrintable(error));
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QVERIFY2(readQuestionFile(path, {}, &rows, &error), qPrintable(error));
-    QCOMPARE(rows, QList<QuestionRow>{templateExampleRow()});
+    QCOMPARE(rows, QList<Question>{templateExampleRow()});
 
     // A presenter fills in the template: the example row plus questions of their own.
-    QuestionRow mine = sampleRow("2", "抢答题");
+    Question mine = sampleRow("2", "抢答题");
     mine.presets[1] = true;
-    QVERIFY(exportQuestionsFile(rows + QList<QuestionRow>{mine}, path, &error));
+    QVERIFY(exportQuestionsFile(rows + QList<Question>{mine}, path, &error));
     const QString bank = dir.filePath("bank.db");
     int imported = 0;
     QVERIFY2(importFileIntoBank(path, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error), qPrintable(error));
@@ -166,7 +166,7 @@ void TestExport::unknownExtension()
 namespace {
 
 // A part of an exported workbook.
-QByteArray exportedPart(const QList<QuestionRow>& rows, const QString& part)
+QByteArray exportedPart(const QList<Question>& rows, const QString& part)
 {
     QTemporaryDir dir;
     QString error;
@@ -233,7 +233,7 @@ void TestExport::workbookLayout()
 
 void TestExport::workbookHeaderIsBold()
 {
-    const QList<QuestionRow> rows = awkwardRows();
+    const QList<Question> rows = awkwardRows();
     const QByteArray sheet = exportedPart(rows, "xl/worksheets/sheet1.xml");
     const QByteArray styles = exportedPart(rows, "xl/styles.xml");
     QVERIFY(!sheet.isEmpty() && !styles.isEmpty());

@@ -19,10 +19,10 @@
 
 namespace {
 
-QuestionRow presenterRow(const QString& number, const QString& group, const QString& type, const QString& stem,
+Question presenterRow(const QString& number, const QString& group, const QString& type, const QString& stem,
                          const QString& answer)
 {
-    QuestionRow row;
+    Question row;
     row.number = number;
     row.group = group;
     row.type = type;
@@ -33,9 +33,9 @@ QuestionRow presenterRow(const QString& number, const QString& group, const QStr
 
 // What tests/data/spreadsheets/libreoffice-source.csv shows in the spreadsheet
 // program: dates, times and percentages as numbers, a formula as its result.
-QList<QuestionRow> presenterBank()
+QList<Question> presenterBank()
 {
-    QList<QuestionRow> rows = {
+    QList<Question> rows = {
         presenterRow("1", "必答题", "填空题", "元旦是哪一天？", "2024-01-01"),
         presenterRow("2", "必答题", "填空题", "比赛几点开始？", "13:45:00"),
         presenterRow("3", "抢答题", "填空题", "开幕式的日期和时间？", "2024-01-01 13:45:00"),
@@ -160,9 +160,9 @@ void TestSheetImport::everyFormatGivesTheSameBank()
     QVERIFY2(importFileIntoBank(fixturePath(file), {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error),
              qPrintable(error));
     bool ok = false;
-    const QList<QuestionRow> rows = bankRows(bank, bankPassword(), &ok);
+    const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
     QVERIFY(ok);
-    const QList<QuestionRow> expected = presenterBank();
+    const QList<Question> expected = presenterBank();
     QCOMPARE(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i) {
         QVERIFY2(rows[i] == expected[i], qPrintable(QStringLiteral("题号 %1：题干“%2”答案“%3”")
@@ -173,13 +173,13 @@ void TestSheetImport::everyFormatGivesTheSameBank()
 void TestSheetImport::xlsFormulaResults()
 {
     // Question numbers =ROW()-1; a number and two true/false results.
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     QVERIFY2(readQuestionFile(fixturePath("spreadsheets/libreoffice-formulas.xls"), {}, &rows, &error), qPrintable(error));
     QCOMPARE(rows.size(), 3);
     QStringList numbers, answers;
     QList<bool> drawn;
-    for (const QuestionRow& row : rows) {
+    for (const Question& row : rows) {
         numbers << row.number;
         answers << row.answer;
         drawn << row.drawn;
@@ -211,7 +211,7 @@ void TestSheetImport::sheetChoice()
     QFETCH(QString, sheet);
     QFETCH(QString, group);
     SourceTable table;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     const bool ok = parseOds(odsPackage(tables), QStringLiteral("题目.ods"), sheet, &table, &error)
         && questionsFromTable(table, &rows, &error);
@@ -272,7 +272,7 @@ void TestSheetImport::formatByContent()
     QFETCH(QStringList, absent);
     QTemporaryDir dir;
     writeFile(dir.filePath(name), bytes);
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     QVERIFY(!readQuestionFile(dir.filePath(name), {}, &rows, &error));
     QVERIFY2(error.contains(name), qPrintable(error));
@@ -335,7 +335,7 @@ void TestSheetImport::xlsChildLimits()
     QCOMPARE(errno, ECHILD);
     if (mentions.isEmpty()) {
         QVERIFY2(ok, qPrintable(error));
-        QList<QuestionRow> rows;
+        QList<Question> rows;
         QVERIFY2(questionsFromTable(table, &rows, &error), qPrintable(error));
         QCOMPARE(rows.size(), presenterBank().size());
         return;
@@ -396,7 +396,7 @@ void TestSheetImport::odsCells()
     QFETCH(QString, number);
     QFETCH(bool, drawn);
     SourceTable table;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     const QByteArray sheet = odsSheet("题库", kOdsHeader + "<table:table-row>" + cells + "</table:table-row>");
     QVERIFY2(parseOds(odsPackage(sheet), QStringLiteral("题目.ods"), {}, &table, &error)

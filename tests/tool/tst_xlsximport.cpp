@@ -25,10 +25,10 @@ QByteArray oneRow(const QByteArray& cells, const QByteArray& sharedStrings = {})
     return workbookWith(kHeaderRow + "<row r=\"2\">" + cells + "</row>", sharedStrings);
 }
 
-QList<QuestionRow> rowsOf(const QByteArray& workbook, QString* error, const QString& sheet = {})
+QList<Question> rowsOf(const QByteArray& workbook, QString* error, const QString& sheet = {})
 {
     SourceTable table;
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     if (!parseXlsx(workbook, QStringLiteral("题目.xlsx"), sheet, &table, error)
         || !questionsFromTable(table, &rows, error))
         return {};
@@ -131,7 +131,7 @@ void TestXlsxImport::prefixedSheet()
                                 "<x:c r=\"C2\"><x:v>3</x:v></x:c></x:row></x:sheetData></x:worksheet>"},
     });
     QString error;
-    const QList<QuestionRow> rows = rowsOf(workbook, &error);
+    const QList<Question> rows = rowsOf(workbook, &error);
     QVERIFY2(rows.size() == 1, qPrintable(error));
     QCOMPARE(rows[0].group, QStringLiteral("甲"));
     QCOMPARE(rows[0].answer, QStringLiteral("3"));
@@ -148,12 +148,12 @@ void TestXlsxImport::fixtureWorkbook()
              qPrintable(error));
     QCOMPARE(imported, 12);
     bool ok = false;
-    const QList<QuestionRow> rows = bankRows(bank, bankPassword(), &ok);
+    const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
     QVERIFY(ok);
     QCOMPARE(countByGroup(rows), (GroupCounts{{"必答题", 4}, {"抢答题", 4}, {"风险题", 3}, {"O'Brien组", 1}}));
 
     QStringList drawn, one, two, three, subjective;
-    for (const QuestionRow& r : rows) {
+    for (const Question& r : rows) {
         if (r.drawn)
             drawn << r.number;
         if (r.presets[0])
@@ -177,13 +177,13 @@ void TestXlsxImport::fixtureWorkbook()
     QCOMPARE(findNumber(rows, "10")->options[1], QStringLiteral("双引号 \""));
     QVERIFY(findNumber(rows, "11")->stem.startsWith(QString::fromUcs4(U"\U00020BB7")));
     // The formula ROW()-1 reads as its cached 12, and the rich text as its three runs.
-    const QuestionRow* last = findNumber(rows, "12");
+    const Question* last = findNumber(rows, "12");
     QVERIFY(last);
     QCOMPARE(last->stem, QStringLiteral("下列哪一项是国家一级保护动物？"));
     QCOMPARE(last->options[1], QStringLiteral("大熊猫"));
 
     // The workbook and the CSV file written from it give the same first 11 rows.
-    QList<QuestionRow> fromCsv;
+    QList<Question> fromCsv;
     QVERIFY2(readQuestionFile(fixturePath("spreadsheets/questions-utf8.csv"), {}, &fromCsv, &error), qPrintable(error));
     QCOMPARE(rows.mid(0, 11), fromCsv);
 }
@@ -204,7 +204,7 @@ void TestXlsxImport::fixtureSheetChoice()
 {
     QFETCH(QString, sheet);
     QFETCH(QStringList, mentions);
-    QList<QuestionRow> rows;
+    QList<Question> rows;
     QString error;
     ReadOptions options;
     options.sheet = sheet;
@@ -278,7 +278,7 @@ void TestXlsxImport::cells()
     QFETCH(bool, drawn);
 
     QString error;
-    const QList<QuestionRow> rows = rowsOf(oneRow(cells, shared), &error);
+    const QList<Question> rows = rowsOf(oneRow(cells, shared), &error);
     QVERIFY2(rows.size() == 1, qPrintable(error));
     QCOMPARE(rows[0].group, group);
     QCOMPARE(rows[0].stem, stem);
@@ -337,7 +337,7 @@ void TestXlsxImport::datesAsShown()
         + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
           "<c r=\"C2\" s=\"" + QByteArray::number(style) + "\"><v>" + value + "</v></c></row>";
     QString error;
-    const QList<QuestionRow> rows = rowsOf(workbookWith(sheet, {}, QStringLiteral("题库"), styles, date1904), &error);
+    const QList<Question> rows = rowsOf(workbookWith(sheet, {}, QStringLiteral("题库"), styles, date1904), &error);
     QVERIFY2(rows.size() == 1, qPrintable(error));
     QCOMPARE(rows[0].answer, answer);
 }
@@ -345,7 +345,7 @@ void TestXlsxImport::datesAsShown()
 void TestXlsxImport::firstSheetWhenNoQuestionSheet()
 {
     QString error;
-    const QList<QuestionRow> rows = rowsOf(
+    const QList<Question> rows = rowsOf(
         workbookWith(kHeaderRow + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c></row>", {},
                      QStringLiteral("Sheet1")),
         &error);
@@ -357,7 +357,7 @@ void TestXlsxImport::errorNamesSheetRowAndColumn()
 {
     // Rows 2 and 3 are blank; the bad row is row 5 of the sheet, the second question.
     QString error;
-    const QList<QuestionRow> rows = rowsOf(
+    const QList<Question> rows = rowsOf(
         workbookWith(kHeaderRow
                      + "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>甲</t></is></c></row>"
                        "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>甲</t></is></c>"

@@ -1,0 +1,20 @@
+// What the readers module offers the program: the file readers and their
+// libraries (mdbtools, FreeXL, libzip, expat) behind one interface, so that
+// the program loads them only when an old bank is moved over, not at every
+// start. The bank tool links the readers directly.
+#pragma once
+
+#include "formats/Import.h"
+
+#include <QtPlugin>
+
+class ReaderModule {
+public:
+    virtual ~ReaderModule() = default;
+    // As migrateAccessBank.
+    virtual bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error,
+                                   const ImportControl& control) = 0;
+};
+
+#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/1"
+Q_DECLARE_INTERFACE(ReaderModule, QUIZDRAW_READER_MODULE_IID)

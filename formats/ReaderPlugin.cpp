@@ -1,0 +1,19 @@
+// The readers module: the file readers, built into a module of their own.
+#include "formats/ReaderModule.h"
+
+#include <QObject>
+
+class FileReaderModule : public QObject, public ReaderModule {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QUIZDRAW_READER_MODULE_IID)
+    Q_INTERFACES(ReaderModule)
+
+public:
+    bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error,
+                           const ImportControl& control) override
+    {
+        return ::migrateAccessBank(mdbPath, dbPath, error, control);
+    }
+};
+
+#include "ReaderPlugin.moc"

@@ -1,0 +1,11 @@
+// The file readers as the program reaches them: through the readers module,
+// loaded the first time an old bank is moved over.
+#pragma once
+
+#include "formats/ReaderModule.h"
+
+// The readers module for moving the old bank at mdbPath over, loaded once.
+// Null with *error naming the old bank, the missing or broken module file
+// and what to do. Called on the program's main thread, which the module
+// object then belongs to.
+ReaderModule* readersForMigration(const QString& mdbPath, QString* error);
