@@ -1,5 +1,6 @@
 #include "formats/Import.h"
 
+#include "core/BankWriter.h"
 #include "formats/CsvReader.h"
 #include "core/Database.h"
 #include "formats/MdbReader.h"
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
-#include <sqlite3.h>
 
 #include <cmath>
 #include <new>
@@ -473,135 +472,6 @@ bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Que
     SourceTable table;
     return sourceFormat(path, &format, error) && readSource(path, format, options, &table, error)
         && questionsFromTable(table, rows, error);
-}
-
-namespace {
-
-bool questionTableExists(DatabaseConnection& connection, bool* exists, QString* error)
-{
-    StatementHandle query = connection.prepare(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '题库'", error);
-    if (!query)
-        return false;
-    *exists = sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) > 0;
-    return true;
-}
-
-// Writes questions into an open bank inside one transaction: begin, add any
-// number of rows, then commit; anything short of a commit rolls back.
-class BankWriter {
-public:
-    BankWriter(DatabaseConnection& connection, ImportMode mode)
-        : connection_(connection), mode_(mode), file_(QFileInfo(connection.path()).absoluteFilePath())
-    {
-    }
-    ~BankWriter() { rollback(); }
-
-    bool begin(QString* error)
-    {
-        // A table some other tool made may lack columns; say which before writing.
-        bool exists = false;
-        if (!questionTableExists(connection_, &exists, error) || (exists && !verifyQuestionTable(connection_, error)))
-            return false;
-        qint64 existing = 0;
-        if (!countQuestions(connection_, &existing, error))
-            return false;
-        if (mode_ == ImportMode::Refuse && existing > 0) {
-            *error = QStringLiteral("题库文件 %1 里已有 %2 道题，没有导入。要清空原有题目再导入请加 --replace，"
-                                    "要加在原有题目后面请加 --append。")
-                         .arg(file_)
-                         .arg(existing);
-            return false;
-        }
-
-        // IMMEDIATE takes the write lock now, so a running program holding the
-        // bank makes the import fail at once instead of half-way.
-        if (!connection_.exec("BEGIN IMMEDIATE", error))
-            return false;
-        open_ = true;
-        if (!createQuestionTable(connection_, error) || !verifyQuestionTable(connection_, error))
-            return false;
-        if (mode_ == ImportMode::Replace && !connection_.exec("DELETE FROM \"题库\"", error))
-            return false;
-
-        const QByteArray sql =
-            "INSERT INTO \"题库\" (" + questionColumnList() + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        insert_ = connection_.prepare(sql, error);
-        return bool(insert_);
-    }
-
-    bool add(const QuestionRow& row, QString* error)
-    {
-        sqlite3_stmt* s = insert_.get();
-        const int rc = bindQuestion(s, 1, row, &textBytes_) ? sqlite3_step(s) : sqlite3_errcode(connection_.handle());
-        sqlite3_reset(s);
-        // The database engine running out of memory is the same trouble as
-        // the reader doing so, and gets the same message.
-        if (rc == SQLITE_NOMEM)
-            throw std::bad_alloc();
-        if (rc != SQLITE_DONE) {
-            *error = QStringLiteral("写入题库文件 %1 失败，题库保持导入前的样子%2。请检查磁盘空间和文件权限后重试。")
-                         .arg(file_, sqliteErrorText(connection_.handle(), rc));
-            return false;
-        }
-        ++written_;
-        return true;
-    }
-
-    bool commit(QString* error)
-    {
-        insert_.reset();
-        if (!connection_.exec("COMMIT", error))
-            return false;
-        open_ = false;
-        return true;
-    }
-
-    void rollback()
-    {
-        insert_.reset();
-        if (!open_)
-            return;
-        QString ignored;
-        connection_.exec("ROLLBACK", &ignored);
-        open_ = false;
-    }
-
-    qint64 written() const { return written_; }
-    // What the texts take in the bank so far.
-    qint64 textBytes() const { return textBytes_; }
-
-private:
-    DatabaseConnection& connection_;
-    ImportMode mode_;
-    QString file_;
-    StatementHandle insert_;
-    bool open_ = false;
-    qint64 written_ = 0;
-    qint64 textBytes_ = 0;
-};
-
-} // namespace
-
-bool countQuestions(DatabaseConnection& connection, qint64* count, QString* error)
-{
-    *count = 0;
-    bool exists = false;
-    if (!questionTableExists(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
-    StatementHandle rows = connection.prepare("SELECT count(*) FROM \"题库\"", error);
-    if (!rows)
-        return false;
-    const int rc = sqlite3_step(rows.get());
-    if (rc != SQLITE_ROW) {
-        *error = QStringLiteral("无法统计题库文件 %1 里的题目%2。")
-                     .arg(QFileInfo(connection.path()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
-        return false;
-    }
-    *count = sqlite3_column_int64(rows.get(), 0);
-    return true;
 }
 
 bool importQuestions(DatabaseConnection& connection, const QList<QuestionRow>& rows, ImportMode mode,

@@ -1,5 +1,6 @@
 #include "tools/BankTool.h"
 
+#include "core/BankContents.h"
 #include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "core/DisplaySettingsFile.h"
@@ -15,10 +16,6 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
-
-#include <algorithm>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -146,31 +143,23 @@ bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error
 // ---- the group list --------------------------------------------------------
 
 // The bank's groups in the order their first question was imported, with
-// how many questions each has. A bank file that does not exist has none.
-bool bankGroups(const QString& bankPath, QStringList* order, QHash<QString, int>* counts, QString* error)
+// their counts. A bank file that does not exist has none.
+bool bankGroups(const QString& bankPath, QList<GroupTally>* groups, QString* error)
 {
     if (!QFileInfo::exists(bankPath))
         return true;
     DatabaseConnection connection;
-    if (!connection.open(bankPath, bankPassword(), error) || !verifyQuestionTable(connection, error))
-        return false;
-    StatementHandle select = connection.prepare(
-        "SELECT \"组别\", count(*) FROM \"题库\" GROUP BY \"组别\" ORDER BY min(rowid)", error);
-    if (!select)
-        return false;
-    int rc;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        const QString group = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0)),
-                                                sqlite3_column_bytes(select.get(), 0));
-        *order << group;
-        counts->insert(group, sqlite3_column_int(select.get(), 1));
-    }
-    if (rc != SQLITE_DONE) {
-        *error = QStringLiteral("读取题库 %1 的组别失败%2。")
-                     .arg(QFileInfo(bankPath).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
-        return false;
-    }
-    return true;
+    return connection.open(bankPath, bankPassword(), error) && verifyQuestionTable(connection, error)
+        && groupsWithCounts(connection, groups, error);
+}
+
+// How many questions each of groups has.
+QHash<QString, int> totals(const QList<GroupTally>& groups)
+{
+    QHash<QString, int> counts;
+    for (const GroupTally& tally : groups)
+        counts.insert(tally.group, tally.counts.total);
+    return counts;
 }
 
 // The groups as the program's chooser lists them.
@@ -193,18 +182,13 @@ QString typable(const QString& name)
 // program cannot draw their questions) or, with add, appends them.
 int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool add, const ToolOutput& io)
 {
-    QStringList order;
-    QHash<QString, int> counts;
+    QList<GroupTally> groups;
     QString error;
-    if (!bankGroups(bankPath, &order, &counts, &error)) {
+    if (!bankGroups(bankPath, &groups, &error)) {
         io.err(QStringLiteral("导入已完成，但无法检查组别列表：%1").arg(error));
         return Failed;
     }
-    const QStringList listed = listedGroups(listPath);
-    QStringList missing;
-    for (const QString& group : order)
-        if (!group.isEmpty() && !listed.contains(group))
-            missing << group;
+    const QStringList missing = groupsMissingFromList(groupNames(groups), listedGroups(listPath));
     if (missing.isEmpty())
         return Done;
     const QString listFile = shownPath(listPath);
@@ -245,15 +229,15 @@ int groupsCommand(const Arguments& a, const ToolOutput& io)
     const QString listFile = shownPath(path);
     const QString action = a.positional.value(0);
     const QStringList names = a.positional.mid(1);
-    QStringList order;
-    QHash<QString, int> counts;
+    QList<GroupTally> groups;
     QString error;
 
     if (action.isEmpty()) {
         if (!QFileInfo::exists(path))
             io.out(QStringLiteral("找不到组别列表文件 %1：程序的组别下拉框会是空的。用 quizdraw-bank groups add 组别 新建它。")
                        .arg(listFile));
-        const bool haveBank = bankGroups(a.bankPath(), &order, &counts, &error);
+        const bool haveBank = bankGroups(a.bankPath(), &groups, &error);
+        const QHash<QString, int> counts = totals(groups);
         const DecodedText text = readGroupListFile(path);
         const QStringList listed = QFileInfo::exists(path) ? splitGroups(text.text) : QStringList{};
         if (QFileInfo::exists(path))
@@ -273,10 +257,7 @@ int groupsCommand(const Arguments& a, const ToolOutput& io)
             io.out(QStringLiteral("（没有显示各组题数：%1）").arg(error));
             return Done;
         }
-        QStringList missing;
-        for (const QString& group : order)
-            if (!group.isEmpty() && !listed.contains(group))
-                missing << group;
+        const QStringList missing = groupsMissingFromList(groupNames(groups), listed);
         if (!missing.isEmpty())
             io.out(QStringLiteral("这些组别不在组别列表中，程序里选不到：%1。用 quizdraw-bank groups add 组别 把它们加进来。")
                        .arg(missing.join(QStringLiteral("、"))));
@@ -323,8 +304,9 @@ int groupsCommand(const Arguments& a, const ToolOutput& io)
         return fail(QStringLiteral("组别列表 %1 里没有 %2，什么也没有删。用 quizdraw-bank groups 查看列表里的组别。")
                         .arg(QFileInfo(path).absoluteFilePath(), unknown.join(QStringLiteral("、"))));
     if (!a.has(QStringLiteral("--force"))) {
-        if (!bankGroups(a.bankPath(), &order, &counts, &error))
+        if (!bankGroups(a.bankPath(), &groups, &error))
             return fail(QStringLiteral("%1 无法确认这些组别在题库里没有题，什么也没有删；确实要删请加 --force。").arg(error));
+        const QHash<QString, int> counts = totals(groups);
         QStringList used;
         for (const QString& name : names)
             if (counts.value(name) > 0)
@@ -487,35 +469,26 @@ int listCommand(const Arguments& a, const ToolOutput& io)
 {
     DatabaseConnection connection;
     QList<QuestionRow> rows;
+    QList<GroupTally> groups;
     QString error;
-    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)) {
+    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)
+        || !groupsWithCounts(connection, &groups, &error)) {
         io.err(QStringLiteral("列出失败：%1").arg(error));
         return Failed;
     }
-    // Groups in the order their first question was imported.
-    QStringList order;
-    QHash<QString, std::pair<int, int>> counts;
     int undrawn = 0;
-    for (const QuestionRow& row : rows) {
-        if (!counts.contains(row.group))
-            order << row.group;
-        auto& c = counts[row.group];
-        ++c.first;
-        if (!row.drawn) {
-            ++c.second;
-            ++undrawn;
-        }
-    }
+    for (const GroupTally& tally : groups)
+        undrawn += tally.counts.undrawn;
     io.out(QStringLiteral("题库 %1：共 %2 道题，未抽 %3 道，%4 个组别")
                .arg(shownPath(a.bankPath()))
                .arg(rows.size())
                .arg(undrawn)
-               .arg(order.size()));
-    for (const QString& group : order)
+               .arg(groups.size()));
+    for (const GroupTally& tally : groups)
         io.out(QStringLiteral("  %1：共 %2 道，未抽 %3 道")
-                   .arg(group.isEmpty() ? QStringLiteral("（空组别）") : group)
-                   .arg(counts[group].first)
-                   .arg(counts[group].second));
+                   .arg(tally.group.isEmpty() ? QStringLiteral("（空组别）") : tally.group)
+                   .arg(tally.counts.total)
+                   .arg(tally.counts.undrawn));
     const QStringList presetNames = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三")};
     for (int k = 0; k < 3; ++k) {
         QStringList flagged;
@@ -553,24 +526,22 @@ int resetCommand(const Arguments& a, const ToolOutput& io)
         return fail(error);
 
     if (oneGroup) {
-        StatementHandle exists = connection.prepare("SELECT count(*) FROM \"题库\" WHERE \"组别\" = ?", &error);
-        if (!exists)
+        bool exists = false;
+        if (!groupExists(connection, group, &exists, &error))
             return fail(error);
-        const QByteArray name = group.toUtf8();
-        sqlite3_bind_text(exists.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(exists.get()) != SQLITE_ROW)
-            return fail(sqliteErrorText(connection.handle(), sqlite3_errcode(connection.handle())));
-        if (sqlite3_column_int(exists.get(), 0) == 0)
+        if (!exists)
             return fail(QStringLiteral("题库 %1 里没有组别“%2”的题。用 quizdraw-bank list 查看有哪些组别。")
                             .arg(QFileInfo(a.bankPath()).absoluteFilePath(), group));
     }
 
     int changed = 0;
-    if (!resetDrawnMarks(connection, oneGroup ? &group : nullptr, &changed, &error))
+    QString recordError;
+    ContestRecord record(contestRecordFileBeside(a.bankPath()));
+    if (!resetDrawnMarksAndRecord(connection, record, oneGroup ? &group : nullptr, &changed, &error, &recordError))
         return fail(error);
     // The reset stands even when the record cannot say so; the presenter is told.
-    if (!ContestRecord(contestRecordFileBeside(a.bankPath())).recordReset(oneGroup ? &group : nullptr, &error))
-        io.err(error);
+    if (!recordError.isEmpty())
+        io.err(recordError);
     io.out(oneGroup ? QStringLiteral("已把组别“%1”的 %2 道题重置为未抽").arg(group).arg(changed)
                     : QStringLiteral("已把 %1 道题重置为未抽").arg(changed));
     return Done;
@@ -641,12 +612,10 @@ int passwdCommand(const Arguments& a, const ToolOutput& io)
             return fail(QStringLiteral("新密码不能是空的，密码没有修改。"));
     }
 
-    const QByteArray key = password.toUtf8();
-    const int rc = sqlite3_rekey(connection.handle(), key.constData(), int(key.size()));
-    const QString file = QFileInfo(a.bankPath()).absoluteFilePath();
-    if (rc != SQLITE_OK)
-        return fail(QStringLiteral("题库 %1 重新加密失败%2，密码没有修改。").arg(file, sqliteErrorText(connection.handle(), rc)));
+    if (!changeBankPassword(connection, password, &error))
+        return fail(error);
     connection.close();
+    const QString file = QFileInfo(a.bankPath()).absoluteFilePath();
     // Proves the file opens with the new password before saying so.
     DatabaseConnection check;
     if (!check.open(a.bankPath(), password, &error) || !verifyQuestionTable(check, &error))
@@ -707,9 +676,8 @@ int checkCommand(const Arguments& a, const ToolOutput& io)
         problems << QStringLiteral("找不到组别列表文件 %1，程序的组别下拉框会是空的").arg(listFile);
     }
     if (QFileInfo::exists(listFile)) {
-        for (const QString& g : bankGroups)
-            if (!listed.contains(g))
-                problems << QStringLiteral("题库里的组别“%1”不在组别列表文件 %2 里，程序里选不到它").arg(g, listFile);
+        for (const QString& g : groupsMissingFromList(bankGroups, listed))
+            problems << QStringLiteral("题库里的组别“%1”不在组别列表文件 %2 里，程序里选不到它").arg(g, listFile);
         for (const QString& g : listed)
             if (!numbers.contains(g))
                 problems << QStringLiteral("组别列表文件里的“%1”在题库里没有题").arg(g);
