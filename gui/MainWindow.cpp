@@ -519,8 +519,7 @@ void MainWindow::toggleFullScreen()
 void MainWindow::openSettings()
 {
     QWidget* over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : this;
-    SettingsWindow settings(paths_, contest_.store(), notices_, over);
-    connect(&settings, &SettingsWindow::marksReset, &contest_, &Contest::forgetDraws);
+    SettingsWindow settings(paths_, contest_, notices_, over);
     settings.exec();
 }
 

@@ -213,6 +213,8 @@ struct AudienceWindow {
         : paths(dirs.paths())
         , window(contest, paths, shown ? *shown : notices)
     {
+        // As at start: the contest records into the program's record file.
+        contest.setRecord(ContestRecord(paths.contestRecordFile()));
     }
     ProgramPaths paths;
     QuestionStore store;
@@ -225,7 +227,7 @@ struct AudienceWindow {
 // without a modal loop so that a test can press its buttons one by one.
 struct OpenSettings {
     explicit OpenSettings(AudienceWindow& audience)
-        : settings(audience.paths, audience.store, audience.notices, &audience.window)
+        : settings(audience.paths, audience.contest, audience.notices, &audience.window)
     {
         settings.show();
     }
@@ -236,8 +238,9 @@ struct OpenSettings {
 struct LoneSettings {
     TestDirectories dirs;
     QuestionStore store;
+    Contest contest{store};
     RecordingNotices notices;
-    SettingsWindow settings{dirs.paths(), store, notices};
+    SettingsWindow settings{dirs.paths(), contest, notices};
 };
 
 void setDrawn(const QString& bankPath, const QList<int>& rowids)
@@ -371,7 +374,7 @@ void TestSettingsWindow::titleAndFixedSize()
 {
     TestDirectories dirs;
     AudienceWindow audience(dirs);
-    SettingsWindow settings(audience.paths, audience.store, audience.notices, &audience.window);
+    SettingsWindow settings(audience.paths, audience.contest, audience.notices, &audience.window);
     QCOMPARE(settings.windowTitle(), QStringLiteral("设置窗口"));
     QVERIFY(settings.isWindow());
     QVERIFY(!settings.windowFlags().testFlag(Qt::FramelessWindowHint));
