@@ -7,7 +7,7 @@
 #include "core/QuestionStore.h"
 #include "formats/Import.h"
 #include "gui/ConsoleWindow.h"
-#include "gui/ContestKeys.h"
+#include "gui/ContestWindows.h"
 #include "gui/EffectSound.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
@@ -148,16 +148,17 @@ int runProgram(int argc, char** argv)
     Contest contest(store);
     contest.setRecord(ContestRecord(paths.contestRecordFile()));
     MessageBoxNotices notices;
-    MainWindow window(contest, paths, notices);
+    ContestWindows windows(contest, paths, notices);
+    MainWindow& window = windows.audience();
     SteadyClock clock;
     EffectSound sound(notices, &window);
     AnswerTimer timer(clock, sound);
     timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
     timer.follow(contest);
-    window.showTimer(timer);
-    QObject::connect(&window.keys(), &ContestKeys::quitRequested, &application, &QCoreApplication::quit,
+    windows.showTimer(timer);
+    QObject::connect(&windows, &ContestWindows::quitRequested, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    window.showOn(screen, parser.isSet(fullScreenOption));
+    windows.showOn(screen, parser.isSet(fullScreenOption));
     // For measuring start-up: the program ends once its windows have painted.
     FirstPaintQuit firstPaint;
     const bool quitWhenShown = qEnvironmentVariableIsSet("QUIZDRAW_QUIT_WHEN_SHOWN");
@@ -168,9 +169,9 @@ int runProgram(int argc, char** argv)
     QString error;
     const bool opened = openBank(paths, store, &error, &window);
     if (parser.isSet(consoleOption)) {
-        window.openConsole();
+        windows.openConsole();
         if (quitWhenShown)
-            firstPaint.watch(window.console());
+            firstPaint.watch(windows.console());
     }
     if (!opened)
         notices.notice(&window, error);

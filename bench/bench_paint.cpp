@@ -8,6 +8,7 @@
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
+#include "gui/QuestionText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,10 +60,11 @@ void paintRollingTick(benchmark::State& state, bool wholeWindow, Shown shown = S
     // not drawn at that size before (the first ticks of a contest).
     const QList<Question> all = sampleQuestions();
     const QList<Question> questions = shown == Shown::LongestTwo ? all.mid(0, 2) : all;
-    window.透明标签题干滚动->show();
+    auto* rolling = window.findChild<QLabel*>(QStringLiteral("透明标签题干滚动"));
+    rolling->show();
     qsizetype next = 0;
     for (auto _ : state) {
-        window.presentQuestion(questions[next], *window.透明标签题干滚动);
+        window.presentQuestion(questions[next], *rolling);
         next = (next + 1) % questions.size();
         if (wholeWindow)
             window.repaint();
@@ -70,7 +72,7 @@ void paintRollingTick(benchmark::State& state, bool wholeWindow, Shown shown = S
             QApplication::processEvents(); // the update the labels asked for
     }
     state.counters["stem_chars"] = double(composeStemText(questions[0]).size());
-    state.counters["stem_px"] = double(window.透明标签题干滚动->font().pixelSize());
+    state.counters["stem_px"] = double(rolling->font().pixelSize());
 }
 
 void BM_PaintRollingTick(benchmark::State& state)

@@ -8,7 +8,6 @@
 class AnswerTimer;
 class Contest;
 class ContestKeys;
-class MainWindow;
 class Notices;
 class QComboBox;
 class QLabel;
@@ -23,29 +22,14 @@ class ConsoleWindow : public QWidget {
 public:
     ConsoleWindow(Contest& contest, const QStringList& groups, Notices& notices, QWidget* parent = nullptr);
 
-    QLabel* 标签题号 = nullptr;
-    QLabel* 标签组别 = nullptr;
-    QLabel* 标签题型 = nullptr;
-    QPlainTextEdit* 编辑框题目 = nullptr;
-    QLabel* 标签答案 = nullptr;
-    QComboBox* 组合框组别 = nullptr;
-    QLabel* 标签题数 = nullptr;
-    QLabel* 标签状态 = nullptr;
-    QPushButton* 按钮抽题 = nullptr;
-    QPushButton* 按钮答案 = nullptr;
-    QPushButton* 按钮撤销 = nullptr;
-    QPushButton* 按钮设置 = nullptr;
-    QLabel* 标签预设 = nullptr;
-    QListWidget* 列表本场抽题 = nullptr;
-    TimerPanel* 计时面板 = nullptr;
-
     // The answer timer's time and its three actions, and its keys T and R here too.
     void showTimer(AnswerTimer& timer);
 
-    // F11 and Ctrl+Q pressed here ask the audience window, as they do there.
+    // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
 signals:
+    // The settings button was pressed.
     void settingsRequested();
 
 private:
@@ -60,10 +44,20 @@ private:
     Contest& contest_;
     Notices& notices_;
     ContestKeys* keys_ = nullptr;
-};
 
-// Puts the console and the audience window where a venue needs them: with
-// two or more screens the console on the primary screen and the audience
-// window full screen on another; with one screen the console beside the
-// audience window, as an ordinary window.
-void placeConsole(MainWindow& audience, ConsoleWindow& console);
+    QLabel* numberLabel_ = nullptr;
+    QLabel* groupLabel_ = nullptr;
+    QLabel* typeLabel_ = nullptr;
+    QPlainTextEdit* stemView_ = nullptr;
+    QLabel* answerLabel_ = nullptr;
+    QComboBox* groupChooser_ = nullptr;
+    QLabel* countLine_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    QPushButton* drawButton_ = nullptr;
+    QPushButton* answerButton_ = nullptr;
+    QPushButton* undoButton_ = nullptr;
+    QPushButton* settingsButton_ = nullptr;
+    QLabel* presetLine_ = nullptr;
+    QListWidget* drawList_ = nullptr;
+    TimerPanel* timerPanel_ = nullptr;
+};

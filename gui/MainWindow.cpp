@@ -4,14 +4,14 @@
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
-#include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
+#include "gui/ControlTable.h"
 #include "gui/FitText.h"
 #include "gui/LargeTextLabel.h"
 #include "gui/Fonts.h"
 #include "gui/Notices.h"
 #include "gui/PictureBox.h"
-#include "gui/SettingsWindow.h"
+#include "gui/QuestionText.h"
 #include "gui/TimerDisplay.h"
 #include "gui/TimerPanel.h"
 
@@ -26,7 +26,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <variant>
 
@@ -36,7 +35,7 @@ namespace {
 using ControlMember = std::variant<PictureBox* MainWindow::*, QLabel* MainWindow::*, QComboBox* MainWindow::*,
                                    QPushButton* MainWindow::*>;
 
-// One row per visible control, in the order they are described, top to bottom.
+// One row per visible control.
 struct ControlRow {
     const char16_t* name;
     ControlMember member;
@@ -47,28 +46,12 @@ struct ControlRow {
     int points;           // 0: the default font
 };
 
-const ControlRow kControls[] = {
-    {u"图片框1", &MainWindow::图片框1, 0, 0, 1024, 110, true, u"", nullptr, 0},
-    {u"透明标签题型", &MainWindow::透明标签题型, 32, 129, 216, 40, true, u"", nullptr, 20},
-    {u"透明标签题干", &MainWindow::透明标签题干, 72, 232, 880, 400, true, u"", u"宋体", 24},
-    {u"透明标签题干滚动", &MainWindow::透明标签题干滚动, 72, 232, 880, 400, false, u"", u"宋体", 24},
-    {u"标签答案", &MainWindow::标签答案, 462, 334, 100, 100, false, u"", u"黑体", 50},
-    {u"透明标签1", &MainWindow::透明标签1, 448, 698, 24, 28, true, u"组别", nullptr, 0},
-    {u"组合框1", &MainWindow::组合框1, 480, 702, 140, 20, true, u"", nullptr, 0},
-    // The status line reaches to just before the draw button, so that its
-    // usual text fits on one line in the default font.
-    {u"透明标签2", &MainWindow::透明标签2, 448, 731, 200, 24, true, u"", nullptr, 0},
-    {u"按钮抽题", &MainWindow::按钮抽题, 656, 696, 160, 56, true, u"随机抽题", u"黑体", 16},
-    {u"按钮答案", &MainWindow::按钮答案, 832, 696, 160, 56, true, u"显隐答案", u"黑体", 16},
-    {u"透明标签提示", &MainWindow::透明标签提示, 72, 232, 880, 400, false, u"", u"黑体", 36},
-};
-
 // The answer box's white frame, in scene pixels.
 constexpr int kAnswerFrame = 15;
 // The smallest size the question's texts shrink to, in scene pixels.
 constexpr int kSmallestTextPixels = 12;
 
-QWidget* newControl(PictureBox*, const QString&, QWidget* parent)
+PictureBox* newControl(PictureBox*, const QString&, QWidget* parent)
 {
     auto* picture = new PictureBox(parent);
     picture->setScaledContents(true);
@@ -76,7 +59,7 @@ QWidget* newControl(PictureBox*, const QString&, QWidget* parent)
     return picture;
 }
 
-QWidget* newControl(QLabel*, const QString& text, QWidget* parent)
+QLabel* newControl(QLabel*, const QString& text, QWidget* parent)
 {
     auto* label = new LargeTextLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -84,44 +67,31 @@ QWidget* newControl(QLabel*, const QString& text, QWidget* parent)
     return label;
 }
 
-QWidget* newControl(QComboBox*, const QString&, QWidget* parent)
+QComboBox* newControl(QComboBox*, const QString&, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     combo->setFocusPolicy(Qt::StrongFocus);
     return combo;
 }
 
-QWidget* newControl(QPushButton*, const QString& text, QWidget* parent)
+QPushButton* newControl(QPushButton*, const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }
 
-QWidget* makeControl(const ControlRow& row, MainWindow* window)
+QWidget* buildControl(const ControlRow& row, MainWindow& window)
 {
-    QWidget* widget = std::visit(
-        [&](auto member) {
-            using Control = std::remove_pointer_t<std::remove_reference_t<decltype(window->*member)>>;
-            auto* control = static_cast<Control*>(newControl(static_cast<Control*>(nullptr), QString::fromUtf16(row.text), window));
-            window->*member = control;
-            return static_cast<QWidget*>(control);
-        },
-        row.member);
-    widget->setObjectName(QString::fromUtf16(row.name));
+    QWidget* widget = makeControl(window, row.member, row.name, [&](auto* kind) {
+        return newControl(kind, QString::fromUtf16(row.text), &window);
+    });
     if (row.points) {
         const QString face = row.face ? QString::fromUtf16(row.face) : QApplication::font().family();
         widget->setFont(chineseFont(face, row.points));
     }
     widget->setVisible(row.visible);
     return widget;
-}
-
-QString optionLine(const QString& letter, const QString& option)
-{
-    if (option.isEmpty())
-        return {};
-    return letter + QStringLiteral(".") + option + QStringLiteral("\r\n");
 }
 
 } // namespace
@@ -154,31 +124,47 @@ MainWindow::MainWindow(Contest& contest, const ProgramPaths& paths, Notices& not
 
 void MainWindow::buildControls()
 {
+    // In the order they are described, top to bottom.
+    static const ControlRow kControls[] = {
+        {u"图片框1", &MainWindow::headerPicture_, 0, 0, 1024, 110, true, u"", nullptr, 0},
+        {u"透明标签题型", &MainWindow::typeLine_, 32, 129, 216, 40, true, u"", nullptr, 20},
+        {u"透明标签题干", &MainWindow::stemLabel_, 72, 232, 880, 400, true, u"", u"宋体", 24},
+        {u"透明标签题干滚动", &MainWindow::rollingStemLabel_, 72, 232, 880, 400, false, u"", u"宋体", 24},
+        {u"标签答案", &MainWindow::answerBox_, 462, 334, 100, 100, false, u"", u"黑体", 50},
+        {u"透明标签1", &MainWindow::groupCaption_, 448, 698, 24, 28, true, u"组别", nullptr, 0},
+        {u"组合框1", &MainWindow::groupChooser_, 480, 702, 140, 20, true, u"", nullptr, 0},
+        // The status line reaches to just before the draw button, so that its
+        // usual text fits on one line in the default font.
+        {u"透明标签2", &MainWindow::statusLine_, 448, 731, 200, 24, true, u"", nullptr, 0},
+        {u"按钮抽题", &MainWindow::drawButton_, 656, 696, 160, 56, true, u"随机抽题", u"黑体", 16},
+        {u"按钮答案", &MainWindow::answerButton_, 832, 696, 160, 56, true, u"显隐答案", u"黑体", 16},
+        {u"透明标签提示", &MainWindow::shortfallNotice_, 72, 232, 880, 400, false, u"", u"黑体", 36},
+    };
     for (const ControlRow& row : kControls) {
-        QWidget* control = makeControl(row, this);
+        QWidget* control = buildControl(row, *this);
         placeInScene(control, QRect(row.left, row.top, row.width, row.height));
         // 0: the control keeps following the default font at the window's own size.
         setScenePixels(control, row.points ? pointsToPixels(row.points) : 0);
     }
-    透明标签提示->setAlignment(Qt::AlignCenter);
-    透明标签提示->setWordWrap(true);
+    shortfallNotice_->setAlignment(Qt::AlignCenter);
+    shortfallNotice_->setWordWrap(true);
 
-    for (QLabel* stem : {透明标签题干, 透明标签题干滚动}) {
+    for (QLabel* stem : {stemLabel_, rollingStemLabel_}) {
         stem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         stem->setWordWrap(true);
     }
-    for (QLabel* line : {透明标签题型, 透明标签1, 透明标签2}) {
+    for (QLabel* line : {typeLine_, groupCaption_, statusLine_}) {
         line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         line->setWordWrap(false);
     }
-    标签答案->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    标签答案->setWordWrap(false);
+    answerBox_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    answerBox_->setWordWrap(false);
     // The white frame lies inside the box's edge, so its size stays the box's size.
-    标签答案->setStyleSheet(QStringLiteral(
+    answerBox_->setStyleSheet(QStringLiteral(
         "QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
         " border: %1px solid rgb(255, 255, 255); }").arg(kAnswerFrame));
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        if (label == 标签答案 || label == 图片框1)
+        if (label == answerBox_ || label == headerPicture_)
             continue;
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
@@ -188,16 +174,16 @@ void MainWindow::buildControls()
 
     // The answer box lies over the question area; the control row stays on top
     // of a large answer box so that the presenter can always reach the buttons.
-    标签答案->raise();
-    透明标签提示->raise();
-    for (QWidget* w : std::initializer_list<QWidget*>{透明标签1, 组合框1, 透明标签2, 按钮抽题, 按钮答案})
+    answerBox_->raise();
+    shortfallNotice_->raise();
+    for (QWidget* w : std::initializer_list<QWidget*>{groupCaption_, groupChooser_, statusLine_, drawButton_, answerButton_})
         w->raise();
 
-    setTabOrder(组合框1, 按钮抽题);
-    setTabOrder(按钮抽题, 按钮答案);
+    setTabOrder(groupChooser_, drawButton_);
+    setTabOrder(drawButton_, answerButton_);
 
     background_ = builtinBackgroundPicture();
-    图片框1->setPixmap(builtinHeaderPicture());
+    headerPicture_->setPixmap(builtinHeaderPicture());
 }
 
 void MainWindow::setBackgroundPicture(const QPixmap& picture)
@@ -242,70 +228,67 @@ void MainWindow::loadFiles()
         setBackgroundPicture(background);
     QPixmap header;
     if (loadPictureFile(paths_.headerPicture(), &header))
-        图片框1->setPixmap(header);
+        headerPicture_->setPixmap(header);
 
     // The stem size is read once, at start; the rolling label takes the size
     // the drawn-question label ended up with.
     stemScenePixels_ = std::max(1, pointsToPixels(readDisplaySize(paths_.displaySettingsFile(), QStringLiteral("q"))));
-    setScenePixels(透明标签题干, stemScenePixels_);
-    setScenePixels(透明标签题干滚动, stemScenePixels_);
+    setScenePixels(stemLabel_, stemScenePixels_);
+    setScenePixels(rollingStemLabel_, stemScenePixels_);
 
     groups_ = splitGroups(readGroupListFile(paths_.groupListFile()).text);
     for (const QString& group : groups_)
-        组合框1->addItem(group);
-    组合框1->setCurrentIndex(-1);
+        groupChooser_->addItem(group);
+    groupChooser_->setCurrentIndex(-1);
 }
 
 void MainWindow::bindContest()
 {
     for (QWidget* control : keyedControls())
         keys_->watch(control);
-    connect(keys_, &ContestKeys::fullScreenToggleRequested, this, &MainWindow::toggleFullScreen);
-    connect(按钮抽题, &QPushButton::clicked, &contest_, &Contest::pressDraw);
-    connect(按钮答案, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
-    connect(组合框1, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(组合框1->currentText()); });
-    connect(图片框1, &PictureBox::doubleClicked, this, &MainWindow::openSettings);
+    connect(drawButton_, &QPushButton::clicked, &contest_, &Contest::pressDraw);
+    connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
+    connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
+    connect(headerPicture_, &PictureBox::doubleClicked, this, &MainWindow::settingsRequested);
 
-    bindWindowKeys(*this, *按钮抽题, *按钮答案, nullptr, contest_, notices_);
-    auto* console = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
-    connect(console, &QShortcut::activated, this, &MainWindow::openConsole);
+    bindWindowKeys(*this, *drawButton_, *answerButton_, nullptr, contest_, notices_);
 
     // A group chosen in the console shows here too.
     connect(&contest_, &Contest::groupChosen, this,
-            [this](const QString& group) { 组合框1->setCurrentIndex(组合框1->findText(group)); });
+            [this](const QString& group) { groupChooser_->setCurrentIndex(groupChooser_->findText(group)); });
     connect(&contest_, &Contest::undone, this, [this](const Question&) {
         showDrawnLabels(true);
-        透明标签题型->clear();
-        透明标签题干->clear();
-        标签答案->clear();
+        typeLine_->clear();
+        stemLabel_->clear();
+        answerBox_->clear();
     });
     connect(&contest_, &Contest::statusChanged, this, &MainWindow::setStatus);
-    connect(&contest_, &Contest::answerShownChanged, 标签答案, &QLabel::setVisible);
+    connect(&contest_, &Contest::answerShownChanged, answerBox_, &QLabel::setVisible);
     connect(&contest_, &Contest::rollingStarted, this, [this] {
-        透明标签提示->hide();
+        shortfallNotice_->hide();
         showDrawnLabels(false);
     });
     connect(&contest_, &Contest::previewed, this, [this](const Question& question) {
-        透明标签题干滚动->setVisible(true);
-        presentQuestion(question, *透明标签题干滚动);
+        rollingStemLabel_->setVisible(true);
+        presentQuestion(question, *rollingStemLabel_);
     });
     connect(&contest_, &Contest::previewEmpty, this, [this] {
-        透明标签题干滚动->setVisible(true);
-        透明标签题型->clear();
-        透明标签题干滚动->clear();
+        rollingStemLabel_->setVisible(true);
+        typeLine_->clear();
+        rollingStemLabel_->clear();
     });
     connect(&contest_, &Contest::drawn, this, [this](const Question& question) {
-        透明标签提示->hide();
+        shortfallNotice_->hide();
         showDrawnLabels(true);
-        presentQuestion(question, *透明标签题干);
+        presentQuestion(question, *stemLabel_);
     });
     connect(&contest_, &Contest::nothingLeft, this, [this](Contest::Shortfall, const QString& message) {
         // Nothing left to draw: nothing stale stays on screen, and the whole
         // room can read why.
         showDrawnLabels(true);
-        透明标签题型->clear();
-        透明标签题干->clear();
-        标签答案->clear();
+        typeLine_->clear();
+        stemLabel_->clear();
+        answerBox_->clear();
         showShortfall(message);
     });
     connect(&contest_, &Contest::failed, this, [this](const QString& message) { notices_.notice(this, message); });
@@ -313,16 +296,15 @@ void MainWindow::bindContest()
 
 QList<QWidget*> MainWindow::keyedControls()
 {
-    return {this, 组合框1, 按钮抽题, 按钮答案};
+    return {this, groupChooser_, drawButton_, answerButton_};
 }
 
 void MainWindow::showTimer(AnswerTimer& timer)
 {
-    timer_ = &timer;
-    计时显示 = new TimerDisplay(timer, this);
-    placeInScene(计时显示, timerArea());
+    timerDisplay_ = new TimerDisplay(timer, this);
+    placeInScene(timerDisplay_, timerArea());
     // Over the header picture, under the control row.
-    计时显示->stackUnder(透明标签1);
+    timerDisplay_->stackUnder(groupCaption_);
     auto* keys = new TimerKeys(timer, this);
     for (QWidget* control : keyedControls())
         control->installEventFilter(keys);
@@ -330,38 +312,24 @@ void MainWindow::showTimer(AnswerTimer& timer)
 
 void MainWindow::showDrawnLabels(bool drawnLabelShown)
 {
-    透明标签题型->setVisible(true);
-    透明标签题干->setVisible(drawnLabelShown);
-    透明标签题干滚动->setVisible(!drawnLabelShown);
+    typeLine_->setVisible(true);
+    stemLabel_->setVisible(drawnLabelShown);
+    rollingStemLabel_->setVisible(!drawnLabelShown);
 }
 
 void MainWindow::setStatus(const QString& text)
 {
     // The status line must be read whole: a long count shrinks the text a
     // little rather than cutting it off at the label's edge.
-    透明标签2->setText(text);
+    statusLine_->setText(text);
     fitTexts();
 }
 
 void MainWindow::showShortfall(const QString& text)
 {
-    透明标签提示->setText(text);
-    透明标签提示->show();
+    shortfallNotice_->setText(text);
+    shortfallNotice_->show();
     fitTexts();
-}
-
-QString composeStemText(const Question& question)
-{
-    return question.stem + QStringLiteral("\r\n\r\n") + optionLine(QStringLiteral("A"), question.options[0])
-        + optionLine(QStringLiteral("B"), question.options[1]) + optionLine(QStringLiteral("C"), question.options[2])
-        + optionLine(QStringLiteral("D"), question.options[3]);
-}
-
-void setCaption(QLabel& label, const QString& text)
-{
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    label.setText(shown);
 }
 
 void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
@@ -369,7 +337,7 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     // An objective answer (a letter or a short text) sits in the middle of
     // its box on one line; a subjective one starts at the top and wraps. The
     // sizes are read at every presentation, so a saved size shows at the next draw.
-    QLabel& answer = *标签答案;
+    QLabel& answer = *answerBox_;
     const bool subjective = question.subjective;
     const QString kind = subjective ? QStringLiteral("2") : QStringLiteral("1");
     const QList<int> sizes = readDisplaySizes(paths_.displaySettingsFile(),
@@ -382,7 +350,7 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     // Centred on the 1024 × 768 scene, 20 px lower; truncated toward zero.
     placeInScene(&answer, QRect(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20), w, h));
 
-    setCaption(*透明标签题型, question.type);
+    setCaption(*typeLine_, question.type);
     setCaption(stemLabel, composeStemText(question));
     setCaption(answer, question.answer);
     fitTexts();
@@ -411,13 +379,13 @@ void MainWindow::setScenePixels(QWidget* control, int scenePixels)
 void MainWindow::applyScale(const SceneScale& scale)
 {
     scale_ = scale;
-    if (!标签答案)
+    if (!answerBox_)
         return; // not built yet
     for (auto it = sceneRects_.cbegin(); it != sceneRects_.cend(); ++it)
         it.key()->setGeometry(scale_.map(it.value()));
     for (auto it = scenePixels_.cbegin(); it != scenePixels_.cend(); ++it)
         setScenePixels(it.key(), it.value());
-    标签答案->setStyleSheet(QStringLiteral(
+    answerBox_->setStyleSheet(QStringLiteral(
         "QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
         " border: %1px solid rgb(255, 255, 255); }").arg(scale_.length(kAnswerFrame)));
     fitTexts();
@@ -454,16 +422,16 @@ void MainWindow::fitTexts()
         const int flags = label->wordWrap() ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine);
         fitOnce(label, label->font(), box, flags, largest, smallest);
     };
-    for (QLabel* stem : {透明标签题干, 透明标签题干滚动})
+    for (QLabel* stem : {stemLabel_, rollingStemLabel_})
         fit(stem, stem->contentsRect());
     const int frame = scale_.length(kAnswerFrame);
-    fit(标签答案, 标签答案->rect().adjusted(frame, frame, -frame, -frame));
-    fit(透明标签提示, 透明标签提示->contentsRect());
+    fit(answerBox_, answerBox_->rect().adjusted(frame, frame, -frame, -frame));
+    fit(shortfallNotice_, shortfallNotice_->contentsRect());
 
     // The status line must be read whole: a long count shrinks the text a
     // little rather than cutting it off at the label's edge.
-    const int statusLargest = scale_.length(QFontInfo(QApplication::font(透明标签2)).pixelSize());
-    fitOnce(透明标签2, 透明标签2->font(), 透明标签2->contentsRect(), Qt::TextSingleLine, statusLargest, scale_.length(8));
+    const int statusLargest = scale_.length(QFontInfo(QApplication::font(statusLine_)).pixelSize());
+    fitOnce(statusLine_, statusLine_->font(), statusLine_->contentsRect(), Qt::TextSingleLine, statusLargest, scale_.length(8));
 }
 
 void MainWindow::resizeEvent(QResizeEvent*)
@@ -514,34 +482,4 @@ void MainWindow::toggleFullScreen()
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     showFullScreen();
-}
-
-void MainWindow::openSettings()
-{
-    QWidget* over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : this;
-    SettingsWindow settings(paths_, contest_, notices_, over);
-    settings.exec();
-}
-
-MainWindow::~MainWindow()
-{
-    delete console_;
-}
-
-void MainWindow::openConsole()
-{
-    if (!console_) {
-        console_ = new ConsoleWindow(contest_, groups_, notices_);
-        connect(console_, &ConsoleWindow::settingsRequested, this, &MainWindow::openSettings);
-        connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, keys_,
-                &ContestKeys::fullScreenToggleRequested);
-        connect(&console_->keys(), &ContestKeys::quitRequested, keys_, &ContestKeys::quitRequested);
-        if (timer_)
-            console_->showTimer(*timer_);
-        placeConsole(*this, *console_);
-    } else {
-        console_->show();
-    }
-    console_->raise();
-    console_->activateWindow();
 }

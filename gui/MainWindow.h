@@ -1,7 +1,7 @@
 // The audience window: a frameless 1024 × 768 window with the header, the
 // question area, the answer box and the control row. It shows what the
 // contest signals and passes the presenter's commands to it. Its controls
-// carry their names as members and as object names.
+// carry the layout's names as object names.
 #pragma once
 
 #include "core/ProgramPaths.h"
@@ -15,7 +15,6 @@
 #include <QWidget>
 
 class AnswerTimer;
-class ConsoleWindow;
 class Contest;
 class ContestKeys;
 class Notices;
@@ -32,7 +31,6 @@ public:
     // Loads the pictures, the stem font size and the group list from their
     // files; nothing is chosen yet.
     MainWindow(Contest& contest, const ProgramPaths& paths, Notices& notices, QWidget* parent = nullptr);
-    ~MainWindow() override;
 
     // The picture is stretched over the whole client area.
     void setBackgroundPicture(const QPixmap& picture);
@@ -42,17 +40,10 @@ public:
     // question's label or the rolling one) and its answer in the answer box,
     // sized and placed for its kind from the display settings file.
     void presentQuestion(const Question& question, QLabel& stemLabel);
-    // Opens the settings window, modal over the console when it is open (so
-    // the audience never sees it), else over this one; returns when it closes.
-    void openSettings();
-    // Opens the presenter's console, or brings it forward, and places both windows.
-    void openConsole();
-    // The console once opened, else nothing.
-    ConsoleWindow* console() const { return console_; }
-
     Contest& contest() { return contest_; }
-    // The presenter's keys; another window of the same contest watches its
-    // controls with them too.
+    // The groups of the group list file, in the chooser's order.
+    const QStringList& groups() const { return groups_; }
+    // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
     // Full screen on the screen the window is on, or back to the window it
@@ -71,19 +62,9 @@ public:
     // 108 pixels, over the header picture's right end.
     static QRect timerArea() { return QRect(584, 4, 430, 100); }
 
-    PictureBox* 图片框1 = nullptr;
-    QLabel* 透明标签题型 = nullptr;
-    QLabel* 透明标签题干 = nullptr;
-    QLabel* 透明标签题干滚动 = nullptr;
-    QLabel* 标签答案 = nullptr;
-    QLabel* 透明标签1 = nullptr;
-    QComboBox* 组合框1 = nullptr;
-    QLabel* 透明标签2 = nullptr;
-    QPushButton* 按钮抽题 = nullptr;
-    QPushButton* 按钮答案 = nullptr;
-    // "Nothing left" said large over the stem area.
-    QLabel* 透明标签提示 = nullptr;
-    TimerDisplay* 计时显示 = nullptr;
+signals:
+    // The header picture was double-clicked: the presenter asks for the settings.
+    void settingsRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -123,20 +104,26 @@ private:
     int stemScenePixels_ = 0;
     QSize windowedSize_ = kSceneSize;
     QStringList groups_;
-    ConsoleWindow* console_ = nullptr;
-    AnswerTimer* timer_ = nullptr;
+
+    PictureBox* headerPicture_ = nullptr;
+    QLabel* typeLine_ = nullptr;
+    QLabel* stemLabel_ = nullptr;
+    QLabel* rollingStemLabel_ = nullptr;
+    QLabel* answerBox_ = nullptr;
+    QLabel* groupCaption_ = nullptr;
+    QComboBox* groupChooser_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    QPushButton* drawButton_ = nullptr;
+    QPushButton* answerButton_ = nullptr;
+    // "Nothing left" said large over the stem area.
+    QLabel* shortfallNotice_ = nullptr;
+    TimerDisplay* timerDisplay_ = nullptr;
     struct FittedText {
         QString key; // what the size was found for
         int pixels = 0;
     };
     QHash<QLabel*, FittedText> fittedTexts_;
 };
-
-// The stem text: the stem, a blank line, then "A." to "D." for every option
-// that is not empty; letters are not renumbered.
-QString composeStemText(const Question& question);
-// Sets a label's text; the texts keep "\r\n" line breaks, the label shows them as line breaks.
-void setCaption(QLabel& label, const QString& text);
 
 // The built-in pictures that the picture files replace at start.
 QPixmap builtinBackgroundPicture();

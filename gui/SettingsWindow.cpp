@@ -3,6 +3,7 @@
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
+#include "gui/ControlTable.h"
 #include "gui/FitText.h"
 #include "gui/Notices.h"
 
@@ -25,9 +26,7 @@ using W = SettingsWindow;
 using ControlMember = std::variant<QLabel* W::*, QGroupBox* W::*, QPlainTextEdit* W::*, QLineEdit* W::*,
                                    QPushButton* W::*>;
 
-// One row per control, in the order they are described; a control inside a
-// group box is placed relative to it. A later row lies on top of an earlier
-// one where they overlap, which keeps the size boxes above their labels.
+// One row per control; a control inside a group box is placed relative to it.
 struct ControlRow {
     const char16_t* name;
     ControlMember member;
@@ -41,36 +40,6 @@ struct ControlRow {
 constexpr Qt::Alignment kLine = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 
-const ControlRow kControls[] = {
-    {u"标签1", &W::标签1, nullptr, 16, 16, 240, 24, u"组别列表（每行一组，最后一行不要留空格）", kLine, false},
-    {u"分组框4", &W::分组框4, nullptr, 16, 34, 240, 70, u"", {}, false},
-    {u"标签7", &W::标签7, &W::分组框4, 5, 13, 232, 49,
-     u"可以设置为题型列表，如必答题、抢答题、风险题，也可设置为不同人员组别，如生产部、培训部、社保部。组别列表要与题库数据库保持一致。",
-     Qt::AlignLeft | Qt::AlignTop, true},
-    {u"编辑框1", &W::编辑框1, nullptr, 16, 119, 240, 121, u"", Qt::AlignLeft, true},
-    {u"分组框3", &W::分组框3, nullptr, 280, 20, 256, 64, u"字号大小设置", {}, false},
-    {u"标签2", &W::标签2, &W::分组框3, 14, 24, 72, 24, u"题干字号", kLine, false},
-    {u"编辑框2", &W::编辑框2, &W::分组框3, 77, 25, 40, 24, u"", kCentre, false},
-    {u"分组框1", &W::分组框1, nullptr, 280, 98, 256, 64, u"客观题型答案区域尺寸设置", {}, false},
-    {u"标签5", &W::标签5, &W::分组框1, 14, 26, 18, 24, u"宽", kLine, false},
-    {u"编辑框5", &W::编辑框5, &W::分组框1, 36, 27, 40, 24, u"", kCentre, false},
-    {u"标签6", &W::标签6, &W::分组框1, 87, 27, 27, 24, u"高", kLine, false},
-    {u"编辑框4", &W::编辑框4, &W::分组框1, 112, 27, 40, 24, u"", kCentre, false},
-    {u"标签10", &W::标签10, &W::分组框1, 168, 27, 27, 24, u"字号", kLine, false},
-    {u"编辑框8", &W::编辑框8, &W::分组框1, 200, 27, 40, 24, u"", kCentre, false},
-    {u"分组框2", &W::分组框2, nullptr, 280, 174, 256, 64, u"主观题型答案区域尺寸设置", {}, false},
-    {u"标签9", &W::标签9, &W::分组框2, 14, 26, 18, 24, u"宽", kLine, false},
-    {u"编辑框7", &W::编辑框7, &W::分组框2, 36, 27, 40, 24, u"", kCentre, false},
-    {u"标签8", &W::标签8, &W::分组框2, 87, 27, 15, 24, u"高", kLine, false},
-    {u"编辑框6", &W::编辑框6, &W::分组框2, 112, 27, 40, 24, u"", kCentre, false},
-    {u"标签4", &W::标签4, &W::分组框2, 168, 27, 27, 24, u"字号", kLine, false},
-    {u"编辑框3", &W::编辑框3, &W::分组框2, 200, 27, 40, 24, u"", kCentre, false},
-    {u"标签3", &W::标签3, nullptr, 159, 254, 232, 24, u"设置保存后需重新启动软件方能生效", kCentre, false},
-    {u"按钮3", &W::按钮3, nullptr, 24, 280, 224, 32, u"将所有题目重设为未抽状态", kCentre, false},
-    {u"按钮1", &W::按钮1, nullptr, 289, 280, 80, 32, u"保存", kCentre, false},
-    {u"按钮2", &W::按钮2, nullptr, 409, 280, 80, 32, u"取消", kCentre, false},
-};
-
 void setTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
     QPalette palette = widget->palette();
@@ -78,7 +47,7 @@ void setTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colo
     widget->setPalette(palette);
 }
 
-QWidget* newControl(QLabel*, const ControlRow& row, const QString& text, QWidget* parent)
+QLabel* newControl(QLabel*, const ControlRow& row, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -90,7 +59,7 @@ QWidget* newControl(QLabel*, const ControlRow& row, const QString& text, QWidget
     return label;
 }
 
-QWidget* newControl(QGroupBox*, const ControlRow&, const QString& text, QWidget* parent)
+QGroupBox* newControl(QGroupBox*, const ControlRow&, const QString& text, QWidget* parent)
 {
     auto* box = new QGroupBox(text, parent);
     box->setFocusPolicy(Qt::NoFocus);
@@ -98,7 +67,7 @@ QWidget* newControl(QGroupBox*, const ControlRow&, const QString& text, QWidget*
     return box;
 }
 
-QWidget* newControl(QPlainTextEdit*, const ControlRow& row, const QString&, QWidget* parent)
+QPlainTextEdit* newControl(QPlainTextEdit*, const ControlRow& row, const QString&, QWidget* parent)
 {
     auto* edit = new QPlainTextEdit(parent);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -112,7 +81,7 @@ QWidget* newControl(QPlainTextEdit*, const ControlRow& row, const QString&, QWid
     return edit;
 }
 
-QWidget* newControl(QLineEdit*, const ControlRow& row, const QString& text, QWidget* parent)
+QLineEdit* newControl(QLineEdit*, const ControlRow& row, const QString& text, QWidget* parent)
 {
     auto* edit = new QLineEdit(text, parent);
     edit->setAlignment(row.alignment);
@@ -121,7 +90,7 @@ QWidget* newControl(QLineEdit*, const ControlRow& row, const QString& text, QWid
     return edit;
 }
 
-QWidget* newControl(QPushButton*, const ControlRow&, const QString& text, QWidget* parent)
+QPushButton* newControl(QPushButton*, const ControlRow&, const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     // No button is pressed by Enter typed into a box: the first button in
@@ -134,26 +103,14 @@ QWidget* newControl(QPushButton*, const ControlRow&, const QString& text, QWidge
     return button;
 }
 
-void makeControl(const ControlRow& row, SettingsWindow* window)
+void buildControl(const ControlRow& row, SettingsWindow& window)
 {
-    QWidget* parent = row.parent ? static_cast<QWidget*>(window->*row.parent) : window;
-    QWidget* widget = std::visit(
-        [&](auto member) {
-            using Control = std::remove_pointer_t<std::remove_reference_t<decltype(window->*member)>>;
-            auto* control = static_cast<Control*>(
-                newControl(static_cast<Control*>(nullptr), row, QString::fromUtf16(row.text), parent));
-            window->*member = control;
-            return static_cast<QWidget*>(control);
-        },
-        row.member);
-    widget->setObjectName(QString::fromUtf16(row.name));
+    QWidget* parent = row.parent ? static_cast<QWidget*>(window.*row.parent) : &window;
+    QWidget* widget = makeControl(window, row.member, row.name, [&](auto* kind) {
+        return newControl(kind, row, QString::fromUtf16(row.text), parent);
+    });
     widget->setGeometry(row.left, row.top, row.width, row.height);
 }
-
-struct SizeBox {
-    const char* key;
-    QLineEdit* W::*box;
-};
 
 // A size box as the presenter reads it on the window: its frame's title and its own label.
 QString sizeBoxName(const QString& key)
@@ -167,17 +124,11 @@ QString sizeBoxName(const QString& key)
 }
 
 // The order in which the boxes are filled from the file.
-constexpr SizeBox kReadOrder[] = {
-    {"q", &W::编辑框2},  {"2a", &W::编辑框3}, {"1a", &W::编辑框8}, {"1h", &W::编辑框4},
-    {"1w", &W::编辑框5}, {"2h", &W::编辑框6}, {"2w", &W::编辑框7},
-};
+constexpr const char* kReadOrder[] = {"q", "2a", "1a", "1h", "1w", "2h", "2w"};
 
 // The order in which they are written back, which is the order a missing
 // key is added to the file in.
-constexpr SizeBox kWriteOrder[] = {
-    {"q", &W::编辑框2},  {"1a", &W::编辑框8}, {"2a", &W::编辑框3}, {"1h", &W::编辑框4},
-    {"1w", &W::编辑框5}, {"2h", &W::编辑框6}, {"2w", &W::编辑框7},
-};
+constexpr const char* kWriteOrder[] = {"q", "1a", "2a", "1h", "1w", "2h", "2w"};
 
 } // namespace
 
@@ -194,34 +145,66 @@ SettingsWindow::SettingsWindow(const ProgramPaths& paths, Contest& contest, Noti
     setModal(true);
     buildControls();
     loadFiles();
-    connect(按钮1, &QPushButton::clicked, this, &SettingsWindow::save);
-    connect(按钮2, &QPushButton::clicked, this, &SettingsWindow::reject);
-    connect(按钮3, &QPushButton::clicked, this, &SettingsWindow::resetDrawnMarks);
+    connect(saveButton_, &QPushButton::clicked, this, &SettingsWindow::save);
+    connect(cancelButton_, &QPushButton::clicked, this, &SettingsWindow::reject);
+    connect(resetButton_, &QPushButton::clicked, this, &SettingsWindow::resetDrawnMarks);
 }
 
 void SettingsWindow::buildControls()
 {
+    // In the order they are described. A later row lies on top of an earlier
+    // one where they overlap, which keeps the size boxes above their labels.
+    static const ControlRow kControls[] = {
+        {u"标签1", &W::groupListCaption_, nullptr, 16, 16, 240, 24, u"组别列表（每行一组，最后一行不要留空格）", kLine, false},
+        {u"分组框4", &W::groupListHintBox_, nullptr, 16, 34, 240, 70, u"", {}, false},
+        {u"标签7", &W::groupListHint_, &W::groupListHintBox_, 5, 13, 232, 49,
+         u"可以设置为题型列表，如必答题、抢答题、风险题，也可设置为不同人员组别，如生产部、培训部、社保部。组别列表要与题库数据库保持一致。",
+         Qt::AlignLeft | Qt::AlignTop, true},
+        {u"编辑框1", &W::groupListEdit_, nullptr, 16, 119, 240, 121, u"", Qt::AlignLeft, true},
+        {u"分组框3", &W::fontSizeBox_, nullptr, 280, 20, 256, 64, u"字号大小设置", {}, false},
+        {u"标签2", &W::stemSizeCaption_, &W::fontSizeBox_, 14, 24, 72, 24, u"题干字号", kLine, false},
+        {u"编辑框2", &W::stemSizeEdit_, &W::fontSizeBox_, 77, 25, 40, 24, u"", kCentre, false},
+        {u"分组框1", &W::objectiveBox_, nullptr, 280, 98, 256, 64, u"客观题型答案区域尺寸设置", {}, false},
+        {u"标签5", &W::objectiveWidthCaption_, &W::objectiveBox_, 14, 26, 18, 24, u"宽", kLine, false},
+        {u"编辑框5", &W::objectiveWidthEdit_, &W::objectiveBox_, 36, 27, 40, 24, u"", kCentre, false},
+        {u"标签6", &W::objectiveHeightCaption_, &W::objectiveBox_, 87, 27, 27, 24, u"高", kLine, false},
+        {u"编辑框4", &W::objectiveHeightEdit_, &W::objectiveBox_, 112, 27, 40, 24, u"", kCentre, false},
+        {u"标签10", &W::objectiveSizeCaption_, &W::objectiveBox_, 168, 27, 27, 24, u"字号", kLine, false},
+        {u"编辑框8", &W::objectiveSizeEdit_, &W::objectiveBox_, 200, 27, 40, 24, u"", kCentre, false},
+        {u"分组框2", &W::subjectiveBox_, nullptr, 280, 174, 256, 64, u"主观题型答案区域尺寸设置", {}, false},
+        {u"标签9", &W::subjectiveWidthCaption_, &W::subjectiveBox_, 14, 26, 18, 24, u"宽", kLine, false},
+        {u"编辑框7", &W::subjectiveWidthEdit_, &W::subjectiveBox_, 36, 27, 40, 24, u"", kCentre, false},
+        {u"标签8", &W::subjectiveHeightCaption_, &W::subjectiveBox_, 87, 27, 15, 24, u"高", kLine, false},
+        {u"编辑框6", &W::subjectiveHeightEdit_, &W::subjectiveBox_, 112, 27, 40, 24, u"", kCentre, false},
+        {u"标签4", &W::subjectiveSizeCaption_, &W::subjectiveBox_, 168, 27, 27, 24, u"字号", kLine, false},
+        {u"编辑框3", &W::subjectiveSizeEdit_, &W::subjectiveBox_, 200, 27, 40, 24, u"", kCentre, false},
+        {u"标签3", &W::restartReminder_, nullptr, 159, 254, 232, 24, u"设置保存后需重新启动软件方能生效", kCentre, false},
+        {u"按钮3", &W::resetButton_, nullptr, 24, 280, 224, 32, u"将所有题目重设为未抽状态", kCentre, false},
+        {u"按钮1", &W::saveButton_, nullptr, 289, 280, 80, 32, u"保存", kCentre, false},
+        {u"按钮2", &W::cancelButton_, nullptr, 409, 280, 80, 32, u"取消", kCentre, false},
+    };
     for (const ControlRow& row : kControls)
-        makeControl(row, this);
+        buildControl(row, *this);
 
-    setTextColour(标签3, QPalette::WindowText, QColor(255, 0, 0));
+    setTextColour(restartReminder_, QPalette::WindowText, QColor(255, 0, 0));
     // The hint is four lines in the CJK face's line spacing; it is read whole.
-    fitLabelFont(*标签7);
+    fitLabelFont(*groupListHint_);
 
     // Boxes in reading order, the reset apart on the left of the button row,
     // then save and cancel.
-    QWidget* const order[] = {编辑框1, 编辑框2, 编辑框5, 编辑框4, 编辑框8, 编辑框7,
-                              编辑框6, 编辑框3, 按钮3,   按钮1,   按钮2};
+    QWidget* const order[] = {groupListEdit_,     stemSizeEdit_,        objectiveWidthEdit_,   objectiveHeightEdit_,
+                              objectiveSizeEdit_, subjectiveWidthEdit_, subjectiveHeightEdit_, subjectiveSizeEdit_,
+                              resetButton_,       saveButton_,          cancelButton_};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
-    编辑框1->setFocus();
+    groupListEdit_->setFocus();
 }
 
 QString SettingsWindow::groupListText() const
 {
     // The raw text, not toPlainText(): that one also turns no-break spaces
     // into plain spaces, which would change a group's name.
-    QString text = 编辑框1->document()->toRawText();
+    QString text = groupListEdit_->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     return text;
 }
@@ -230,7 +213,7 @@ void SettingsWindow::setGroupListText(const QString& text)
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    编辑框1->setPlainText(shown);
+    groupListEdit_->setPlainText(shown);
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event)
@@ -247,13 +230,28 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+QLineEdit* SettingsWindow::sizeBox(const char* key) const
+{
+    static const std::pair<const char*, QLineEdit* W::*> kBoxes[] = {
+        {"q", &W::stemSizeEdit_},        {"1w", &W::objectiveWidthEdit_},  {"1h", &W::objectiveHeightEdit_},
+        {"1a", &W::objectiveSizeEdit_},  {"2w", &W::subjectiveWidthEdit_}, {"2h", &W::subjectiveHeightEdit_},
+        {"2a", &W::subjectiveSizeEdit_},
+    };
+    for (const auto& [boxKey, box] : kBoxes) {
+        if (qstrcmp(boxKey, key) == 0)
+            return this->*box;
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
+
 void SettingsWindow::loadFiles()
 {
     setGroupListText(readGroupListFile(paths_.groupListFile()).text);
-    for (const SizeBox& size : kReadOrder)
+    for (const char* key : kReadOrder)
     {
-        QLineEdit* box = this->*size.box;
-        box->setText(readDisplaySettingText(paths_.displaySettingsFile(), QString::fromLatin1(size.key)));
+        QLineEdit* box = sizeBox(key);
+        box->setText(readDisplaySettingText(paths_.displaySettingsFile(), QString::fromLatin1(key)));
         loadedSizes_.insert(box, box->text());
     }
 }
@@ -271,12 +269,12 @@ void SettingsWindow::save()
     // in reading order, so that the presenter fixes the boxes top to bottom.
     // A box left as the file gave it is saved as it is: the program already
     // uses the shipped size in its place, and the bank tool's check names it.
-    for (const SizeBox& size : kReadOrder) {
-        QLineEdit* box = this->*size.box;
+    for (const char* key : kReadOrder) {
+        QLineEdit* box = sizeBox(key);
         if (isValidDisplaySize(box->text()) || box->text() == loadedSizes_.value(box))
             continue;
         notices_.notice(this, QStringLiteral("“%1”必须是 1 到 2000 之间的整数，现在是“%2”。请改好后再保存。")
-                                  .arg(sizeBoxName(QString::fromLatin1(size.key)), box->text()));
+                                  .arg(sizeBoxName(QString::fromLatin1(key)), box->text()));
         box->setFocus();
         box->selectAll();
         return;
@@ -287,8 +285,8 @@ void SettingsWindow::save()
         return;
     }
     IniValues sizes;
-    for (const SizeBox& size : kWriteOrder)
-        sizes.append({QString::fromLatin1(size.key), (this->*size.box)->text()});
+    for (const char* key : kWriteOrder)
+        sizes.append({QString::fromLatin1(key), sizeBox(key)->text()});
     if (!writeIniValues(paths_.displaySettingsFile(), kDisplaySection, sizes, &error)) {
         notices_.notice(this, error);
         return;

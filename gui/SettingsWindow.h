@@ -1,7 +1,7 @@
 // The settings window: the group list, the font and answer-area sizes, and
 // the reset of the drawn marks. It shows the two files as they are on disk
 // and saves them back; nothing on the main window changes until the next
-// start. Its controls carry their names as members and as object names.
+// start. Its controls carry the layout's names as object names.
 #pragma once
 
 #include "core/ProgramPaths.h"
@@ -24,32 +24,6 @@ class SettingsWindow : public QDialog {
 public:
     SettingsWindow(const ProgramPaths& paths, Contest& contest, Notices& notices, QWidget* parent = nullptr);
 
-    QLabel* 标签1 = nullptr;
-    QGroupBox* 分组框4 = nullptr;
-    QLabel* 标签7 = nullptr;
-    QPlainTextEdit* 编辑框1 = nullptr;
-    QGroupBox* 分组框3 = nullptr;
-    QLabel* 标签2 = nullptr;
-    QLineEdit* 编辑框2 = nullptr;
-    QGroupBox* 分组框1 = nullptr;
-    QLabel* 标签5 = nullptr;
-    QLineEdit* 编辑框5 = nullptr;
-    QLabel* 标签6 = nullptr;
-    QLineEdit* 编辑框4 = nullptr;
-    QLabel* 标签10 = nullptr;
-    QLineEdit* 编辑框8 = nullptr;
-    QGroupBox* 分组框2 = nullptr;
-    QLabel* 标签9 = nullptr;
-    QLineEdit* 编辑框7 = nullptr;
-    QLabel* 标签8 = nullptr;
-    QLineEdit* 编辑框6 = nullptr;
-    QLabel* 标签4 = nullptr;
-    QLineEdit* 编辑框3 = nullptr;
-    QLabel* 标签3 = nullptr;
-    QPushButton* 按钮3 = nullptr;
-    QPushButton* 按钮1 = nullptr;
-    QPushButton* 按钮2 = nullptr;
-
     // Writes the group list, then the seven sizes in one rewrite of the
     // settings file, then closes the window. An empty group list, or a file
     // that cannot be written, leaves the window open with the presenter's text.
@@ -71,10 +45,38 @@ protected:
 private:
     void buildControls();
     void loadFiles();
+    // The size box that shows the settings file's key.
+    QLineEdit* sizeBox(const char* key) const;
 
     ProgramPaths paths_;
     Contest& contest_;
     Notices& notices_;
     // Each size box's text as the file gave it.
     QHash<const QLineEdit*, QString> loadedSizes_;
+
+    QLabel* groupListCaption_ = nullptr;
+    QGroupBox* groupListHintBox_ = nullptr;
+    QLabel* groupListHint_ = nullptr;
+    QPlainTextEdit* groupListEdit_ = nullptr;
+    QGroupBox* fontSizeBox_ = nullptr;
+    QLabel* stemSizeCaption_ = nullptr;
+    QLineEdit* stemSizeEdit_ = nullptr;
+    QGroupBox* objectiveBox_ = nullptr;
+    QLabel* objectiveWidthCaption_ = nullptr;
+    QLineEdit* objectiveWidthEdit_ = nullptr;
+    QLabel* objectiveHeightCaption_ = nullptr;
+    QLineEdit* objectiveHeightEdit_ = nullptr;
+    QLabel* objectiveSizeCaption_ = nullptr;
+    QLineEdit* objectiveSizeEdit_ = nullptr;
+    QGroupBox* subjectiveBox_ = nullptr;
+    QLabel* subjectiveWidthCaption_ = nullptr;
+    QLineEdit* subjectiveWidthEdit_ = nullptr;
+    QLabel* subjectiveHeightCaption_ = nullptr;
+    QLineEdit* subjectiveHeightEdit_ = nullptr;
+    QLabel* subjectiveSizeCaption_ = nullptr;
+    QLineEdit* subjectiveSizeEdit_ = nullptr;
+    QLabel* restartReminder_ = nullptr;
+    QPushButton* resetButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };

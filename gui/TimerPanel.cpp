@@ -1,6 +1,7 @@
 #include "gui/TimerPanel.h"
 
 #include "core/AnswerTimer.h"
+#include "gui/ControlTable.h"
 #include "gui/TimerDisplay.h"
 
 #include <QHBoxLayout>
@@ -13,41 +14,39 @@ TimerPanel::TimerPanel(AnswerTimer& timer, QWidget* parent)
     , timer_(timer)
 {
     setObjectName(QStringLiteral("计时面板"));
-    计时数字 = new TimerDisplay(timer, this);
-    计时数字->setObjectName(QStringLiteral("计时数字"));
-    计时数字->setMinimumSize(240, 64);
+    digits_ = named(new TimerDisplay(timer, this), u"计时数字");
+    digits_->setMinimumSize(240, 64);
     // The digits come and go with the timer; the panel keeps its place.
-    QSizePolicy keep = 计时数字->sizePolicy();
+    QSizePolicy keep = digits_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    计时数字->setSizePolicy(keep);
+    digits_->setSizePolicy(keep);
 
-    auto button = [this](const QString& name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
+    auto button = [this](const char16_t* name, const QString& text) {
+        auto* b = named(new QPushButton(text, this), name);
         b->setFocusPolicy(Qt::NoFocus); // T and R stay the keys
         return b;
     };
-    按钮开始计时 = button(QStringLiteral("按钮开始计时"), QStringLiteral("开始计时 (T)"));
-    按钮暂停计时 = button(QStringLiteral("按钮暂停计时"), QStringLiteral("暂停 (T)"));
-    按钮重新计时 = button(QStringLiteral("按钮重新计时"), QStringLiteral("重新计时 (R)"));
+    startButton_ = button(u"按钮开始计时", QStringLiteral("开始计时 (T)"));
+    pauseButton_ = button(u"按钮暂停计时", QStringLiteral("暂停 (T)"));
+    restartButton_ = button(u"按钮重新计时", QStringLiteral("重新计时 (R)"));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(按钮开始计时);
-    buttons->addWidget(按钮暂停计时);
-    buttons->addWidget(按钮重新计时);
+    buttons->addWidget(startButton_);
+    buttons->addWidget(pauseButton_);
+    buttons->addWidget(restartButton_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(计时数字);
+    layout->addWidget(digits_);
     layout->addLayout(buttons);
 
-    connect(按钮开始计时, &QPushButton::clicked, this, [this] {
+    connect(startButton_, &QPushButton::clicked, this, [this] {
         if (timer_.state() == AnswerTimer::State::Hidden || timer_.state() == AnswerTimer::State::Paused)
             timer_.startOrPause();
     });
-    connect(按钮暂停计时, &QPushButton::clicked, this, [this] {
+    connect(pauseButton_, &QPushButton::clicked, this, [this] {
         if (timer_.state() == AnswerTimer::State::Running)
             timer_.startOrPause();
     });
-    connect(按钮重新计时, &QPushButton::clicked, &timer_, &AnswerTimer::restart);
+    connect(restartButton_, &QPushButton::clicked, &timer_, &AnswerTimer::restart);
     connect(&timer_, &AnswerTimer::changed, this, &TimerPanel::refresh);
     refresh();
 }
@@ -57,10 +56,10 @@ void TimerPanel::refresh()
     using S = AnswerTimer::State;
     const bool timed = timer_.fullSeconds() > 0;
     const S state = timer_.state();
-    按钮开始计时->setEnabled(timed && (state == S::Hidden || state == S::Paused));
-    按钮开始计时->setText(state == S::Paused ? QStringLiteral("继续 (T)") : QStringLiteral("开始计时 (T)"));
-    按钮暂停计时->setEnabled(state == S::Running);
-    按钮重新计时->setEnabled(timed);
+    startButton_->setEnabled(timed && (state == S::Hidden || state == S::Paused));
+    startButton_->setText(state == S::Paused ? QStringLiteral("继续 (T)") : QStringLiteral("开始计时 (T)"));
+    pauseButton_->setEnabled(state == S::Running);
+    restartButton_->setEnabled(timed);
 }
 
 TimerKeys::TimerKeys(AnswerTimer& timer, QObject* parent)

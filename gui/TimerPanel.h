@@ -15,15 +15,14 @@ class TimerPanel : public QWidget {
 public:
     explicit TimerPanel(AnswerTimer& timer, QWidget* parent = nullptr);
 
-    TimerDisplay* 计时数字 = nullptr;
-    QPushButton* 按钮开始计时 = nullptr;
-    QPushButton* 按钮暂停计时 = nullptr;
-    QPushButton* 按钮重新计时 = nullptr;
-
 private:
     void refresh();
 
     AnswerTimer& timer_;
+    TimerDisplay* digits_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* restartButton_ = nullptr;
 };
 
 // The timer's keys, wherever the focus is in a window: T starts, pauses and

@@ -4,7 +4,7 @@
 // offscreen screen file.
 #include "core/Contest.h"
 #include "gui/ConsoleWindow.h"
-#include "gui/ContestKeys.h"
+#include "gui/ContestWindows.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsWindow.h"
 #include "tests/support/TestSupport.h"
@@ -41,10 +41,10 @@ struct Venue {
         program = std::make_unique<StartedProgram>(dirs);
         // Shortcuts reach the active window only.
         program->window->activateWindow();
-        if (!QTest::qWaitForWindowActive(program->window.get()))
+        if (!QTest::qWaitForWindowActive(program->window))
             qFatal("the audience window never became active");
-        QTest::keyClick(program->window.get(), Qt::Key_P, Qt::ControlModifier);
-        console = program->window->console();
+        QTest::keyClick(program->window, Qt::Key_P, Qt::ControlModifier);
+        console = program->windows->console();
     }
     MainWindow& audience() { return *program->window; }
     Contest& contest() { return program->contest; }
@@ -105,7 +105,7 @@ void TestConsole::placement()
     v.audience().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&v.audience()));
     QTest::keyClick(&v.audience(), Qt::Key_P, Qt::ControlModifier);
-    QCOMPARE(v.audience().console(), v.console);
+    QCOMPARE(v.program->windows->console(), v.console);
     QVERIFY(v.console->isVisible());
 }
 
@@ -125,7 +125,7 @@ void TestConsole::showsThePresenterWhatTheAudienceDoesNotSee()
     QCOMPARE(v.control<QLabel>(v.console, "标签答案")->text(), QString("C"));
     QCOMPARE(v.control<QLabel>(v.console, "标签题数")->text(), QString("共1题，未抽0题"));
     // The audience window keeps its answer hidden.
-    QVERIFY(!v.audience().标签答案->isVisible());
+    QVERIFY(!control<QLabel>(v.audience(), "标签答案")->isVisible());
     v.contest().chooseGroup("抢答题");
     v.contest().pressDraw();
     v.contest().pressDraw();
@@ -156,9 +156,9 @@ void TestConsole::clickerKeysInBothWindows()
     QCOMPARE(v.contest().phase(), Contest::Phase::Idle);
     QCOMPARE(v.drawn(), (QVariantList{1, 0}));
     QTest::keyClick(target, Qt::Key_PageUp);
-    QVERIFY(v.audience().标签答案->isVisible());
+    QVERIFY(control<QLabel>(v.audience(), "标签答案")->isVisible());
     QTest::keyClick(target, Qt::Key_PageUp);
-    QVERIFY(!v.audience().标签答案->isVisible());
+    QVERIFY(!control<QLabel>(v.audience(), "标签答案")->isVisible());
 }
 
 void TestConsole::presetKeysInTheConsole()
@@ -179,7 +179,7 @@ void TestConsole::presetKeysInTheConsole()
 void TestConsole::windowKeysFromTheConsole()
 {
     Venue v;
-    QSignalSpy quit(&v.audience().keys(), &ContestKeys::quitRequested);
+    QSignalSpy quit(v.program->windows.get(), &ContestWindows::quitRequested);
     auto* draw = v.control<QPushButton>(v.console, "按钮抽题");
     draw->setFocus();
     // F11 in the console puts the audience window, not the console, full screen, and back.
@@ -222,7 +222,7 @@ void TestConsole::undoAsksFirst()
     v.contest().pressDraw();
     v.contest().pressDraw();
     QVERIFY(undo->isEnabled());
-    QVERIFY(v.audience().透明标签题干->text().startsWith("题1"));
+    QVERIFY(control<QLabel>(v.audience(), "透明标签题干")->text().startsWith("题1"));
 
     QWidget* target = inConsole ? static_cast<QWidget*>(v.console) : &v.audience();
     target->activateWindow();
@@ -235,13 +235,13 @@ void TestConsole::undoAsksFirst()
     QCOMPARE(notices.defaults, QList<bool>{true});
     if (!answer) {
         QCOMPARE(v.drawn(), (QVariantList{1, 0}));
-        QVERIFY(v.audience().透明标签题干->text().startsWith("题1"));
+        QVERIFY(control<QLabel>(v.audience(), "透明标签题干")->text().startsWith("题1"));
         QVERIFY(undo->isEnabled());
         return;
     }
     QCOMPARE(v.drawn(), (QVariantList{0, 0}));
-    QVERIFY(v.audience().透明标签题干->text().isEmpty());
-    QCOMPARE(v.audience().透明标签2->text(), QString("该组题库共有1题，还有1题未抽"));
+    QVERIFY(control<QLabel>(v.audience(), "透明标签题干")->text().isEmpty());
+    QCOMPARE(control<QLabel>(v.audience(), "透明标签2")->text(), QString("该组题库共有1题，还有1题未抽"));
     QVERIFY(v.control<QLabel>(v.console, "标签题号")->text().isEmpty());
     QCOMPARE(v.control<QListWidget>(v.console, "列表本场抽题")->count(), 0);
     QVERIFY(!undo->isEnabled());
@@ -259,9 +259,9 @@ void TestConsole::groupChosenInOneShowsInTheOther()
     chooser->setCurrentIndex(1);
     emit chooser->activated(1);
     QCOMPARE(v.contest().group(), QString("抢答题"));
-    QCOMPARE(v.audience().组合框1->currentText(), QString("抢答题"));
-    v.audience().组合框1->setCurrentIndex(0);
-    emit v.audience().组合框1->activated(0);
+    QCOMPARE(control<QComboBox>(v.audience(), "组合框1")->currentText(), QString("抢答题"));
+    control<QComboBox>(v.audience(), "组合框1")->setCurrentIndex(0);
+    emit control<QComboBox>(v.audience(), "组合框1")->activated(0);
     QCOMPARE(chooser->currentText(), QString("必答题"));
 }
 
@@ -289,7 +289,7 @@ void TestConsole::unwritableRecordIsToldAndTheQuestionShows()
     QVERIFY(QTest::qWaitForWindowActive(&v.audience()));
     QTest::keyClick(&v.audience(), Qt::Key_PageDown);
     QTest::keyClick(&v.audience(), Qt::Key_PageDown);
-    QVERIFY(v.audience().透明标签题干->text().startsWith("题1"));
+    QVERIFY(control<QLabel>(v.audience(), "透明标签题干")->text().startsWith("题1"));
     QCOMPARE(v.program->notices.texts.size(), 1);
     QVERIFY(v.program->notices.texts.first().contains("抽题记录.csv"));
     QCOMPARE(v.drawn(), (QVariantList{1, 0}));

@@ -201,8 +201,8 @@ void TestDisplaySettings::stemFontSizeAppliesToBothLabels()
     RecordingNotices notices;
     // The window reads the size once, as it is built.
     MainWindow window(contest, dirs.paths(), notices);
-    QLabel& stem = *window.透明标签题干;
-    QLabel& rolling = *window.透明标签题干滚动;
+    QLabel& stem = *control<QLabel>(window, "透明标签题干");
+    QLabel& rolling = *control<QLabel>(window, "透明标签题干滚动");
     QCOMPARE(fontPoints(&stem), 30);
     QCOMPARE(stem.font().pixelSize(), 40);
     QCOMPARE(rolling.font().pixelSize(), 40);
@@ -246,7 +246,7 @@ void TestDisplaySettings::unusableSizesFallBackToTheShippedOnes()
     Contest contest(store);
     RecordingNotices notices;
     MainWindow window(contest, dirs.paths(), notices);
-    QCOMPARE(window.透明标签题干->font().pixelSize(), pointsToPixels(used));
+    QCOMPARE(control<QLabel>(window, "透明标签题干")->font().pixelSize(), pointsToPixels(used));
 }
 
 void TestDisplaySettings::shippedSizesAreTheShippedFile()

@@ -4,6 +4,7 @@
 #include "core/Files.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
+#include "gui/QuestionText.h"
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,19 +34,19 @@ struct Program {
         dirs.writeProgramFile("data/组别列表.txt", groups);
         dirs.writeProgramFile("data/字号大小.ini", kSettings);
         program = std::make_unique<StartedProgram>(dirs);
-        window = program->window.get();
+        window = program->window;
     }
 
     void choose(const QString& group)
     {
-        const int index = window->组合框1->findText(group);
+        const int index = control<QComboBox>(*window, "组合框1")->findText(group);
         QVERIFY2(index >= 0, qPrintable("no group " + group));
-        window->组合框1->setCurrentIndex(index);
-        emit window->组合框1->activated(index);
+        control<QComboBox>(*window, "组合框1")->setCurrentIndex(index);
+        emit control<QComboBox>(*window, "组合框1")->activated(index);
     }
-    void pressDraw() { QTest::mouseClick(window->按钮抽题, Qt::LeftButton); }
+    void pressDraw() { QTest::mouseClick(control<QPushButton>(*window, "按钮抽题"), Qt::LeftButton); }
     QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
-    QString stem() const { return window->透明标签题干->text(); }
+    QString stem() const { return control<QLabel>(*window, "透明标签题干")->text(); }
     bool rolling() const { return program->contest.rollingTimer()->isActive(); }
 };
 
@@ -105,8 +106,8 @@ void TestDraw::answerBoxCentring()
     QFETCH(int, top);
     Window w(QStringLiteral("[myset]\r\n1w=%1\r\n1h=%2\r\n1a=30\r\n").arg(width).arg(height).toLatin1());
     MainWindow& window = *w;
-    window.presentQuestion(Question{}, *window.透明标签题干);
-    QCOMPARE(window.标签答案->geometry(), QRect(left, top, width, height));
+    window.presentQuestion(Question{}, *control<QLabel>(window, "透明标签题干"));
+    QCOMPARE(control<QLabel>(window, "标签答案")->geometry(), QRect(left, top, width, height));
 }
 
 void TestDraw::stemWithOptions_data()
@@ -127,29 +128,29 @@ void TestDraw::stemWithOptions()
     Question q;
     q.stem = "问";
     q.options = {options[0], options[1], options[2], options[3]};
-    window.presentQuestion(q, *window.透明标签题干滚动);
-    QCOMPARE(window.透明标签题干滚动->text(), stem);
+    window.presentQuestion(q, *control<QLabel>(window, "透明标签题干滚动"));
+    QCOMPARE(control<QLabel>(window, "透明标签题干滚动")->text(), stem);
     QCOMPARE(composeStemText(q), QString(stem).replace("\n", "\r\n"));
-    QCOMPARE(window.透明标签题干->text(), QString());
+    QCOMPARE(control<QLabel>(window, "透明标签题干")->text(), QString());
 }
 
 void TestDraw::answerBoxFollowsKindOfQuestion()
 {
     Window w;
     MainWindow& window = *w;
-    QLabel& answer = *window.标签答案;
+    QLabel& answer = *control<QLabel>(window, "标签答案");
     Question q;
     q.answer = "答";
 
     q.subjective = true;
-    window.presentQuestion(q, *window.透明标签题干);
+    window.presentQuestion(q, *control<QLabel>(window, "透明标签题干"));
     QCOMPARE(answer.size(), QSize(700, 300));
     QCOMPARE(answer.alignment(), Qt::AlignHCenter | Qt::AlignTop);
     QVERIFY(answer.wordWrap());
     QCOMPARE(fontPoints(&answer), 20);
 
     q.subjective = false;
-    window.presentQuestion(q, *window.透明标签题干);
+    window.presentQuestion(q, *control<QLabel>(window, "透明标签题干"));
     QCOMPARE(answer.size(), QSize(101, 100));
     QCOMPARE(answer.alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
     QVERIFY(!answer.wordWrap());
@@ -160,13 +161,13 @@ void TestDraw::answerBoxFollowsKindOfQuestion()
 void TestDraw::answerToggle()
 {
     Program contest({question("1", "必答题")});
-    QLabel& answer = *contest.window->标签答案;
+    QLabel& answer = *control<QLabel>(*contest.window, "标签答案");
     // Before any draw the box shows, empty, where the layout put it.
-    QTest::mouseClick(contest.window->按钮答案, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*contest.window, "按钮答案"), Qt::LeftButton);
     QVERIFY(answer.isVisible());
     QCOMPARE(answer.geometry(), QRect(462, 334, 100, 100));
     QCOMPARE(answer.text(), QString());
-    QTest::mouseClick(contest.window->按钮答案, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*contest.window, "按钮答案"), Qt::LeftButton);
     QVERIFY(!answer.isVisible());
 }
 
@@ -191,31 +192,31 @@ void TestDraw::presetKeys()
     Program contest({question("1", "必答题")});
     QWidget* target = control == "主窗口" ? contest.window : contest.window->findChild<QWidget*>(control);
     QVERIFY2(target, qPrintable("no control " + control));
-    const int itemBefore = contest.window->组合框1->currentIndex();
+    const int itemBefore = ::control<QComboBox>(*contest.window, "组合框1")->currentIndex();
     for (QChar c : keys)
         QTest::keyClick(target, c.toLatin1());
     QCOMPARE(int(contest.program->contest.pendingPreset()), preset);
     // A preset key never picks a group as a side effect.
-    QCOMPARE(contest.window->组合框1->currentIndex(), itemBefore);
+    QCOMPARE(::control<QComboBox>(*contest.window, "组合框1")->currentIndex(), itemBefore);
 }
 
 void TestDraw::twoPressesDrawOneQuestionOfTheGroup()
 {
     Program contest({question("1", "必答题"), question("2", "抢答题"), question("3", "抢答题", 1)});
     contest.choose("抢答题");
-    QCOMPARE(contest.window->透明标签2->text(), QString("该组题库共有2题，还有1题未抽"));
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题库共有2题，还有1题未抽"));
     contest.pressDraw();
     QVERIFY(contest.rolling());
-    QVERIFY(contest.window->透明标签题干滚动->isVisible());
-    QVERIFY(!contest.window->透明标签题干->isVisible());
+    QVERIFY(control<QLabel>(*contest.window, "透明标签题干滚动")->isVisible());
+    QVERIFY(!control<QLabel>(*contest.window, "透明标签题干")->isVisible());
     contest.pressDraw();
     QVERIFY(!contest.rolling());
-    QVERIFY(contest.window->透明标签题干->isVisible());
-    QVERIFY(!contest.window->透明标签题干滚动->isVisible());
+    QVERIFY(control<QLabel>(*contest.window, "透明标签题干")->isVisible());
+    QVERIFY(!control<QLabel>(*contest.window, "透明标签题干滚动")->isVisible());
     QCOMPARE(contest.stem(), QString("题2\n\nA.甲\nB.乙\n"));
-    QCOMPARE(contest.window->透明标签题型->text(), QString("单选题"));
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签题型")->text(), QString("单选题"));
     QCOMPARE(contest.drawn(), (QVariantList{0, 1, 1}));
-    QCOMPARE(contest.window->透明标签2->text(), QString("该组题已经抽完了！"));
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题已经抽完了！"));
 }
 
 void TestDraw::lastQuestionThenExhausted()
@@ -224,22 +225,22 @@ void TestDraw::lastQuestionThenExhausted()
     contest.choose("必答题");
     contest.pressDraw();
     contest.pressDraw();
-    QCOMPARE(contest.window->透明标签2->text(), QString("该组题库共有3题，还有1题未抽"));
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题库共有3题，还有1题未抽"));
     contest.pressDraw();
     contest.pressDraw();
     QCOMPARE(contest.drawn(), (QVariantList{1, 1, 1}));
-    QCOMPARE(contest.window->透明标签2->text(), QString("该组题已经抽完了！"));
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题已经抽完了！"));
 
     // A draw with nothing left marks nothing and leaves nothing stale on screen.
-    QTest::mouseClick(contest.window->按钮答案, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*contest.window, "按钮答案"), Qt::LeftButton);
     contest.pressDraw();
     contest.pressDraw();
     QCOMPARE(contest.drawn(), (QVariantList{1, 1, 1}));
     QCOMPARE(contest.stem(), QString());
-    QCOMPARE(contest.window->透明标签题型->text(), QString());
-    QCOMPARE(contest.window->标签答案->text(), QString());
-    QVERIFY(!contest.window->标签答案->isVisible());
-    QCOMPARE(contest.window->透明标签2->text(), QString("该组题已经抽完了！"));
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签题型")->text(), QString());
+    QCOMPARE(control<QLabel>(*contest.window, "标签答案")->text(), QString());
+    QVERIFY(!control<QLabel>(*contest.window, "标签答案")->isVisible());
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题已经抽完了！"));
 }
 
 void TestDraw::rollingShowsEveryTypeInTheRollingLabel()
@@ -255,12 +256,12 @@ void TestDraw::rollingShowsEveryTypeInTheRollingLabel()
     QSet<QString> typesSeen;
     for (int tick = 0; tick < 60; ++tick) {
         contest.program->contest.tick();
-        typesSeen << contest.window->透明标签题型->text();
+        typesSeen << control<QLabel>(*contest.window, "透明标签题型")->text();
         const Question& shown = *contest.program->contest.current();
-        QCOMPARE(contest.window->透明标签题干滚动->text(), "题" + shown.number + "\n\nA.甲\nB.乙\n");
-        QVERIFY(contest.window->透明标签题干滚动->isVisible());
-        QVERIFY(!contest.window->透明标签题干->isVisible());
-        QVERIFY(!contest.window->标签答案->isVisible());
+        QCOMPARE(control<QLabel>(*contest.window, "透明标签题干滚动")->text(), "题" + shown.number + "\n\nA.甲\nB.乙\n");
+        QVERIFY(control<QLabel>(*contest.window, "透明标签题干滚动")->isVisible());
+        QVERIFY(!control<QLabel>(*contest.window, "透明标签题干")->isVisible());
+        QVERIFY(!control<QLabel>(*contest.window, "标签答案")->isVisible());
     }
     QCOMPARE(typesSeen, (QSet<QString>{"单选题", "判断题"}));
     QCOMPARE(contest.drawn(), (QVariantList{0, 0, 0, 0, 0, 0}));
@@ -269,17 +270,17 @@ void TestDraw::rollingShowsEveryTypeInTheRollingLabel()
 void TestDraw::rollingWithNothingLeftShowsEmptyStem()
 {
     Program contest({question("1", "必答题", 1)});
-    contest.window->透明标签题干滚动->setText("旧的题目");
+    control<QLabel>(*contest.window, "透明标签题干滚动")->setText("旧的题目");
     contest.program->contest.tick();
-    QCOMPARE(contest.window->透明标签题干滚动->text(), QString());
-    QVERIFY(contest.window->透明标签题干滚动->isVisible());
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签题干滚动")->text(), QString());
+    QVERIFY(control<QLabel>(*contest.window, "透明标签题干滚动")->isVisible());
     QCOMPARE(contest.drawn(), (QVariantList{1}));
 }
 
 void TestDraw::settingsChangesTakeEffect()
 {
     Program contest({question("1", "必答题"), question("2", "必答题")});
-    QCOMPARE(contest.window->透明标签题干->font().pixelSize(), 32);
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签题干")->font().pixelSize(), 32);
     const QString settings = contest.dirs.paths().displaySettingsFile();
     QVERIFY(writeDisplaySetting(settings, "1w", "200"));
     QVERIFY(writeDisplaySetting(settings, "q", "40"));
@@ -287,11 +288,11 @@ void TestDraw::settingsChangesTakeEffect()
     contest.pressDraw();
     contest.pressDraw();
     // The answer box follows the file at once; the stem size waits for the next start.
-    QCOMPARE(contest.window->标签答案->width(), 200);
-    QCOMPARE(contest.window->透明标签题干->font().pixelSize(), 32);
+    QCOMPARE(control<QLabel>(*contest.window, "标签答案")->width(), 200);
+    QCOMPARE(control<QLabel>(*contest.window, "透明标签题干")->font().pixelSize(), 32);
     StartedProgram restarted(contest.dirs);
-    QCOMPARE(restarted.window->透明标签题干->font().pixelSize(), 53);
-    QCOMPARE(restarted.window->透明标签题干滚动->font().pixelSize(), 53);
+    QCOMPARE(control<QLabel>(*restarted.window, "透明标签题干")->font().pixelSize(), 53);
+    QCOMPARE(control<QLabel>(*restarted.window, "透明标签题干滚动")->font().pixelSize(), 53);
 }
 
 void TestDraw::failedMarkIsReported()
@@ -341,14 +342,14 @@ void TestDraw::readOnlyBankPresentsWithoutClaimingMarks()
     QCOMPARE(program.notices.texts.size(), 1);
     QVERIFY2(program.notices.texts.first().startsWith("题库是只读的：抽到的题不会被记录"), qPrintable(program.notices.texts.first()));
     MainWindow& window = *program.window;
-    window.组合框1->setCurrentIndex(0);
-    emit window.组合框1->activated(0);
+    control<QComboBox>(window, "组合框1")->setCurrentIndex(0);
+    emit control<QComboBox>(window, "组合框1")->activated(0);
     for (int draw = 0; draw < 3; ++draw) {
-        QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
-        QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
-        QVERIFY2(window.透明标签题干->text().startsWith("题"), qPrintable(window.透明标签题干->text()));
+        QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
+        QVERIFY2(control<QLabel>(window, "透明标签题干")->text().startsWith("题"), qPrintable(control<QLabel>(window, "透明标签题干")->text()));
         // Nothing is claimed: no mark, no failure notice, the count stays.
-        QCOMPARE(window.透明标签2->text(), QString("该组题库共有2题，还有2题未抽"));
+        QCOMPARE(control<QLabel>(window, "透明标签2")->text(), QString("该组题库共有2题，还有2题未抽"));
     }
     QCOMPARE(program.notices.texts.size(), 1);
     QVERIFY(program.contest.draws().isEmpty());
@@ -360,9 +361,9 @@ void TestDraw::enterOnDrawButtonPressesIt()
 {
     Program contest({question("1", "必答题")});
     contest.choose("必答题");
-    QTest::keyClick(contest.window->按钮抽题, Qt::Key_Return);
+    QTest::keyClick(control<QPushButton>(*contest.window, "按钮抽题"), Qt::Key_Return);
     QVERIFY(contest.rolling());
-    QTest::keyClick(contest.window->按钮抽题, Qt::Key_Space);
+    QTest::keyClick(control<QPushButton>(*contest.window, "按钮抽题"), Qt::Key_Space);
     QVERIFY(!contest.rolling());
     QCOMPARE(contest.drawn(), (QVariantList{1}));
 }

@@ -54,9 +54,9 @@ QStringList chooserItems(const ProgramPaths& paths, int* currentIndex)
     RecordingNotices notices;
     MainWindow window(contest, paths, notices);
     QStringList items;
-    for (int i = 0; i < window.组合框1->count(); ++i)
-        items << window.组合框1->itemText(i);
-    *currentIndex = window.组合框1->currentIndex();
+    for (int i = 0; i < control<QComboBox>(window, "组合框1")->count(); ++i)
+        items << control<QComboBox>(window, "组合框1")->itemText(i);
+    *currentIndex = control<QComboBox>(window, "组合框1")->currentIndex();
     return items;
 }
 
@@ -233,14 +233,14 @@ void TestGroups::statusAfterDraws()
     auto drawOnce = [&] {
         for (int press = 0; press < 2; ++press) {
             if (onScreen)
-                QTest::mouseClick(started->window->按钮抽题, Qt::LeftButton);
+                QTest::mouseClick(control<QPushButton>(*started->window, "按钮抽题"), Qt::LeftButton);
             else
                 drawing.pressDraw();
         }
     };
 
     if (onScreen)
-        choose(*started->window->组合框1, 0);
+        choose(*control<QComboBox>(*started->window, "组合框1"), 0);
     else
         contest.chooseGroup(QStringLiteral("必答题"));
     QCOMPARE(status(), QStringLiteral("该组题库共有3题，还有2题未抽"));

@@ -202,7 +202,7 @@ void TestMainWindow::controlsAtConstruction()
         QCOMPARE(combo->currentText(), QString());
     }
     if (qobject_cast<PictureBox*>(control))
-        QVERIFY(sameImage(window.图片框1->pixmap().toImage(), builtinHeaderPicture().toImage()));
+        QVERIFY(sameImage(::control<PictureBox>(window, "图片框1")->pixmap().toImage(), builtinHeaderPicture().toImage()));
 
     // The invisible control: the contest's rolling timer, not running.
     QTimer* timer = fresh.contest.rollingTimer();
@@ -454,7 +454,7 @@ void TestMainWindow::picturesAtStart()
              QFileInfo(bankDir + QStringLiteral("/data/数据库.db")).canonicalFilePath());
 
     const QImage background = window.backgroundPicture().toImage();
-    const QImage header = window.图片框1->pixmap().toImage();
+    const QImage header = control<PictureBox>(window, "图片框1")->pixmap().toImage();
     if (files == "png") {
         QVERIFY(sameImage(background, QImage::fromData(imageBytes(kBackgroundColour, kBackgroundSize, "PNG"))));
         QVERIFY(sameImage(header, QImage::fromData(imageBytes(kHeaderColour, kHeaderSize, "PNG"))));
@@ -483,7 +483,7 @@ void TestMainWindow::missingBankAtStart()
     QVERIFY2(program.notices.texts.value(0).contains(bankFile), qPrintable(program.notices.texts.value(0)));
     QVERIFY(!QFile::exists(dirs.bankPath()));
     QVERIFY(!program.store.isOpen());
-    QVERIFY2(sameImage(window.图片框1->pixmap().toImage(), QImage::fromData(imageBytes(kHeaderColour, kHeaderSize, "PNG"))),
+    QVERIFY2(sameImage(control<PictureBox>(window, "图片框1")->pixmap().toImage(), QImage::fromData(imageBytes(kHeaderColour, kHeaderSize, "PNG"))),
              "the header picture was not loaded");
 
     // The program goes on: groups are filled, and choosing one counts nothing.
@@ -496,8 +496,8 @@ void TestMainWindow::missingBankAtStart()
     QCOMPARE(status->text(), QStringLiteral("该组题库共有0题，还有0题未抽"));
     // Nor does a draw find anything: the status line says the bank is not
     // open (the group is not used up), and no further notice interrupts.
-    QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
-    QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
     QCOMPARE(status->text(), QStringLiteral("题库没有打开，不能抽题"));
     QCOMPARE(program.notices.texts.size(), 1);
 }
@@ -531,9 +531,9 @@ void TestMainWindow::endOfProgramClosesBank()
     QVERIFY(program->store.isOpen());
     // A drawn question: its mark waits in the write-ahead log beside the bank.
     program->contest.chooseGroup(QStringLiteral("必答题"));
-    QTest::mouseClick(program->window->按钮抽题, Qt::LeftButton);
-    QTest::mouseClick(program->window->按钮抽题, Qt::LeftButton);
-    QCOMPARE(program->window->透明标签2->text(), QStringLiteral("该组题已经抽完了！"));
+    QTest::mouseClick(control<QPushButton>(*program->window, "按钮抽题"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*program->window, "按钮抽题"), Qt::LeftButton);
+    QCOMPARE(control<QLabel>(*program->window, "透明标签2")->text(), QStringLiteral("该组题已经抽完了！"));
     const QString log = dirs.bankPath() + QStringLiteral("-wal");
     QVERIFY2(QFile::exists(log), "the bank has no write-ahead log while open");
 

@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "core/Contest.h"
 #include "gui/ContestKeys.h"
+#include "gui/ContestWindows.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/PictureBox.h"
@@ -52,14 +53,14 @@ struct Window {
     }
     MainWindow& open()
     {
-        window = std::make_unique<MainWindow>(contest, dirs.paths(), notices);
-        return *window;
+        windows = std::make_unique<ContestWindows>(contest, dirs.paths(), notices);
+        return windows->audience();
     }
     TestDirectories dirs;
     QuestionStore store;
     Contest contest{store};
     RecordingNotices notices;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ContestWindows> windows;
 };
 
 QScreen* screenNamed(const QString& name)
@@ -143,17 +144,17 @@ void TestScreen::scaling()
     window.setFixedSize(area);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.按钮抽题->geometry(), drawButton);
-    QCOMPARE(window.透明标签题干->geometry(), stem);
-    QCOMPARE(window.透明标签题干->font().pixelSize(), scale.length(32));
-    QCOMPARE(window.按钮抽题->font().pixelSize(), scale.length(21));
-    QCOMPARE(window.图片框1->geometry(), scale.map(QRect(0, 0, 1024, 110)));
-    QCOMPARE(window.组合框1->geometry(), scale.map(QRect(480, 702, 140, 20)));
+    QCOMPARE(control<QPushButton>(window, "按钮抽题")->geometry(), drawButton);
+    QCOMPARE(control<QLabel>(window, "透明标签题干")->geometry(), stem);
+    QCOMPARE(control<QLabel>(window, "透明标签题干")->font().pixelSize(), scale.length(32));
+    QCOMPARE(control<QPushButton>(window, "按钮抽题")->font().pixelSize(), scale.length(21));
+    QCOMPARE(control<PictureBox>(window, "图片框1")->geometry(), scale.map(QRect(0, 0, 1024, 110)));
+    QCOMPARE(control<QComboBox>(window, "组合框1")->geometry(), scale.map(QRect(480, 702, 140, 20)));
 
     // The answer box follows the settings in scene units: 100 × 100 centred, 20 lower.
-    window.presentQuestion(questionWith(QStringLiteral("题"), QStringLiteral("A")), *window.透明标签题干);
-    QCOMPARE(window.标签答案->geometry(), scale.map(QRect(462, 354, 100, 100)));
-    QCOMPARE(window.标签答案->font().pixelSize(), scale.length(67));
+    window.presentQuestion(questionWith(QStringLiteral("题"), QStringLiteral("A")), *control<QLabel>(window, "透明标签题干"));
+    QCOMPARE(control<QLabel>(window, "标签答案")->geometry(), scale.map(QRect(462, 354, 100, 100)));
+    QCOMPARE(control<QLabel>(window, "标签答案")->font().pixelSize(), scale.length(67));
 }
 
 void TestScreen::screenChoice_data()
@@ -216,23 +217,23 @@ void TestScreen::fullScreenAndBackOnTheChosenScreen()
     window.showOn(projector, false);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.geometry(), QRect(1366, 0, 1024, 768));
-    QCOMPARE(window.按钮抽题->geometry(), QRect(656, 696, 160, 56));
+    QCOMPARE(control<QPushButton>(window, "按钮抽题")->geometry(), QRect(656, 696, 160, 56));
 
     // F11 wherever the focus is: full screen on the window's own screen.
-    window.按钮抽题->setFocus();
-    QTest::keyClick(window.按钮抽题, Qt::Key_F11);
+    control<QPushButton>(window, "按钮抽题")->setFocus();
+    QTest::keyClick(control<QPushButton>(window, "按钮抽题"), Qt::Key_F11);
     QTRY_VERIFY(window.isFullScreen());
     QTRY_COMPARE(window.geometry(), projector->geometry());
     QCOMPARE(window.screen(), projector);
-    QCOMPARE(window.按钮抽题->geometry(), QRect(1162, 979, 225, 79));
+    QCOMPARE(control<QPushButton>(window, "按钮抽题")->geometry(), QRect(1162, 979, 225, 79));
     QCOMPARE(window.sceneScale().offset, QPoint(240, 0));
     QVERIFY(!w.contest.rollingTimer()->isActive()); // F11 is not the draw button's key
 
-    QTest::keyClick(window.组合框1, Qt::Key_F11);
+    QTest::keyClick(control<QComboBox>(window, "组合框1"), Qt::Key_F11);
     QTRY_VERIFY(!window.isFullScreen());
     QTRY_COMPARE(window.size(), QSize(1024, 768));
-    QCOMPARE(window.按钮抽题->geometry(), QRect(656, 696, 160, 56));
-    QCOMPARE(window.透明标签题干->font().pixelSize(), 32);
+    QCOMPARE(control<QPushButton>(window, "按钮抽题")->geometry(), QRect(656, 696, 160, 56));
+    QCOMPARE(control<QLabel>(window, "透明标签题干")->font().pixelSize(), 32);
 
     // Straight to full screen, as --fullscreen starts it.
     Window other;
@@ -253,10 +254,10 @@ void TestScreen::smallScreenStartsScaledDown()
     // 800 × 600 is the scene at 0.78125, with nothing cut off.
     QCOMPARE(window.geometry(), QRect(3286, 0, 800, 600));
     QCOMPARE(window.sceneScale().factor, 0.78125);
-    QCOMPARE(window.按钮抽题->geometry(), QRect(512, 544, 125, 44));
-    QTest::keyClick(window.按钮抽题, Qt::Key_F11);
+    QCOMPARE(control<QPushButton>(window, "按钮抽题")->geometry(), QRect(512, 544, 125, 44));
+    QTest::keyClick(control<QPushButton>(window, "按钮抽题"), Qt::Key_F11);
     QTRY_COMPARE(window.geometry(), netbook->geometry());
-    QTest::keyClick(window.按钮抽题, Qt::Key_F11);
+    QTest::keyClick(control<QPushButton>(window, "按钮抽题"), Qt::Key_F11);
     QTRY_COMPARE(window.size(), QSize(800, 600));
 
     // A screen as large as the scene or larger starts the window as it always has.
@@ -276,14 +277,14 @@ void TestScreen::quitKeysAndClose()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy quit(&window.keys(), &ContestKeys::quitRequested);
 
-    QTest::keyClick(window.按钮抽题, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(control<QPushButton>(window, "按钮抽题"), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(quit.size(), 1);
     QVERIFY(!w.contest.rollingTimer()->isActive());
     // Not a letter typed into the chooser, and not the plain Q either.
-    QTest::keyClick(window.组合框1, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(control<QComboBox>(window, "组合框1"), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(quit.size(), 2);
-    QCOMPARE(window.组合框1->currentIndex(), -1);
-    QTest::keyClick(window.按钮答案, Qt::Key_Q);
+    QCOMPARE(control<QComboBox>(window, "组合框1")->currentIndex(), -1);
+    QTest::keyClick(control<QPushButton>(window, "按钮答案"), Qt::Key_Q);
     QCOMPARE(quit.size(), 2);
 
     // The window manager's close asks nothing either.
@@ -324,12 +325,12 @@ void TestScreen::textsShrinkToFit()
     const Question question = questionWith(QStringLiteral("下列关于安全生产责任制的说法，正确的是").repeated(stemRepeats),
                                            QStringLiteral("A").repeated(answerLength));
 
-    for (QLabel* stem : {window.透明标签题干, window.透明标签题干滚动}) {
+    for (QLabel* stem : {control<QLabel>(window, "透明标签题干"), control<QLabel>(window, "透明标签题干滚动")}) {
         window.presentQuestion(question, *stem);
         const int stemPixels = stem->font().pixelSize();
-        const int answerPixels = window.标签答案->font().pixelSize();
+        const int answerPixels = control<QLabel>(window, "标签答案")->font().pixelSize();
         const int frame = scale.length(15);
-        const QRect answerBox = window.标签答案->rect().adjusted(frame, frame, -frame, -frame);
+        const QRect answerBox = control<QLabel>(window, "标签答案")->rect().adjusted(frame, frame, -frame, -frame);
         if (expected == QLatin1String("set size")) {
             QCOMPARE(stemPixels, scale.length(32));
             QCOMPARE(answerPixels, scale.length(48));
@@ -337,7 +338,7 @@ void TestScreen::textsShrinkToFit()
             QVERIFY2(stemPixels < scale.length(32) && stemPixels > scale.length(12), qPrintable(QString::number(stemPixels)));
             QVERIFY2(answerPixels < scale.length(48) && answerPixels > scale.length(12), qPrintable(QString::number(answerPixels)));
             QVERIFY(textFits(*stem, stem->contentsRect()));
-            QVERIFY(textFits(*window.标签答案, answerBox));
+            QVERIFY(textFits(*control<QLabel>(window, "标签答案"), answerBox));
             // The largest size that fits: one pixel more no longer does.
             QLabel larger;
             larger.setWordWrap(true);
@@ -382,21 +383,21 @@ void TestScreen::nothingToDrawSaysWhy()
     if (!group.isEmpty())
         program.contest.chooseGroup(group);
 
-    QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
-    QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
-    QVERIFY(window.透明标签提示->isVisible());
-    QCOMPARE(window.透明标签提示->text(), said);
-    QCOMPARE(window.透明标签2->text(), said);
+    QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
+    QVERIFY(control<QLabel>(window, "透明标签提示")->isVisible());
+    QCOMPARE(control<QLabel>(window, "透明标签提示")->text(), said);
+    QCOMPARE(control<QLabel>(window, "透明标签2")->text(), said);
     // Large: well above the stem's own size, and nothing else in the stem area.
-    QVERIFY(window.透明标签提示->font().pixelSize() >= 48);
-    QCOMPARE(window.透明标签题干->text(), QString());
+    QVERIFY(control<QLabel>(window, "透明标签提示")->font().pixelSize() >= 48);
+    QCOMPARE(control<QLabel>(window, "透明标签题干")->text(), QString());
     QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), (QVariantList{1, 0}));
 
     // The next draw starts with a clean stem area.
-    QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
-    QVERIFY(!window.透明标签提示->isVisible());
-    QTest::mouseClick(window.按钮抽题, Qt::LeftButton);
-    QVERIFY(window.透明标签提示->isVisible());
+    QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
+    QVERIFY(!control<QLabel>(window, "透明标签提示")->isVisible());
+    QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
+    QVERIFY(control<QLabel>(window, "透明标签提示")->isVisible());
 }
 
 QTEST_MAIN(TestScreen)

@@ -3,6 +3,7 @@
 #include "core/Contest.h"
 #include "core/Database.h"
 #include "core/QuestionStore.h"
+#include "gui/ContestWindows.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
@@ -155,7 +156,7 @@ bool withSettingsWindow(MainWindow& window, const std::function<void(SettingsWin
     });
     if (!window.isVisible())
         window.show();
-    QTest::mouseDClick(window.图片框1, Qt::LeftButton);
+    QTest::mouseDClick(control<PictureBox>(window, "图片框1"), Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return ran; }, 1000))
         *failure = QStringLiteral("the settings window never got to run the test's steps");
     if (!failure->isEmpty())
@@ -205,13 +206,13 @@ private:
     bool active_ = false;
 };
 
-// The audience window over the test directories, with the store it gives
+// The audience window over the test directories, with the contest it gives
 // the settings window; the bank is opened only where a test needs it.
 // Notices are recorded unless the test shows them as real boxes.
 struct AudienceWindow {
     explicit AudienceWindow(const TestDirectories& dirs, Notices* shown = nullptr)
         : paths(dirs.paths())
-        , window(contest, paths, shown ? *shown : notices)
+        , windows(contest, paths, shown ? *shown : notices)
     {
         // As at start: the contest records into the program's record file.
         contest.setRecord(ContestRecord(paths.contestRecordFile()));
@@ -220,7 +221,8 @@ struct AudienceWindow {
     QuestionStore store;
     Contest contest{store};
     RecordingNotices notices;
-    MainWindow window;
+    ContestWindows windows;
+    MainWindow& window = windows.audience();
 };
 
 // A settings window over the audience window, filled from the files, shown
@@ -613,8 +615,8 @@ void TestSettingsWindow::opensModalCentredOverTheMainWindow()
              qPrintable(QStringLiteral("settings centred at %1,%2, main window at %3,%4")
                             .arg(centre.x()).arg(centre.y()).arg(mainCentre.x()).arg(mainCentre.y())));
     QCOMPARE(dirs.readProgramFile(kGroupFile), gb("风险题"));
-    QCOMPARE(window.组合框1->count(), 2);
-    QCOMPARE(window.组合框1->itemText(1), QStringLiteral("抢答题"));
+    QCOMPARE(control<QComboBox>(window, "组合框1")->count(), 2);
+    QCOMPARE(control<QComboBox>(window, "组合框1")->itemText(1), QStringLiteral("抢答题"));
     QCOMPARE(notices.texts, QStringList());
 }
 
@@ -646,7 +648,7 @@ void TestSettingsWindow::groupListShownLineByLine()
     int blocks = 0;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
         text = boxText(settings, QStringLiteral("编辑框1"));
-        blocks = settings.编辑框1->document()->blockCount();
+        blocks = control<QPlainTextEdit>(settings, "编辑框1")->document()->blockCount();
     });
     QCOMPARE(text, shown);
     // One line of the box per line of the file.
@@ -925,7 +927,7 @@ void TestSettingsWindow::closingWithoutSavingWritesNothing()
         else if (how == "close")
             settings.close();
         else
-            QTest::keyClick(settings.编辑框2, Qt::Key_Escape);
+            QTest::keyClick(control<QLineEdit>(settings, "编辑框2"), Qt::Key_Escape);
         closed = !settings.isVisible() && settings.result() == QDialog::Rejected;
     });
     QVERIFY2(closed, "the window did not close as cancelled");

@@ -4,6 +4,7 @@
 #include "core/AnswerTimer.h"
 #include "gui/EffectSound.h"
 #include "gui/ConsoleWindow.h"
+#include "gui/ContestWindows.h"
 #include "core/Contest.h"
 #include "gui/MainWindow.h"
 #include "gui/PictureBox.h"
@@ -37,11 +38,12 @@ struct Fixture {
     RecordingSound sound;
     AnswerTimer timer{clock, sound};
 
-    explicit Fixture(int seconds = 30)
+    explicit Fixture(int seconds = 30, bool shown = true)
     {
         timer.setSettingsSource([seconds] { return timedSettings(seconds); });
         timer.follow(program.contest);
-        program.window->showTimer(timer);
+        if (shown)
+            program.windows->showTimer(timer);
     }
     TimerDisplay* display() const { return program.window->findChild<TimerDisplay*>(QStringLiteral("计时显示")); }
     void run(const QString& script)
@@ -85,6 +87,8 @@ private slots:
     void keys_data();
     void keys();
     void inTheConsole();
+    void consoleOpenedBeforeOrAfterTheTimer_data();
+    void consoleOpenedBeforeOrAfterTheTimer();
     void presenterPanel_data();
     void presenterPanel();
     void missingOrBrokenSoundIsReportedOnce_data();
@@ -168,7 +172,7 @@ void TestTimerWindow::sitsInTheHeaderBand()
     QVERIFY(geometry.right() >= 1000 && geometry.right() < 1024);
     QVERIFY(geometry.height() >= 90); // large enough for the back of the hall
     // Over the header picture, and the header's double click still reaches it.
-    QCOMPARE(f.program.window->childAt(geometry.center()), static_cast<QWidget*>(f.program.window->图片框1));
+    QCOMPARE(f.program.window->childAt(geometry.center()), static_cast<QWidget*>(control<PictureBox>(*f.program.window, "图片框1")));
     QCOMPARE(f.program.window->size(), QSize(1024, 768));
 }
 
@@ -199,9 +203,9 @@ void TestTimerWindow::keys()
 
     Fixture f;
     MainWindow& window = *f.program.window;
-    window.组合框1->addItem(QStringLiteral("T组"));
-    window.组合框1->addItem(QStringLiteral("必答题"));
-    window.组合框1->setCurrentIndex(1);
+    control<QComboBox>(window, "组合框1")->addItem(QStringLiteral("T组"));
+    control<QComboBox>(window, "组合框1")->addItem(QStringLiteral("必答题"));
+    control<QComboBox>(window, "组合框1")->setCurrentIndex(1);
     f.timer.questionShown(false);
     QWidget* target = focus.isEmpty() ? static_cast<QWidget*>(&window) : window.findChild<QWidget*>(focus);
     QVERIFY(target);
@@ -221,14 +225,14 @@ void TestTimerWindow::keys()
     QCOMPARE(f.timer.state(), state);
     QCOMPARE(f.timer.remainingMs(), remainingMs);
     // The letter never reaches the chooser: no group starting with T is picked.
-    QCOMPARE(window.组合框1->currentIndex(), 1);
+    QCOMPARE(control<QComboBox>(window, "组合框1")->currentIndex(), 1);
 }
 
 void TestTimerWindow::inTheConsole()
 {
     Fixture f;
-    f.program.window->openConsole();
-    ConsoleWindow* console = f.program.window->console();
+    f.program.windows->openConsole();
+    ConsoleWindow* console = f.program.windows->console();
     QVERIFY(console);
     TimerPanel* panel = console->findChild<TimerPanel*>(QStringLiteral("计时面板"));
     QVERIFY(panel);
@@ -243,13 +247,45 @@ void TestTimerWindow::inTheConsole()
     f.run("+1200");
     QCOMPARE(digits->digitsText(), QStringLiteral("29"));
     QCOMPARE(f.display()->digitsText(), QStringLiteral("29"));
-    panel->按钮暂停计时->click();
+    control<QPushButton>(*panel, "按钮暂停计时")->click();
     QCOMPARE(f.timer.state(), AnswerTimer::State::Paused);
     QTest::keyClick(console, Qt::Key_R);
     QCOMPARE(f.timer.state(), AnswerTimer::State::Running);
     QCOMPARE(f.timer.remainingMs(), 30000LL);
     // Still not a preset or a letter for the chooser.
     QCOMPARE(f.program.contest.pendingPreset(), Preset::None);
+}
+
+void TestTimerWindow::consoleOpenedBeforeOrAfterTheTimer_data()
+{
+    QTest::addColumn<bool>("consoleFirst");
+    QTest::newRow("timer, then console") << false;
+    QTest::newRow("console, then timer") << true;
+}
+
+void TestTimerWindow::consoleOpenedBeforeOrAfterTheTimer()
+{
+    QFETCH(bool, consoleFirst);
+    Fixture f(30, !consoleFirst);
+    ContestWindows& windows = *f.program.windows;
+    windows.openConsole();
+    if (consoleFirst)
+        windows.showTimer(f.timer);
+    // Closed and opened again, it is the same console with one panel.
+    windows.console()->close();
+    windows.openConsole();
+    ConsoleWindow* console = windows.console();
+    QCOMPARE(console->findChildren<TimerPanel*>().size(), 1);
+    QVERIFY(f.display());
+
+    f.timer.questionShown(false);
+    auto* draw = control<QPushButton>(*console, "按钮抽题");
+    draw->setFocus();
+    QTest::keyClick(draw, Qt::Key_T);
+    QCOMPARE(f.timer.state(), AnswerTimer::State::Running);
+    f.run("+1200");
+    QCOMPARE(control<TimerDisplay>(*console, "计时数字")->digitsText(), QStringLiteral("29"));
+    QCOMPARE(f.display()->digitsText(), QStringLiteral("29"));
 }
 
 void TestTimerWindow::presenterPanel_data()

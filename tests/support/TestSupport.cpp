@@ -2,6 +2,7 @@
 
 #include "app/Startup.h"
 #include "core/Schema.h"
+#include "gui/ContestWindows.h"
 #include "gui/MainWindow.h"
 
 #include <QApplication>
@@ -116,7 +117,8 @@ StartedProgram::StartedProgram(const TestDirectories& dirs)
     if (!openBank(dirs.paths(), store, &error))
         notices.texts << error;
     contest.setRecord(ContestRecord(dirs.paths().contestRecordFile()));
-    window = std::make_unique<MainWindow>(contest, dirs.paths(), notices);
+    windows = std::make_unique<ContestWindows>(contest, dirs.paths(), notices);
+    window = &windows->audience();
     window->show();
 }
 

@@ -17,8 +17,20 @@
 
 #include <memory>
 
+class ContestWindows;
 class MainWindow;
 class QTimer;
+
+// The control of kind T that the layout names name, inside window. A window
+// without it stops the test, naming what was missing: the layout lost a control.
+template <typename T>
+T* control(const QObject& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromUtf8(name));
+    if (!found)
+        qFatal("no %s named %s in %s", T::staticMetaObject.className(), name, qPrintable(window.objectName()));
+    return found;
+}
 
 // One question; columns left out take the table's defaults ('' and 0).
 using QuestionValues = QHash<QString, QVariant>;
@@ -93,7 +105,9 @@ struct StartedProgram {
     QuestionStore store;
     Contest contest{store};
     RecordingNotices notices;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ContestWindows> windows;
+    // The audience window of windows.
+    MainWindow* window = nullptr;
 };
 
 // Answers every real message box that opens while it lives, recording its

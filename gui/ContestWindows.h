@@ -1,0 +1,63 @@
+// The windows of one contest: the audience window, and the presenter's
+// console while it is open. One owner creates them, places them, lends them
+// the timer and routes the keys that act on both, so that neither window
+// needs to know the other.
+#pragma once
+
+#include "core/ProgramPaths.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AnswerTimer;
+class ConsoleWindow;
+class Contest;
+class MainWindow;
+class Notices;
+class QScreen;
+
+class ContestWindows : public QObject {
+    Q_OBJECT
+public:
+    // Builds the audience window (not shown yet); the console waits for Ctrl+P.
+    ContestWindows(Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent = nullptr);
+    ~ContestWindows() override;
+
+    MainWindow& audience() { return *audience_; }
+    // The console once opened, else nothing.
+    ConsoleWindow* console() const;
+
+    // Shows the audience window on screen, full screen or as a window.
+    void showOn(QScreen* screen, bool fullScreen);
+    // Shows timer in the audience window and in the console, now and
+    // whenever it opens, and binds its keys in both.
+    void showTimer(AnswerTimer& timer);
+    // Opens the presenter's console, or brings it forward, and places both windows.
+    void openConsole();
+    // Opens the settings window, modal over the console when it is open (so
+    // the audience never sees it), else over the audience window; returns
+    // when it closes.
+    void openSettings();
+
+signals:
+    // Ctrl+Q in either window, or the audience window closed: the program
+    // ends without asking, since every drawn mark is already on disk.
+    void quitRequested();
+
+private:
+    Contest& contest_;
+    ProgramPaths paths_;
+    Notices& notices_;
+    std::unique_ptr<MainWindow> audience_;
+    // A top-level window of its own; the presenter may close it and open it again.
+    QPointer<ConsoleWindow> console_;
+    AnswerTimer* timer_ = nullptr;
+};
+
+// Puts the console and the audience window where a venue needs them: with
+// two or more screens the console on the primary screen and the audience
+// window full screen on another; with one screen the console beside the
+// audience window, as an ordinary window.
+void placeConsole(MainWindow& audience, ConsoleWindow& console);
