@@ -88,7 +88,6 @@ const Command& checkCommand()
 {
     static const Command command{
         .name = QStringLiteral("check"),
-        .synopsis = {},
         .summary = QStringLiteral("检查题库里的问题"),
         .help = QStringLiteral("用法：quizdraw-bank check [--bank 路径]\n"
                 "打开题库，检查题目表和各列是否齐全，并报告：题干或答案为空的题、同一组别里重复的题号、\n"
@@ -96,11 +95,6 @@ const Command& checkCommand()
                 "显示设置文件（data/字号大小.ini）里不是 1 到 2000 之间整数的尺寸。\n"
                 "没有问题时退出码为 0，发现问题时为 3，无法检查时为 1。\n")
                 + bankOptionHelp(),
-        .valueOptions = {},
-        .flagOptions = {},
-        .minPositional = 0,
-        .maxPositional = 0,
-        .positionalHint = {},
         .failed = QStringLiteral("检查失败"),
         .run = run,
     };

@@ -37,7 +37,6 @@ const Command& exportCommand()
                 "导出的文件改好后可用 import --replace 导回。\n"
                 "  --overwrite  文件已存在时覆盖它\n")
                 + bankOptionHelp(),
-        .valueOptions = {},
         .flagOptions = {QStringLiteral("--overwrite")},
         .minPositional = 1,
         .maxPositional = 1,

@@ -130,7 +130,6 @@ const Command& groupsCommand()
 {
     static const Command command{
         .name = QStringLiteral("groups"),
-        .synopsis = {},
         .summary = QStringLiteral("查看组别列表，groups add / groups remove 增删组别"),
         .help = QStringLiteral("用法：quizdraw-bank groups [add 组别… | remove 组别… [--force]] [--bank 路径]\n"
                 "组别列表文件（程序目录下 data/组别列表.txt）决定程序的组别下拉框里有哪些组别。\n"
@@ -141,9 +140,7 @@ const Command& groupsCommand()
                 "  --force              题库里还有题也删去（只改列表，题目留在题库里）\n")
                 + bankOptionHelp()
                 + QStringLiteral("列表保持原来的编码（GBK 或 UTF-8）和行尾；先写好新文件再替换旧文件，写坏时旧文件不变。"),
-        .valueOptions = {},
         .flagOptions = {QStringLiteral("--force")},
-        .minPositional = 0,
         .maxPositional = 100000,
         .positionalHint = QStringLiteral("组别"),
         .failed = QStringLiteral("修改组别列表失败"),

@@ -57,16 +57,10 @@ const Command& listCommand()
 {
     static const Command command{
         .name = QStringLiteral("list"),
-        .synopsis = {},
         .summary = QStringLiteral("列出各组的题数、未抽题数和预设的题"),
         .help = QStringLiteral("用法：quizdraw-bank list [--bank 路径]\n"
                 "列出题库里每个组别的题数和未抽的题数，以及预设（是否作弊一至三）标记的题。\n")
                 + bankOptionHelp(),
-        .valueOptions = {},
-        .flagOptions = {},
-        .minPositional = 0,
-        .maxPositional = 0,
-        .positionalHint = {},
         .failed = QStringLiteral("列出失败"),
         .run = run,
     };

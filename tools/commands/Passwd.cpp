@@ -80,7 +80,6 @@ const Command& passwdCommand()
 {
     static const Command command{
         .name = QStringLiteral("passwd"),
-        .synopsis = {},
         .summary = QStringLiteral("修改题库的密码"),
         .help = QStringLiteral("用法：quizdraw-bank passwd [--new-password-env 变量名 | --migrate] [--bank 路径]\n"
                 "修改题库文件的密码。当前密码取自设置 QUIZDRAW_BANK_PASSWORD（未设置时为默认密码）。\n"
@@ -91,9 +90,6 @@ const Command& passwdCommand()
                 + bankOptionHelp(),
         .valueOptions = {QStringLiteral("--new-password-env")},
         .flagOptions = {QStringLiteral("--migrate")},
-        .minPositional = 0,
-        .maxPositional = 0,
-        .positionalHint = {},
         .failed = QStringLiteral("修改密码失败"),
         .run = run,
     };

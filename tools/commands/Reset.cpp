@@ -48,17 +48,12 @@ const Command& resetCommand()
 {
     static const Command command{
         .name = QStringLiteral("reset"),
-        .synopsis = {},
         .summary = QStringLiteral("把题目重置为未抽"),
         .help = QStringLiteral("用法：quizdraw-bank reset [--group 组别] [--bank 路径]\n"
                 "把题目的“是否抽过”改回否，让它们可以再被抽到。\n"
                 "  --group 组别  只重置这个组别的题，默认重置全部\n")
                 + bankOptionHelp(),
         .valueOptions = {QStringLiteral("--group")},
-        .flagOptions = {},
-        .minPositional = 0,
-        .maxPositional = 0,
-        .positionalHint = {},
         .failed = QStringLiteral("重置失败"),
         .run = run,
     };

@@ -31,7 +31,6 @@ const Command& templateCommand()
                 "写出一个题目表：表头和一道示例题。填好后用 import 导入。\n"
                 "  --overwrite  文件已存在时覆盖它\n"
                 "（--bank 可以写，但这个命令不用题库。）"),
-        .valueOptions = {},
         .flagOptions = {QStringLiteral("--overwrite")},
         .minPositional = 1,
         .maxPositional = 1,
