@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -72,6 +73,7 @@ struct Program {
     Contest contest{store};
     NoNotices notices;
     std::unique_ptr<MainWindow> window;
+    QLabel* stemLabel = nullptr;
     explicit Program(int n)
     {
         const QString dir = bankOf(n);
@@ -80,6 +82,8 @@ struct Program {
         if (!store.open(paths.bankFile(), bankPassword(), &error))
             qFatal("%s", qPrintable(error));
         window = std::make_unique<MainWindow>(contest, paths, notices);
+        // The drawn question's label, by the name the layout gives it.
+        stemLabel = window->findChild<QLabel*>(QStringLiteral("透明标签题干"));
         contest.chooseGroup(QStringLiteral("第3组"));
     }
 };
@@ -107,7 +111,7 @@ void drawOnce(Program& p, Preset preset)
     QString error;
     if (!question || !p.store.setDrawn(question->id, true, &error))
         qFatal("nothing drawn %s", qPrintable(error));
-    p.window->presentQuestion(*question, *p.window->透明标签题干);
+    p.window->presentQuestion(*question, *p.stemLabel);
 }
 
 void BM_Draw(benchmark::State& state)

@@ -1,8 +1,32 @@
 #include "core/Contest.h"
 
-#include "core/GroupListFile.h"
-
 #include <QTimer>
+
+namespace {
+
+// The status line's texts.
+QString statusText(int total, int undrawn)
+{
+    return QStringLiteral("该组题库共有") + QString::number(total) + QStringLiteral("题，还有")
+        + QString::number(undrawn) + QStringLiteral("题未抽");
+}
+
+QString groupExhaustedText()
+{
+    return QStringLiteral("该组题已经抽完了！");
+}
+
+QString noGroupChosenText()
+{
+    return QStringLiteral("请先选择组别");
+}
+
+QString bankNotOpenText()
+{
+    return QStringLiteral("题库没有打开，不能抽题");
+}
+
+} // namespace
 
 Contest::Contest(QuestionStore& store, QObject* parent)
     : QObject(parent)
@@ -28,28 +52,10 @@ void Contest::chooseGroup(const QString& group)
     emit statusChanged(statusText(counts_.total, counts_.undrawn));
 }
 
-bool Contest::pressPresetKey(int keyCode)
+void Contest::armPreset(Preset preset)
 {
-    Preset preset;
-    switch (keyCode) {
-    case Qt::Key_A:
-        preset = Preset::One;
-        break;
-    case Qt::Key_S:
-        preset = Preset::Two;
-        break;
-    case Qt::Key_D:
-        preset = Preset::Three;
-        break;
-    case Qt::Key_F:
-        preset = Preset::None;
-        break;
-    default:
-        return false;
-    }
     preset_ = preset;
     emit presetChanged(preset_);
-    return true;
 }
 
 void Contest::pressDraw()
@@ -178,4 +184,19 @@ void Contest::forgetDraws()
 {
     draws_.clear();
     emit drawsChanged();
+}
+
+bool Contest::resetMarks(QString* error)
+{
+    QString recordError;
+    if (!resetDrawnMarksAndRecord(store_.connection(), record_, nullptr, nullptr, error, &recordError))
+        return false;
+    forgetDraws();
+    recount();
+    // Before any group is chosen the status line has nothing to count yet.
+    if (!group_.isEmpty())
+        emit statusChanged(statusText(counts_.total, counts_.undrawn));
+    if (!recordError.isEmpty())
+        emit failed(recordError);
+    return true;
 }

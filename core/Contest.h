@@ -32,9 +32,8 @@ public:
 
     // The commands, as the presenter gives them.
     void chooseGroup(const QString& group);
-    // A, S and D arm a preset for the next draw, F disarms it. True when
-    // keyCode (a Qt key code) was one of the four.
-    bool pressPresetKey(int keyCode);
+    // Arms a preset for the next draw; Preset::None disarms it.
+    void armPreset(Preset preset);
     // Starts the rolling preview, or stops it and draws.
     void pressDraw();
     void toggleAnswer();
@@ -48,6 +47,10 @@ public:
     std::optional<Question> undoableDraw() const;
     // Every mark was reset: none of this run's draws is left to take back.
     void forgetDraws();
+    // Marks every question of every group not drawn and records the reset;
+    // then forgets this run's draws and signals the new counts. False, with
+    // *error, when no mark could be changed.
+    bool resetMarks(QString* error);
     // Where draws and undos are recorded; none when never set.
     void setRecord(const ContestRecord& record) { record_ = record; }
     ContestRecord& record() { return record_; }

@@ -76,24 +76,3 @@ bool removeGroups(const QString& path, const QStringList& names, QString* error)
         kept += ending;
     return writeGroupListFile(path, kept, error);
 }
-
-QString statusText(int total, int undrawn)
-{
-    return QStringLiteral("该组题库共有") + QString::number(total) + QStringLiteral("题，还有")
-        + QString::number(undrawn) + QStringLiteral("题未抽");
-}
-
-QString groupExhaustedText()
-{
-    return QStringLiteral("该组题已经抽完了！");
-}
-
-QString noGroupChosenText()
-{
-    return QStringLiteral("请先选择组别");
-}
-
-QString bankNotOpenText()
-{
-    return QStringLiteral("题库没有打开，不能抽题");
-}

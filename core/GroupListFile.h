@@ -26,11 +26,3 @@ bool appendGroups(const QString& path, const QStringList& names, QString* error)
 // Removes every line that is exactly one of names; the other lines, their
 // order, the line endings and the encoding stay as they were.
 bool removeGroups(const QString& path, const QStringList& names, QString* error);
-
-// The status line's two texts.
-QString statusText(int total, int undrawn);
-QString groupExhaustedText();
-// What the status line says when a draw is asked for before any group is chosen.
-QString noGroupChosenText();
-// What the status line says when a draw finds no bank to draw from.
-QString bankNotOpenText();

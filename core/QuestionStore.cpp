@@ -281,3 +281,13 @@ bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* 
         *changed = sqlite3_changes(connection.handle());
     return true;
 }
+
+bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group,
+                              int* changed, QString* error, QString* recordError)
+{
+    if (!resetDrawnMarks(connection, group, changed, error))
+        return false;
+    recordError->clear();
+    record.recordReset(group, recordError);
+    return true;
+}

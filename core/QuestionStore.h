@@ -4,6 +4,7 @@
 // a name.
 #pragma once
 
+#include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "core/Question.h"
 
@@ -79,3 +80,8 @@ private:
 // so either every mark changes or none does. *changed counts the questions
 // whose mark changed.
 bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error);
+
+// The reset as resetDrawnMarks does it, then its line in record. The reset
+// stands when the line cannot be written: true, with *recordError saying so.
+bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group,
+                              int* changed, QString* error, QString* recordError);

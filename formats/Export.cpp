@@ -1,5 +1,6 @@
 #include "formats/Export.h"
 
+#include "core/BankContents.h"
 #include "core/Database.h"
 #include "core/Files.h"
 #include "core/Schema.h"
@@ -11,46 +12,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-
-
-bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const Question&)>& each,
-                     QString* error)
-{
-    if (!verifyQuestionTable(connection, error))
-        return false;
-    const QByteArray sql = "SELECT " + questionColumnList() + " FROM \"题库\" ORDER BY rowid";
-    StatementHandle select = connection.prepare(sql, error);
-    if (!select)
-        return false;
-    sqlite3_stmt* s = select.get();
-    int rc;
-    Question row;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        readQuestion(s, 0, &row);
-        if (!each(row))
-            return false;
-    }
-    if (rc != SQLITE_DONE) {
-        *error = QStringLiteral("读取题库文件 %1 的题目失败%2。")
-                     .arg(connection.path(), sqliteErrorText(connection.handle(), rc));
-        return false;
-    }
-    return true;
-}
-
-bool readAllQuestions(DatabaseConnection& connection, QList<Question>* rows, QString* error)
-{
-    QList<Question> result;
-    if (!forEachQuestion(connection, [&](const Question& row) { result.append(row); return true; }, error))
-        return false;
-    *rows = std::move(result);
-    return true;
-}
 
 namespace {
 

@@ -2,18 +2,12 @@
 // files a presenter edits and imports again.
 #pragma once
 
+// The rows come from the core's readAllQuestions and forEachQuestion, in
+// table order, so an export keeps the import's order.
+#include "core/BankContents.h"
 #include "formats/Import.h"
 
 class DatabaseConnection;
-
-#include <functional>
-
-// Every question in table order (rowid), so an export keeps the import's order.
-bool readAllQuestions(DatabaseConnection& connection, QList<Question>* rows, QString* error);
-// The same one at a time, so that a large bank is never held whole; stops
-// (and returns false) when each returns false.
-bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const Question&)>& each,
-                     QString* error);
 
 // The whole table with its header, in a form the import reads back to the
 // same rows. CSV: UTF-8 with BOM (what spreadsheet programs recognise), CRLF,

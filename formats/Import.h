@@ -2,6 +2,7 @@
 // as a whole before the bank is touched, then written in one transaction.
 #pragma once
 
+#include "core/BankWriter.h"
 #include "core/Question.h"
 
 #include <QList>
@@ -134,12 +135,6 @@ FileFormat detectFileFormat(const QByteArray& bytes, QString* kind = nullptr);
 bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Question>* rows,
                       QString* error);
 
-enum class ImportMode {
-    Refuse,  // a bank that already holds questions is left alone
-    Append,
-    Replace,
-};
-
 // Told how many of the rows are written so far; total is 0 while unknown.
 using ImportProgress = std::function<void(qint64 done, qint64 total)>;
 
@@ -170,9 +165,6 @@ QString importCancelledMessage();
 // table if it is missing. Nothing is written when it fails.
 bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows,
                      ImportMode mode, QString* error, const ImportProgress& progress = {});
-
-// Number of questions in the bank's question table; 0 when there is no table.
-bool countQuestions(DatabaseConnection& connection, qint64* count, QString* error);
 
 // The whole import as the tool runs it. The file's records stream into the
 // bank inside one transaction, so memory stays flat however long the file;

@@ -14,6 +14,22 @@ ContestKeys::ContestKeys(Contest& contest, QObject* parent)
 {
 }
 
+std::optional<Preset> presetForKey(int keyCode)
+{
+    switch (keyCode) {
+    case Qt::Key_A:
+        return Preset::One;
+    case Qt::Key_S:
+        return Preset::Two;
+    case Qt::Key_D:
+        return Preset::Three;
+    case Qt::Key_F:
+        return Preset::None;
+    default:
+        return std::nullopt;
+    }
+}
+
 void ContestKeys::watch(QWidget* widget)
 {
     widget->installEventFilter(this);
@@ -35,9 +51,12 @@ bool ContestKeys::handleKey(QWidget* target, QKeyEvent* key)
     // a group in the chooser.
     // They are keys of the controls that take the focus, not of the window itself.
     // Ctrl+A and the like are not presets.
-    if (!target->isWindow() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        && contest_.pressPresetKey(key->key()))
-        return true;
+    if (!target->isWindow() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (const std::optional<Preset> preset = presetForKey(key->key())) {
+            contest_.armPreset(*preset);
+            return true;
+        }
+    }
     // Enter on a button presses it, as a remote clicker expects.
     auto* button = qobject_cast<QPushButton*>(target);
     if (button && !key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {

@@ -5,7 +5,10 @@
 // that belong to the contest go no further.
 #pragma once
 
+#include "core/QuestionStore.h"
+
 #include <QObject>
+#include <optional>
 
 class Contest;
 class Notices;
@@ -35,6 +38,10 @@ protected:
 private:
     Contest& contest_;
 };
+
+// A, S and D arm a preset for the next draw and F disarms it; nothing for
+// any other key code.
+std::optional<Preset> presetForKey(int keyCode);
 
 // The window-wide keys of one window: PageDown presses draw and PageUp
 // answer (a clicker's two keys), Ctrl+Z undoes the last draw.

@@ -69,8 +69,7 @@ void ContestWindows::openConsole()
 void ContestWindows::openSettings()
 {
     QWidget* over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : audience_.get();
-    SettingsWindow settings(paths_, contest_.store(), notices_, over);
-    connect(&settings, &SettingsWindow::marksReset, &contest_, &Contest::forgetDraws);
+    SettingsWindow settings(paths_, contest_, notices_, over);
     settings.exec();
 }
 

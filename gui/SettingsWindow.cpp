@@ -1,9 +1,8 @@
 #include "gui/SettingsWindow.h"
 
-#include "core/ContestRecord.h"
+#include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
-#include "core/QuestionStore.h"
 #include "gui/ControlTable.h"
 #include "gui/FitText.h"
 #include "gui/Notices.h"
@@ -133,10 +132,10 @@ constexpr const char* kWriteOrder[] = {"q", "1a", "2a", "1h", "1w", "2h", "2w"};
 
 } // namespace
 
-SettingsWindow::SettingsWindow(const ProgramPaths& paths, QuestionStore& store, Notices& notices, QWidget* parent)
+SettingsWindow::SettingsWindow(const ProgramPaths& paths, Contest& contest, Notices& notices, QWidget* parent)
     : QDialog(parent)
     , paths_(paths)
-    , store_(store)
+    , contest_(contest)
     , notices_(notices)
 {
     setObjectName(QStringLiteral("设置窗口"));
@@ -300,13 +299,9 @@ void SettingsWindow::resetDrawnMarks()
     if (!notices_.confirm(this, QStringLiteral("确定把所有题目重设为未抽状态吗？"), false))
         return;
     QString error;
-    if (::resetDrawnMarks(store_.connection(), nullptr, nullptr, &error)) {
-        emit marksReset();
-        QString recordError;
-        if (!ContestRecord(paths_.contestRecordFile()).recordReset(nullptr, &recordError))
-            notices_.notice(this, recordError);
+    if (contest_.resetMarks(&error))
         notices_.notice(this, QStringLiteral("所有题目已被设为未抽过！退出并重启软件生效"));
-    } else
+    else
         notices_.notice(this, QStringLiteral("重设失败：%1请检查题库文件 %2 是否存在、是否可写，然后重新启动软件再试。")
                                   .arg(error, QFileInfo(paths_.bankFile()).absoluteFilePath()));
 }

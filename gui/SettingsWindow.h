@@ -10,7 +10,7 @@
 #include <QHash>
 
 class Notices;
-class QuestionStore;
+class Contest;
 
 class QGroupBox;
 class QKeyEvent;
@@ -22,15 +22,15 @@ class QPushButton;
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    SettingsWindow(const ProgramPaths& paths, QuestionStore& store, Notices& notices, QWidget* parent = nullptr);
+    SettingsWindow(const ProgramPaths& paths, Contest& contest, Notices& notices, QWidget* parent = nullptr);
 
     // Writes the group list, then the seven sizes in one rewrite of the
     // settings file, then closes the window. An empty group list, or a file
     // that cannot be written, leaves the window open with the presenter's text.
     void save();
     // Asks first, with 取消 as the default: one click in front of the audience
-    // must not wipe a contest. Then marks every question of every group as not
-    // drawn, in one transaction, and adds a line to the contest record.
+    // must not wipe a contest. Then the contest marks every question of every
+    // group as not drawn, in one transaction, and records the reset.
     void resetDrawnMarks();
 
     // The group list as the presenter typed it, lines joined by "\r\n", every
@@ -42,10 +42,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-signals:
-    // Every drawn mark was cleared.
-    void marksReset();
-
 private:
     void buildControls();
     void loadFiles();
@@ -53,7 +49,7 @@ private:
     QLineEdit* sizeBox(const char* key) const;
 
     ProgramPaths paths_;
-    QuestionStore& store_;
+    Contest& contest_;
     Notices& notices_;
     // Each size box's text as the file gave it.
     QHash<const QLineEdit*, QString> loadedSizes_;

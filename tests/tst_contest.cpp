@@ -2,6 +2,7 @@
 // rolling preview, what ends up in the bank, and what the contest signals.
 #include "core/Contest.h"
 #include "core/GroupListFile.h"
+#include "gui/ContestKeys.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -88,7 +89,10 @@ void TestContest::presetKeys()
     Fixture f({question("1", "必答题")});
     for (int key : keys) {
         const bool preset = key == Qt::Key_A || key == Qt::Key_S || key == Qt::Key_D || key == Qt::Key_F;
-        QCOMPARE(f.contest.pressPresetKey(key), preset);
+        const std::optional<Preset> armed = presetForKey(key);
+        QCOMPARE(armed.has_value(), preset);
+        if (armed)
+            f.contest.armPreset(*armed);
     }
     QCOMPARE(int(f.contest.pendingPreset()), preset);
     QCOMPARE(f.contest.group(), QString());
@@ -149,7 +153,7 @@ void TestContest::presetDrawsFlaggedQuestionWithinGroup()
     Fixture f({question("1", "必答题"), question("2", "必答题", 0, "是否作弊二"), question("3", "必答题"),
                question("4", "抢答题", 0, "是否作弊二"), question("5", "必答题", 1, "是否作弊二")});
     f.contest.chooseGroup("必答题");
-    f.contest.pressPresetKey(Qt::Key_S);
+    f.contest.armPreset(Preset::Two);
     f.draw();
     QCOMPARE(f.contest.current()->number, QString("2"));
     // The preset was used up by that draw.
@@ -161,7 +165,7 @@ void TestContest::presetWithNoMatchFallsBack()
 {
     Fixture f({question("1", "必答题"), question("2", "抢答题", 0, "是否作弊一")});
     f.contest.chooseGroup("必答题");
-    f.contest.pressPresetKey(Qt::Key_A);
+    f.contest.armPreset(Preset::One);
     f.draw();
     QCOMPARE(f.contest.current()->number, QString("1"));
     QCOMPARE(f.contest.pendingPreset(), Preset::None);
@@ -175,7 +179,7 @@ void TestContest::rollingShowsAllGroupsAndWritesNothing()
         questions << question(QString::number(i), i % 2 ? "必答题" : "抢答题");
     Fixture f(questions);
     f.contest.chooseGroup("必答题");
-    f.contest.pressPresetKey(Qt::Key_D);
+    f.contest.armPreset(Preset::Three);
     f.contest.randomGenerator().seed(7);
     QSignalSpy previewed(&f.contest, &Contest::previewed);
     QSet<QString> groupsSeen;

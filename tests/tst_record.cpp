@@ -5,6 +5,7 @@
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -72,6 +73,9 @@ private slots:
     void noUndoWhileRolling();
     void failedUndoChangesNothing();
     void resetForgetsThisRunsDraws();
+    void resetMarksRecountsAndRecords();
+    void resetMarksOnAClosedBankChangesNothing();
+    void resetMarksStandsWhenTheRecordFails();
 };
 
 void TestRecord::lineFields_data()
@@ -167,7 +171,7 @@ void TestRecord::drawsAndUndosAreRecordedInOrder()
     f.contest.chooseGroup("必答题");
     f.draw();
     const QString first = f.contest.current()->number;
-    f.contest.pressPresetKey(Qt::Key_A); // a preset draw is recorded as a draw
+    f.contest.armPreset(Preset::One); // a preset draw is recorded as a draw
     f.draw();
     const QString second = f.contest.current()->number;
     QVERIFY(f.contest.undoLastDraw());
@@ -309,6 +313,61 @@ void TestRecord::resetForgetsThisRunsDraws()
     QString error;
     QVERIFY(f.contest.record().recordReset(nullptr, &error));
     QVERIFY(f.record().endsWith("2026-05-01T12:30:05+08:00,重设,全部组别,,,所有题目重设为未抽\r\n"));
+}
+
+void TestRecord::resetMarksRecountsAndRecords()
+{
+    Fixture f({question("1", "必答题"), question("2", "必答题"), question("3", "抢答题", 1)});
+    f.contest.chooseGroup("必答题");
+    f.draw();
+    QSignalSpy counts(&f.contest, &Contest::countsChanged);
+    QSignalSpy status(&f.contest, &Contest::statusChanged);
+    QSignalSpy draws(&f.contest, &Contest::drawsChanged);
+    QString error;
+    QVERIFY2(f.contest.resetMarks(&error), qPrintable(error));
+    // Every group, the earlier run's marks as well.
+    QCOMPARE(f.drawn(), (QVariantList{0, 0, 0}));
+    QCOMPARE(f.contest.counts(), (GroupCounts{2, 2}));
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.first().first().value<GroupCounts>(), (GroupCounts{2, 2}));
+    QCOMPARE(status.size(), 1);
+    QCOMPARE(status.first().first().toString(), QStringLiteral("该组题库共有2题，还有2题未抽"));
+    QCOMPARE(draws.size(), 1);
+    QVERIFY(f.contest.draws().isEmpty());
+    QVERIFY(!f.contest.undoableDraw());
+    QVERIFY(f.record().endsWith("2026-05-01T12:30:05+08:00,重设,全部组别,,,所有题目重设为未抽\r\n"));
+    QVERIFY(f.failures.isEmpty());
+}
+
+void TestRecord::resetMarksOnAClosedBankChangesNothing()
+{
+    Fixture f({question("1", "必答题", 1)});
+    f.contest.chooseGroup("必答题");
+    f.store.close();
+    QSignalSpy counts(&f.contest, &Contest::countsChanged);
+    QSignalSpy draws(&f.contest, &Contest::drawsChanged);
+    QString error;
+    QVERIFY(!f.contest.resetMarks(&error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(counts.isEmpty());
+    QVERIFY(draws.isEmpty());
+    QCOMPARE(f.drawn(), (QVariantList{1}));
+    QVERIFY(!QFile::exists(f.recordPath()));
+}
+
+void TestRecord::resetMarksStandsWhenTheRecordFails()
+{
+    Fixture f({question("1", "必答题", 1)});
+    // Before any group is chosen the status line is left alone.
+    QSignalSpy status(&f.contest, &Contest::statusChanged);
+    QVERIFY(QDir().mkpath(f.recordPath()));
+    QString error;
+    QVERIFY2(f.contest.resetMarks(&error), qPrintable(error));
+    QCOMPARE(f.drawn(), (QVariantList{0}));
+    QVERIFY(status.isEmpty());
+    QCOMPARE(f.failures.size(), 1);
+    QVERIFY2(f.failures.first().first().toString().contains(QFileInfo(f.recordPath()).fileName()),
+             qPrintable(f.failures.first().first().toString()));
 }
 
 QTEST_MAIN(TestRecord)

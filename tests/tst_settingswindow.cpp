@@ -206,7 +206,7 @@ private:
     bool active_ = false;
 };
 
-// The audience window over the test directories, with the store it gives
+// The audience window over the test directories, with the contest it gives
 // the settings window; the bank is opened only where a test needs it.
 // Notices are recorded unless the test shows them as real boxes.
 struct AudienceWindow {
@@ -214,6 +214,8 @@ struct AudienceWindow {
         : paths(dirs.paths())
         , windows(contest, paths, shown ? *shown : notices)
     {
+        // As at start: the contest records into the program's record file.
+        contest.setRecord(ContestRecord(paths.contestRecordFile()));
     }
     ProgramPaths paths;
     QuestionStore store;
@@ -227,7 +229,7 @@ struct AudienceWindow {
 // without a modal loop so that a test can press its buttons one by one.
 struct OpenSettings {
     explicit OpenSettings(AudienceWindow& audience)
-        : settings(audience.paths, audience.store, audience.notices, &audience.window)
+        : settings(audience.paths, audience.contest, audience.notices, &audience.window)
     {
         settings.show();
     }
@@ -238,8 +240,9 @@ struct OpenSettings {
 struct LoneSettings {
     TestDirectories dirs;
     QuestionStore store;
+    Contest contest{store};
     RecordingNotices notices;
-    SettingsWindow settings{dirs.paths(), store, notices};
+    SettingsWindow settings{dirs.paths(), contest, notices};
 };
 
 void setDrawn(const QString& bankPath, const QList<int>& rowids)
@@ -373,7 +376,7 @@ void TestSettingsWindow::titleAndFixedSize()
 {
     TestDirectories dirs;
     AudienceWindow audience(dirs);
-    SettingsWindow settings(audience.paths, audience.store, audience.notices, &audience.window);
+    SettingsWindow settings(audience.paths, audience.contest, audience.notices, &audience.window);
     QCOMPARE(settings.windowTitle(), QStringLiteral("设置窗口"));
     QVERIFY(settings.isWindow());
     QVERIFY(!settings.windowFlags().testFlag(Qt::FramelessWindowHint));

@@ -1,0 +1,90 @@
+#include "core/BankWriter.h"
+
+#include "core/BankContents.h"
+#include "core/Schema.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <new>
+
+BankWriter::BankWriter(DatabaseConnection& connection, ImportMode mode)
+    : connection_(connection)
+    , mode_(mode)
+    , file_(QFileInfo(connection.path()).absoluteFilePath())
+{
+}
+
+BankWriter::~BankWriter()
+{
+    rollback();
+}
+
+bool BankWriter::begin(QString* error)
+{
+    // A table some other tool made may lack columns; say which before writing.
+    bool exists = false;
+    if (!questionTableExists(connection_, &exists, error) || (exists && !verifyQuestionTable(connection_, error)))
+        return false;
+    qint64 existing = 0;
+    if (!countQuestions(connection_, &existing, error))
+        return false;
+    if (mode_ == ImportMode::Refuse && existing > 0) {
+        *error = QStringLiteral("题库文件 %1 里已有 %2 道题，没有导入。要清空原有题目再导入请加 --replace，"
+                                "要加在原有题目后面请加 --append。")
+                     .arg(file_)
+                     .arg(existing);
+        return false;
+    }
+
+    // IMMEDIATE takes the write lock now, so a running program holding the
+    // bank makes the import fail at once instead of half-way.
+    if (!connection_.exec("BEGIN IMMEDIATE", error))
+        return false;
+    open_ = true;
+    if (!createQuestionTable(connection_, error) || !verifyQuestionTable(connection_, error))
+        return false;
+    if (mode_ == ImportMode::Replace && !connection_.exec("DELETE FROM \"题库\"", error))
+        return false;
+
+    const QByteArray sql =
+        "INSERT INTO \"题库\" (" + questionColumnList() + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    insert_ = connection_.prepare(sql, error);
+    return bool(insert_);
+}
+
+bool BankWriter::add(const Question& question, QString* error)
+{
+    sqlite3_stmt* s = insert_.get();
+    const int rc = bindQuestion(s, 1, question, &textBytes_) ? sqlite3_step(s) : sqlite3_errcode(connection_.handle());
+    sqlite3_reset(s);
+    if (rc == SQLITE_NOMEM)
+        throw std::bad_alloc();
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("写入题库文件 %1 失败，题库保持导入前的样子%2。请检查磁盘空间和文件权限后重试。")
+                     .arg(file_, sqliteErrorText(connection_.handle(), rc));
+        return false;
+    }
+    ++written_;
+    return true;
+}
+
+bool BankWriter::commit(QString* error)
+{
+    insert_.reset();
+    if (!connection_.exec("COMMIT", error))
+        return false;
+    open_ = false;
+    return true;
+}
+
+void BankWriter::rollback()
+{
+    insert_.reset();
+    if (!open_)
+        return;
+    QString ignored;
+    connection_.exec("ROLLBACK", &ignored);
+    open_ = false;
+}

@@ -1,0 +1,45 @@
+// Writes questions into an open bank inside one transaction: begin, add any
+// number of questions, then commit; anything short of a commit, including
+// the writer going away, rolls back and leaves the bank as it was.
+#pragma once
+
+#include "core/Database.h"
+#include "core/Question.h"
+
+#include <QString>
+
+enum class ImportMode {
+    Refuse,  // a bank that already holds questions is left alone
+    Append,
+    Replace,
+};
+
+class BankWriter {
+public:
+    BankWriter(DatabaseConnection& connection, ImportMode mode);
+    ~BankWriter();
+    BankWriter(const BankWriter&) = delete;
+    BankWriter& operator=(const BankWriter&) = delete;
+
+    // Takes the write lock and makes the table where it is missing; a bank
+    // that holds questions is refused in Refuse mode and emptied in Replace.
+    bool begin(QString* error);
+    // Throws std::bad_alloc when the engine runs out of memory, so that the
+    // import meets it where it meets a reader doing so.
+    bool add(const Question& question, QString* error);
+    bool commit(QString* error);
+    void rollback();
+
+    qint64 written() const { return written_; }
+    // What the texts take in the bank so far.
+    qint64 textBytes() const { return textBytes_; }
+
+private:
+    DatabaseConnection& connection_;
+    ImportMode mode_;
+    QString file_;
+    StatementHandle insert_;
+    bool open_ = false;
+    qint64 written_ = 0;
+    qint64 textBytes_ = 0;
+};

@@ -1,0 +1,165 @@
+#include "formats/ImportSteps.h"
+
+#include "core/Schema.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+QString where(const SourceTable& table)
+{
+    const QString file = QFileInfo(table.filePath).absoluteFilePath();
+    return table.place.isEmpty() ? QStringLiteral("文件 %1").arg(file)
+                                 : QStringLiteral("文件 %1 的%2").arg(file, table.place);
+}
+
+// A cell quoted in a one-line message: line breaks shown, long texts cut.
+QString quoted(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("↵")).replace(u'\n', u'↵').replace(u'\r', u'↵');
+    if (shown.size() > 20)
+        shown = shown.left(20) + QStringLiteral("…");
+    return QStringLiteral("“%1”").arg(shown);
+}
+
+} // namespace
+
+QString atPlace(const SourceTable& table, const QString& rest)
+{
+    const QString place = where(table);
+    return place.endsWith(u'”') ? place + rest : place + u' ' + rest;
+}
+
+bool RecordConverter::checkHeader(QString* error)
+{
+    const SourceTable& table = table_;
+    const QStringList& names = questionColumns();
+    sourceIndex_.fill(-1);
+    QStringList unknown;
+    QStringList duplicated;
+    bool anyName = false;
+    for (int i = 0; i < table.header.size(); ++i) {
+        const QString name = table.header[i].text.trimmed();
+        if (name.isEmpty())
+            continue;
+        anyName = true;
+        const int column = int(names.indexOf(name));
+        if (column < 0)
+            unknown << quoted(name);
+        else if (sourceIndex_[column] >= 0)
+            duplicated << quoted(name);
+        else
+            sourceIndex_[column] = i;
+    }
+    if (!anyName) {
+        *error = atPlace(table, QStringLiteral("没有表头行：第一行应写列名，例如 题号、组别、题干、答案。请补上表头后重新导入。"));
+        return false;
+    }
+    if (!unknown.isEmpty()) {
+        *error = atPlace(table, QStringLiteral("的表头有不认识的列：%1。列名只能是 %2。请改正表头后重新导入。"))
+                     .arg(unknown.join(QStringLiteral("、")), names.join(QStringLiteral("、")));
+        return false;
+    }
+    if (!duplicated.isEmpty()) {
+        *error = atPlace(table, QStringLiteral("的表头有重复的列：%1。每列只能出现一次，请删去多余的列后重新导入。"))
+                     .arg(duplicated.join(QStringLiteral("、")));
+        return false;
+    }
+    QStringList missing;
+    for (int required : {Group, Stem, Answer})
+        if (sourceIndex_[required] < 0)
+            missing << QStringLiteral("“%1”").arg(names[required]);
+    if (!missing.isEmpty()) {
+        *error = atPlace(table, QStringLiteral("的表头缺少必需的列：%1。组别、题干、答案三列必须有，请补上后重新导入。"))
+                     .arg(missing.join(QStringLiteral("、")));
+        return false;
+    }
+    return true;
+}
+
+bool RecordConverter::convert(const SourceRecord& record, Question* row, bool* blank, QString* error)
+{
+    const SourceTable& table = table_;
+    const QStringList& names = questionColumns();
+    *blank = record.strayColumn < 0 && std::all_of(record.cells.begin(), record.cells.end(), isBlank);
+    if (*blank)
+        return true;
+    const QString place = atPlace(table, QStringLiteral("第 %1 %2").arg(record.location).arg(table.locationUnit));
+
+    // A value under no column name would otherwise vanish without a word.
+    auto unnamed = [&](int column, const QString& text) {
+        *error = QStringLiteral("%1第 %2 列（%3 列）有内容%4，但这一列没有列名。请补上列名或删去这些内容后重新导入。")
+                     .arg(place)
+                     .arg(column + 1)
+                     .arg(spreadsheetColumnName(column), quoted(text));
+        return false;
+    };
+    for (int i = 0; i < record.cells.size(); ++i) {
+        const bool named = i < table.header.size() && !table.header[i].text.trimmed().isEmpty();
+        if (!named && !isBlank(record.cells[i]))
+            return unnamed(i, record.cells[i].text);
+    }
+    if (record.strayColumn >= 0)
+        return unnamed(record.strayColumn, record.strayText);
+
+    auto cellOf = [&](int column) {
+        const int index = sourceIndex_[column];
+        return index >= 0 && index < record.cells.size() ? record.cells[index] : SourceCell{};
+    };
+    auto text = [&](int column) { return normalizeLineBreaks(cellOf(column).text); };
+    bool ok = true;
+    auto flag = [&](int column) {
+        bool value = false;
+        if (ok && !parseYesNo(cellOf(column), &value)) {
+            *error = QStringLiteral("%1“%2”列的值%3不是是/否。这一列只能填 是/否、1/0、TRUE/FALSE、Y/N 或留空，"
+                                    "请改正后重新导入。")
+                         .arg(place, names[column], quoted(cellOf(column).text));
+            ok = false;
+        }
+        return value;
+    };
+
+    Question result;
+    // A question without a number gets its place in the file, so the
+    // presenter can still tell the drawn question by its number.
+    result.number = text(Number);
+    if (result.number.isEmpty())
+        result.number = QString::number(converted_ + 1);
+    result.group = text(Group);
+    result.subjective = flag(Subjective);
+    result.type = text(Type);
+    result.stem = text(Stem);
+    for (int k = 0; k < 4; ++k)
+        result.options[k] = text(Option1 + k);
+    result.answer = text(Answer);
+    result.drawn = flag(Drawn);
+    for (int k = 0; k < 3; ++k)
+        result.presets[k] = flag(Preset1 + k);
+    if (!ok)
+        return false;
+    ++converted_;
+    *row = std::move(result);
+    return true;
+}
+
+bool questionsFromTable(const SourceTable& table, QList<Question>* rows, QString* error)
+{
+    RecordConverter converter(table);
+    if (!converter.checkHeader(error))
+        return false;
+    QList<Question> result;
+    result.reserve(table.records.size());
+    for (const SourceRecord& record : table.records) {
+        Question row;
+        bool blank = false;
+        if (!converter.convert(record, &row, &blank, error))
+            return false;
+        if (!blank)
+            result.append(std::move(row));
+    }
+    *rows = std::move(result);
+    return true;
+}

@@ -1,0 +1,106 @@
+#include "tools/Command.h"
+
+#include "core/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString Arguments::bankPath() const
+{
+    return values.contains(QStringLiteral("--bank")) ? values.value(QStringLiteral("--bank")) : paths.bankFile();
+}
+
+int Command::fail(const ToolOutput& io, const QString& why, int status) const
+{
+    io.err(QStringLiteral("%1：%2").arg(failed, why));
+    return status;
+}
+
+QString bankOptionHelp()
+{
+    return QStringLiteral("  --bank 路径   题库文件，默认是当前目录下的 data/数据库.db\n");
+}
+
+bool parseArguments(const QStringList& args, const Command& command, Arguments* parsed, QString* error)
+{
+    const QStringList values = command.valueOptions + QStringList{QStringLiteral("--bank")};
+    const QStringList flags = command.flagOptions + QStringList{QStringLiteral("--help")};
+    bool onlyPositional = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!onlyPositional && a == QStringLiteral("-h")) {
+            parsed->flags.insert(QStringLiteral("--help"));
+            continue;
+        }
+        if (onlyPositional || !a.startsWith(QStringLiteral("--"))) {
+            parsed->positional << a;
+            continue;
+        }
+        if (a == QStringLiteral("--")) {
+            onlyPositional = true;
+            continue;
+        }
+        QString name = a;
+        QString value;
+        bool inlineValue = false;
+        if (const qsizetype eq = a.indexOf(u'='); eq > 0) {
+            name = a.left(eq);
+            value = a.mid(eq + 1);
+            inlineValue = true;
+        }
+        if (values.contains(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) {
+                    *error = QStringLiteral("选项 %1 后面缺少值。").arg(name);
+                    return false;
+                }
+                value = args[++i];
+            }
+            parsed->values.insert(name, value);
+        } else if (flags.contains(name) && !inlineValue) {
+            parsed->flags.insert(name);
+        } else {
+            *error = QStringLiteral("不认识的选项 %1。").arg(a);
+            return false;
+        }
+    }
+    if (parsed->has(QStringLiteral("--help")))
+        return true;
+    if (parsed->positional.size() < command.minPositional || parsed->positional.size() > command.maxPositional) {
+        *error = command.maxPositional == 0
+            ? QStringLiteral("这个命令不需要 %1 这样的参数。").arg(parsed->positional.join(u' '))
+            : QStringLiteral("需要且只需要一个%1。").arg(command.positionalHint);
+        return false;
+    }
+    return true;
+}
+
+bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error, Use use)
+{
+    if (!connection->open(a.bankPath(), bankPassword(), error) || !verifyQuestionTable(*connection, error))
+        return false;
+    if (use == Use::Write && connection->isReadOnly()) {
+        *error = readOnlyReasonText(connection->readOnlyReason(), a.bankPath())
+            + QStringLiteral("题库没有改动。请把题库放到可以写入的地方再运行。");
+        connection->close();
+        return false;
+    }
+    return true;
+}
+
+QString nearPath(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString relative = QDir::current().relativeFilePath(absolute);
+    return relative.startsWith(QStringLiteral("..")) ? absolute : relative;
+}
+
+bool refuseExisting(const Command& command, const Arguments& a, const QString& path, const ToolOutput& io)
+{
+    if (QFileInfo::exists(path) && !a.has(QStringLiteral("--overwrite"))) {
+        command.fail(io, QStringLiteral("文件 %1 已经存在。要覆盖它请加 --overwrite，或换个文件名。")
+                             .arg(QFileInfo(path).absoluteFilePath()));
+        return true;
+    }
+    return false;
+}

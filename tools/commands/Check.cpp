@@ -1,0 +1,102 @@
+// check: what in the bank, the group list or the display settings would trouble a contest.
+#include "tools/commands/Commands.h"
+
+#include "tools/Command.h"
+
+#include "core/BankContents.h"
+#include "core/Database.h"
+#include "core/DisplaySettingsFile.h"
+#include "core/GroupListFile.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+
+namespace {
+
+int run(const Command& command, const Arguments& a, const ToolOutput& io)
+{
+    DatabaseConnection connection;
+    QList<Question> rows;
+    QString error;
+    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error))
+        return command.fail(io, error);
+    QStringList problems;
+    auto where = [](const Question& row, int ordinal) {
+        return QStringLiteral("第 %1 道题（组别“%2”，题号 %3）").arg(ordinal).arg(row.group, row.number);
+    };
+    QHash<QString, QMap<QString, int>> numbers; // group -> number -> count
+    QStringList bankGroups;
+    for (int i = 0; i < rows.size(); ++i) {
+        const Question& row = rows[i];
+        if (row.stem.trimmed().isEmpty())
+            problems << QStringLiteral("%1的题干是空的").arg(where(row, i + 1));
+        if (row.answer.trimmed().isEmpty())
+            problems << QStringLiteral("%1的答案是空的").arg(where(row, i + 1));
+        if (!numbers.contains(row.group))
+            bankGroups << row.group;
+        ++numbers[row.group][row.number];
+    }
+    for (const QString& group : bankGroups)
+        for (auto it = numbers[group].cbegin(); it != numbers[group].cend(); ++it)
+            if (it.value() > 1)
+                problems << QStringLiteral("组别“%1”里题号 %2 出现了 %3 次").arg(group, it.key()).arg(it.value());
+
+    const QString listFile = QFileInfo(a.paths.groupListFile()).absoluteFilePath();
+    QStringList listed;
+    if (QFileInfo::exists(listFile)) {
+        for (const QString& g : splitGroups(readGroupListFile(listFile).text))
+            if (!g.isEmpty())
+                listed << g;
+    } else {
+        problems << QStringLiteral("找不到组别列表文件 %1，程序的组别下拉框会是空的").arg(listFile);
+    }
+    if (QFileInfo::exists(listFile)) {
+        for (const QString& g : groupsMissingFromList(bankGroups, listed))
+            problems << QStringLiteral("题库里的组别“%1”不在组别列表文件 %2 里，程序里选不到它").arg(g, listFile);
+        for (const QString& g : listed)
+            if (!numbers.contains(g))
+                problems << QStringLiteral("组别列表文件里的“%1”在题库里没有题").arg(g);
+    }
+
+    problems << invalidDisplaySizes(a.paths.displaySettingsFile());
+
+    io.out(QStringLiteral("题库 %1：题目表和各列齐全，共 %2 道题，%3 个组别")
+               .arg(nearPath(a.bankPath()))
+               .arg(rows.size())
+               .arg(bankGroups.size()));
+    // Reminders do not make the bank faulty: the exit status stays as it is.
+    if (bankPasswordIsDefault())
+        io.out(QStringLiteral("提醒：题库还在用默认密码，拿到题库文件的人都能打开它。请用 quizdraw-bank passwd "
+                              "设置新密码，再把设置 QUIZDRAW_BANK_PASSWORD 改为新密码。"));
+    if (connection.cipherFormat() == CipherFormat::Sqlcipher4)
+        io.out(QStringLiteral("提醒：题库用的是 SQLCipher 4 自身的格式，装 SQLCipher 3 的电脑（如 Debian 12）打不开它。"
+                              "请用 quizdraw-bank passwd --migrate 把它转换为两者都能读的格式。"));
+    if (connection.isReadOnly())
+        io.out(QStringLiteral("提醒：%1抽题程序只能读它，不会记录抽过的题。")
+                   .arg(readOnlyReasonText(connection.readOnlyReason(), a.bankPath())));
+    for (const QString& p : problems)
+        io.out(QStringLiteral("问题：%1").arg(p));
+    io.out(problems.isEmpty() ? QStringLiteral("没有发现问题")
+                              : QStringLiteral("发现 %1 个问题").arg(problems.size()));
+    return problems.isEmpty() ? Done : ProblemsFound;
+}
+
+} // namespace
+
+const Command& checkCommand()
+{
+    static const Command command{
+        .name = QStringLiteral("check"),
+        .summary = QStringLiteral("检查题库里的问题"),
+        .help = QStringLiteral("用法：quizdraw-bank check [--bank 路径]\n"
+                "打开题库，检查题目表和各列是否齐全，并报告：题干或答案为空的题、同一组别里重复的题号、\n"
+                "题库里有但组别列表文件（程序目录下 data/组别列表.txt）没有的组别，以及反过来的情况；\n"
+                "显示设置文件（data/字号大小.ini）里不是 1 到 2000 之间整数的尺寸。\n"
+                "没有问题时退出码为 0，发现问题时为 3，无法检查时为 1。\n")
+                + bankOptionHelp(),
+        .failed = QStringLiteral("检查失败"),
+        .run = run,
+    };
+    return command;
+}

@@ -1,0 +1,127 @@
+// import: a presenter's file into the bank, then the group list kept in step.
+#include "tools/commands/Commands.h"
+
+#include "tools/BankGroups.h"
+#include "tools/Command.h"
+
+#include "core/Database.h"
+#include "core/GroupListFile.h"
+#include "formats/Import.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// A name as it can be typed back into a shell.
+QString typable(const QString& name)
+{
+    static const QString plain = QStringLiteral("-_./:+,=@%");
+    const bool safe = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() > 0x7F || c.isLetterOrNumber() || plain.contains(c);
+    });
+    return safe ? name : u'\'' + QString(name).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
+}
+
+// After an import: names the bank's groups the group list leaves out (the
+// program cannot draw their questions) or, with add, appends them.
+int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool add, const ToolOutput& io)
+{
+    QList<GroupTally> groups;
+    QString error;
+    if (!bankGroups(bankPath, &groups, &error)) {
+        io.err(QStringLiteral("导入已完成，但无法检查组别列表：%1").arg(error));
+        return Failed;
+    }
+    const QStringList missing = groupsMissingFromList(groupNames(groups), listedGroups(listPath));
+    if (missing.isEmpty())
+        return Done;
+    const QString listFile = nearPath(listPath);
+    if (add) {
+        if (!appendGroups(listPath, missing, &error)) {
+            io.err(QStringLiteral("导入已完成，但组别没有加进组别列表：%1").arg(error));
+            return Failed;
+        }
+        io.out(QStringLiteral("已把组别 %1 加进组别列表 %2").arg(missing.join(QStringLiteral("、")), listFile));
+        return Done;
+    }
+    QStringList typed;
+    for (const QString& group : missing)
+        typed << typable(group);
+    io.out(QStringLiteral("这些组别不在组别列表中，程序里选不到：%1。要加进组别列表 %2，请运行 quizdraw-bank groups add %3，"
+                          "或导入时加 --add-groups。")
+               .arg(missing.join(QStringLiteral("、")), listFile, typed.join(u' ')));
+    return Done;
+}
+
+int run(const Command& command, const Arguments& a, const ToolOutput& io)
+{
+    const bool replace = a.has(QStringLiteral("--replace"));
+    const bool append = a.has(QStringLiteral("--append"));
+    if (replace && append)
+        return command.fail(io, QStringLiteral("--replace 和 --append 只能选一个。"), Usage);
+    const ImportMode mode = replace ? ImportMode::Replace : append ? ImportMode::Append : ImportMode::Refuse;
+    ReadOptions options;
+    options.sheet = a.values.value(QStringLiteral("--sheet"));
+    options.table = a.values.value(QStringLiteral("--table"));
+
+    ImportProgress progress;
+    bool progressShown = false;
+    if (io.progress) {
+        progress = [&](qint64 done, qint64 total) {
+            // Small files finish before a progress line could help.
+            if (std::max(done, total) < 20000)
+                return;
+            progressShown = true;
+            io.progress(total > 0 ? QStringLiteral("正在写入题库：%1 / %2 道题").arg(done).arg(total)
+                                  : QStringLiteral("正在写入题库：已写入 %1 道题").arg(done));
+        };
+    }
+    const QString bank = a.bankPath();
+    int imported = 0;
+    QString error;
+    const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error,
+                                       progress);
+    if (progressShown)
+        io.progress(QString());
+    if (!ok)
+        return command.fail(io, error);
+    io.out(QStringLiteral("已导入 %1 道题到 %2").arg(imported).arg(nearPath(bank)));
+    return keepGroupListInStep(bank, a.paths.groupListFile(), a.has(QStringLiteral("--add-groups")), io);
+}
+
+} // namespace
+
+const Command& importCommand()
+{
+    static const Command command{
+        .name = QStringLiteral("import"),
+        .synopsis = QStringLiteral("文件"),
+        .summary = QStringLiteral("从 CSV、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）或 Access 数据库导入题目"),
+        .help = QStringLiteral("用法：quizdraw-bank import 文件 [--replace | --append] [--sheet 工作表] [--table 表] [--bank 路径]\n"
+                "把文件里的题目导入题库；题库文件不存在时会新建。\n"
+                "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）\n"
+                "或 Access 数据库（.mdb/.accdb），按文件内容识别，不看扩展名。\n"
+                "设成日期或时间格式的单元格按表格里显示的样子导入，如 2024-01-01、13:45:00。\n"
+                "第一行（Access 为各列）是列名：题号、组别、是否主观题、题型、题干、选项一至选项四、答案、\n"
+                "是否抽过、是否作弊一至是否作弊三，顺序不限；组别、题干、答案必须有，没有题号时按顺序编号。\n"
+                "是否列可填 是/否、1/0、TRUE/FALSE、Y/N 或勾选框，留空表示否。\n"
+                "  --replace     先清空题库里原有的题目再导入\n"
+                "  --append      导入的题目加在原有题目后面\n"
+                "  --sheet 名称  工作簿里要导入的工作表，默认是“题库”，没有时取第一张\n"
+                "  --table 名称  Access 数据库里要导入的表，默认是“题库”\n"
+                "  --add-groups  把题库里有、组别列表（程序目录下 data/组别列表.txt）里没有的组别加进列表\n"
+                "导入后会列出题库里有、组别列表里没有的组别：程序里选不到它们的题。\n")
+                + bankOptionHelp()
+                + QStringLiteral("题库里已有题目时，必须选 --replace 或 --append 之一。任何一处有错都不会改动题库。"),
+        .valueOptions = {QStringLiteral("--sheet"), QStringLiteral("--table")},
+        .flagOptions = {QStringLiteral("--replace"), QStringLiteral("--append"), QStringLiteral("--add-groups")},
+        .minPositional = 1,
+        .maxPositional = 1,
+        .positionalHint = QStringLiteral("要导入的文件，例如 quizdraw-bank import 题目.xlsx"),
+        .failed = QStringLiteral("导入失败"),
+        .run = run,
+    };
+    return command;
+}
