@@ -3,8 +3,10 @@
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
+#include "core/DataFolder.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
+#include "formats/FirstStart.h"
 #include "formats/Import.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
@@ -18,7 +20,6 @@
 #include <QCommandLineParser>
 #include <QScreen>
 #include <QSet>
-#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -121,7 +122,11 @@ int runProgram(int argc, char** argv)
                                            QStringLiteral("同时打开主持人控制台（Ctrl+P 也可打开）。"));
     parser.addOption(fullScreenOption);
     parser.addOption(screenOption);
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("使用这个文件夹里的题库、组别列表、设置和抽题记录（也可用环境变量 QUIZDRAW_DATA 指定）。"),
+                                        QStringLiteral("文件夹"));
     parser.addOption(consoleOption);
+    parser.addOption(dataOption);
     if (!parser.parse(QCoreApplication::arguments())) {
         QTextStream(stderr) << QStringLiteral("命令行有误：%1。用 --help 查看可用的选项。\n").arg(parser.errorText());
         return kUsageError;
@@ -143,7 +148,14 @@ int runProgram(int argc, char** argv)
         }
     }
 
-    const ProgramPaths paths = ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath());
+    const DataFolder data = chooseDataFolder(processDataFolderSources(parser.value(dataOption)));
+    QString dataError;
+    QString firstStartNotice;
+    if (!openDataFolder(data, &dataError, &firstStartNotice)) {
+        QTextStream(stderr) << dataError << '\n';
+        return kUsageError;
+    }
+    const ProgramPaths& paths = data.paths;
     QuestionStore store;
     Contest contest(store);
     contest.setRecord(ContestRecord(paths.contestRecordFile()));
@@ -172,6 +184,8 @@ int runProgram(int argc, char** argv)
         if (quitWhenShown)
             firstPaint.watch(window.console());
     }
+    if (!firstStartNotice.isEmpty())
+        notices.notice(&window, firstStartNotice);
     if (!opened)
         notices.notice(&window, error);
     return application.exec();
