@@ -1,9 +1,11 @@
 #include "tools/BankTool.h"
 
 #include "core/ContestRecord.h"
+#include "core/DataFolder.h"
 #include "core/Database.h"
 #include "core/DisplaySettingsFile.h"
 #include "formats/Export.h"
+#include "formats/FirstStart.h"
 #include "core/GroupListFile.h"
 #include "core/ProgramPaths.h"
 #include "formats/Import.h"
@@ -26,7 +28,7 @@ namespace {
 
 enum Status { Done = 0, Failed = 1, Usage = 2, ProblemsFound = 3 };
 
-const QString kBankOption = QStringLiteral("  --bank 路径   题库文件，默认是当前目录下的 data/数据库.db\n");
+const QString kBankOption = QStringLiteral("  --bank 路径   题库文件，默认是数据文件夹里的 数据库.db（where 显示它在哪里）\n");
 
 const QString kUsage = QStringLiteral(
     "用法：quizdraw-bank 命令 [选项]\n"
@@ -39,8 +41,10 @@ const QString kUsage = QStringLiteral(
     "  passwd            修改题库的密码\n"
     "  check             检查题库里的问题\n"
     "  groups            查看组别列表，groups add / groups remove 增删组别\n"
-    "每个命令都可加 --bank 路径 指定题库文件（默认是当前目录下的 data/数据库.db），\n"
-    "加 --help（或 -h）查看该命令的说明；--version 显示版本。题库密码取自设置 QUIZDRAW_BANK_PASSWORD。");
+    "  where             显示正在使用的数据文件夹和其中各文件的路径\n"
+    "每个命令都可加 --bank 路径 指定题库文件（默认是数据文件夹里的 数据库.db），\n"
+    "加 --help（或 -h）查看该命令的说明；--version 显示版本。题库密码取自设置 QUIZDRAW_BANK_PASSWORD。\n"
+    "--data 文件夹（或环境变量 QUIZDRAW_DATA）使用另一个数据文件夹，题库、组别列表和设置都在其中。");
 
 struct Command {
     QString help;
@@ -61,6 +65,7 @@ QString shownPath(const QString& path)
 }
 
 struct Arguments {
+    DataFolder data;
     ProgramPaths paths;
     QStringList positional;
     QHash<QString, QString> values;
@@ -738,6 +743,28 @@ int checkCommand(const Arguments& a, const ToolOutput& io)
     return problems.isEmpty() ? Done : ProblemsFound;
 }
 
+// ---- where ------------------------------------------------------------------
+
+const Command kWhere{
+    QStringLiteral("用法：quizdraw-bank where [--bank 路径]\n"
+                   "显示正在使用的数据文件夹、为什么是它，以及其中每个文件的路径。\n")
+        + kBankOption,
+    {}, {}, 0, 0, {}};
+
+int whereCommand(const Arguments& a, const ToolOutput& io)
+{
+    auto full = [](const QString& path) { return QFileInfo(path).absoluteFilePath(); };
+    io.out(QStringLiteral("数据文件夹：%1").arg(full(a.data.folder)));
+    io.out(QStringLiteral("原因：%1").arg(dataFolderReasonText(a.data.reason)));
+    io.out(QStringLiteral("题库：%1").arg(full(a.bankPath())));
+    io.out(QStringLiteral("组别列表：%1").arg(full(a.paths.groupListFile())));
+    io.out(QStringLiteral("字号和计时设置：%1").arg(full(a.paths.displaySettingsFile())));
+    io.out(QStringLiteral("抽题记录：%1").arg(full(a.paths.contestRecordFile())));
+    io.out(QStringLiteral("背景图片：%1").arg(full(a.paths.backgroundPicture())));
+    io.out(QStringLiteral("题头图片：%1").arg(full(a.paths.headerPicture())));
+    return Done;
+}
+
 struct Entry {
     const Command* command;
     int (*run)(const Arguments&, const ToolOutput&);
@@ -755,6 +782,7 @@ const QHash<QString, Entry>& commands()
         {QStringLiteral("passwd"), {&kPasswd, passwdCommand, QStringLiteral("修改密码失败")}},
         {QStringLiteral("check"), {&kCheck, checkCommand, QStringLiteral("检查失败")}},
         {QStringLiteral("groups"), {&kGroups, groupsCommand, QStringLiteral("修改组别列表失败")}},
+        {QStringLiteral("where"), {&kWhere, whereCommand, QStringLiteral("查看数据文件夹失败")}},
     };
     return table;
 }
@@ -769,23 +797,90 @@ QString oneLine(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("↵")).replace(u'\n', u'↵').replace(u'\r', u'↵');
 }
 
-int dispatch(const QStringList& args, const ProgramPaths& paths, const ToolOutput& output);
+int dispatch(const QStringList& args, const DataFolder& data, const ToolOutput& output);
 
-} // namespace
-
-int runBankTool(const QStringList& args, const ProgramPaths& paths, const ToolOutput& given)
+ToolOutput oneLineErrors(const ToolOutput& given)
 {
     ToolOutput output = given;
     output.err = [&given](const QString& text) {
         // The usage text is the one message meant to span lines.
         given.err(text.startsWith(QStringLiteral("用法")) ? text : oneLine(text));
     };
-    return dispatch(args, paths, output);
+    return output;
+}
+
+// Whether args run a command, which needs its data folder; help and the
+// version are shown without touching any folder.
+bool runsCommand(const QStringList& args)
+{
+    static const QStringList shownOnly = {QStringLiteral("--help"), QStringLiteral("-h"), QStringLiteral("help"),
+                                          QStringLiteral("--version")};
+    if (args.isEmpty() || shownOnly.contains(args.front()))
+        return false;
+    const qsizetype end = args.indexOf(QStringLiteral("--"));
+    const QStringList options = end < 0 ? args : args.first(end);
+    return !options.contains(QStringLiteral("--help")) && !options.contains(QStringLiteral("-h"));
+}
+
+} // namespace
+
+int runBankTool(const QStringList& args, const ProgramPaths& paths, const ToolOutput& given)
+{
+    DataFolder data;
+    data.paths = paths;
+    data.folder = paths.dataFolder();
+    return runBankTool(args, data, given);
+}
+
+int runBankTool(const QStringList& args, const DataFolder& data, const ToolOutput& given)
+{
+    const ToolOutput output = oneLineErrors(given);
+    return dispatch(args, data, output);
+}
+
+int runBankToolFrom(const QStringList& given, DataFolderSources sources, const ToolOutput& io)
+{
+    const ToolOutput output = oneLineErrors(io);
+    // --data belongs to every command, so it may stand before the command too.
+    QStringList args;
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const QString& a = given[i];
+        if (a == QStringLiteral("--")) {
+            args << given.mid(i);
+            break;
+        }
+        if (a == QStringLiteral("--data") || a.startsWith(QStringLiteral("--data="))) {
+            const bool inlineValue = a.size() > 6;
+            if (!inlineValue && i + 1 >= given.size()) {
+                output.err(QStringLiteral("选项 --data 后面缺少文件夹。用 quizdraw-bank --help 查看用法。"));
+                return Usage;
+            }
+            sources.option = inlineValue ? a.mid(7) : given[++i];
+            if (sources.option.isEmpty()) {
+                output.err(QStringLiteral("选项 --data 的文件夹是空的。请写出文件夹的路径。"));
+                return Usage;
+            }
+            continue;
+        }
+        args << a;
+    }
+    const DataFolder data = chooseDataFolder(sources);
+    if (runsCommand(args)) {
+        QString error;
+        QString notice;
+        if (!openDataFolder(data, &error, &notice)) {
+            output.err(error);
+            return Usage;
+        }
+        if (!notice.isEmpty())
+            output.err(notice);
+    }
+    return dispatch(args, data, output);
 }
 
 namespace {
 
-int dispatch(const QStringList& args, const ProgramPaths& paths, const ToolOutput& output)
+int dispatch(const QStringList& args, const DataFolder& data, const ToolOutput& output)
 {
     if (args.isEmpty()) {
         output.err(kUsage);
@@ -806,7 +901,8 @@ int dispatch(const QStringList& args, const ProgramPaths& paths, const ToolOutpu
         return Usage;
     }
     Arguments parsed;
-    parsed.paths = paths;
+    parsed.data = data;
+    parsed.paths = data.paths;
     QString error;
     if (!parseArguments(args.mid(1), *found->command, &parsed, &error)) {
         output.err(QStringLiteral("%1：%2用 quizdraw-bank %3 --help 查看用法。").arg(found->failed, error, name));
