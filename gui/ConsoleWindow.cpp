@@ -3,6 +3,7 @@
 #include "core/Contest.h"
 #include "core/GroupListFile.h"
 #include "gui/ContestKeys.h"
+#include "gui/DataFolderLine.h"
 #include "gui/MainWindow.h"
 #include "gui/TimerPanel.h"
 
@@ -246,4 +247,16 @@ void placeConsole(MainWindow& audience, ConsoleWindow& console)
     at.setX(std::max(desk.left(), std::min(at.x(), desk.right() + 1 - outer.width())));
     at.setY(std::max(desk.top(), std::min(at.y(), desk.bottom() + 1 - outer.height())));
     console.move(at);
+}
+
+void ConsoleWindow::showDataFolder(const QString& folder)
+{
+    if (findChild<QLabel*>(QStringLiteral("标签数据文件夹")))
+        return;
+    const DataFolderLine line = makeDataFolderLine(folder, this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(line.label, 1);
+    row->addWidget(line.button);
+    // Last, under the list of draws: every control above keeps its place.
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }

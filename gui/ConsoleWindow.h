@@ -42,6 +42,9 @@ public:
     // The answer timer's time and its three actions, and its keys T and R here too.
     void showTimer(AnswerTimer& timer);
 
+    // The data folder's line under everything else, once.
+    void showDataFolder(const QString& folder);
+
     // F11 and Ctrl+Q pressed here ask the audience window, as they do there.
     ContestKeys& keys() { return *keys_; }
 

@@ -539,6 +539,7 @@ void MainWindow::openConsole()
         connect(&console_->keys(), &ContestKeys::quitRequested, keys_, &ContestKeys::quitRequested);
         if (timer_)
             console_->showTimer(*timer_);
+        console_->showDataFolder(paths_.dataFolder());
         placeConsole(*this, *console_);
     } else {
         console_->show();
