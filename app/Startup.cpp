@@ -3,6 +3,7 @@
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
+#include "core/DataFolder.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "gui/ConsoleWindow.h"
@@ -11,6 +12,7 @@
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/MigrationProgress.h"
+#include "gui/Readers.h"
 #include "gui/Notices.h"
 #include "gui/Readers.h"
 
@@ -18,7 +20,6 @@
 #include <QCommandLineParser>
 #include <QScreen>
 #include <QSet>
-#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -125,7 +126,11 @@ int runProgram(int argc, char** argv)
                                            QStringLiteral("同时打开主持人控制台（Ctrl+P 也可打开）。"));
     parser.addOption(fullScreenOption);
     parser.addOption(screenOption);
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("使用这个文件夹里的题库、组别列表、设置和抽题记录（也可用环境变量 QUIZDRAW_DATA 指定）。"),
+                                        QStringLiteral("文件夹"));
     parser.addOption(consoleOption);
+    parser.addOption(dataOption);
     if (!parser.parse(QCoreApplication::arguments())) {
         QTextStream(stderr) << QStringLiteral("命令行有误：%1。用 --help 查看可用的选项。\n").arg(parser.errorText());
         return kUsageError;
@@ -147,7 +152,22 @@ int runProgram(int argc, char** argv)
         }
     }
 
-    const ProgramPaths paths = ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath());
+    const DataFolder data = chooseDataFolder(processDataFolderSources(parser.value(dataOption)));
+    QString dataError;
+    QString firstStartNotice;
+    bool sampleBankNeeded = false;
+    if (!prepareDataFolder(data, &sampleBankNeeded, &dataError)) {
+        QTextStream(stderr) << dataError << '\n';
+        return kUsageError;
+    }
+    // Only a first start needs the readers; every other start leaves them unloaded.
+    if (sampleBankNeeded) {
+        QString why;
+        ReaderModule* readers = readersModule(&why);
+        if (!readers || !readers->buildSampleBank(data, &why))
+            firstStartNotice = sampleBankNotice(why);
+    }
+    const ProgramPaths& paths = data.paths;
     QuestionStore store;
     Contest contest(store);
     contest.setRecord(ContestRecord(paths.contestRecordFile()));
@@ -177,6 +197,8 @@ int runProgram(int argc, char** argv)
         if (quitWhenShown)
             firstPaint.watch(windows.console());
     }
+    if (!firstStartNotice.isEmpty())
+        notices.notice(&window, firstStartNotice);
     if (!opened)
         notices.notice(&window, error);
     return application.exec();

@@ -4,6 +4,7 @@
 // start. The bank tool links the readers directly.
 #pragma once
 
+#include "core/DataFolder.h"
 #include "formats/Import.h"
 
 #include <QtPlugin>
@@ -14,7 +15,9 @@ public:
     // As migrateAccessBank.
     virtual bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error,
                                    const ImportControl& control) = 0;
+    // As buildSampleBank: the first start of an installed program.
+    virtual bool buildSampleBank(const DataFolder& data, QString* why) = 0;
 };
 
-#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/1"
+#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/2"
 Q_DECLARE_INTERFACE(ReaderModule, QUIZDRAW_READER_MODULE_IID)

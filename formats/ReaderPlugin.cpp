@@ -1,4 +1,5 @@
 // The readers module: the file readers, built into a module of their own.
+#include "formats/FirstStart.h"
 #include "formats/ReaderModule.h"
 
 #include <QObject>
@@ -14,6 +15,8 @@ public:
     {
         return ::migrateAccessBank(mdbPath, dbPath, error, control);
     }
+
+    bool buildSampleBank(const DataFolder& data, QString* why) override { return ::buildSampleBank(data, why); }
 };
 
 #include "ReaderPlugin.moc"

@@ -5,6 +5,7 @@
 #include "gui/ContestKeys.h"
 #include "gui/ControlTable.h"
 #include "gui/QuestionText.h"
+#include "gui/DataFolderLine.h"
 #include "gui/TimerPanel.h"
 
 #include <QComboBox>
@@ -201,4 +202,16 @@ void ConsoleWindow::updateButtons()
     answerButton_->setText(contest_.answerShown() ? QStringLiteral("在大屏隐藏答案（PageUp）")
                                              : QStringLiteral("在大屏显示答案（PageUp）"));
     undoButton_->setEnabled(contest_.undoableDraw().has_value());
+}
+
+void ConsoleWindow::showDataFolder(const QString& folder)
+{
+    if (findChild<QLabel*>(QStringLiteral("标签数据文件夹")))
+        return;
+    const DataFolderLine line = makeDataFolderLine(folder, this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(line.label, 1);
+    row->addWidget(line.button);
+    // Last, under the list of draws: every control above keeps its place.
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }

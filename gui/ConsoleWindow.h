@@ -25,6 +25,9 @@ public:
     // The answer timer's time and its three actions, and its keys T and R here too.
     void showTimer(AnswerTimer& timer);
 
+    // The data folder's line under everything else, once.
+    void showDataFolder(const QString& folder);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 

@@ -58,6 +58,7 @@ void ContestWindows::openConsole()
         connect(&console_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
         if (timer_)
             console_->showTimer(*timer_);
+        console_->showDataFolder(paths_.dataFolder());
         placeConsole(*audience_, *console_);
     } else {
         console_->show();

@@ -7,10 +7,12 @@
 
 QStringList moduleDirectories()
 {
-    QStringList dirs{QCoreApplication::applicationDirPath()};
-    const QString installed = QStringLiteral(QUIZDRAW_MODULE_DIR);
-    if (QDir::cleanPath(installed) != QDir::cleanPath(dirs.first()))
-        dirs << installed;
+    const QString program = QCoreApplication::applicationDirPath();
+    QStringList dirs{program};
+    for (const QString& installed : {QDir::cleanPath(program + QStringLiteral("/" QUIZDRAW_MODULE_DIR_FROM_BIN)),
+                                     QDir::cleanPath(QStringLiteral(QUIZDRAW_MODULE_DIR))})
+        if (!dirs.contains(installed))
+            dirs << installed;
     return dirs;
 }
 

@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+ReaderModule* readersModule(QString* error)
+{
+    return loadModuleAs<ReaderModule>(QStringLiteral(QUIZDRAW_READER_MODULE), error);
+}
+
 ReaderModule* readersForMigration(const QString& mdbPath, QString* error)
 {
     QString moduleError;

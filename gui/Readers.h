@@ -9,3 +9,7 @@
 // and what to do. Called on the program's main thread, which the module
 // object then belongs to.
 ReaderModule* readersForMigration(const QString& mdbPath, QString* error);
+
+// The readers module for any other use; null with *error naming the missing
+// or broken module file.
+ReaderModule* readersModule(QString* error);

@@ -4,6 +4,7 @@
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
 #include "gui/ControlTable.h"
+#include "gui/DataFolderLine.h"
 #include "gui/FitText.h"
 #include "gui/Notices.h"
 
@@ -140,8 +141,9 @@ SettingsWindow::SettingsWindow(const ProgramPaths& paths, Contest& contest, Noti
 {
     setObjectName(QStringLiteral("设置窗口"));
     setWindowTitle(QStringLiteral("设置窗口"));
-    // Room for the widest group box and the button row with a small margin.
-    setFixedSize(541, 324);
+    // Room for the widest group box and the button row with a small margin,
+    // and below them the data folder's line.
+    setFixedSize(541, 356);
     setModal(true);
     buildControls();
     loadFiles();
@@ -197,6 +199,11 @@ void SettingsWindow::buildControls()
                               resetButton_,       saveButton_,          cancelButton_};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
+
+    // Below the button row, so that no control above moves.
+    const DataFolderLine line = makeDataFolderLine(paths_.dataFolder(), this);
+    line.label->setGeometry(16, 322, 420, 24);
+    line.button->setGeometry(444, 322, 80, 24);
     groupListEdit_->setFocus();
 }
 

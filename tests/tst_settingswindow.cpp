@@ -3,6 +3,7 @@
 #include "core/Contest.h"
 #include "core/Database.h"
 #include "core/QuestionStore.h"
+#include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +28,17 @@
 #include <optional>
 
 #include <sys/resource.h>
+
+// Records the folders the program asks the desktop to open instead of opening them.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 class TestSettingsWindow : public QObject {
     Q_OBJECT
@@ -47,6 +60,8 @@ private slots:
     void enterInTheGroupListStartsANewLine();
     void enterOnAFocusedButtonPressesIt_data();
     void enterOnAFocusedButtonPressesIt();
+    void dataFolderLineUnderEveryControl_data();
+    void dataFolderLineUnderEveryControl();
 
     void opensModalCentredOverTheMainWindow();
     void groupListShownLineByLine_data();
@@ -482,6 +497,50 @@ void TestSettingsWindow::onlyBoxesAndButtonsTakeFocus()
     QStringList expected = takers;
     expected.sort();
     QCOMPARE(found, expected);
+}
+
+void TestSettingsWindow::dataFolderLineUnderEveryControl_data()
+{
+    QTest::addColumn<bool>("console");
+    QTest::newRow("settings window") << false;
+    QTest::newRow("console") << true;
+}
+
+void TestSettingsWindow::dataFolderLineUnderEveryControl()
+{
+    QFETCH(bool, console);
+    TestDirectories dirs;
+    AudienceWindow audience(dirs);
+    std::optional<OpenSettings> settings;
+    QWidget* window = nullptr;
+    if (console) {
+        audience.windows.openConsole();
+        window = audience.windows.console();
+    } else {
+        settings.emplace(audience);
+        window = &settings->settings;
+    }
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    FIND_CONTROL(label, QLabel, (*window), QStringLiteral("标签数据文件夹"));
+    FIND_CONTROL(button, QPushButton, (*window), QStringLiteral("按钮打开数据文件夹"));
+    const QString folder = dirs.paths().dataFolder();
+    QVERIFY2(label->text().contains(QDir::toNativeSeparators(folder)), qPrintable(label->text()));
+
+    // Added under everything the window had, inside it.
+    const QRect line = label->geometry().united(button->geometry());
+    QVERIFY(window->rect().contains(line));
+    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control == label || control == button || control->objectName().isEmpty() || control->isHidden())
+            continue;
+        QVERIFY2(control->geometry().bottom() < line.top(),
+                 qPrintable(control->objectName() + QStringLiteral(" reaches down to the data folder's line")));
+    }
+
+    OpenedUrls opened;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
 }
 
 void TestSettingsWindow::tabOrder()

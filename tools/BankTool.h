@@ -2,6 +2,7 @@
 // The commands live in a library so that tests run them in-process.
 #pragma once
 
+#include "core/DataFolder.h"
 #include "core/ProgramPaths.h"
 
 #include <QString>
@@ -23,3 +24,11 @@ struct ToolOutput {
 // 1 failed, 2 wrong usage, 3 (check only) problems found.
 // The bank and the group list are found through paths unless options say otherwise.
 int runBankTool(const QStringList& args, const ProgramPaths& paths, const ToolOutput& output);
+
+// The same over a data folder already chosen and made ready.
+int runBankTool(const QStringList& args, const DataFolder& data, const ToolOutput& output);
+
+// The tool as its main runs it: --data, before or after the command, is taken
+// out of args; the data folder is chosen from sources and made ready before
+// a command runs (status 2 when it cannot be used), then the command runs.
+int runBankToolFrom(const QStringList& args, DataFolderSources sources, const ToolOutput& output);

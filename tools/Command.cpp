@@ -18,7 +18,7 @@ int Command::fail(const ToolOutput& io, const QString& why, int status) const
 
 QString bankOptionHelp()
 {
-    return QStringLiteral("  --bank 路径   题库文件，默认是当前目录下的 data/数据库.db\n");
+    return QStringLiteral("  --bank 路径   题库文件，默认是数据文件夹里的 数据库.db（where 显示它在哪里）\n");
 }
 
 bool parseArguments(const QStringList& args, const Command& command, Arguments* parsed, QString* error)

@@ -3,6 +3,7 @@
 // share: reading their arguments and opening the bank.
 #pragma once
 
+#include "core/DataFolder.h"
 #include "core/Database.h"
 #include "core/ProgramPaths.h"
 #include "tools/BankTool.h"
@@ -16,6 +17,7 @@
 enum Status { Done = 0, Failed = 1, Usage = 2, ProblemsFound = 3 };
 
 struct Arguments {
+    DataFolder data;
     ProgramPaths paths;
     QStringList positional;
     QHash<QString, QString> values;

@@ -2,7 +2,6 @@
 #include "tools/BankTool.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
 #include <string>
@@ -68,6 +67,5 @@ int main(int argc, char** argv)
         };
     }
     output.readSecret = readSecretFromTerminal;
-    return runBankTool(app.arguments().mid(1), ProgramPaths::at(QCoreApplication::applicationDirPath(), QDir::currentPath()),
-                       output);
+    return runBankToolFrom(app.arguments().mid(1), processDataFolderSources(QString()), output);
 }

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Answers each prompt for a secret with the next of answers.
@@ -69,6 +71,8 @@ private slots:
     void importKeepsGroupListInStep();
     void groups_data();
     void groups();
+    void dataFolder_data();
+    void dataFolder();
 
 private:
     QTemporaryDir* dir_ = nullptr;
@@ -697,4 +701,74 @@ void TestBankTool::groups()
 }
 
 QTEST_GUILESS_MAIN(TestBankTool)
+void TestBankTool::dataFolder_data()
+{
+    // "@name": that folder of the test's temporary folder. The program's
+    // folder has no data/, as when installed; the user's folder is user/quizdraw.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("mentions"); // in the output on success, in the one error line otherwise
+    QTest::addColumn<bool>("userFolderMade");
+
+    const QString installed = QStringLiteral("原因：程序是安装的");
+    QTest::newRow("first start: where names the user's folder")
+        << QStringList{"where"} << 0 << QStringList{"数据文件夹：@user/quizdraw", installed, "题库：@user/quizdraw/数据库.db"}
+        << true;
+    QTest::newRow("first start: list shows the sample bank")
+        << QStringList{"list"} << 0 << QStringList{"必答题"} << true;
+    QTest::newRow("--data before the command")
+        << QStringList{"--data", "@stick", "where"} << 0
+        << QStringList{"数据文件夹：@stick", "原因：命令行的 --data", "组别列表：@stick/组别列表.txt"} << false;
+    QTest::newRow("--data= after the command")
+        << QStringList{"where", "--data=@stick"} << 0 << QStringList{"数据文件夹：@stick"} << false;
+    QTest::newRow("--bank still names the bank alone")
+        << QStringList{"where", "--data", "@stick", "--bank", "@other.db"} << 0
+        << QStringList{"题库：@other.db", "组别列表：@stick/组别列表.txt"} << false;
+    QTest::newRow("--data folder missing") << QStringList{"list", "--data", "@missing"} << 2
+                                           << QStringList{"@missing", "不存在"} << false;
+    QTest::newRow("--data without a folder") << QStringList{"where", "--data"} << 2 << QStringList{"--data"} << false;
+    QTest::newRow("help touches no folder") << QStringList{"--help"} << 0 << QStringList{"where"} << false;
+    QTest::newRow("a command's help touches no folder")
+        << QStringList{"where", "--help"} << 0 << QStringList{"数据文件夹"} << false;
+}
+
+void TestBankTool::dataFolder()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QStringList, mentions);
+    QFETCH(bool, userFolderMade);
+    QVERIFY(QDir().mkpath("program") && QDir().mkpath("stick") && QDir().mkpath("user"));
+    const QString root = QDir::currentPath();
+    auto resolved = [&](QString text) { return text.replace(QStringLiteral("@"), root + u'/'); };
+    for (QString& a : args)
+        a = resolved(a);
+    const DataFolderSources sources{root + QStringLiteral("/program"), root, {}, {},
+                                    root + QStringLiteral("/user/quizdraw"), QStringLiteral(QUIZDRAW_SOURCE_DIR)};
+
+    Run run;
+    ToolOutput output;
+    output.out = [&](const QString& s) { run.out << s; };
+    output.err = [&](const QString& s) { run.err << s; };
+    run.status = runBankToolFrom(args, sources, output);
+
+    QCOMPARE(run.status, status);
+    const QStringList& shown = status == 0 ? run.out : run.err;
+    if (status != 0)
+        QCOMPARE(run.err.size(), 1);
+    else
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err.join('\n')));
+    for (const QString& mention : mentions) {
+        const QString wanted = resolved(mention);
+        QVERIFY2(std::any_of(shown.begin(), shown.end(), [&](const QString& line) { return line.contains(wanted); }),
+                 qPrintable(wanted + QStringLiteral(" not in:\n") + shown.join('\n')));
+    }
+    QCOMPARE(QFileInfo::exists("user/quizdraw"), userFolderMade);
+    // A first start also gives the folder the shipped group list and a bank.
+    if (userFolderMade) {
+        QCOMPARE(fileBytes("user/quizdraw/组别列表.txt"), fileBytes(sourcePath("data/组别列表.txt")));
+        QVERIFY(QFileInfo::exists("user/quizdraw/数据库.db"));
+    }
+}
+
 #include "tst_banktool.moc"

@@ -11,3 +11,4 @@ const Command& resetCommand();
 const Command& passwdCommand();
 const Command& checkCommand();
 const Command& groupsCommand();
+const Command& whereCommand();
