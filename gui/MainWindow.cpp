@@ -92,7 +92,6 @@ QWidget* buildControl(const ControlRow& row, MainWindow& window)
         const QString face = row.face ? QString::fromUtf16(row.face) : QApplication::font().family();
         widget->setFont(chineseFont(face, row.points));
     }
-    widget->setVisible(row.visible);
     return widget;
 }
 
@@ -180,6 +179,10 @@ void MainWindow::buildControls()
         placeInScene(control, QRect(row.left, row.top, row.width, row.height));
         // 0: the control keeps following the default font at the window's own size.
         setScenePixels(control, row.points ? pointsToPixels(row.points) : 0);
+        // Shown once placed: a control shown before it has a size measures
+        // its text to find one, and that opens its font's face, which for
+        // the empty question labels is a second CJK face read for nothing.
+        control->setVisible(row.visible);
     }
     shortfallNotice_->setAlignment(Qt::AlignCenter);
     shortfallNotice_->setWordWrap(true);
