@@ -112,11 +112,13 @@ QPixmap decodePicture(const QByteArray& data, const QSize& size = QSize())
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer);
-    // A JPEG is scaled while it is decoded, line by line, so that only the
-    // shown size is ever held whole.
-    if (size.isValid() && !size.isEmpty())
-        reader.setScaledSize(size);
-    return QPixmap::fromImage(reader.read());
+    QImage image = reader.read();
+    // Stretched as it always was, pixel for pixel; the reader's own scaling
+    // would decode in full all the same and then smooth it on a pool of
+    // threads started for this alone.
+    if (!image.isNull() && size.isValid() && !size.isEmpty() && image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return QPixmap::fromImage(std::move(image));
 }
 
 // Whether data looks like a picture, from its header alone.
