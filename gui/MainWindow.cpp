@@ -16,6 +16,8 @@
 #include "gui/TimerPanel.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -90,8 +92,42 @@ QWidget* buildControl(const ControlRow& row, MainWindow& window)
         const QString face = row.face ? QString::fromUtf16(row.face) : QApplication::font().family();
         widget->setFont(chineseFont(face, row.points));
     }
-    widget->setVisible(row.visible);
     return widget;
+}
+
+} // namespace
+
+namespace {
+
+QByteArray builtinBackgroundData()
+{
+    QFile resource(QStringLiteral(":/builtin/背景.jpg"));
+    return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+}
+
+// The picture decoded at size, or at its own size when size is empty; a null
+// picture when data does not decode.
+QPixmap decodePicture(const QByteArray& data, const QSize& size = QSize())
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    QImage image = reader.read();
+    // Stretched as it always was, pixel for pixel; the reader's own scaling
+    // would decode in full all the same and then smooth it on a pool of
+    // threads started for this alone.
+    if (!image.isNull() && size.isValid() && !size.isEmpty() && image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return QPixmap::fromImage(std::move(image));
+}
+
+// Whether data looks like a picture, from its header alone.
+bool isPictureData(const QByteArray& data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    return reader.canRead() && reader.size().isValid();
 }
 
 } // namespace
@@ -145,6 +181,10 @@ void MainWindow::buildControls()
         placeInScene(control, QRect(row.left, row.top, row.width, row.height));
         // 0: the control keeps following the default font at the window's own size.
         setScenePixels(control, row.points ? pointsToPixels(row.points) : 0);
+        // Shown once placed: a control shown before it has a size measures
+        // its text to find one, and that opens its font's face, which for
+        // the empty question labels is a second CJK face read for nothing.
+        control->setVisible(row.visible);
     }
     shortfallNotice_->setAlignment(Qt::AlignCenter);
     shortfallNotice_->setWordWrap(true);
@@ -182,28 +222,29 @@ void MainWindow::buildControls()
     setTabOrder(groupChooser_, drawButton_);
     setTabOrder(drawButton_, answerButton_);
 
-    background_ = builtinBackgroundPicture();
-    headerPicture_->setPixmap(builtinHeaderPicture());
 }
 
-void MainWindow::setBackgroundPicture(const QPixmap& picture)
+QPixmap MainWindow::backgroundPicture() const
 {
-    background_ = picture;
-    stretchedBackground_ = QPixmap();
-    update();
+    return decodePicture(backgroundData_);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (background_.isNull()) {
+    // Stretched once per window size: a full-screen repaint at every rolling
+    // tick then copies the picture instead of scaling it again. A file whose
+    // header reads but whose body does not decode gives way to the built-in
+    // picture here.
+    if (stretchedBackground_.size() != size()) {
+        stretchedBackground_ = decodePicture(backgroundData_, size());
+        if (stretchedBackground_.isNull())
+            stretchedBackground_ = decodePicture(builtinBackgroundData(), size());
+    }
+    if (stretchedBackground_.isNull()) {
         painter.fillRect(rect(), palette().window());
         return;
     }
-    // Stretched once per window size: a full-screen repaint at every rolling
-    // tick then copies the picture instead of scaling it again.
-    if (stretchedBackground_.size() != size())
-        stretchedBackground_ = background_.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     painter.drawPixmap(event->rect(), stretchedBackground_, event->rect());
 }
 
@@ -222,13 +263,17 @@ bool loadPictureFile(const QString& path, QPixmap* picture)
 void MainWindow::loadFiles()
 {
     // A missing or broken picture file leaves the built-in picture in place
-    // rather than an empty window.
-    QPixmap background;
-    if (loadPictureFile(paths_.backgroundPicture(), &background))
-        setBackgroundPicture(background);
+    // rather than an empty window; only the picture that shows is decoded.
+    QFile backgroundFile(paths_.backgroundPicture());
+    if (backgroundFile.open(QIODevice::ReadOnly))
+        backgroundData_ = backgroundFile.readAll();
+    if (!isPictureData(backgroundData_))
+        backgroundData_ = builtinBackgroundData();
+    stretchedBackground_ = QPixmap();
     QPixmap header;
-    if (loadPictureFile(paths_.headerPicture(), &header))
-        headerPicture_->setPixmap(header);
+    if (!loadPictureFile(paths_.headerPicture(), &header))
+        header = builtinHeaderPicture();
+    headerPicture_->setPixmap(header);
 
     // The stem size is read once, at start; the rolling label takes the size
     // the drawn-question label ended up with.

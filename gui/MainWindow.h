@@ -32,9 +32,9 @@ public:
     // files; nothing is chosen yet.
     MainWindow(Contest& contest, const ProgramPaths& paths, Notices& notices, QWidget* parent = nullptr);
 
-    // The picture is stretched over the whole client area.
-    void setBackgroundPicture(const QPixmap& picture);
-    const QPixmap& backgroundPicture() const { return background_; }
+    // The background at its own size; the window shows it stretched over
+    // the whole client area.
+    QPixmap backgroundPicture() const;
 
     // Shows question's type, its stem with options in stemLabel (the drawn
     // question's label or the rolling one) and its answer in the answer box,
@@ -94,7 +94,10 @@ private:
     Contest& contest_;
     ProgramPaths paths_;
     Notices& notices_;
-    QPixmap background_;
+    // The background is kept encoded (tens of KB) and decoded straight to
+    // the window's size when that changes: a full-size copy beside the
+    // stretched one would be several MB held for nothing.
+    QByteArray backgroundData_;
     QPixmap stretchedBackground_;
     ContestKeys* keys_ = nullptr;
     SceneScale scale_;

@@ -40,6 +40,8 @@ private slots:
 
     void picturesAtStart_data();
     void picturesAtStart();
+    void paintedBackground_data();
+    void paintedBackground();
     void missingBankAtStart();
     void noticesShowATitledBox();
     void endOfProgramClosesBank_data();
@@ -466,6 +468,48 @@ void TestMainWindow::picturesAtStart()
                  "the built-in background picture was not kept");
         QVERIFY2(!header.isNull() && sameImage(header, builtinHeaderPicture().toImage()),
                  "the built-in header picture was not kept");
+    }
+}
+
+void TestMainWindow::paintedBackground_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("builtinShown");
+
+    const QByteArray png = imageBytes(kBackgroundColour, kBackgroundSize, "PNG");
+    QTest::newRow("small PNG stretched over the window") << png << false;
+    QTest::newRow("JPEG stretched over the window") << imageBytes(kBackgroundColour, kBackgroundSize, "JPEG") << false;
+    QTest::newRow("PNG cut after its size header") << png.left(33) << true;
+    // Its header reads whole, its pixels are cut short: the file passes a
+    // look at its header and fails only when decoded.
+    QTest::newRow("PNG cut inside its pixels") << png.chopped(30) << true;
+    QTest::newRow("bytes that are no picture") << QByteArray("\xFF\xD8\xFF this is not a picture", 26) << true;
+}
+
+void TestMainWindow::paintedBackground()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, builtinShown);
+
+    FreshWindow fresh;
+    fresh.dirs.writeProgramFile(QStringLiteral("image/背景.jpg"), file);
+    fresh.window = std::make_unique<MainWindow>(fresh.contest, fresh.dirs.paths(), fresh.notices);
+    MainWindow& window = *fresh.window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QImage shown = window.grab().toImage();
+    const QImage builtin = builtinBackgroundPicture().toImage().scaled(shown.size());
+    // Left of the question area and above the control row, no control covers
+    // the background; each point is checked in both halves of the window.
+    for (const QPoint p : {QPoint(shown.width() / 40, shown.height() / 4), QPoint(shown.width() / 40, shown.height() * 3 / 4),
+                           QPoint(shown.width() * 39 / 40, shown.height() / 2)}) {
+        const QColor expected = builtinShown ? builtin.pixelColor(p) : kBackgroundColour;
+        const QColor c = shown.pixelColor(p);
+        QVERIFY2(qAbs(c.red() - expected.red()) <= 8 && qAbs(c.green() - expected.green()) <= 8
+                     && qAbs(c.blue() - expected.blue()) <= 8,
+                 qPrintable(QStringLiteral("at (%1, %2) the window shows %3, not %4")
+                                .arg(p.x()).arg(p.y()).arg(c.name(), expected.name())));
     }
 }
 
