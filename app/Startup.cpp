@@ -12,15 +12,14 @@
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/MigrationProgress.h"
-#include "gui/Readers.h"
 #include "gui/Notices.h"
 #include "gui/Readers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QScreen>
 #include <QSet>
-#include <QFileInfo>
 #include <QTextStream>
 
 bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent)
@@ -126,9 +125,10 @@ int runProgram(int argc, char** argv)
                                            QStringLiteral("同时打开主持人控制台（Ctrl+P 也可打开）。"));
     parser.addOption(fullScreenOption);
     parser.addOption(screenOption);
-    const QCommandLineOption dataOption(QStringLiteral("data"),
-                                        QStringLiteral("使用这个文件夹里的题库、组别列表、设置和抽题记录（也可用环境变量 QUIZDRAW_DATA 指定）。"),
-                                        QStringLiteral("文件夹"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("使用这个文件夹里的题库、组别列表、设置和抽题记录（也可用环境变量 QUIZDRAW_DATA 指定）。"),
+        QStringLiteral("文件夹"));
     parser.addOption(consoleOption);
     parser.addOption(dataOption);
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -180,8 +180,7 @@ int runProgram(int argc, char** argv)
     timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
     timer.follow(contest);
     windows.showTimer(timer);
-    QObject::connect(&windows, &ContestWindows::quitRequested, &application, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(&windows, &ContestWindows::quitRequested, &application, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.showOn(screen, parser.isSet(fullScreenOption));
     // For measuring start-up: the program ends once its windows have painted.
     FirstPaintQuit firstPaint;

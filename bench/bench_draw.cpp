@@ -30,8 +30,8 @@ QString bankOf(int n)
     QDir().mkpath(dir + QStringLiteral("/data"));
     DatabaseConnection db;
     QString error;
-    if (!db.open(path, bankPassword(), &error, DatabaseConnection::OpenMode::CreateIfMissing)
-        || !createQuestionTable(db, &error) || !db.exec("BEGIN", &error))
+    if (!db.open(path, bankPassword(), &error, DatabaseConnection::OpenMode::CreateIfMissing) || !createQuestionTable(db, &error)
+        || !db.exec("BEGIN", &error))
         qFatal("%s", qPrintable(error));
     StatementHandle insert = db.prepare(
         "INSERT INTO \"题库\" (\"题号\", \"组别\", \"是否主观题\", \"题型\", \"题干\", \"选项一\", \"选项二\", \"选项三\", "

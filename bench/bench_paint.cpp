@@ -34,9 +34,8 @@ QList<Question> sampleQuestions()
     QString error;
     if (!readQuestionFile(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/示例题库.csv"), {}, &rows, &error))
         qFatal("%s", qPrintable(error));
-    std::sort(rows.begin(), rows.end(), [](const Question& a, const Question& b) {
-        return composeStemText(a).size() > composeStemText(b).size();
-    });
+    std::sort(rows.begin(), rows.end(),
+              [](const Question& a, const Question& b) { return composeStemText(a).size() > composeStemText(b).size(); });
     return rows;
 }
 
@@ -46,7 +45,8 @@ void paintRollingTick(benchmark::State& state, bool wholeWindow, Shown shown = S
 {
     QTemporaryDir programDir;
     QDir(programDir.path()).mkpath(QStringLiteral("data"));
-    QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"), programDir.filePath(QStringLiteral("data/字号大小.ini")));
+    QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"),
+                programDir.filePath(QStringLiteral("data/字号大小.ini")));
     QuestionStore store;
     Contest contest(store);
     NoNotices notices;

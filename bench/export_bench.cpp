@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kQuestions = 100000;
 
-
 const QList<Question>& rows()
 {
     static const QList<Question> generated = generatedRows(kQuestions);
@@ -39,8 +38,14 @@ void exportTo(benchmark::State& state, const char* name)
     state.counters["questions/s"] = benchmark::Counter(double(kQuestions), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_ExportXlsx100k(benchmark::State& state) { exportTo(state, "十万题.xlsx"); }
-void BM_ExportCsv100k(benchmark::State& state) { exportTo(state, "十万题.csv"); }
+void BM_ExportXlsx100k(benchmark::State& state)
+{
+    exportTo(state, "十万题.xlsx");
+}
+void BM_ExportCsv100k(benchmark::State& state)
+{
+    exportTo(state, "十万题.csv");
+}
 
 } // namespace
 

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kQuestions = 100000;
 
-
 struct Inputs {
     QTemporaryDir dir;
     QString csv;
@@ -56,7 +55,7 @@ qint64 importInChild(const QString& source, const QString& bank, int expected)
         QString error;
         int imported = 0;
         const bool ok = importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error)
-            && (expected < 0 || imported == expected);
+                     && (expected < 0 || imported == expected);
         if (!ok)
             std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         _exit(ok ? 0 : 1);
@@ -143,11 +142,23 @@ void readOnly(benchmark::State& state, const QString& source)
     }
 }
 
-void BM_ImportCsv100k(benchmark::State& state) { importInto(state, inputs().csv); }
-void BM_ImportXlsx100k(benchmark::State& state) { importInto(state, inputs().xlsx); }
+void BM_ImportCsv100k(benchmark::State& state)
+{
+    importInto(state, inputs().csv);
+}
+void BM_ImportXlsx100k(benchmark::State& state)
+{
+    importInto(state, inputs().xlsx);
+}
 // The reading alone, to tell a slow reader from a slow write.
-void BM_ReadCsv100k(benchmark::State& state) { readOnly(state, inputs().csv); }
-void BM_ReadXlsx100k(benchmark::State& state) { readOnly(state, inputs().xlsx); }
+void BM_ReadCsv100k(benchmark::State& state)
+{
+    readOnly(state, inputs().csv);
+}
+void BM_ReadXlsx100k(benchmark::State& state)
+{
+    readOnly(state, inputs().xlsx);
+}
 
 } // namespace
 

@@ -16,13 +16,25 @@ QByteArray sheetXml()
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    const QList<QByteArray> texts = {"必答题", "否", "单选题", "", "生产经营单位的主要负责人对本单位安全生产工作全面负责",
-                                     "安全生产只是安全管理部门的事", "员工无需参加安全培训", "以上都不对", "A", "否", "否", "否", "否"};
+    const QList<QByteArray> texts = {"必答题",
+                                     "否",
+                                     "单选题",
+                                     "",
+                                     "生产经营单位的主要负责人对本单位安全生产工作全面负责",
+                                     "安全生产只是安全管理部门的事",
+                                     "员工无需参加安全培训",
+                                     "以上都不对",
+                                     "A",
+                                     "否",
+                                     "否",
+                                     "否",
+                                     "否"};
     for (int r = 2; r <= 100001; ++r) {
         const QByteArray row = QByteArray::number(r);
         xml += "<row r=\"" + row + "\"><c r=\"A" + row + "\" s=\"2\"><v>" + QByteArray::number(r - 1) + "</v></c>";
         for (int c = 0; c < texts.size(); ++c) {
-            const QByteArray text = c == 3 ? "第" + row + "题：下列关于安全生产责任制的说法中，哪一项是正确的？&amp;&lt;&gt;" : texts[c];
+            const QByteArray text = c == 3 ? "第" + row + "题：下列关于安全生产责任制的说法中，哪一项是正确的？&amp;&lt;&gt;"
+                                           : texts[c];
             xml += "<c r=\"" + QByteArray(1, char('B' + c)) + row + "\" s=\"2\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
         }
         xml += "</row>";

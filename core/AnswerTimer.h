@@ -66,7 +66,7 @@ class AnswerTimer : public QObject {
     Q_OBJECT
 public:
     enum class State {
-        Hidden,  // nothing to show: no question, no time for its kind, or not started
+        Hidden, // nothing to show: no question, no time for its kind, or not started
         Running,
         Paused,
         Expired, // at zero, until the next draw
@@ -132,8 +132,8 @@ private:
     QTimer* wakeUp_;
     State state_ = State::Hidden;
     int fullSeconds_ = 0;
-    qint64 deadlineMs_ = 0;  // on the clock, while running
-    qint64 leftMs_ = 0;      // while paused or hidden
+    qint64 deadlineMs_ = 0; // on the clock, while running
+    qint64 leftMs_ = 0;     // while paused or hidden
     qint64 expiredAtMs_ = -1;
     int shownSecond_ = -1;
     bool shownLit_ = true;

@@ -32,8 +32,7 @@ bool groupsWithCounts(DatabaseConnection& connection, QList<GroupTally>* groups,
     QList<GroupTally> result;
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW)
-        result.append({columnText(select.get(), 0),
-                       {sqlite3_column_int(select.get(), 1), sqlite3_column_int(select.get(), 2)}});
+        result.append({columnText(select.get(), 0), {sqlite3_column_int(select.get(), 1), sqlite3_column_int(select.get(), 2)}});
     if (rc != SQLITE_DONE) {
         *error = QStringLiteral("读取题库 %1 的组别失败%2。")
                      .arg(absolute(connection.path()), sqliteErrorText(connection.handle(), rc));
@@ -79,8 +78,8 @@ QStringList groupsMissingFromList(const QStringList& bankGroups, const QStringLi
 
 bool questionTableExists(DatabaseConnection& connection, bool* exists, QString* error)
 {
-    StatementHandle query =
-        connection.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '题库'", error);
+    StatementHandle query = connection.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '题库'",
+                                               error);
     if (!query)
         return false;
     *exists = sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) > 0;
@@ -108,8 +107,7 @@ bool countQuestions(DatabaseConnection& connection, qint64* count, QString* erro
     return true;
 }
 
-bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const Question&)>& each,
-                     QString* error)
+bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const Question&)>& each, QString* error)
 {
     if (!verifyQuestionTable(connection, error))
         return false;

@@ -48,8 +48,8 @@ bool BankWriter::begin(QString* error)
     if (mode_ == ImportMode::Replace && !connection_.exec("DELETE FROM \"题库\"", error))
         return false;
 
-    const QByteArray sql =
-        "INSERT INTO \"题库\" (" + questionColumnList() + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    const QByteArray sql = "INSERT INTO \"题库\" (" + questionColumnList()
+                         + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     insert_ = connection_.prepare(sql, error);
     return bool(insert_);
 }

@@ -9,7 +9,7 @@
 #include <QString>
 
 enum class ImportMode {
-    Refuse,  // a bank that already holds questions is left alone
+    Refuse, // a bank that already holds questions is left alone
     Append,
     Replace,
 };

@@ -7,8 +7,8 @@ namespace {
 // The status line's texts.
 QString statusText(int total, int undrawn)
 {
-    return QStringLiteral("该组题库共有") + QString::number(total) + QStringLiteral("题，还有")
-        + QString::number(undrawn) + QStringLiteral("题未抽");
+    return QStringLiteral("该组题库共有") + QString::number(total) + QStringLiteral("题，还有") + QString::number(undrawn)
+         + QStringLiteral("题未抽");
 }
 
 QString groupExhaustedText()
@@ -160,8 +160,7 @@ bool Contest::undoLastDraw()
         return false;
     QString error;
     if (!store_.setDrawn(last->id, false, &error)) {
-        emit failed(QStringLiteral("没能撤销第%1题（%2）的抽题，它仍记为已抽过：%3")
-                        .arg(last->number, last->group, error));
+        emit failed(QStringLiteral("没能撤销第%1题（%2）的抽题，它仍记为已抽过：%3").arg(last->number, last->group, error));
         return false;
     }
     draws_.removeLast();

@@ -16,8 +16,8 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 QString csvField(QString text)
 {
-    if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r')
-        || text.startsWith(u' ') || text.endsWith(u' '))
+    if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r') || text.startsWith(u' ')
+        || text.endsWith(u' '))
         return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
     return text;
 }
@@ -71,8 +71,8 @@ bool writeWhole(int fd, const QByteArray& bytes)
 
 } // namespace
 
-QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group,
-                             const QString& number, const QString& type, const QString& stem)
+QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group, const QString& number,
+                             const QString& type, const QString& stem)
 {
     const QStringList fields = {time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate),
                                 action,

@@ -14,8 +14,8 @@
 // The columns: time (ISO 8601, local time with its offset), 动作, 组别, 题号,
 // 题型, and the stem's first 40 characters. Fields are quoted where CSV needs
 // it; line breaks inside the stem become spaces, so every entry is one line.
-QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group,
-                             const QString& number, const QString& type, const QString& stem);
+QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group, const QString& number,
+                             const QString& type, const QString& stem);
 
 // Appends line to path and syncs it to disk before returning. A new file is
 // made readable by its owner only and starts with the byte order mark. A line
@@ -38,8 +38,8 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 private:
-    bool append(const QString& action, const QString& group, const QString& number, const QString& type,
-                const QString& stem, QString* error);
+    bool append(const QString& action, const QString& group, const QString& number, const QString& type, const QString& stem,
+                QString* error);
 
     QString path_;
 };

@@ -19,9 +19,9 @@ enum class DataFolderReason {
 struct DataFolderSources {
     QString programDirectory;
     QString currentDirectory;
-    QString option;      // --data's value; empty when not given
-    QString environment; // QUIZDRAW_DATA; empty when unset
-    QString userFolder;  // the installed program's folder in the user's data location
+    QString option;        // --data's value; empty when not given
+    QString environment;   // QUIZDRAW_DATA; empty when unset
+    QString userFolder;    // the installed program's folder in the user's data location
     QString shippedFolder; // the pictures, group list, settings and sample the package installs
 };
 

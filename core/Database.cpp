@@ -31,9 +31,7 @@ void StatementFinalizer::operator()(sqlite3_stmt* statement) const
 QString sqliteErrorText(sqlite3* db, int code)
 {
     const char* detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    return QStringLiteral("（数据库引擎报告：%1，代码 %2）")
-        .arg(QString::fromUtf8(detail))
-        .arg(code);
+    return QStringLiteral("（数据库引擎报告：%1，代码 %2）").arg(QString::fromUtf8(detail)).arg(code);
 }
 
 namespace {
@@ -210,8 +208,8 @@ bool DatabaseConnection::open(const QString& path, const QString& password, QStr
             break;
         case Stage::Read:
             *error = attempt.rc == SQLITE_NOTADB
-                ? passwordOrFormatText(shown)
-                : QStringLiteral("无法读取题库文件 %1%2。").arg(shown, sqliteErrorText(raw, attempt.rc));
+                       ? passwordOrFormatText(shown)
+                       : QStringLiteral("无法读取题库文件 %1%2。").arg(shown, sqliteErrorText(raw, attempt.rc));
             break;
         }
         attempt.db.reset();
@@ -296,7 +294,7 @@ bool convertToCompatibleFormat(const QString& path, const QString& password, boo
         return true;
     if (source.isReadOnly()) {
         *error = readOnlyReasonText(source.readOnlyReason(), path)
-            + QStringLiteral("没有转换题库的格式。请把题库复制到可以写入的地方再转换。");
+               + QStringLiteral("没有转换题库的格式。请把题库复制到可以写入的地方再转换。");
         return false;
     }
 
@@ -372,8 +370,7 @@ QString readOnlyReasonText(ReadOnlyReason reason, const QString& bankPath)
     case ReadOnlyReason::FileReadOnly:
         return QStringLiteral("题库文件 %1 不能写入（文件是只读的）。").arg(info.absoluteFilePath());
     case ReadOnlyReason::FolderReadOnly:
-        return QStringLiteral("题库所在的文件夹 %1 不能写入（只读的文件夹，或写保护的 U 盘、光盘）。")
-            .arg(info.absolutePath());
+        return QStringLiteral("题库所在的文件夹 %1 不能写入（只读的文件夹，或写保护的 U 盘、光盘）。").arg(info.absolutePath());
     }
     return {};
 }
@@ -383,10 +380,10 @@ QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath)
     if (reason == ReadOnlyReason::None)
         return {};
     const QString remedy = reason == ReadOnlyReason::FileReadOnly
-        ? QStringLiteral("要记录抽过的题，请退出本软件，去掉这个文件的只读属性后再启动。")
-        : QStringLiteral("要记录抽过的题，请退出本软件，把程序目录复制到可以写入的地方再启动。");
-    return QStringLiteral("题库是只读的：抽到的题不会被记录，重新启动后还可能再被抽到。\n")
-        + readOnlyReasonText(reason, bankPath) + remedy;
+                             ? QStringLiteral("要记录抽过的题，请退出本软件，去掉这个文件的只读属性后再启动。")
+                             : QStringLiteral("要记录抽过的题，请退出本软件，把程序目录复制到可以写入的地方再启动。");
+    return QStringLiteral("题库是只读的：抽到的题不会被记录，重新启动后还可能再被抽到。\n") + readOnlyReasonText(reason, bankPath)
+         + remedy;
 }
 
 QString bankPassword()

@@ -41,8 +41,7 @@ public:
     // first query. An existing bank that cannot be written is opened for
     // reading (see readOnlyReason()); a new bank is made private to its
     // owner. On failure the connection stays closed and *error says why.
-    bool open(const QString& path, const QString& password, QString* error,
-              OpenMode mode = OpenMode::ExistingOnly);
+    bool open(const QString& path, const QString& password, QString* error, OpenMode mode = OpenMode::ExistingOnly);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     sqlite3* handle() const { return db_.get(); }

@@ -119,9 +119,7 @@ void setValue(IniFile& ini, const QString& section, const QString& key, const QS
     // line that is no longer part of this key.
     QString value = text;
     value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    auto encodedLine = [&](const QString& lineText) {
-        return encodeText(lineText, ini.encoding) + ini.lineEnd;
-    };
+    auto encodedLine = [&](const QString& lineText) { return encodeText(lineText, ini.encoding) + ini.lineEnd; };
     auto terminateLast = [&](int index) {
         QByteArray& bytes = ini.lines[index].bytes;
         if (!bytes.endsWith('\n'))
@@ -132,7 +130,7 @@ void setValue(IniFile& ini, const QString& section, const QString& key, const QS
     if (where.keyLine >= 0) {
         RawLine& line = ini.lines[where.keyLine];
         QByteArray ending = line.bytes.endsWith("\r\n") ? QByteArray("\r\n")
-            : line.bytes.endsWith('\n')                 ? QByteArray("\n")
+                          : line.bytes.endsWith('\n')   ? QByteArray("\n")
                                                         : QByteArray();
         QByteArray bom = where.keyLine == 0 && line.bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         line.bytes = bom + encodeText(keyLine, ini.encoding) + ending;
@@ -186,7 +184,7 @@ QString readDisplaySettingText(const QString& path, const QString& key)
 
 const IniValues& shippedDisplaySizes()
 {
-    static const IniValues sizes{{QStringLiteral("q"), QStringLiteral("24")},  {QStringLiteral("1a"), QStringLiteral("72")},
+    static const IniValues sizes{{QStringLiteral("q"), QStringLiteral("24")},   {QStringLiteral("1a"), QStringLiteral("72")},
                                  {QStringLiteral("1h"), QStringLiteral("180")}, {QStringLiteral("1w"), QStringLiteral("320")},
                                  {QStringLiteral("2a"), QStringLiteral("28")},  {QStringLiteral("2h"), QStringLiteral("300")},
                                  {QStringLiteral("2w"), QStringLiteral("760")}};

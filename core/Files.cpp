@@ -36,8 +36,7 @@ bool createPrivateFile(const QString& path, bool* created, QString* error)
         ::close(fd);
         if (!ok) {
             ::unlink(name.constData());
-            *error = QStringLiteral("无法设置文件 %1 的权限（%2）。").arg(QFileInfo(path).absoluteFilePath(),
-                                                                        systemReason(code));
+            *error = QStringLiteral("无法设置文件 %1 的权限（%2）。").arg(QFileInfo(path).absoluteFilePath(), systemReason(code));
             return false;
         }
         *created = true;

@@ -23,8 +23,12 @@ struct ProgramPaths {
     {
         const QString program = QDir::cleanPath(programDirectory);
         const QString current = QDir::cleanPath(currentDirectory);
-        return {program, current, current + QStringLiteral("/data"), program + QStringLiteral("/data"),
-                program + QStringLiteral("/image"), QString()};
+        return {program,
+                current,
+                current + QStringLiteral("/data"),
+                program + QStringLiteral("/data"),
+                program + QStringLiteral("/image"),
+                QString()};
     }
 
     // Every file in folder, pictures in its image/; those missing there come
@@ -32,7 +36,11 @@ struct ProgramPaths {
     static ProgramPaths inFolder(const QString& folder, const QString& shippedFolder)
     {
         const QString data = QDir::cleanPath(folder);
-        return {data, data, data, data, data + QStringLiteral("/image"),
+        return {data,
+                data,
+                data,
+                data,
+                data + QStringLiteral("/image"),
                 shippedFolder.isEmpty() ? QString() : QDir::cleanPath(shippedFolder) + QStringLiteral("/image")};
     }
 

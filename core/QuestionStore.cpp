@@ -117,8 +117,8 @@ std::optional<Question> pickRandom(Statements& statements, const Conditions& con
         last = sqlite3_column_int64(range.get(), 1);
     }
     const int rowidIndex = int(conditions.size()) + 1;
-    InUse probe(statements.get(
-        rowSelect() + (conditions.empty() ? " WHERE rowid = ?" : whereClause(conditions) + " AND rowid = ?")));
+    InUse probe(
+        statements.get(rowSelect() + (conditions.empty() ? " WHERE rowid = ?" : whereClause(conditions) + " AND rowid = ?")));
     if (!probe || !bindConditions(probe.get(), conditions))
         return std::nullopt;
     std::uniform_int_distribution<long long> anyRowid(first, last);
@@ -244,8 +244,7 @@ bool QuestionStore::setDrawn(qint64 id, bool drawn, QString* error)
     // returns, the change is on disk (synchronous=FULL).
     const int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE) {
-        *error = QStringLiteral("题库文件 %1 写入失败%2。")
-                     .arg(connection_.path(), sqliteErrorText(connection_.handle(), rc));
+        *error = QStringLiteral("题库文件 %1 写入失败%2。").arg(connection_.path(), sqliteErrorText(connection_.handle(), rc));
         return false;
     }
     if (sqlite3_changes(connection_.handle()) != 1) {
@@ -282,8 +281,8 @@ bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* 
     return true;
 }
 
-bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group,
-                              int* changed, QString* error, QString* recordError)
+bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group, int* changed,
+                              QString* error, QString* recordError)
 {
     if (!resetDrawnMarks(connection, group, changed, error))
         return false;

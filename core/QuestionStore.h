@@ -83,5 +83,5 @@ bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* 
 
 // The reset as resetDrawnMarks does it, then its line in record. The reset
 // stands when the line cannot be written: true, with *recordError saying so.
-bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group,
-                              int* changed, QString* error, QString* recordError);
+bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group, int* changed,
+                              QString* error, QString* recordError);

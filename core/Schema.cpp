@@ -10,10 +10,9 @@
 const QStringList& questionColumns()
 {
     static const QStringList columns = {
-        QStringLiteral("题号"),     QStringLiteral("组别"),     QStringLiteral("是否主观题"),
-        QStringLiteral("题型"),     QStringLiteral("题干"),     QStringLiteral("选项一"),
-        QStringLiteral("选项二"),   QStringLiteral("选项三"),   QStringLiteral("选项四"),
-        QStringLiteral("答案"),     QStringLiteral("是否抽过"), QStringLiteral("是否作弊一"),
+        QStringLiteral("题号"),       QStringLiteral("组别"),       QStringLiteral("是否主观题"), QStringLiteral("题型"),
+        QStringLiteral("题干"),       QStringLiteral("选项一"),     QStringLiteral("选项二"),     QStringLiteral("选项三"),
+        QStringLiteral("选项四"),     QStringLiteral("答案"),       QStringLiteral("是否抽过"),   QStringLiteral("是否作弊一"),
         QStringLiteral("是否作弊二"), QStringLiteral("是否作弊三"),
     };
     return columns;
@@ -62,9 +61,8 @@ QString columnText(sqlite3_stmt* statement, int column)
 
 bool bindQuestion(sqlite3_stmt* s, int i, const Question& q, qint64* textBytes)
 {
-    bool bound = bindText(s, i, q.number, textBytes) && bindText(s, i + 1, q.group, textBytes)
-        && bindFlag(s, i + 2, q.subjective) && bindText(s, i + 3, q.type, textBytes)
-        && bindText(s, i + 4, q.stem, textBytes);
+    bool bound = bindText(s, i, q.number, textBytes) && bindText(s, i + 1, q.group, textBytes) && bindFlag(s, i + 2, q.subjective)
+              && bindText(s, i + 3, q.type, textBytes) && bindText(s, i + 4, q.stem, textBytes);
     for (int k = 0; k < 4; ++k)
         bound = bound && bindText(s, i + 5 + k, q.options[k], textBytes);
     bound = bound && bindText(s, i + 9, q.answer, textBytes) && bindFlag(s, i + 10, q.drawn);
@@ -114,8 +112,7 @@ bool ensureQuestionIndexes(DatabaseConnection& connection, QString* error)
     return connection.exec("CREATE INDEX IF NOT EXISTS \"题库_组别\" ON \"题库\" "
                            "(\"组别\", \"是否抽过\", \"是否作弊一\", \"是否作弊二\", \"是否作弊三\")",
                            error)
-        && connection.exec("CREATE INDEX IF NOT EXISTS \"题库_是否抽过\" ON \"题库\" (\"是否抽过\")",
-                           error);
+        && connection.exec("CREATE INDEX IF NOT EXISTS \"题库_是否抽过\" ON \"题库\" (\"是否抽过\")", error);
 }
 
 bool verifyQuestionTable(DatabaseConnection& connection, QString* error)

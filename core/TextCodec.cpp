@@ -12,8 +12,8 @@ constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 bool decodeStrict(const QByteArray& bytes, TextEncoding encoding, QString* text)
 {
     QStringDecoder decoder = encoding == TextEncoding::Utf8
-        ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
-        : QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
+                               ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
+                               : QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
     if (!decoder.isValid())
         return false;
     QByteArray body = bytes;

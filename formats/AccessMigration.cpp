@@ -16,6 +16,6 @@ bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* e
     }
     file.close();
     int imported = 0;
-    return importFileIntoBank(mdbPath, ReadOptions{QString(), kQuestionTable}, dbPath, bankPassword(),
-                              ImportMode::Refuse, &imported, error, control);
+    return importFileIntoBank(mdbPath, ReadOptions{QString(), kQuestionTable}, dbPath, bankPassword(), ImportMode::Refuse,
+                              &imported, error, control);
 }

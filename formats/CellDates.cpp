@@ -50,7 +50,8 @@ DateKind dateKindOfFormatCode(QStringView code)
             ++i; // the next character is shown literally or is a fill
             continue;
         }
-        if (code.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0 || code.mid(i, 3).compare(u"A/P", Qt::CaseInsensitive) == 0) {
+        if (code.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0
+            || code.mid(i, 3).compare(u"A/P", Qt::CaseInsensitive) == 0) {
             meridiem = true;
             i += code.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0 ? 4 : 2;
             continue;

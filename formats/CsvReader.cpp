@@ -22,7 +22,11 @@ QString shownPath(const QString& path)
 // the whole file is never in memory.
 class LinePieces {
 public:
-    LinePieces(QIODevice& device, const QString& shown) : device_(device), shown_(shown) {}
+    LinePieces(QIODevice& device, const QString& shown)
+        : device_(device)
+        , shown_(shown)
+    {
+    }
 
     // False at the end of the file, or with *error when reading fails.
     bool next(QByteArray* piece, QString* error)
@@ -73,12 +77,13 @@ private:
 class PieceDecoder {
 public:
     explicit PieceDecoder(bool utf8)
-        : utf8_(utf8),
-          // The BOM is dropped by hand from the file's start only; a later
-          // one is text like any other.
-          decoder_(utf8 ? QStringDecoder(QStringConverter::Utf8,
-                                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
-                        : QStringDecoder("GB18030", QStringConverter::Flag::Stateless))
+        : utf8_(utf8)
+        ,
+        // The BOM is dropped by hand from the file's start only; a later
+        // one is text like any other.
+        decoder_(utf8 ? QStringDecoder(QStringConverter::Utf8,
+                                       QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
+                      : QStringDecoder("GB18030", QStringConverter::Flag::Stateless))
     {
     }
 
@@ -153,7 +158,11 @@ bool chooseEncoding(QIODevice& device, const QString& shown, bool* utf8, QString
 class CsvParser {
 public:
     CsvParser(QIODevice& device, bool utf8, const QString& shown, SourceTable* table, QString* error)
-        : pieces_(device, shown), decoder_(utf8), shown_(shown), table_(table), error_(error)
+        : pieces_(device, shown)
+        , decoder_(utf8)
+        , shown_(shown)
+        , table_(table)
+        , error_(error)
     {
     }
 
@@ -363,8 +372,7 @@ bool readCsv(QIODevice& device, const QString& filePath, SourceTable* table, QSt
     if (!parser.run())
         return false;
     if (!table->hasHeader()) {
-        *error = QStringLiteral("文件 %1 没有表头行：文件是空的。第一行应写列名，例如 题号,组别,题干,答案。")
-                     .arg(shown);
+        *error = QStringLiteral("文件 %1 没有表头行：文件是空的。第一行应写列名，例如 题号,组别,题干,答案。").arg(shown);
         return false;
     }
     return true;

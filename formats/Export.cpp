@@ -21,15 +21,26 @@ namespace {
 QStringList rowTexts(const Question& row)
 {
     auto yesNo = [](bool value) { return value ? QStringLiteral("是") : QStringLiteral("否"); };
-    return {row.number,     row.group,      yesNo(row.subjective), row.type,       row.stem,
-            row.options[0], row.options[1], row.options[2],        row.options[3], row.answer,
-            yesNo(row.drawn), yesNo(row.presets[0]), yesNo(row.presets[1]), yesNo(row.presets[2])};
+    return {row.number,
+            row.group,
+            yesNo(row.subjective),
+            row.type,
+            row.stem,
+            row.options[0],
+            row.options[1],
+            row.options[2],
+            row.options[3],
+            row.answer,
+            yesNo(row.drawn),
+            yesNo(row.presets[0]),
+            yesNo(row.presets[1]),
+            yesNo(row.presets[2])};
 }
 
 void appendCsvField(QString* line, const QString& field)
 {
-    const bool needsQuotes = field.contains(u',') || field.contains(u'"') || field.contains(u'\r')
-        || field.contains(u'\n') || field.startsWith(u' ') || field.endsWith(u' ');
+    const bool needsQuotes = field.contains(u',') || field.contains(u'"') || field.contains(u'\r') || field.contains(u'\n')
+                          || field.startsWith(u' ') || field.endsWith(u' ');
     if (!needsQuotes) {
         *line += field;
         return;
@@ -197,21 +208,23 @@ bool writeXlsx(const QuestionSource& source, const QString& path, qint64* count,
     QList<XlsxCell> cells;
     QString writeError;
     *count = 0;
-    const bool read = source([&](const Question& row) {
-        // Yes/no columns are the texts 是/否, as the template and the CSV
-        // show them, not boolean cells a sheet shows as TRUE/FALSE or 1/0.
-        const QStringList texts = rowTexts(row);
-        cells.clear();
-        for (const QString& text : texts)
-            cells << XlsxCell::ofText(text);
-        // A number that reads back the same stays a number, so the sheet
-        // sorts and fills like the presenter's own; "007" stays text.
-        double number = 0;
-        if (isCanonicalInteger(row.number, &number))
-            cells[0] = XlsxCell::ofNumber(number);
-        ++*count;
-        return writer.addRow(cells, &writeError);
-    }, error);
+    const bool read = source(
+        [&](const Question& row) {
+            // Yes/no columns are the texts 是/否, as the template and the CSV
+            // show them, not boolean cells a sheet shows as TRUE/FALSE or 1/0.
+            const QStringList texts = rowTexts(row);
+            cells.clear();
+            for (const QString& text : texts)
+                cells << XlsxCell::ofText(text);
+            // A number that reads back the same stays a number, so the sheet
+            // sorts and fills like the presenter's own; "007" stays text.
+            double number = 0;
+            if (isCanonicalInteger(row.number, &number))
+                cells[0] = XlsxCell::ofNumber(number);
+            ++*count;
+            return writer.addRow(cells, &writeError);
+        },
+        error);
     if (!writeError.isEmpty()) {
         *error = writeError;
         return false;

@@ -31,8 +31,8 @@ FileFormat zipFormat(const QByteArray& bytes, QString* kind)
     if (package.read(QStringLiteral("mimetype"), &mimetype, 256) == ZipPackage::Read::Ok) {
         if (mimetype.trimmed().startsWith("application/vnd.oasis.opendocument.spreadsheet"))
             return FileFormat::Ods;
-        *kind = mimetype.contains("opendocument.text") ? QStringLiteral("OpenDocument 文本文档")
-            : mimetype.contains("opendocument.presentation") ? QStringLiteral("OpenDocument 演示文稿")
+        *kind = mimetype.contains("opendocument.text")         ? QStringLiteral("OpenDocument 文本文档")
+              : mimetype.contains("opendocument.presentation") ? QStringLiteral("OpenDocument 演示文稿")
                                                                : QStringLiteral("OpenDocument 文件，但不是表格");
         return FileFormat::OtherDocument;
     }
@@ -104,7 +104,8 @@ bool checkSourceFormat(const QString& path, FileFormat* format, QString* error)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("无法读取文件 %1%2。请检查文件名是否写对、文件是否有读取权限。")
-                     .arg(shown, file.exists() ? QStringLiteral("（%1）").arg(file.errorString()) : QStringLiteral("：文件不存在"));
+                     .arg(shown,
+                          file.exists() ? QStringLiteral("（%1）").arg(file.errorString()) : QStringLiteral("：文件不存在"));
         return false;
     }
     // Text and Access files are told by their first bytes; a zip or OLE
@@ -140,8 +141,7 @@ bool checkSourceFormat(const QString& path, FileFormat* format, QString* error)
     }
 }
 
-bool readSource(const QString& path, FileFormat format, const ReadOptions& options, SourceTable* table,
-                QString* error)
+bool readSource(const QString& path, FileFormat format, const ReadOptions& options, SourceTable* table, QString* error)
 {
     switch (format) {
     case FileFormat::Csv:
@@ -162,8 +162,7 @@ bool readSource(const QString& path, FileFormat format, const ReadOptions& optio
     return false;
 }
 
-bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Question>* rows,
-                      QString* error)
+bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Question>* rows, QString* error)
 {
     FileFormat format = FileFormat::Unknown;
     SourceTable table;

@@ -7,8 +7,8 @@ bool buildSampleBank(const DataFolder& data, QString* why)
 {
     int imported = 0;
     // Refuse: a bank that another start made meanwhile is never replaced.
-    return importFileIntoBank(sampleBankSource(data), ReadOptions{}, data.paths.bankFile(), bankPassword(),
-                              ImportMode::Refuse, &imported, why);
+    return importFileIntoBank(sampleBankSource(data), ReadOptions{}, data.paths.bankFile(), bankPassword(), ImportMode::Refuse,
+                              &imported, why);
 }
 
 bool openDataFolder(const DataFolder& data, QString* error, QString* notice)

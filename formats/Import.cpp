@@ -15,8 +15,8 @@ QString importCancelledMessage()
     return QStringLiteral("导入已取消，题库保持导入前的样子。");
 }
 
-bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows, ImportMode mode,
-                     QString* error, const ImportProgress& progress)
+bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows, ImportMode mode, QString* error,
+                     const ImportProgress& progress)
 {
     BankWriter writer(connection, mode);
     if (!writer.begin(error))
@@ -45,8 +45,8 @@ QString tooLargeMessage(const QString& path)
 }
 
 // Reads the file's records straight into the writer, one at a time.
-bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOptions& options,
-                    BankWriter& writer, const ImportControl& control, QString* error)
+bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOptions& options, BankWriter& writer,
+                    const ImportControl& control, QString* error)
 {
     SourceTable table;
     table.control = &control;
@@ -73,10 +73,10 @@ bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOpti
             return false;
         if (writer.textBytes() > ImportLimits::kMaxTotalTextBytes) {
             sinkError = atPlace(source, QStringLiteral("到第 %1 %2为止的题目文字已超过 %3 MB，不像是一份题库，没有导入。"
-                                                  "请检查这个文件；题目确实这么多时请分成几个文件导入。")
-                                       .arg(record.location)
-                                       .arg(source.locationUnit)
-                                       .arg(ImportLimits::kMaxTotalTextBytes >> 20));
+                                                       "请检查这个文件；题目确实这么多时请分成几个文件导入。")
+                                            .arg(record.location)
+                                            .arg(source.locationUnit)
+                                            .arg(ImportLimits::kMaxTotalTextBytes >> 20));
             return false;
         }
         if (control.progress && writer.written() % 4096 == 0)
@@ -105,9 +105,8 @@ bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOpti
 
 } // namespace
 
-bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath,
-                        const QString& password, ImportMode mode, int* imported, QString* error,
-                        const ImportControl& control)
+bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath, const QString& password,
+                        ImportMode mode, int* imported, QString* error, const ImportControl& control)
 {
     FileFormat format = FileFormat::Unknown;
     if (!checkSourceFormat(sourcePath, &format, error))
@@ -126,7 +125,7 @@ bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, c
         if (connection.open(bankPath, password, error, DatabaseConnection::OpenMode::CreateIfMissing)) {
             BankWriter writer(connection, mode);
             ok = writer.begin(error) && streamIntoBank(sourcePath, format, options, writer, control, error)
-                && writer.commit(error);
+              && writer.commit(error);
             written = writer.written();
         }
     } catch (const std::bad_alloc&) {

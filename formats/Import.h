@@ -23,10 +23,7 @@ struct SourceCell {
     QString text;
     bool boolean = false;
 
-    static SourceCell fromText(const QString& text)
-    {
-        return {text.isEmpty() ? Kind::Empty : Kind::Text, text, false};
-    }
+    static SourceCell fromText(const QString& text) { return {text.isEmpty() ? Kind::Empty : Kind::Text, text, false}; }
     static SourceCell fromBool(bool value)
     {
         return {Kind::Boolean, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), value};
@@ -50,14 +47,13 @@ struct SourceRecord {
 // follows what is kept, not what the file claims; these caps keep a hostile
 // or damaged file from filling the bank or the memory all the same.
 namespace ImportLimits {
-constexpr int kMaxColumns = 16384;                     // A to XFD, as wide as a sheet gets
-constexpr int kMaxRows = 1048576;                      // as long as a sheet gets
-constexpr qsizetype kMaxCellChars = 1024 * 1024;       // no question text comes near it
-constexpr qint64 kMaxTotalTextBytes = 512ll << 20;     // all the texts, as the bank stores them
+constexpr int kMaxColumns = 16384;                 // A to XFD, as wide as a sheet gets
+constexpr int kMaxRows = 1048576;                  // as long as a sheet gets
+constexpr qsizetype kMaxCellChars = 1024 * 1024;   // no question text comes near it
+constexpr qint64 kMaxTotalTextBytes = 512ll << 20; // all the texts, as the bank stores them
 } // namespace ImportLimits
 
 // The column's name as a sheet shows it: 0 is A, 26 is AA, 16383 is XFD.
-
 
 struct ImportControl;
 
@@ -132,8 +128,7 @@ enum class FileFormat {
 FileFormat detectFileFormat(const QByteArray& bytes, QString* kind = nullptr);
 
 // Reads a question file of any supported format into rows.
-bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Question>* rows,
-                      QString* error);
+bool readQuestionFile(const QString& path, const ReadOptions& options, QList<Question>* rows, QString* error);
 
 // Told how many of the rows are written so far; total is 0 while unknown.
 using ImportProgress = std::function<void(qint64 done, qint64 total)>;
@@ -142,7 +137,10 @@ using ImportProgress = std::function<void(qint64 done, qint64 total)>;
 // of a second and leaves the bank as it was, like any other failure.
 struct ImportControl {
     ImportControl() = default;
-    ImportControl(ImportProgress p) : progress(std::move(p)) {}
+    ImportControl(ImportProgress p)
+        : progress(std::move(p))
+    {
+    }
 
     ImportProgress progress;
     const std::atomic<bool>* cancel = nullptr;
@@ -163,8 +161,8 @@ QString importCancelledMessage();
 
 // Writes rows into the open bank in one transaction, creating the question
 // table if it is missing. Nothing is written when it fails.
-bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows,
-                     ImportMode mode, QString* error, const ImportProgress& progress = {});
+bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows, ImportMode mode, QString* error,
+                     const ImportProgress& progress = {});
 
 // The whole import as the tool runs it. The file's records stream into the
 // bank inside one transaction, so memory stays flat however long the file;
@@ -172,13 +170,11 @@ bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows
 // rolls it back, leaving the bank byte for byte as it was. A bank file that
 // did not exist before is removed again. A file that cannot be opened or is
 // of no known format fails before the bank is touched.
-bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options,
-                        const QString& bankPath, const QString& password, ImportMode mode,
-                        int* imported, QString* error, const ImportControl& control = {});
+bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath, const QString& password,
+                        ImportMode mode, int* imported, QString* error, const ImportControl& control = {});
 
 // Moves an old Access bank into a new bank file: its table 题库 is read
 // (the Access file is only read) and written to dbPath with the password
 // setting. Refuses when dbPath already holds questions. control reports the
 // progress and can cancel; the bank file is then not left behind.
-bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error,
-                       const ImportControl& control = {});
+bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error, const ImportControl& control = {});

@@ -17,7 +17,10 @@ QString atPlace(const SourceTable& table, const QString& rest);
 // Reads records as questions once the header has named the columns.
 class RecordConverter {
 public:
-    explicit RecordConverter(const SourceTable& table) : table_(table) {}
+    explicit RecordConverter(const SourceTable& table)
+        : table_(table)
+    {
+    }
 
     bool checkHeader(QString* error);
     // *blank: the record holds nothing and is no question.
@@ -25,8 +28,21 @@ public:
 
 private:
     enum Column {
-        Number, Group, Subjective, Type, Stem, Option1, Option2, Option3, Option4, Answer,
-        Drawn, Preset1, Preset2, Preset3, ColumnCount
+        Number,
+        Group,
+        Subjective,
+        Type,
+        Stem,
+        Option1,
+        Option2,
+        Option3,
+        Option4,
+        Answer,
+        Drawn,
+        Preset1,
+        Preset2,
+        Preset3,
+        ColumnCount
     };
 
     const SourceTable& table_;
@@ -38,5 +54,4 @@ private:
 // yet. Fails, saying why, for a file of no format the import reads.
 bool checkSourceFormat(const QString& path, FileFormat* format, QString* error);
 // Reads the file of that format into table, or into its sink.
-bool readSource(const QString& path, FileFormat format, const ReadOptions& options, SourceTable* table,
-                QString* error);
+bool readSource(const QString& path, FileFormat format, const ReadOptions& options, SourceTable* table, QString* error);

@@ -133,8 +133,7 @@ IsolatedLimits isolatedLimits(const QString& path, const ImportControl& control,
 {
     IsolatedLimits limits;
     const qint64 fileBytes = QFileInfo(path).size();
-    limits.deadlineMs = control.accessDeadline.count() > 0 ? control.accessDeadline.count()
-                                                           : (10 + (fileBytes >> 20)) * 1000;
+    limits.deadlineMs = control.accessDeadline.count() > 0 ? control.accessDeadline.count() : (10 + (fileBytes >> 20)) * 1000;
     limits.memory = control.childMemory > 0 ? control.childMemory : (256ll << 20) + memoryPerByte * fileBytes;
     return limits;
 }
@@ -376,8 +375,7 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
             cancelled = true;
             break;
         }
-        const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - started)
+        const qint64 elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
                                    .count();
         if (elapsed >= limits.deadlineMs) {
             late = true;
@@ -425,11 +423,10 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
     if (verdict != FrameVerdict::More && verdict != FrameVerdict::Garbled && (verdict != FrameVerdict::Done || clean))
         return endOf(verdict);
     const bool cpuLimit = WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)
-        && verdict == FrameVerdict::More;
+                       && verdict == FrameVerdict::More;
     const qint64 grown = qint64(guard.usage.ru_maxrss) * 1024 - rssAtFork;
-    const bool outOfMemory = (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus)
-        || diagnostics.contains("alloc") || diagnostics.contains("out of memory")
-        || (!clean && grown > limits.memory * 3 / 4);
+    const bool outOfMemory = (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus) || diagnostics.contains("alloc")
+                          || diagnostics.contains("out of memory") || (!clean && grown > limits.memory * 3 / 4);
     if (cpuLimit)
         return IsolatedEnd::TooSlow;
     if (outOfMemory)
@@ -439,8 +436,7 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
 
 #else
 
-IsolatedEnd runIsolated(const IsolatedLimits&, const ImportControl& control,
-                        const std::function<void(const FrameWriter&)>& child,
+IsolatedEnd runIsolated(const IsolatedLimits&, const ImportControl& control, const std::function<void(const FrameWriter&)>& child,
                         const std::function<FrameVerdict(quint8 type, QDataStream& in)>& frame)
 {
     FrameVerdict last = FrameVerdict::More;

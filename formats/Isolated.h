@@ -21,7 +21,10 @@ QDataStream& operator>>(QDataStream& in, SourceRecord& record);
 // The child's side: what it found goes to the parent as typed frames.
 class FrameWriter {
 public:
-    explicit FrameWriter(std::function<bool(const QByteArray&)> deliver) : deliver_(std::move(deliver)) {}
+    explicit FrameWriter(std::function<bool(const QByteArray&)> deliver)
+        : deliver_(std::move(deliver))
+    {
+    }
     // False when the frame could not be handed on (the parent stopped
     // listening); the reading should then stop.
     bool send(quint8 type, const std::function<void(QDataStream&)>& fill = {}) const;

@@ -62,8 +62,8 @@ QString timeValueText(const QString& value)
     const QRegularExpressionMatch m = duration.match(value.trimmed());
     if (!m.hasMatch())
         return value;
-    const qint64 seconds = qint64(std::llround(m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60
-                                               + m.captured(3).toDouble()));
+    const qint64 seconds = qint64(
+        std::llround(m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble()));
     return QStringLiteral("%1:%2:%3")
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
@@ -192,8 +192,8 @@ struct SheetReader {
             column += int(columns);
         }
         const bool blank = record.strayColumn < 0
-            && std::all_of(record.cells.begin(), record.cells.end(),
-                           [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty; });
+                        && std::all_of(record.cells.begin(), record.cells.end(),
+                                       [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty; });
         if (blank) {
             rowNumber += repeat;
             return true;
@@ -262,13 +262,13 @@ void forEachSheet(XmlScanner& xml, const std::function<SheetStep(int index)>& at
 
 QString brokenXml(const QString& filePath, const XmlScanner& xml)
 {
-    return damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+    return damaged(filePath,
+                   QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
 }
 
 } // namespace
 
-bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
-              QString* error)
+bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table, QString* error)
 {
     ZipPackage package(bytes);
     if (!package.open()) {

@@ -9,6 +9,5 @@
 
 // Reads one sheet into a table whose header is its first non-empty row;
 // the sheet is chosen as for .xlsx. filePath only names the file in messages.
-bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
-              QString* error);
+bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table, QString* error);
 bool readOdsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error);

@@ -10,8 +10,7 @@ class FileReaderModule : public QObject, public ReaderModule {
     Q_INTERFACES(ReaderModule)
 
 public:
-    bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error,
-                           const ImportControl& control) override
+    bool migrateAccessBank(const QString& mdbPath, const QString& dbPath, QString* error, const ImportControl& control) override
     {
         return ::migrateAccessBank(mdbPath, dbPath, error, control);
     }

@@ -11,8 +11,7 @@ namespace {
 QString where(const SourceTable& table)
 {
     const QString file = QFileInfo(table.filePath).absoluteFilePath();
-    return table.place.isEmpty() ? QStringLiteral("文件 %1").arg(file)
-                                 : QStringLiteral("文件 %1 的%2").arg(file, table.place);
+    return table.place.isEmpty() ? QStringLiteral("文件 %1").arg(file) : QStringLiteral("文件 %1 的%2").arg(file, table.place);
 }
 
 // A cell quoted in a one-line message: line breaks shown, long texts cut.
@@ -55,7 +54,8 @@ bool RecordConverter::checkHeader(QString* error)
             sourceIndex_[column] = i;
     }
     if (!anyName) {
-        *error = atPlace(table, QStringLiteral("没有表头行：第一行应写列名，例如 题号、组别、题干、答案。请补上表头后重新导入。"));
+        *error = atPlace(table,
+                         QStringLiteral("没有表头行：第一行应写列名，例如 题号、组别、题干、答案。请补上表头后重新导入。"));
         return false;
     }
     if (!unknown.isEmpty()) {

@@ -31,8 +31,7 @@ bool parseYesNo(const SourceCell& cell, bool* value)
         *value = false;
         return true;
     }
-    if (t == u"是" || t == u"1" || t.compare(u"TRUE", Qt::CaseInsensitive) == 0
-        || t.compare(u"Y", Qt::CaseInsensitive) == 0) {
+    if (t == u"是" || t == u"1" || t.compare(u"TRUE", Qt::CaseInsensitive) == 0 || t.compare(u"Y", Qt::CaseInsensitive) == 0) {
         *value = true;
         return true;
     }

@@ -22,7 +22,10 @@ constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 // and small streams kept in a mini stream with a FAT of its own.
 class CompoundFile {
 public:
-    explicit CompoundFile(const QByteArray& file) : file_(file) {}
+    explicit CompoundFile(const QByteArray& file)
+        : file_(file)
+    {
+    }
 
     bool open()
     {
@@ -74,7 +77,8 @@ public:
                 continue;
             const quint32 size = u32(directory_, at + 0x78);
             const quint32 start = u32(directory_, at + 0x74);
-            QByteArray data = size < cutoff_ ? chain(miniFat_, start, 64, &ministream_) : chain(fat_, start, sectorSize_, nullptr);
+            QByteArray data = size < cutoff_ ? chain(miniFat_, start, 64, &ministream_)
+                                             : chain(fat_, start, sectorSize_, nullptr);
             data.truncate(size);
             return data;
         }

@@ -134,8 +134,8 @@ bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* tab
             }
         }
         const bool blank = record.strayColumn < 0
-            && std::all_of(record.cells.begin(), record.cells.end(),
-                           [](const SourceCell& cell) { return cell.kind == SourceCell::Kind::Empty; });
+                        && std::all_of(record.cells.begin(), record.cells.end(),
+                                       [](const SourceCell& cell) { return cell.kind == SourceCell::Kind::Empty; });
         if (!blank && !table->addRecord(std::move(record)))
             return false;
     }
@@ -176,9 +176,7 @@ bool readXlsFile(const QString& path, const QString& sheet, SourceTable* table, 
                 headerSent = true;
                 return sendHeader(writer, read.place, read.header, 0);
             };
-            read.sink = [&](const SourceTable&, SourceRecord&& record) {
-                return sendHeaderOnce() && sendRecord(writer, record);
-            };
+            read.sink = [&](const SourceTable&, SourceRecord&& record) { return sendHeaderOnce() && sendRecord(writer, record); };
             QString why;
             if (!readWithLibrary(path, sheet, &read, &why))
                 sendFailure(writer, why);

@@ -27,7 +27,11 @@ QString damaged(const QString& path, const QString& detail)
 
 class Package {
 public:
-    Package(const QByteArray& bytes, const QString& path) : zip_(bytes), path_(path) {}
+    Package(const QByteArray& bytes, const QString& path)
+        : zip_(bytes)
+        , path_(path)
+    {
+    }
 
     bool open(QString* error)
     {
@@ -92,10 +96,7 @@ bool xmlFailed(const QXmlStreamReader& xml, const QString& path, const QString& 
 {
     if (!xml.hasError())
         return false;
-    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）")
-                               .arg(part)
-                               .arg(xml.lineNumber())
-                               .arg(xml.errorString()));
+    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
     return true;
 }
 
@@ -272,8 +273,7 @@ bool readStringItem(XmlScanner& xml, QString* text)
     }
 }
 
-bool readSharedStrings(Package& package, const QString& path, const QString& part, QStringList* strings,
-                       QString* error)
+bool readSharedStrings(Package& package, const QString& path, const QString& part, QStringList* strings, QString* error)
 {
     QByteArray bytes;
     if (!package.read(part, &bytes, error, true))
@@ -307,8 +307,7 @@ bool readSharedStrings(Package& package, const QString& path, const QString& par
 // For each cell style (the s attribute of a cell), whether its number
 // format shows a date or time. Styles are optional: without them no
 // number is a date.
-bool readCellDateKinds(Package& package, const QString& path, const QString& part, QList<DateKind>* kinds,
-                       QString* error)
+bool readCellDateKinds(Package& package, const QString& path, const QString& part, QList<DateKind>* kinds, QString* error)
 {
     QByteArray bytes;
     if (!package.read(part, &bytes, error, true))
@@ -377,8 +376,14 @@ class SheetRows {
 public:
     SheetRows(const QByteArray& bytes, const QString& filePath, const SheetEntry& sheet, const QStringList& shared,
               const QList<DateKind>& dateKinds, bool date1904, SourceTable* table, QString* error)
-        : xml_(bytes), filePath_(filePath), sheet_(sheet), shared_(shared), dateKinds_(dateKinds),
-          date1904_(date1904), table_(table), error_(error)
+        : xml_(bytes)
+        , filePath_(filePath)
+        , sheet_(sheet)
+        , shared_(shared)
+        , dateKinds_(dateKinds)
+        , date1904_(date1904)
+        , table_(table)
+        , error_(error)
     {
     }
 
@@ -442,9 +447,9 @@ private:
             return false;
 
         const bool blank = record.strayColumn < 0
-            && std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
-                   return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
-               });
+                        && std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
+                               return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
+                           });
         return blank || table_->addRecord(std::move(record));
     }
 
@@ -566,16 +571,14 @@ private:
 
 } // namespace
 
-bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
-               QString* error)
+bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table, QString* error)
 {
     Package package(bytes, filePath);
     QString workbookPart;
     QList<Relationship> relationships;
     QList<SheetEntry> sheets;
     bool date1904 = false;
-    if (!package.open(error)
-        || !readWorkbook(package, filePath, &workbookPart, &relationships, &sheets, error, &date1904))
+    if (!package.open(error) || !readWorkbook(package, filePath, &workbookPart, &relationships, &sheets, error, &date1904))
         return false;
 
     QStringList names;

@@ -11,6 +11,5 @@
 // Reads one sheet into a table whose header is its first non-empty row.
 // sheet empty: the sheet named 题库 if there is one, else the first sheet.
 // filePath only names the file in messages.
-bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table,
-               QString* error);
+bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table, QString* error);
 bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error);

@@ -19,8 +19,8 @@ struct Span {
 
 struct Event {
     XmlScanner::Token token;
-    Span name;               // start and end elements
-    Span text;               // text
+    Span name;                // start and end elements
+    Span text;                // text
     qsizetype attributes = 0; // index of the first attribute pair
     qsizetype attributeCount = 0;
 };
@@ -152,7 +152,8 @@ struct XmlScanner::State {
     }
 };
 
-XmlScanner::XmlScanner(const QByteArray& bytes) : state_(std::make_unique<State>())
+XmlScanner::XmlScanner(const QByteArray& bytes)
+    : state_(std::make_unique<State>())
 {
     State& s = *state_;
     s.bytes = bytes;

@@ -84,8 +84,8 @@ QString writeFailed(const QString& path, const char* why)
 
 } // namespace
 
-bool XlsxWriter::open(const QString& path, const QString& sheetName, const QStringList& header,
-                      const QList<double>& columnWidths, QString* error)
+bool XlsxWriter::open(const QString& path, const QString& sheetName, const QStringList& header, const QList<double>& columnWidths,
+                      QString* error)
 {
     state_ = std::make_unique<State>();
     State& s = *state_;
@@ -171,9 +171,9 @@ bool XlsxWriter::addRow(const QList<XlsxCell>& cells, QString* error)
     }
     if (rc != LXW_NO_ERROR) {
         *error = rc == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE
-            ? QStringLiteral("无法写入文件 %1：题目超过了工作表最多 1048575 道的行数。请导出为 .csv。")
-                  .arg(QFileInfo(s.path).absoluteFilePath())
-            : writeFailed(s.path, lxw_strerror(rc));
+                   ? QStringLiteral("无法写入文件 %1：题目超过了工作表最多 1048575 道的行数。请导出为 .csv。")
+                         .arg(QFileInfo(s.path).absoluteFilePath())
+                   : writeFailed(s.path, lxw_strerror(rc));
         return false;
     }
     ++s.row;

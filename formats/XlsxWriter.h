@@ -32,8 +32,8 @@ public:
 
     // Starts the workbook beside path with its header row; columnWidths in
     // characters, one per header column.
-    bool open(const QString& path, const QString& sheetName, const QStringList& header,
-              const QList<double>& columnWidths, QString* error);
+    bool open(const QString& path, const QString& sheetName, const QStringList& header, const QList<double>& columnWidths,
+              QString* error);
     // The next row, its height fitted to the lines its texts take when
     // wrapped at the column widths.
     bool addRow(const QList<XlsxCell>& cells, QString* error);

@@ -2,7 +2,10 @@
 
 #include <zip.h>
 
-ZipPackage::ZipPackage(const QByteArray& bytes) : bytes_(bytes) {}
+ZipPackage::ZipPackage(const QByteArray& bytes)
+    : bytes_(bytes)
+{
+}
 
 ZipPackage::~ZipPackage()
 {

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     // The sheet of the seed workbook; other names stop at the sheet list.
-    xlsFormulaResults(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)),
-                      QStringLiteral("presenter"));
+    xlsFormulaResults(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("presenter"));
     SourceTable table;
     QString error;
     QList<Question> rows;

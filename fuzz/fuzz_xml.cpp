@@ -14,10 +14,12 @@ QByteArray workbook(const QByteArray& sheet, const QByteArray& shared)
 {
     const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const QList<std::pair<QString, QByteArray>> parts = {
-        {"xl/workbook.xml", "<workbook xmlns:r=\"" + rels + "\"><sheets><sheet name=\"题库\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships><Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"" + rels + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<workbook xmlns:r=\"" + rels + "\"><sheets><sheet name=\"题库\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"" + rels
+                                           + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                             "<Relationship Id=\"rId2\" Type=\""
+                                           + rels + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml", sheet},
         {"xl/sharedStrings.xml", shared},
     };

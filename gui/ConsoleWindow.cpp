@@ -4,8 +4,8 @@
 #include "core/GroupListFile.h"
 #include "gui/ContestKeys.h"
 #include "gui/ControlTable.h"
-#include "gui/QuestionText.h"
 #include "gui/DataFolderLine.h"
+#include "gui/QuestionText.h"
 #include "gui/TimerPanel.h"
 
 #include <QComboBox>
@@ -200,7 +200,7 @@ void ConsoleWindow::updateButtons()
     const bool rolling = contest_.phase() == Contest::Phase::Rolling;
     drawButton_->setText(rolling ? QStringLiteral("停止（PageDown）") : QStringLiteral("开始抽题（PageDown）"));
     answerButton_->setText(contest_.answerShown() ? QStringLiteral("在大屏隐藏答案（PageUp）")
-                                             : QStringLiteral("在大屏显示答案（PageUp）"));
+                                                  : QStringLiteral("在大屏显示答案（PageUp）"));
     undoButton_->setEnabled(contest_.undoableDraw().has_value());
 }
 

@@ -85,8 +85,8 @@ void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
         contest.undoLastDraw();
 }
 
-void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo,
-                    Contest& contest, Notices& notices)
+void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo, Contest& contest,
+                    Notices& notices)
 {
     auto press = [&window](QKeySequence keys, QPushButton* button) {
         auto* shortcut = new QShortcut(keys, &window);

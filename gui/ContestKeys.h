@@ -45,8 +45,8 @@ std::optional<Preset> presetForKey(int keyCode);
 
 // The window-wide keys of one window: PageDown presses draw and PageUp
 // answer (a clicker's two keys), Ctrl+Z undoes the last draw.
-void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo,
-                    Contest& contest, Notices& notices);
+void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo, Contest& contest,
+                    Notices& notices);
 
 // Asks "撤销上一次抽题：第N题（组别）？" with 确定 as the default and undoes the
 // draw when the presenter confirms. Nothing to undo (none this run, or the

@@ -53,8 +53,7 @@ void ContestWindows::openConsole()
         console_ = new ConsoleWindow(contest_, audience_->groups(), notices_);
         connect(console_, &ConsoleWindow::settingsRequested, this, &ContestWindows::openSettings);
         // F11 in the console is meant for the stage, not for the presenter's own window.
-        connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(),
-                &MainWindow::toggleFullScreen);
+        connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
         connect(&console_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
         if (timer_)
             console_->showTimer(*timer_);

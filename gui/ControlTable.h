@@ -11,8 +11,7 @@
 
 // Gives control its object name and hands it back, so that a control can be
 // created, named and stored in one line.
-template <typename Control>
-Control* named(Control* control, const char16_t* name)
+template <typename Control> Control* named(Control* control, const char16_t* name)
 {
     control->setObjectName(QString::fromUtf16(name));
     return control;

@@ -25,7 +25,6 @@ DataFolderLine makeDataFolderLine(const QString& folder, QWidget* parent)
     // and the folder is opened with the mouse.
     button->setFocusPolicy(Qt::NoFocus);
     button->setFont(small);
-    QObject::connect(button, &QPushButton::clicked, parent,
-                     [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+    QObject::connect(button, &QPushButton::clicked, parent, [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     return {label, button};
 }

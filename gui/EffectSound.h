@@ -14,7 +14,6 @@
 class Notices;
 class QSoundEffect;
 
-
 class EffectSound : public TimerSound {
 public:
     // noticeParent: the window the notice box opens over.

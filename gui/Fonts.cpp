@@ -42,4 +42,3 @@ int fontPoints(const QWidget* widget)
 {
     return pixelsToPoints(widget->font().pixelSize());
 }
-

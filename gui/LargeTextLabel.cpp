@@ -90,7 +90,7 @@ private:
 };
 
 struct GlyphImage {
-    QImage image; // premultiplied, in the text's colour
+    QImage image;  // premultiplied, in the text's colour
     QPoint offset; // of its top left from the glyph's origin
 };
 
@@ -176,16 +176,14 @@ void LargeTextLabel::paintEvent(QPaintEvent* event)
     // A frame, a style sheet, rich text, or a screen that scales pixels
     // (whose glyphs would have to be made at its own resolution) is QLabel's
     // to draw.
-    if (font().pixelSize() <= kLargestCachedByQt || textFormat() != Qt::PlainText || frameWidth() != 0
-        || margin() != 0 || indent() > 0 || !styleSheet().isEmpty() || devicePixelRatioF() != 1.0
-        || text().isEmpty()) {
+    if (font().pixelSize() <= kLargestCachedByQt || textFormat() != Qt::PlainText || frameWidth() != 0 || margin() != 0
+        || indent() > 0 || !styleSheet().isEmpty() || devicePixelRatioF() != 1.0 || text().isEmpty()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
-    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment()))
-        | (wordWrap() ? int(Qt::TextWordWrap) : 0)
-        | (layoutDirection() == Qt::LeftToRight ? int(Qt::TextForceLeftToRight) : int(Qt::TextForceRightToLeft));
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) | (wordWrap() ? int(Qt::TextWordWrap) : 0)
+                    | (layoutDirection() == Qt::LeftToRight ? int(Qt::TextForceLeftToRight) : int(Qt::TextForceRightToLeft));
     const QColor colour = isEnabled() ? palette().color(QPalette::Active, foregroundRole())
                                       : palette().color(QPalette::Disabled, foregroundRole());
     drawTextFromGlyphImages(painter, contentsRect(), flags, text(), font(), colour);

@@ -7,8 +7,8 @@
 #include "gui/ContestKeys.h"
 #include "gui/ControlTable.h"
 #include "gui/FitText.h"
-#include "gui/LargeTextLabel.h"
 #include "gui/Fonts.h"
+#include "gui/LargeTextLabel.h"
 #include "gui/Notices.h"
 #include "gui/PictureBox.h"
 #include "gui/QuestionText.h"
@@ -17,25 +17,25 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QImageReader>
 #include <QCloseEvent>
-#include <QScreen>
-#include <QWindow>
 #include <QComboBox>
 #include <QFile>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include <variant>
 
 namespace {
 
 // Each control's member; its type is the kind of control it is.
-using ControlMember = std::variant<PictureBox* MainWindow::*, QLabel* MainWindow::*, QComboBox* MainWindow::*,
-                                   QPushButton* MainWindow::*>;
+using ControlMember =
+    std::variant<PictureBox * MainWindow::*, QLabel * MainWindow::*, QComboBox * MainWindow::*, QPushButton * MainWindow::*>;
 
 // One row per visible control.
 struct ControlRow {
@@ -85,9 +85,8 @@ QPushButton* newControl(QPushButton*, const QString& text, QWidget* parent)
 
 QWidget* buildControl(const ControlRow& row, MainWindow& window)
 {
-    QWidget* widget = makeControl(window, row.member, row.name, [&](auto* kind) {
-        return newControl(kind, QString::fromUtf16(row.text), &window);
-    });
+    QWidget* widget = makeControl(window, row.member, row.name,
+                                  [&](auto* kind) { return newControl(kind, QString::fromUtf16(row.text), &window); });
     if (row.points) {
         const QString face = row.face ? QString::fromUtf16(row.face) : QApplication::font().family();
         widget->setFont(chineseFont(face, row.points));
@@ -200,9 +199,9 @@ void MainWindow::buildControls()
     answerBox_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     answerBox_->setWordWrap(false);
     // The white frame lies inside the box's edge, so its size stays the box's size.
-    answerBox_->setStyleSheet(QStringLiteral(
-        "QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
-        " border: %1px solid rgb(255, 255, 255); }").arg(kAnswerFrame));
+    answerBox_->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
+                                             " border: %1px solid rgb(255, 255, 255); }")
+                                  .arg(kAnswerFrame));
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (label == answerBox_ || label == headerPicture_)
             continue;
@@ -221,7 +220,6 @@ void MainWindow::buildControls()
 
     setTabOrder(groupChooser_, drawButton_);
     setTabOrder(drawButton_, answerButton_);
-
 }
 
 QPixmap MainWindow::backgroundPicture() const
@@ -385,8 +383,8 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     QLabel& answer = *answerBox_;
     const bool subjective = question.subjective;
     const QString kind = subjective ? QStringLiteral("2") : QStringLiteral("1");
-    const QList<int> sizes = readDisplaySizes(paths_.displaySettingsFile(),
-                                              {kind + QStringLiteral("w"), kind + QStringLiteral("h"), kind + QStringLiteral("a")});
+    const QList<int> sizes = readDisplaySizes(
+        paths_.displaySettingsFile(), {kind + QStringLiteral("w"), kind + QStringLiteral("h"), kind + QStringLiteral("a")});
     const int w = sizes[0];
     const int h = sizes[1];
     answer.setAlignment(Qt::AlignHCenter | (subjective ? Qt::AlignTop : Qt::AlignVCenter));
@@ -430,9 +428,9 @@ void MainWindow::applyScale(const SceneScale& scale)
         it.key()->setGeometry(scale_.map(it.value()));
     for (auto it = scenePixels_.cbegin(); it != scenePixels_.cend(); ++it)
         setScenePixels(it.key(), it.value());
-    answerBox_->setStyleSheet(QStringLiteral(
-        "QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
-        " border: %1px solid rgb(255, 255, 255); }").arg(scale_.length(kAnswerFrame)));
+    answerBox_->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
+                                             " border: %1px solid rgb(255, 255, 255); }")
+                                  .arg(scale_.length(kAnswerFrame)));
     fitTexts();
 }
 
@@ -450,7 +448,7 @@ void MainWindow::fitTexts()
                                 .arg(flags)
                                 .arg(largest)
                                 .arg(smallest)
-            + QLatin1Char('|') + label->text();
+                          + QLatin1Char('|') + label->text();
         FittedText& fitted = fittedTexts_[label];
         if (fitted.key != key) {
             fitted.key = key;

@@ -31,8 +31,7 @@ void showProgress(QProgressDialog& dialog, const QString& source, qint64 done, q
 
 } // namespace
 
-bool migrateWithProgress(QWidget* parent, const QString& mdbPath, const QString& dbPath, QString* error,
-                         bool* cancelled)
+bool migrateWithProgress(QWidget* parent, const QString& mdbPath, const QString& dbPath, QString* error, bool* cancelled)
 {
     ReaderModule* readers = readersForMigration(mdbPath, error);
     if (!readers) {
@@ -59,8 +58,7 @@ bool migrateWithProgress(QWidget* parent, const QString& mdbPath, const QString&
     control.progress = [&dialog, source](qint64 done, qint64 total) {
         // Told on the worker thread; the window is updated on its own.
         QMetaObject::invokeMethod(
-            &dialog, [&dialog, source, done, total] { showProgress(dialog, source, done, total); },
-            Qt::QueuedConnection);
+            &dialog, [&dialog, source, done, total] { showProgress(dialog, source, done, total); }, Qt::QueuedConnection);
     };
     QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&cancel] { cancel = true; });
 

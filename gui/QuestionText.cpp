@@ -18,8 +18,8 @@ QString optionLine(const QString& letter, const QString& option)
 QString composeStemText(const Question& question)
 {
     return question.stem + QStringLiteral("\r\n\r\n") + optionLine(QStringLiteral("A"), question.options[0])
-        + optionLine(QStringLiteral("B"), question.options[1]) + optionLine(QStringLiteral("C"), question.options[2])
-        + optionLine(QStringLiteral("D"), question.options[3]);
+         + optionLine(QStringLiteral("B"), question.options[1]) + optionLine(QStringLiteral("C"), question.options[2])
+         + optionLine(QStringLiteral("D"), question.options[3]);
 }
 
 QString shownLines(QString text)

@@ -24,8 +24,7 @@ namespace {
 
 using W = SettingsWindow;
 // Each control's member; its type is the kind of control it is.
-using ControlMember = std::variant<QLabel* W::*, QGroupBox* W::*, QPlainTextEdit* W::*, QLineEdit* W::*,
-                                   QPushButton* W::*>;
+using ControlMember = std::variant<QLabel * W::*, QGroupBox * W::*, QPlainTextEdit * W::*, QLineEdit * W::*, QPushButton * W::*>;
 
 // One row per control; a control inside a group box is placed relative to it.
 struct ControlRow {
@@ -107,9 +106,8 @@ QPushButton* newControl(QPushButton*, const ControlRow&, const QString& text, QW
 void buildControl(const ControlRow& row, SettingsWindow& window)
 {
     QWidget* parent = row.parent ? static_cast<QWidget*>(window.*row.parent) : &window;
-    QWidget* widget = makeControl(window, row.member, row.name, [&](auto* kind) {
-        return newControl(kind, row, QString::fromUtf16(row.text), parent);
-    });
+    QWidget* widget = makeControl(window, row.member, row.name,
+                                  [&](auto* kind) { return newControl(kind, row, QString::fromUtf16(row.text), parent); });
     widget->setGeometry(row.left, row.top, row.width, row.height);
 }
 
@@ -118,9 +116,12 @@ QString sizeBoxName(const QString& key)
 {
     if (key == QLatin1String("q"))
         return QStringLiteral("题干字号");
-    const QString area = key.startsWith(QLatin1Char('1')) ? QStringLiteral("客观题型答案区域") : QStringLiteral("主观题型答案区域");
+    const QString area = key.startsWith(QLatin1Char('1')) ? QStringLiteral("客观题型答案区域")
+                                                          : QStringLiteral("主观题型答案区域");
     const QChar which = key.at(1);
-    const QString size = which == QLatin1Char('w') ? QStringLiteral("宽") : which == QLatin1Char('h') ? QStringLiteral("高") : QStringLiteral("字号");
+    const QString size = which == QLatin1Char('w') ? QStringLiteral("宽")
+                       : which == QLatin1Char('h') ? QStringLiteral("高")
+                                                   : QStringLiteral("字号");
     return area + QStringLiteral("的") + size;
 }
 
@@ -239,7 +240,7 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event)
 
 QLineEdit* SettingsWindow::sizeBox(const char* key) const
 {
-    static const std::pair<const char*, QLineEdit* W::*> kBoxes[] = {
+    static const std::pair<const char*, QLineEdit * W::*> kBoxes[] = {
         {"q", &W::stemSizeEdit_},        {"1w", &W::objectiveWidthEdit_},  {"1h", &W::objectiveHeightEdit_},
         {"1a", &W::objectiveSizeEdit_},  {"2w", &W::subjectiveWidthEdit_}, {"2h", &W::subjectiveHeightEdit_},
         {"2a", &W::subjectiveSizeEdit_},
@@ -255,8 +256,7 @@ QLineEdit* SettingsWindow::sizeBox(const char* key) const
 void SettingsWindow::loadFiles()
 {
     setGroupListText(readGroupListFile(paths_.groupListFile()).text);
-    for (const char* key : kReadOrder)
-    {
+    for (const char* key : kReadOrder) {
         QLineEdit* box = sizeBox(key);
         box->setText(readDisplaySettingText(paths_.displaySettingsFile(), QString::fromLatin1(key)));
         loadedSizes_.insert(box, box->text());

@@ -234,8 +234,8 @@ void TestAnswerTimer::readsSettings_data()
     QTest::newRow("absurd times are capped") << QByteArray("[timer]\n1t=99999999999\n2t=3601\n") << settingsOf(3600, 3600);
     QTest::newRow("sound=0 silences") << QByteArray("[timer]\n1t=30\nsound=0\n") << settingsOf(30, 0, false, true);
     QTest::newRow("empty sound: the program's own") << QByteArray("[timer]\n1t=30\nsound=\n") << settingsOf(30, 0);
-    QTest::newRow("relative sound beside the program")
-        << QByteArray("[timer]\nsound=data/../铃声/锣.wav\n") << settingsOf(0, 0, false, false, QStringLiteral("/程序/铃声/锣.wav"));
+    QTest::newRow("relative sound beside the program") << QByteArray("[timer]\nsound=data/../铃声/锣.wav\n")
+                                                       << settingsOf(0, 0, false, false, QStringLiteral("/程序/铃声/锣.wav"));
     QTest::newRow("absolute sound") << QByteArray("[timer]\nsound=/home/主持人/ding.wav\n")
                                     << settingsOf(0, 0, false, false, QStringLiteral("/home/主持人/ding.wav"));
     QTest::newRow("GBK file") << (QByteArray("[timer]\r\n1t=20\r\nsound=") + QByteArray("\xC1\xE5.wav") /* 铃 */ + "\r\n")
@@ -262,14 +262,15 @@ void TestAnswerTimer::writesSettingsKeepingOtherBytes_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<TimerSettings>("settings");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("same values: only the missing key added") << kShipped << settingsOf(30, 60) << QByteArray(kShipped + "sound=\r\n");
+    QTest::newRow("same values: only the missing key added")
+        << kShipped << settingsOf(30, 60) << QByteArray(kShipped + "sound=\r\n");
     QTest::newRow("changed values in place")
         << QByteArray("[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=30\r\n2t=60\r\nauto=0\r\nsound=0\r\n[other]\r\nx=1\r\n")
         << settingsOf(10, 90, true, false, QStringLiteral("/a/b.wav"))
-        << QByteArray("[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=10\r\n2t=90\r\nauto=1\r\nsound=/a/b.wav\r\n[other]\r\nx=1\r\n");
-    QTest::newRow("section added at the end, LF kept")
-        << QByteArray("[myset]\nq=24") << settingsOf(30, 60, false, true)
-        << QByteArray("[myset]\nq=24\n[timer]\n1t=30\n2t=60\nauto=0\nsound=0\n");
+        << QByteArray(
+               "[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=10\r\n2t=90\r\nauto=1\r\nsound=/a/b.wav\r\n[other]\r\nx=1\r\n");
+    QTest::newRow("section added at the end, LF kept") << QByteArray("[myset]\nq=24") << settingsOf(30, 60, false, true)
+                                                       << QByteArray("[myset]\nq=24\n[timer]\n1t=30\n2t=60\nauto=0\nsound=0\n");
 }
 
 void TestAnswerTimer::writesSettingsKeepingOtherBytes()

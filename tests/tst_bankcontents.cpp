@@ -56,10 +56,8 @@ void TestBankContents::groupsInImportOrderWithCounts_data()
     QTest::newRow("empty bank") << QList<QuestionValues>{} << QStringList{};
     // 乙 comes first in the file though 甲 sorts first; a later 乙 does not move it.
     QTest::newRow("order of the first question, not of the name")
-        << QList<QuestionValues>{q("乙"), q("甲", 1), q("乙", 1), q("甲"), q("丙")}
-        << QStringList{"乙 2/1", "甲 2/1", "丙 1/1"};
-    QTest::newRow("every question drawn") << QList<QuestionValues>{q("必答题", 1), q("必答题", 1)}
-                                          << QStringList{"必答题 2/0"};
+        << QList<QuestionValues>{q("乙"), q("甲", 1), q("乙", 1), q("甲"), q("丙")} << QStringList{"乙 2/1", "甲 2/1", "丙 1/1"};
+    QTest::newRow("every question drawn") << QList<QuestionValues>{q("必答题", 1), q("必答题", 1)} << QStringList{"必答题 2/0"};
     QTest::newRow("questions without a group are a group of their own")
         << QList<QuestionValues>{q("必答题"), q(""), q("", 1)} << QStringList{"必答题 1/1", " 2/1"};
     QTest::newRow("names that differ only in case or a space")
@@ -116,10 +114,8 @@ void TestBankContents::groupsMissingFromList_data()
     QTest::newRow("a listed group with no questions is not missing")
         << QStringList{"甲"} << QStringList{"甲", "丁"} << QStringList{};
     QTest::newRow("no list at all") << QStringList{"甲", "乙"} << QStringList{} << QStringList{"甲", "乙"};
-    QTest::newRow("questions without a group are never reported")
-        << QStringList{"", "甲"} << QStringList{} << QStringList{"甲"};
-    QTest::newRow("a listed name with a space is another group")
-        << QStringList{"甲"} << QStringList{"甲 "} << QStringList{"甲"};
+    QTest::newRow("questions without a group are never reported") << QStringList{"", "甲"} << QStringList{} << QStringList{"甲"};
+    QTest::newRow("a listed name with a space is another group") << QStringList{"甲"} << QStringList{"甲 "} << QStringList{"甲"};
 }
 
 void TestBankContents::groupsMissingFromList()

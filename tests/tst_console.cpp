@@ -48,11 +48,7 @@ struct Venue {
     }
     MainWindow& audience() { return *program->window; }
     Contest& contest() { return program->contest; }
-    template <typename T>
-    T* control(QWidget* window, const char* name)
-    {
-        return window->findChild<T*>(QString::fromUtf8(name));
-    }
+    template <typename T> T* control(QWidget* window, const char* name) { return window->findChild<T*>(QString::fromUtf8(name)); }
     QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
 };
 

@@ -30,7 +30,7 @@ bool onSqlcipher4()
 
 int modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -38,8 +38,7 @@ void makeBank(const QString& path, const QStringList& rows, bool writeAheadLog =
 {
     DatabaseConnection connection;
     QString error;
-    QVERIFY2(connection.open(path, kPassword, &error, DatabaseConnection::OpenMode::CreateIfMissing),
-             qPrintable(error));
+    QVERIFY2(connection.open(path, kPassword, &error, DatabaseConnection::OpenMode::CreateIfMissing), qPrintable(error));
     QVERIFY2(connection.exec("CREATE TABLE t (x TEXT)", &error), qPrintable(error));
     if (writeAheadLog)
         QVERIFY(connection.useWriteAheadLog());
@@ -111,8 +110,7 @@ void TestDatabase::newBankAndItsLogsArePrivate()
     const QString bank = dir.filePath(QStringLiteral("数据库.db"));
     DatabaseConnection connection;
     QString error;
-    QVERIFY2(connection.open(bank, kPassword, &error, DatabaseConnection::OpenMode::CreateIfMissing),
-             qPrintable(error));
+    QVERIFY2(connection.open(bank, kPassword, &error, DatabaseConnection::OpenMode::CreateIfMissing), qPrintable(error));
     QVERIFY(connection.exec("CREATE TABLE t (x)", &error));
     QVERIFY(connection.useWriteAheadLog());
     QVERIFY(connection.exec("INSERT INTO t VALUES (1)", &error));
@@ -278,8 +276,7 @@ void TestDatabase::banksOfEitherLayout_data()
     QTest::addColumn<bool>("opensOn3");
     QTest::addColumn<int>("format");
     QTest::newRow("made by SQLCipher 3.4.1") << "sqlcipher3.db" << true << int(CipherFormat::Compatible);
-    QTest::newRow("made by SQLCipher 4 in its own layout") << "sqlcipher4-layout.db" << false
-                                                           << int(CipherFormat::Sqlcipher4);
+    QTest::newRow("made by SQLCipher 4 in its own layout") << "sqlcipher4-layout.db" << false << int(CipherFormat::Sqlcipher4);
 }
 
 void TestDatabase::banksOfEitherLayout()

@@ -46,8 +46,12 @@ struct Layout {
     {
         if (portable)
             QDir().mkpath(at(QStringLiteral("program/data")));
-        return {at(QStringLiteral("program")), at(QStringLiteral("current")), option, environment,
-                at(QStringLiteral("user/quizdraw")), kShipped};
+        return {at(QStringLiteral("program")),
+                at(QStringLiteral("current")),
+                option,
+                environment,
+                at(QStringLiteral("user/quizdraw")),
+                kShipped};
     }
 };
 
@@ -104,19 +108,27 @@ void TestDataFolder::choice_data()
     const int option = int(DataFolderReason::Option);
     const int environment = int(DataFolderReason::Environment);
     QTest::newRow("portable: bank from the current directory, the rest beside the program")
-        << true << "" << "" << portable << "current/data/数据库.db" << "program/data/组别列表.txt";
-    QTest::newRow("installed: everything in the user's folder")
-        << false << "" << "" << installed << "user/quizdraw/数据库.db" << "user/quizdraw/组别列表.txt";
-    QTest::newRow("QUIZDRAW_DATA over installed") << false << "" << "@stick" << environment << "stick/数据库.db"
+        << true << ""
+        << "" << portable << "current/data/数据库.db"
+        << "program/data/组别列表.txt";
+    QTest::newRow("installed: everything in the user's folder") << false << ""
+                                                                << "" << installed << "user/quizdraw/数据库.db"
+                                                                << "user/quizdraw/组别列表.txt";
+    QTest::newRow("QUIZDRAW_DATA over installed") << false << ""
+                                                  << "@stick" << environment << "stick/数据库.db"
                                                   << "stick/组别列表.txt";
-    QTest::newRow("QUIZDRAW_DATA over portable") << true << "" << "@stick" << environment << "stick/数据库.db"
+    QTest::newRow("QUIZDRAW_DATA over portable") << true << ""
+                                                 << "@stick" << environment << "stick/数据库.db"
                                                  << "stick/组别列表.txt";
-    QTest::newRow("--data over portable") << true << "@stick" << "" << option << "stick/数据库.db"
+    QTest::newRow("--data over portable") << true << "@stick"
+                                          << "" << option << "stick/数据库.db"
                                           << "stick/组别列表.txt";
-    QTest::newRow("--data over QUIZDRAW_DATA") << false << "@stick" << "@other" << option << "stick/数据库.db"
+    QTest::newRow("--data over QUIZDRAW_DATA") << false << "@stick"
+                                               << "@other" << option << "stick/数据库.db"
                                                << "stick/组别列表.txt";
-    QTest::newRow("relative --data starts at the current directory")
-        << false << "../stick/" << "" << option << "stick/数据库.db" << "stick/组别列表.txt";
+    QTest::newRow("relative --data starts at the current directory") << false << "../stick/"
+                                                                     << "" << option << "stick/数据库.db"
+                                                                     << "stick/组别列表.txt";
 }
 
 void TestDataFolder::choice()
@@ -146,8 +158,10 @@ void TestDataFolder::userLocation_data()
     QTest::addColumn<QString>("xdgDataHome"); // relative to the temporary folder; empty: unset
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("XDG_DATA_HOME") << "xdg" << "xdg/quizdraw";
-    QTest::newRow("default under HOME") << "" << "home/.local/share/quizdraw";
+    QTest::newRow("XDG_DATA_HOME") << "xdg"
+                                   << "xdg/quizdraw";
+    QTest::newRow("default under HOME") << ""
+                                        << "home/.local/share/quizdraw";
 }
 
 void TestDataFolder::userLocation()
@@ -210,8 +224,7 @@ void TestDataFolder::firstStartKeepsWhatIsThere()
     QVERIFY2(openDataFolder(data, &error, &notice), qPrintable(error));
     QVERIFY2(notice.isEmpty(), qPrintable(notice));
 
-    QCOMPARE(readAll(data.paths.groupListFile()),
-             ownGroupList ? own : readAll(kShipped + QStringLiteral("/data/组别列表.txt")));
+    QCOMPARE(readAll(data.paths.groupListFile()), ownGroupList ? own : readAll(kShipped + QStringLiteral("/data/组别列表.txt")));
     QCOMPARE(readAll(data.paths.displaySettingsFile()),
              ownSettings ? own : readAll(kShipped + QStringLiteral("/data/字号大小.ini")));
     if (ownBank)
@@ -252,11 +265,21 @@ void TestDataFolder::unusableFolder_data()
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QString>("readOnly"); // a folder made read-only first; empty: none
 
-    QTest::newRow("--data folder missing") << "missing" << "" << "";
-    QTest::newRow("QUIZDRAW_DATA folder missing") << "" << "missing" << "";
-    QTest::newRow("--data folder read-only") << "stick" << "" << "stick";
-    QTest::newRow("QUIZDRAW_DATA folder read-only") << "" << "stick" << "stick";
-    QTest::newRow("installed folder cannot be made") << "" << "" << "user";
+    QTest::newRow("--data folder missing") << "missing"
+                                           << ""
+                                           << "";
+    QTest::newRow("QUIZDRAW_DATA folder missing") << ""
+                                                  << "missing"
+                                                  << "";
+    QTest::newRow("--data folder read-only") << "stick"
+                                             << ""
+                                             << "stick";
+    QTest::newRow("QUIZDRAW_DATA folder read-only") << ""
+                                                    << "stick"
+                                                    << "stick";
+    QTest::newRow("installed folder cannot be made") << ""
+                                                     << ""
+                                                     << "user";
 }
 
 void TestDataFolder::unusableFolder()

@@ -57,16 +57,24 @@ void TestDisplaySettings::reads_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("windows file: BOM, CRLF") << QByteArray("\xEF\xBB\xBF[myset]\r\nq=30\r\n1w=400\r\n") << "1w" << "400";
-    QTest::newRow("blanks around the equals sign") << QByteArray("[myset]\nq = 30 \n") << "q" << "30";
-    QTest::newRow("section and key in other case") << QByteArray("[MySet]\r\nQ=28\r\n") << "q" << "28";
-    QTest::newRow("key of another section ignored") << QByteArray("[other]\r\nq=99\r\n[myset]\r\nq=20\r\n") << "q" << "20";
-    QTest::newRow("key only in another section") << QByteArray("[other]\r\nq=99\r\n[myset]\r\n1a=20\r\n") << "q" << "";
-    QTest::newRow("comment line is not a key") << QByteArray("[myset]\r\n;q=10\r\nq=12\r\n") << "q" << "12";
-    QTest::newRow("empty value") << QByteArray("[myset]\r\n2h=\r\n") << "2h" << "";
-    QTest::newRow("GBK value")
-        << (QByteArray("[myset]\r\nq=") + QByteArray("\xB6\xFE\xCA\xAE") /* 二十 */ + "\r\n") << "q" << QStringLiteral("二十");
-    QTest::newRow("no file") << QByteArray() << "q" << "";
+    QTest::newRow("windows file: BOM, CRLF") << QByteArray("\xEF\xBB\xBF[myset]\r\nq=30\r\n1w=400\r\n") << "1w"
+                                             << "400";
+    QTest::newRow("blanks around the equals sign") << QByteArray("[myset]\nq = 30 \n") << "q"
+                                                   << "30";
+    QTest::newRow("section and key in other case") << QByteArray("[MySet]\r\nQ=28\r\n") << "q"
+                                                   << "28";
+    QTest::newRow("key of another section ignored") << QByteArray("[other]\r\nq=99\r\n[myset]\r\nq=20\r\n") << "q"
+                                                    << "20";
+    QTest::newRow("key only in another section") << QByteArray("[other]\r\nq=99\r\n[myset]\r\n1a=20\r\n") << "q"
+                                                 << "";
+    QTest::newRow("comment line is not a key") << QByteArray("[myset]\r\n;q=10\r\nq=12\r\n") << "q"
+                                               << "12";
+    QTest::newRow("empty value") << QByteArray("[myset]\r\n2h=\r\n") << "2h"
+                                 << "";
+    QTest::newRow("GBK value") << (QByteArray("[myset]\r\nq=") + QByteArray("\xB6\xFE\xCA\xAE") /* 二十 */ + "\r\n") << "q"
+                               << QStringLiteral("二十");
+    QTest::newRow("no file") << QByteArray() << "q"
+                             << "";
 }
 
 void TestDisplaySettings::reads()
@@ -86,20 +94,26 @@ void TestDisplaySettings::writeKeepsOtherBytes_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
-    const QByteArray windows = "\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=300\r\n\r\n[tail]\r\nx=y";
+    const QByteArray windows =
+        "\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=300\r\n\r\n[tail]\r\nx=y";
     QTest::newRow("change a key, keep comments, other sections, blank lines, BOM")
-        << windows << "1w" << "512"
-        << QByteArray("\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=512\r\n\r\n[tail]\r\nx=y");
+        << windows << "1w"
+        << "512"
+        << QByteArray(
+               "\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=512\r\n\r\n[tail]\r\nx=y");
     QTest::newRow("add a key after the section's last line")
-        << windows << "2h" << "260"
-        << QByteArray("\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=300\r\n2h=260\r\n\r\n[tail]\r\nx=y");
-    QTest::newRow("add the section to a file without a final line break")
-        << QByteArray("[other]\nx=1") << "q" << "24" << QByteArray("[other]\nx=1\n[myset]\nq=24\n");
-    QTest::newRow("empty value stored") << QByteArray("[myset]\r\nq=24\r\n") << "q" << "" << QByteArray("[myset]\r\nq=\r\n");
-    QTest::newRow("non-number stored unchanged")
-        << QByteArray("[myset]\r\nq=24\r\n") << "q" << "大号" << (QByteArray("[myset]\r\nq=") + "\xB4\xF3\xBA\xC5" + "\r\n");
-    QTest::newRow("last line without line break")
-        << QByteArray("[myset]\r\nq=24") << "q" << "30" << QByteArray("[myset]\r\nq=30");
+        << windows << "2h"
+        << "260"
+        << QByteArray(
+               "\xEF\xBB\xBF; \xCF\xD4\xCA\xBE\xC9\xE8\xD6\xC3\r\n[other]\r\nq=1\r\n\r\n[myset]\r\nq=24\r\n1w=300\r\n2h=260\r\n\r\n[tail]\r\nx=y");
+    QTest::newRow("add the section to a file without a final line break") << QByteArray("[other]\nx=1") << "q"
+                                                                          << "24" << QByteArray("[other]\nx=1\n[myset]\nq=24\n");
+    QTest::newRow("empty value stored") << QByteArray("[myset]\r\nq=24\r\n") << "q"
+                                        << "" << QByteArray("[myset]\r\nq=\r\n");
+    QTest::newRow("non-number stored unchanged") << QByteArray("[myset]\r\nq=24\r\n") << "q"
+                                                 << "大号" << (QByteArray("[myset]\r\nq=") + "\xB4\xF3\xBA\xC5" + "\r\n");
+    QTest::newRow("last line without line break") << QByteArray("[myset]\r\nq=24") << "q"
+                                                  << "30" << QByteArray("[myset]\r\nq=30");
 }
 
 void TestDisplaySettings::writeKeepsOtherBytes()
@@ -131,7 +145,7 @@ void TestDisplaySettings::writeCreatesFileAndSection()
 
 void TestDisplaySettings::manyValuesInOneRewrite_data()
 {
-    QTest::addColumn<QByteArray>("before"); // a null array: no file
+    QTest::addColumn<QByteArray>("before");  // a null array: no file
     QTest::addColumn<QStringList>("values"); // key, value, key, value, ...
     QTest::addColumn<QByteArray>("after");
 
@@ -142,8 +156,7 @@ void TestDisplaySettings::manyValuesInOneRewrite_data()
         << QByteArray("[myset]\r\nq=24\r\n2w=5\r\n\r\n[tail]\r\nx=y") << QStringList{"q", "1", "1a", "2", "2w", "3"}
         << QByteArray("[myset]\r\nq=1\r\n2w=3\r\n1a=2\r\n\r\n[tail]\r\nx=y");
     QTest::newRow("section added once to a file without a final line break")
-        << QByteArray("[other]\nx=1") << QStringList{"q", "24", "1a", "7"}
-        << QByteArray("[other]\nx=1\n[myset]\nq=24\n1a=7\n");
+        << QByteArray("[other]\nx=1") << QStringList{"q", "24", "1a", "7"} << QByteArray("[other]\nx=1\n[myset]\nq=24\n1a=7\n");
     QTest::newRow("the same key twice: the later value stays")
         << QByteArray("[myset]\r\nq=24\r\n") << QStringList{"q", "1", "q", "2"} << QByteArray("[myset]\r\nq=2\r\n");
     QTest::newRow("a line break typed into a value starts no line")

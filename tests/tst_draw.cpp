@@ -176,12 +176,18 @@ void TestDraw::presetKeys_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<int>("preset");
-    QTest::newRow("A then S leaves S") << "按钮抽题" << "AS" << int(Preset::Two);
-    QTest::newRow("A then F leaves none") << "组合框1" << "AF" << int(Preset::None);
-    QTest::newRow("lower-case a") << "按钮答案" << "a" << int(Preset::One);
-    QTest::newRow("D on the chooser") << "组合框1" << "d" << int(Preset::Three);
-    QTest::newRow("other keys do nothing") << "按钮抽题" << "GZ1" << int(Preset::None);
-    QTest::newRow("keys on the window itself") << "主窗口" << "A" << int(Preset::None);
+    QTest::newRow("A then S leaves S") << "按钮抽题"
+                                       << "AS" << int(Preset::Two);
+    QTest::newRow("A then F leaves none") << "组合框1"
+                                          << "AF" << int(Preset::None);
+    QTest::newRow("lower-case a") << "按钮答案"
+                                  << "a" << int(Preset::One);
+    QTest::newRow("D on the chooser") << "组合框1"
+                                      << "d" << int(Preset::Three);
+    QTest::newRow("other keys do nothing") << "按钮抽题"
+                                           << "GZ1" << int(Preset::None);
+    QTest::newRow("keys on the window itself") << "主窗口"
+                                               << "A" << int(Preset::None);
 }
 
 void TestDraw::presetKeys()
@@ -340,14 +346,16 @@ void TestDraw::readOnlyBankPresentsWithoutClaimingMarks()
     StartedProgram program(dirs);
     // Said once, at start, before any draw.
     QCOMPARE(program.notices.texts.size(), 1);
-    QVERIFY2(program.notices.texts.first().startsWith("题库是只读的：抽到的题不会被记录"), qPrintable(program.notices.texts.first()));
+    QVERIFY2(program.notices.texts.first().startsWith("题库是只读的：抽到的题不会被记录"),
+             qPrintable(program.notices.texts.first()));
     MainWindow& window = *program.window;
     control<QComboBox>(window, "组合框1")->setCurrentIndex(0);
     emit control<QComboBox>(window, "组合框1")->activated(0);
     for (int draw = 0; draw < 3; ++draw) {
         QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
-        QVERIFY2(control<QLabel>(window, "透明标签题干")->text().startsWith("题"), qPrintable(control<QLabel>(window, "透明标签题干")->text()));
+        QVERIFY2(control<QLabel>(window, "透明标签题干")->text().startsWith("题"),
+                 qPrintable(control<QLabel>(window, "透明标签题干")->text()));
         // Nothing is claimed: no mark, no failure notice, the count stays.
         QCOMPARE(control<QLabel>(window, "透明标签2")->text(), QString("该组题库共有2题，还有2题未抽"));
     }

@@ -39,9 +39,13 @@ QuestionValues question(const QString& group, int drawn = 0)
 // 必答题: 3, one drawn; 抢答题: 2, both drawn; empty group: 2, none drawn.
 QList<QuestionValues> sampleBank()
 {
-    return {question(QStringLiteral("必答题")), question(QStringLiteral("必答题"), 1), question(QStringLiteral("必答题")),
-            question(QStringLiteral("抢答题"), 1), question(QStringLiteral("抢答题"), 1),
-            question(QString()), question(QString())};
+    return {question(QStringLiteral("必答题")),
+            question(QStringLiteral("必答题"), 1),
+            question(QStringLiteral("必答题")),
+            question(QStringLiteral("抢答题"), 1),
+            question(QStringLiteral("抢答题"), 1),
+            question(QString()),
+            question(QString())};
 }
 
 const QByteArray kSampleGroupList = QStringLiteral("必答题\r\n\r\n抢答题\r\n风险题").toUtf8();
@@ -94,14 +98,12 @@ void TestGroups::groupListFile_data()
     QTest::newRow("single group") << QStringLiteral("风险题").toUtf8() << QStringList{QStringLiteral("风险题")};
     QTest::newRow("GB18030 bytes") << gbk << QStringList{QStringLiteral("必答题"), QStringLiteral("抢答题")};
     // A character outside GBK takes four bytes; a GBK-only decoder loses it.
-    QTest::newRow("GB18030 four-byte character")
-        << QByteArray::fromHex("9534b235d7e9") + "\r\n" + QByteArray::fromHex("bcd7")
-        << QStringList{QStringLiteral("𠮷组"), QStringLiteral("甲")};
-    QTest::newRow("UTF-8 without BOM")
-        << QStringLiteral("第一组\r\n第二组").toUtf8() << QStringList{QStringLiteral("第一组"), QStringLiteral("第二组")};
-    QTest::newRow("UTF-8 with BOM")
-        << QByteArray("\xEF\xBB\xBF") + QStringLiteral("必答题\r\n抢答题").toUtf8()
-        << QStringList{QStringLiteral("必答题"), QStringLiteral("抢答题")};
+    QTest::newRow("GB18030 four-byte character") << QByteArray::fromHex("9534b235d7e9") + "\r\n" + QByteArray::fromHex("bcd7")
+                                                 << QStringList{QStringLiteral("𠮷组"), QStringLiteral("甲")};
+    QTest::newRow("UTF-8 without BOM") << QStringLiteral("第一组\r\n第二组").toUtf8()
+                                       << QStringList{QStringLiteral("第一组"), QStringLiteral("第二组")};
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("必答题\r\n抢答题").toUtf8()
+                                    << QStringList{QStringLiteral("必答题"), QStringLiteral("抢答题")};
 }
 
 void TestGroups::groupListFile()
@@ -128,8 +130,7 @@ void TestGroups::missingGroupListFile()
     QVERIFY(QDir::setCurrent(elsewhere.path()));
 
     int currentIndex = 0;
-    const QStringList items =
-        chooserItems(ProgramPaths::at(dirs.programDir(), QDir::currentPath()), &currentIndex);
+    const QStringList items = chooserItems(ProgramPaths::at(dirs.programDir(), QDir::currentPath()), &currentIndex);
     // Splitting the empty text gives one empty piece; no named group may appear.
     QVERIFY2(items.isEmpty() || items == QStringList{QString()},
              qPrintable(QStringLiteral("%1 items, first \"%2\"").arg(items.size()).arg(items.value(0))));
@@ -142,11 +143,14 @@ void TestGroups::choosingAGroupCounts_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("group with a drawn question") << 0 << QStringLiteral("必答题") << QStringLiteral("该组题库共有3题，还有2题未抽");
+    QTest::newRow("group with a drawn question")
+        << 0 << QStringLiteral("必答题") << QStringLiteral("该组题库共有3题，还有2题未抽");
     QTest::newRow("empty item counts the questions without a group")
         << 1 << QString() << QStringLiteral("该组题库共有2题，还有2题未抽");
-    QTest::newRow("all drawn still shows both counts") << 2 << QStringLiteral("抢答题") << QStringLiteral("该组题库共有2题，还有0题未抽");
-    QTest::newRow("group with no questions in the bank") << 3 << QStringLiteral("风险题") << QStringLiteral("该组题库共有0题，还有0题未抽");
+    QTest::newRow("all drawn still shows both counts")
+        << 2 << QStringLiteral("抢答题") << QStringLiteral("该组题库共有2题，还有0题未抽");
+    QTest::newRow("group with no questions in the bank")
+        << 3 << QStringLiteral("风险题") << QStringLiteral("该组题库共有0题，还有0题未抽");
 }
 
 void TestGroups::choosingAGroupCounts()

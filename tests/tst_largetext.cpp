@@ -97,8 +97,14 @@ void TestLargeText::sameLettersInTheSamePlaces()
     const QMargins slack(1, 1, 1, 1);
     QVERIFY2(want.box.marginsAdded(slack).contains(got.box) && got.box.marginsAdded(slack).contains(want.box),
              qPrintable(QStringLiteral("ink at %1,%2 %3×%4, Qt's at %5,%6 %7×%8")
-                            .arg(got.box.x()).arg(got.box.y()).arg(got.box.width()).arg(got.box.height())
-                            .arg(want.box.x()).arg(want.box.y()).arg(want.box.width()).arg(want.box.height())));
+                            .arg(got.box.x())
+                            .arg(got.box.y())
+                            .arg(got.box.width())
+                            .arg(got.box.height())
+                            .arg(want.box.x())
+                            .arg(want.box.y())
+                            .arg(want.box.width())
+                            .arg(want.box.height())));
     QVERIFY2(std::abs(got.pixels - want.pixels) <= want.pixels / 20,
              qPrintable(QStringLiteral("%1 ink pixels, Qt draws %2").arg(got.pixels).arg(want.pixels)));
     qsizetype differing = 0;

@@ -50,15 +50,14 @@ private slots:
 
 namespace {
 
-template <typename T>
-T* findControl(QWidget& window, const QString& name)
+template <typename T> T* findControl(QWidget& window, const QString& name)
 {
     return window.findChild<T*>(name);
 }
 
-#define FIND_CONTROL(var, T, window, name)                                                          \
-    T* var = findControl<T>(window, name);                                                          \
-    QVERIFY2(var, qPrintable(QStringLiteral("no %1 named %2 in the main window")                   \
+#define FIND_CONTROL(var, T, window, name)                                                                                       \
+    T* var = findControl<T>(window, name);                                                                                       \
+    QVERIFY2(var, qPrintable(QStringLiteral("no %1 named %2 in the main window")                                                 \
                                  .arg(QString::fromLatin1(T::staticMetaObject.className()), name)))
 
 QByteArray imageBytes(const QColor& colour, const QSize& size, const char* format)
@@ -83,11 +82,10 @@ bool closeToSolid(const QImage& image, const QColor& colour, const QSize& size)
 {
     if (image.size() != size)
         return false;
-    for (const QPoint p : {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2),
-                           QPoint(size.width() - 1, size.height() - 1)}) {
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(size.width() / 2, size.height() / 2), QPoint(size.width() - 1, size.height() - 1)}) {
         const QColor c = image.pixelColor(p);
-        if (qAbs(c.red() - colour.red()) > 6 || qAbs(c.green() - colour.green()) > 6
-            || qAbs(c.blue() - colour.blue()) > 6)
+        if (qAbs(c.red() - colour.red()) > 6 || qAbs(c.green() - colour.green()) > 6 || qAbs(c.blue() - colour.blue()) > 6)
             return false;
     }
     return true;
@@ -252,8 +250,7 @@ void TestMainWindow::fonts()
         QCOMPARE(font.pixelSize(), QApplication::font().pixelSize());
     }
     const QString family = QFontInfo(font).family();
-    QVERIFY2(cjkFaceKind(family) == kind,
-             qPrintable(QStringLiteral("%1 (%2) resolves to %3").arg(name, font.family(), family)));
+    QVERIFY2(cjkFaceKind(family) == kind, qPrintable(QStringLiteral("%1 (%2) resolves to %3").arg(name, font.family(), family)));
     if (auto* label = qobject_cast<QLabel*>(control))
         QCOMPARE(label->wordWrap(), wordWrap);
 }
@@ -382,9 +379,10 @@ void TestMainWindow::tabOrder()
     for (QWidget* expected : forward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY2(QApplication::focusWidget() == expected,
-                 qPrintable(QStringLiteral("Tab went to %1 instead of %2")
-                                .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"),
-                                     expected->objectName())));
+                 qPrintable(
+                     QStringLiteral("Tab went to %1 instead of %2")
+                         .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"),
+                              expected->objectName())));
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), answerButton);
@@ -425,8 +423,9 @@ void TestMainWindow::picturesAtStart()
         bankDir = elsewhere.path();
         QVERIFY(QDir::setCurrent(elsewhere.path()));
     }
-    QVERIFY2(createBank(bankDir + QStringLiteral("/data/数据库.db"), {{{QStringLiteral("组别"), QStringLiteral("必答题")}}}, &error),
-             qPrintable(error));
+    QVERIFY2(
+        createBank(bankDir + QStringLiteral("/data/数据库.db"), {{{QStringLiteral("组别"), QStringLiteral("必答题")}}}, &error),
+        qPrintable(error));
 
     const char* format = files == "jpeg" ? "JPEG" : "PNG";
     if (files == "nodir") {
@@ -506,10 +505,11 @@ void TestMainWindow::paintedBackground()
                            QPoint(shown.width() * 39 / 40, shown.height() / 2)}) {
         const QColor expected = builtinShown ? builtin.pixelColor(p) : kBackgroundColour;
         const QColor c = shown.pixelColor(p);
-        QVERIFY2(qAbs(c.red() - expected.red()) <= 8 && qAbs(c.green() - expected.green()) <= 8
-                     && qAbs(c.blue() - expected.blue()) <= 8,
-                 qPrintable(QStringLiteral("at (%1, %2) the window shows %3, not %4")
-                                .arg(p.x()).arg(p.y()).arg(c.name(), expected.name())));
+        QVERIFY2(
+            qAbs(c.red() - expected.red()) <= 8 && qAbs(c.green() - expected.green()) <= 8
+                && qAbs(c.blue() - expected.blue()) <= 8,
+            qPrintable(
+                QStringLiteral("at (%1, %2) the window shows %3, not %4").arg(p.x()).arg(p.y()).arg(c.name(), expected.name())));
     }
 }
 
@@ -527,7 +527,8 @@ void TestMainWindow::missingBankAtStart()
     QVERIFY2(program.notices.texts.value(0).contains(bankFile), qPrintable(program.notices.texts.value(0)));
     QVERIFY(!QFile::exists(dirs.bankPath()));
     QVERIFY(!program.store.isOpen());
-    QVERIFY2(sameImage(control<PictureBox>(window, "图片框1")->pixmap().toImage(), QImage::fromData(imageBytes(kHeaderColour, kHeaderSize, "PNG"))),
+    QVERIFY2(sameImage(control<PictureBox>(window, "图片框1")->pixmap().toImage(),
+                       QImage::fromData(imageBytes(kHeaderColour, kHeaderSize, "PNG"))),
              "the header picture was not loaded");
 
     // The program goes on: groups are filled, and choosing one counts nothing.
@@ -568,8 +569,7 @@ void TestMainWindow::endOfProgramClosesBank()
     QFETCH(bool, byDestructor);
     TestDirectories dirs;
     QString error;
-    QVERIFY2(createBank(dirs.bankPath(), {{{QStringLiteral("组别"), QStringLiteral("必答题")}}}, &error),
-             qPrintable(error));
+    QVERIFY2(createBank(dirs.bankPath(), {{{QStringLiteral("组别"), QStringLiteral("必答题")}}}, &error), qPrintable(error));
 
     auto program = std::make_unique<StartedProgram>(dirs);
     QVERIFY(program->store.isOpen());

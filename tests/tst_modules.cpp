@@ -53,8 +53,7 @@ void TestModules::modulesAreFoundInOrder_data()
     QTest::newRow("no folder at all") << QStringList{} << false << "找不到" << QStringList();
     // The first folder holding the file decides; a broken copy there is not
     // passed over for a good one further on.
-    QTest::newRow("broken copy first") << QStringList{"broken", "program"} << false << "无法载入"
-                                       << QStringList{"broken"};
+    QTest::newRow("broken copy first") << QStringList{"broken", "program"} << false << "无法载入" << QStringList{"broken"};
 }
 
 void TestModules::modulesAreFoundInOrder()

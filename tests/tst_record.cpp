@@ -84,20 +84,31 @@ void TestRecord::lineFields_data()
     QTest::addColumn<QString>("stem");
     QTest::addColumn<QByteArray>("expected");
     const QByteArray head = "2026-05-01T12:30:05+08:00,抽题,";
-    QTest::newRow("plain") << "必答题" << "中国的首都是？" << head + "必答题,7,单选题,中国的首都是？\r\n";
-    QTest::newRow("comma and quote are quoted") << "必答题" << "他说\"好\",然后" << head + "必答题,7,单选题,\"他说\"\"好\"\",然后\"\r\n";
-    QTest::newRow("group with comma") << "A,B" << "题" << head + "\"A,B\",7,单选题,题\r\n";
-    QTest::newRow("line breaks become spaces") << "必答题" << "第一行\r\n第二行" << head + "必答题,7,单选题,第一行 第二行\r\n";
-    QTest::newRow("leading space is kept by quoting") << "必答题" << " 题" << head + "必答题,7,单选题,\" 题\"\r\n";
+    QTest::newRow("plain") << "必答题"
+                           << "中国的首都是？" << head + "必答题,7,单选题,中国的首都是？\r\n";
+    QTest::newRow("comma and quote are quoted") << "必答题"
+                                                << "他说\"好\",然后" << head + "必答题,7,单选题,\"他说\"\"好\"\",然后\"\r\n";
+    QTest::newRow("group with comma") << "A,B"
+                                      << "题" << head + "\"A,B\",7,单选题,题\r\n";
+    QTest::newRow("line breaks become spaces") << "必答题"
+                                               << "第一行\r\n第二行" << head + "必答题,7,单选题,第一行 第二行\r\n";
+    QTest::newRow("leading space is kept by quoting") << "必答题"
+                                                      << " 题" << head + "必答题,7,单选题,\" 题\"\r\n";
     // A spreadsheet must not take the bank's text for a formula.
-    QTest::newRow("stem starting with =") << "必答题" << "=1+1" << head + "必答题,7,单选题,'=1+1\r\n";
-    QTest::newRow("stem starting with -") << "必答题" << "-5 的绝对值是？" << head + "必答题,7,单选题,'-5 的绝对值是？\r\n";
-    QTest::newRow("stem starting with +") << "必答题" << "+号" << head + "必答题,7,单选题,'+号\r\n";
-    QTest::newRow("stem starting with @") << "必答题" << "@SUM(A1)" << head + "必答题,7,单选题,'@SUM(A1)\r\n";
-    QTest::newRow("stem starting with a tab") << "必答题" << "\t题" << head + "必答题,7,单选题,'\t题\r\n";
-    QTest::newRow("group starting with =") << "=HYPERLINK(\"x\")" << "题"
-                                          << head + "\"'=HYPERLINK(\"\"x\"\")\",7,单选题,题\r\n";
-    QTest::newRow("a sign inside is left alone") << "必答题" << "1-1=?" << head + "必答题,7,单选题,1-1=?\r\n";
+    QTest::newRow("stem starting with =") << "必答题"
+                                          << "=1+1" << head + "必答题,7,单选题,'=1+1\r\n";
+    QTest::newRow("stem starting with -") << "必答题"
+                                          << "-5 的绝对值是？" << head + "必答题,7,单选题,'-5 的绝对值是？\r\n";
+    QTest::newRow("stem starting with +") << "必答题"
+                                          << "+号" << head + "必答题,7,单选题,'+号\r\n";
+    QTest::newRow("stem starting with @") << "必答题"
+                                          << "@SUM(A1)" << head + "必答题,7,单选题,'@SUM(A1)\r\n";
+    QTest::newRow("stem starting with a tab") << "必答题"
+                                              << "\t题" << head + "必答题,7,单选题,'\t题\r\n";
+    QTest::newRow("group starting with =") << "=HYPERLINK(\"x\")"
+                                           << "题" << head + "\"'=HYPERLINK(\"\"x\"\")\",7,单选题,题\r\n";
+    QTest::newRow("a sign inside is left alone") << "必答题"
+                                                 << "1-1=?" << head + "必答题,7,单选题,1-1=?\r\n";
     // 45 characters, the 40th outside the BMP: cut after it, never inside it.
     QTest::newRow("forty characters, none split")
         << "必答题" << QString(39, u'字') + QString::fromUcs4(U"\U00020000") + QString(5, u'尾')
@@ -119,7 +130,8 @@ void TestRecord::newFileIsPrivateWithOneByteOrderMark()
     QString error;
     QVERIFY2(appendContestRecordLine(path, "a\r\n", &error), qPrintable(error));
     QVERIFY2(appendContestRecordLine(path, "b\r\n", &error), qPrintable(error));
-    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF" "a\r\nb\r\n"));
+    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF"
+                                       "a\r\nb\r\n"));
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
@@ -153,7 +165,8 @@ void TestRecord::unwritableRecordFails()
     if (kind == "readonly") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("\xEF\xBB\xBF" "a\r\n");
+        file.write("\xEF\xBB\xBF"
+                   "a\r\n");
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
     }
@@ -162,7 +175,8 @@ void TestRecord::unwritableRecordFails()
     QVERIFY(!appendContestRecordLine(path, "b\r\n", &error));
     QVERIFY2(error.contains(QFileInfo(path).absoluteFilePath()) && error.contains("比赛可以照常进行"), qPrintable(error));
     if (kind == "readonly")
-        QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF" "a\r\n"));
+        QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF"
+                                           "a\r\n"));
 }
 
 void TestRecord::drawsAndUndosAreRecordedInOrder()

@@ -111,13 +111,13 @@ void TestScreen::scaling_data()
     QTest::addColumn<QRect>("drawButton");
     QTest::addColumn<QRect>("stem");
 
-    QTest::newRow("1024 x 768: the scene itself") << QSize(1024, 768) << 1.0 << QPoint(0, 0)
-                                                  << QRect(656, 696, 160, 56) << QRect(72, 232, 880, 400);
+    QTest::newRow("1024 x 768: the scene itself")
+        << QSize(1024, 768) << 1.0 << QPoint(0, 0) << QRect(656, 696, 160, 56) << QRect(72, 232, 880, 400);
     // 656 × 1.40625 = 922.5 goes down to 922; 696 × 1.40625 = 978.75 goes up to 979.
     QTest::newRow("1920 x 1080") << QSize(1920, 1080) << 1.40625 << QPoint(240, 0) << QRect(1162, 979, 225, 79)
                                  << QRect(341, 326, 1237, 562);
-    QTest::newRow("1366 x 768: margins left and right") << QSize(1366, 768) << 1.0 << QPoint(171, 0)
-                                                         << QRect(827, 696, 160, 56) << QRect(243, 232, 880, 400);
+    QTest::newRow("1366 x 768: margins left and right")
+        << QSize(1366, 768) << 1.0 << QPoint(171, 0) << QRect(827, 696, 160, 56) << QRect(243, 232, 880, 400);
     QTest::newRow("3840 x 2160") << QSize(3840, 2160) << 2.8125 << QPoint(480, 0) << QRect(2325, 1957, 450, 157)
                                  << QRect(682, 652, 2475, 1125);
     QTest::newRow("portrait 1080 x 1920: margins above and below")
@@ -162,15 +162,24 @@ void TestScreen::screenChoice_data()
     QTest::addColumn<QString>("wanted");
     QTest::addColumn<QString>("screen"); // empty: none
 
-    QTest::newRow("first by number") << "1" << "laptop";
-    QTest::newRow("a number in Qt's order") << "3" << "projector";
-    QTest::newRow("by name") << "projector" << "projector";
-    QTest::newRow("number 0") << "0" << "";
-    QTest::newRow("past the last") << "4" << "";
-    QTest::newRow("a number with a sign") << "-1" << "";
-    QTest::newRow("unknown name") << "hdmi" << "";
-    QTest::newRow("name in another case") << "Projector" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("first by number") << "1"
+                                     << "laptop";
+    QTest::newRow("a number in Qt's order") << "3"
+                                            << "projector";
+    QTest::newRow("by name") << "projector"
+                             << "projector";
+    QTest::newRow("number 0") << "0"
+                              << "";
+    QTest::newRow("past the last") << "4"
+                                   << "";
+    QTest::newRow("a number with a sign") << "-1"
+                                          << "";
+    QTest::newRow("unknown name") << "hdmi"
+                                  << "";
+    QTest::newRow("name in another case") << "Projector"
+                                          << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestScreen::screenChoice()
@@ -204,8 +213,7 @@ void TestScreen::unknownScreenEndsTheProgram()
     QCOMPARE(program.exitCode(), 2);
     // The toolkit may add its own warnings; the program's own line comes last.
     const QString error = QString::fromUtf8(program.readAllStandardError()).trimmed().split(QLatin1Char('\n')).last();
-    QVERIFY2(error.contains(QStringLiteral("hdmi")) && error.contains(QStringLiteral("3 projector")),
-             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("hdmi")) && error.contains(QStringLiteral("3 projector")), qPrintable(error));
 }
 
 void TestScreen::fullScreenAndBackOnTheChosenScreen()
@@ -336,7 +344,8 @@ void TestScreen::textsShrinkToFit()
             QCOMPARE(answerPixels, scale.length(48));
         } else if (expected == QLatin1String("shrunk")) {
             QVERIFY2(stemPixels < scale.length(32) && stemPixels > scale.length(12), qPrintable(QString::number(stemPixels)));
-            QVERIFY2(answerPixels < scale.length(48) && answerPixels > scale.length(12), qPrintable(QString::number(answerPixels)));
+            QVERIFY2(answerPixels < scale.length(48) && answerPixels > scale.length(12),
+                     qPrintable(QString::number(answerPixels)));
             QVERIFY(textFits(*stem, stem->contentsRect()));
             QVERIFY(textFits(*control<QLabel>(window, "标签答案"), answerBox));
             // The largest size that fits: one pixel more no longer does.
@@ -361,8 +370,10 @@ void TestScreen::nothingToDrawSaysWhy_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("group used up") << "必答题" << "该组题已经抽完了！";
-    QTest::newRow("no group chosen") << "" << "请先选择组别";
+    QTest::newRow("group used up") << "必答题"
+                                   << "该组题已经抽完了！";
+    QTest::newRow("no group chosen") << ""
+                                     << "请先选择组别";
 }
 
 void TestScreen::nothingToDrawSaysWhy()
@@ -373,8 +384,9 @@ void TestScreen::nothingToDrawSaysWhy()
     TestDirectories dirs;
     dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题\r\n抢答题").toUtf8());
     QString error;
-    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"), 1),
-                                          question(QStringLiteral("2"), QStringLiteral("抢答题"))},
+    QVERIFY2(createBank(dirs.bankPath(),
+                        {question(QStringLiteral("1"), QStringLiteral("必答题"), 1),
+                         question(QStringLiteral("2"), QStringLiteral("抢答题"))},
                         &error),
              qPrintable(error));
     StartedProgram program(dirs);

@@ -98,15 +98,14 @@ QByteArray gb(const QString& text)
     return encoder.encode(text);
 }
 
-template <typename T>
-T* findControl(QWidget& window, const QString& name)
+template <typename T> T* findControl(QWidget& window, const QString& name)
 {
     return window.findChild<T*>(name);
 }
 
-#define FIND_CONTROL(var, T, window, name)                                                        \
-    T* var = findControl<T>(window, name);                                                        \
-    QVERIFY2(var, qPrintable(QStringLiteral("no %1 named %2 in the settings window")             \
+#define FIND_CONTROL(var, T, window, name)                                                                                       \
+    T* var = findControl<T>(window, name);                                                                                       \
+    QVERIFY2(var, qPrintable(QStringLiteral("no %1 named %2 in the settings window")                                             \
                                  .arg(QString::fromLatin1(T::staticMetaObject.className()), name)))
 
 QString boxText(SettingsWindow& settings, const QString& name)
@@ -184,11 +183,11 @@ bool withSettingsWindow(MainWindow& window, const std::function<void(SettingsWin
 }
 
 // Variadic because the steps are a lambda, whose commas the preprocessor would split.
-#define WITH_SETTINGS_WINDOW(window, ...)                                         \
-    do {                                                                          \
-        QString failure_;                                                         \
-        const bool opened_ = withSettingsWindow(window, __VA_ARGS__, &failure_);  \
-        QVERIFY2(opened_, qPrintable(failure_));                                  \
+#define WITH_SETTINGS_WINDOW(window, ...)                                                                                        \
+    do {                                                                                                                         \
+        QString failure_;                                                                                                        \
+        const bool opened_ = withSettingsWindow(window, __VA_ARGS__, &failure_);                                                 \
+        QVERIFY2(opened_, qPrintable(failure_));                                                                                 \
     } while (false)
 
 // While it lives no file of this process may grow past limit bytes: a write
@@ -308,9 +307,8 @@ void TestSettingsWindow::layout_data()
     const QString window = QStringLiteral("设置窗口");
     auto row = [](const char16_t* name, const char* kind, const QString& parent, QRect geometry, QPoint inWindow,
                   const char16_t* caption) {
-        QTest::newRow(QString::fromUtf16(name).toUtf8())
-            << QString::fromUtf16(name) << QString::fromLatin1(kind) << parent << geometry << inWindow
-            << QString::fromUtf16(caption);
+        QTest::newRow(QString::fromUtf16(name).toUtf8()) << QString::fromUtf16(name) << QString::fromLatin1(kind) << parent
+                                                         << geometry << inWindow << QString::fromUtf16(caption);
     };
     const QString box1 = QStringLiteral("分组框1"), box2 = QStringLiteral("分组框2"), box3 = QStringLiteral("分组框3"),
                   box4 = QStringLiteral("分组框4");
@@ -412,12 +410,10 @@ void TestSettingsWindow::labelTextLayout_data()
     QTest::addColumn<QColor>("colour");
     const int line = Qt::AlignLeft | Qt::AlignVCenter;
     for (const char16_t* name : {u"标签1", u"标签2", u"标签5", u"标签6", u"标签10", u"标签9", u"标签8", u"标签4"})
-        QTest::newRow(QString::fromUtf16(name).toUtf8())
-            << QString::fromUtf16(name) << line << false << QColor(Qt::black);
-    QTest::newRow("标签7 wraps") << QStringLiteral("标签7") << int(Qt::AlignLeft | Qt::AlignTop) << true
-                                 << QColor(Qt::black);
-    QTest::newRow("标签3 red and centred") << QStringLiteral("标签3") << int(Qt::AlignHCenter | Qt::AlignVCenter)
-                                           << false << QColor(255, 0, 0);
+        QTest::newRow(QString::fromUtf16(name).toUtf8()) << QString::fromUtf16(name) << line << false << QColor(Qt::black);
+    QTest::newRow("标签7 wraps") << QStringLiteral("标签7") << int(Qt::AlignLeft | Qt::AlignTop) << true << QColor(Qt::black);
+    QTest::newRow("标签3 red and centred") << QStringLiteral("标签3") << int(Qt::AlignHCenter | Qt::AlignVCenter) << false
+                                           << QColor(255, 0, 0);
 }
 
 void TestSettingsWindow::labelTextLayout()
@@ -672,7 +668,10 @@ void TestSettingsWindow::opensModalCentredOverTheMainWindow()
     QCOMPARE(parent, static_cast<QWidget*>(&window));
     QVERIFY2((centre - mainCentre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("settings centred at %1,%2, main window at %3,%4")
-                            .arg(centre.x()).arg(centre.y()).arg(mainCentre.x()).arg(mainCentre.y())));
+                            .arg(centre.x())
+                            .arg(centre.y())
+                            .arg(mainCentre.x())
+                            .arg(mainCentre.y())));
     QCOMPARE(dirs.readProgramFile(kGroupFile), gb("风险题"));
     QCOMPARE(control<QComboBox>(window, "组合框1")->count(), 2);
     QCOMPARE(control<QComboBox>(window, "组合框1")->itemText(1), QStringLiteral("抢答题"));
@@ -685,10 +684,8 @@ void TestSettingsWindow::groupListShownLineByLine_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("GB18030 lines") << gb("必答题\r\n抢答题\r\n风险题") << QStringLiteral("必答题\n抢答题\n风险题");
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF必答题\r\n生产部") << QStringLiteral("必答题\n生产部");
-    QTest::newRow("character outside GBK") << QByteArray("\x95\x34\xB2\x35\xD7\xE9\r\nA")
-                                           << QStringLiteral("𠮷组\nA");
-    QTest::newRow("blanks and empty lines kept") << gb(" 必答题 \r\n\r\n抢答题\r\n")
-                                                 << QStringLiteral(" 必答题 \n\n抢答题\n");
+    QTest::newRow("character outside GBK") << QByteArray("\x95\x34\xB2\x35\xD7\xE9\r\nA") << QStringLiteral("𠮷组\nA");
+    QTest::newRow("blanks and empty lines kept") << gb(" 必答题 \r\n\r\n抢答题\r\n") << QStringLiteral(" 必答题 \n\n抢答题\n");
     QTest::newRow("missing file") << QByteArray() << QString();
     QTest::newRow("empty file") << QByteArray("") << QString();
 }
@@ -719,8 +716,7 @@ void TestSettingsWindow::sizeBoxesShowTheSettingsFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("shown"); // in the order of sizeBoxes()
-    QTest::newRow("a value per key") << kSettings
-                                     << QStringList{"24", "230", "130", "120", "110", "220", "210"};
+    QTest::newRow("a value per key") << kSettings << QStringList{"24", "230", "130", "120", "110", "220", "210"};
     QTest::newRow("texts as they are") << QByteArray("[myset]\r\nq=abc\r\n2a=\r\n1a=12.5\r\n")
                                        << QStringList{"abc", "", "12.5", "", "", "", ""};
     QTest::newRow("no file") << QByteArray() << QStringList{"", "", "", "", "", "", ""};
@@ -792,25 +788,22 @@ void TestSettingsWindow::saveWritesTheGroupList_data()
 
     const QByteArray gbList = "\xB1\xD8\xB4\xF0\xCC\xE2\r\n\xC7\xC0\xB4\xF0\xCC\xE2"; // 必答题, 抢答题
     QTest::newRow("unchanged GB18030 list byte for byte") << gbList << QString() << gbList;
-    QTest::newRow("GB18030 stays GB18030")
-        << gbList << QStringLiteral("必答题\n风险题") << QByteArray("\xB1\xD8\xB4\xF0\xCC\xE2\r\n\xB7\xE7\xCF\xD5\xCC\xE2");
+    QTest::newRow("GB18030 stays GB18030") << gbList << QStringLiteral("必答题\n风险题")
+                                           << QByteArray("\xB1\xD8\xB4\xF0\xCC\xE2\r\n\xB7\xE7\xCF\xD5\xCC\xE2");
     QTest::newRow("character outside GBK kept")
         << gbList << QStringLiteral("𠮷组\nA") << QByteArray("\x95\x34\xB2\x35\xD7\xE9\r\nA");
     QTest::newRow("missing file written as GB18030")
         << QByteArray() << QStringLiteral("必答题") << QByteArray("\xB1\xD8\xB4\xF0\xCC\xE2");
     QTest::newRow("ASCII file written as GB18030")
         << QByteArray("A\r\nB") << QStringLiteral("A\n必答题") << QByteArray("A\r\n\xB1\xD8\xB4\xF0\xCC\xE2");
-    QTest::newRow("UTF-8 stays UTF-8")
-        << QByteArray("必答题\r\n抢答题") << QStringLiteral("必答题\n社保部") << QByteArray("必答题\r\n社保部");
-    QTest::newRow("UTF-8 keeps its BOM")
-        << QByteArray("\xEF\xBB\xBF必答题") << QStringLiteral("必答题\n社保部")
-        << QByteArray("\xEF\xBB\xBF必答题\r\n社保部");
-    QTest::newRow("no-break space kept") << QByteArray("必答题") << QStringLiteral("甲\u00A0乙")
-                                         << QByteArray("甲\xC2\xA0乙");
+    QTest::newRow("UTF-8 stays UTF-8") << QByteArray("必答题\r\n抢答题") << QStringLiteral("必答题\n社保部")
+                                       << QByteArray("必答题\r\n社保部");
+    QTest::newRow("UTF-8 keeps its BOM") << QByteArray("\xEF\xBB\xBF必答题") << QStringLiteral("必答题\n社保部")
+                                         << QByteArray("\xEF\xBB\xBF必答题\r\n社保部");
+    QTest::newRow("no-break space kept") << QByteArray("必答题") << QStringLiteral("甲\u00A0乙") << QByteArray("甲\xC2\xA0乙");
     QTest::newRow("a lone line break is a list") << gbList << QStringLiteral("\n") << QByteArray("\r\n");
     QTest::newRow("blanks only are a list") << gbList << QStringLiteral("  ") << QByteArray("  ");
-    QTest::newRow("no trimming, no line dropped")
-        << gbList << QStringLiteral(" A \n\nB\n") << QByteArray(" A \r\n\r\nB\r\n");
+    QTest::newRow("no trimming, no line dropped") << gbList << QStringLiteral(" A \n\nB\n") << QByteArray(" A \r\n\r\nB\r\n");
 }
 
 void TestSettingsWindow::saveWritesTheGroupList()
@@ -881,15 +874,33 @@ void TestSettingsWindow::sizeOutOfRangeRefused_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
 
-    QTest::newRow("empty stem size") << "编辑框2" << "" << "“题干字号”";
-    QTest::newRow("zero") << "编辑框8" << "0" << "“客观题型答案区域的字号”";
-    QTest::newRow("past 2000") << "编辑框5" << "2001" << "“客观题型答案区域的宽”";
-    QTest::newRow("negative") << "编辑框6" << "-3" << "“主观题型答案区域的高”";
-    QTest::newRow("a fraction") << "编辑框4" << "12.5" << "“客观题型答案区域的高”";
-    QTest::newRow("a unit after it") << "编辑框7" << "760px" << "“主观题型答案区域的宽”";
-    QTest::newRow("letters") << "编辑框3" << "abc" << "“主观题型答案区域的字号”";
-    QTest::newRow("full-width digits") << "编辑框2" << "２４" << "“题干字号”";
-    QTest::newRow("huge") << "编辑框2" << "99999999999" << "“题干字号”";
+    QTest::newRow("empty stem size") << "编辑框2"
+                                     << ""
+                                     << "“题干字号”";
+    QTest::newRow("zero") << "编辑框8"
+                          << "0"
+                          << "“客观题型答案区域的字号”";
+    QTest::newRow("past 2000") << "编辑框5"
+                               << "2001"
+                               << "“客观题型答案区域的宽”";
+    QTest::newRow("negative") << "编辑框6"
+                              << "-3"
+                              << "“主观题型答案区域的高”";
+    QTest::newRow("a fraction") << "编辑框4"
+                                << "12.5"
+                                << "“客观题型答案区域的高”";
+    QTest::newRow("a unit after it") << "编辑框7"
+                                     << "760px"
+                                     << "“主观题型答案区域的宽”";
+    QTest::newRow("letters") << "编辑框3"
+                             << "abc"
+                             << "“主观题型答案区域的字号”";
+    QTest::newRow("full-width digits") << "编辑框2"
+                                       << "２４"
+                                       << "“题干字号”";
+    QTest::newRow("huge") << "编辑框2"
+                          << "99999999999"
+                          << "“题干字号”";
 }
 
 void TestSettingsWindow::sizeOutOfRangeRefused()
@@ -1081,8 +1092,8 @@ void TestSettingsWindow::resetMarksEveryQuestionUndrawn()
     TestDirectories dirs;
     QString error;
     QVERIFY2(createBank(dirs.bankPath(),
-                        {question("必答题", 1, 1), question("必答题", 0), question("抢答题", 1),
-                         question("风险题", 1, 1), question("风险题", 0), question("", 1)},
+                        {question("必答题", 1, 1), question("必答题", 0), question("抢答题", 1), question("风险题", 1, 1),
+                         question("风险题", 0), question("", 1)},
                         &error),
              qPrintable(error));
     dirs.writeProgramFile(kGroupFile, gb("必答题"));

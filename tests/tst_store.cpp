@@ -26,7 +26,8 @@ namespace {
 
 QuestionValues q(const QString& group, int drawn = 0, int flagOne = 0, const QString& number = {})
 {
-    QuestionValues v = {{QStringLiteral("组别"), group}, {QStringLiteral("是否抽过"), drawn}, {QStringLiteral("是否作弊一"), flagOne}};
+    QuestionValues v = {
+        {QStringLiteral("组别"), group}, {QStringLiteral("是否抽过"), drawn}, {QStringLiteral("是否作弊一"), flagOne}};
     if (!number.isEmpty())
         v.insert(QStringLiteral("题号"), number);
     return v;
@@ -59,12 +60,12 @@ void TestStore::countsPerGroup()
     QFETCH(int, undrawn);
     TestDirectories dirs;
     QString error;
-    QVERIFY2(createBank(dirs.bankPath(),
-                        {q(QStringLiteral("必答题")), q(QStringLiteral("必答题"), 1), q(QStringLiteral("必答题")),
-                         q(QStringLiteral("抢答题")), q(QStringLiteral("O'Brien组"), 1), q(QStringLiteral("O'Brien组")),
-                         q(QString())},
-                        &error),
-             qPrintable(error));
+    QVERIFY2(
+        createBank(dirs.bankPath(),
+                   {q(QStringLiteral("必答题")), q(QStringLiteral("必答题"), 1), q(QStringLiteral("必答题")),
+                    q(QStringLiteral("抢答题")), q(QStringLiteral("O'Brien组"), 1), q(QStringLiteral("O'Brien组")), q(QString())},
+                   &error),
+        qPrintable(error));
     QuestionStore store;
     openStore(store, dirs);
     QCOMPARE(store.counts(group), (GroupCounts{total, undrawn}));
@@ -75,13 +76,20 @@ void TestStore::questionReadFieldByField()
     TestDirectories dirs;
     QString error;
     const QuestionValues full = {
-        {QStringLiteral("题号"), QStringLiteral("17")},      {QStringLiteral("组别"), QStringLiteral("风险题")},
-        {QStringLiteral("是否主观题"), 1},                    {QStringLiteral("题型"), QStringLiteral("简答题")},
-        {QStringLiteral("题干"), QStringLiteral("第一行\r\n第二行")}, {QStringLiteral("选项一"), QStringLiteral("甲")},
-        {QStringLiteral("选项二"), QStringLiteral("乙")},     {QStringLiteral("选项三"), QStringLiteral("丙")},
-        {QStringLiteral("选项四"), QStringLiteral("𠮷")},     {QStringLiteral("答案"), QStringLiteral("答")},
-        {QStringLiteral("是否抽过"), 0},                      {QStringLiteral("是否作弊一"), 0},
-        {QStringLiteral("是否作弊二"), 1},                    {QStringLiteral("是否作弊三"), 0},
+        {QStringLiteral("题号"), QStringLiteral("17")},
+        {QStringLiteral("组别"), QStringLiteral("风险题")},
+        {QStringLiteral("是否主观题"), 1},
+        {QStringLiteral("题型"), QStringLiteral("简答题")},
+        {QStringLiteral("题干"), QStringLiteral("第一行\r\n第二行")},
+        {QStringLiteral("选项一"), QStringLiteral("甲")},
+        {QStringLiteral("选项二"), QStringLiteral("乙")},
+        {QStringLiteral("选项三"), QStringLiteral("丙")},
+        {QStringLiteral("选项四"), QStringLiteral("𠮷")},
+        {QStringLiteral("答案"), QStringLiteral("答")},
+        {QStringLiteral("是否抽过"), 0},
+        {QStringLiteral("是否作弊一"), 0},
+        {QStringLiteral("是否作弊二"), 1},
+        {QStringLiteral("是否作弊三"), 0},
     };
     QVERIFY2(createBank(dirs.bankPath(), {q(QStringLiteral("其他组"), 1), full}, &error), qPrintable(error));
     QuestionStore store;
@@ -127,9 +135,10 @@ void TestStore::openFailures()
     } else if (setup == "notable" || setup == "nocolumn") {
         DatabaseConnection raw;
         QVERIFY(raw.open(dirs.bankPath(), bankPassword(), &error, DatabaseConnection::OpenMode::CreateIfMissing));
-        const char* sql = setup == "notable"
-            ? "CREATE TABLE other (x)"
-            : "CREATE TABLE \"题库\" (题号, 组别, 是否主观题, 题型, 题干, 选项一, 选项二, 选项三, 选项四, 答案, 是否抽过, 是否作弊一, 是否作弊二)";
+        const char* sql =
+            setup == "notable"
+                ? "CREATE TABLE other (x)"
+                : "CREATE TABLE \"题库\" (题号, 组别, 是否主观题, 题型, 题干, 选项一, 选项二, 选项三, 选项四, 答案, 是否抽过, 是否作弊一, 是否作弊二)";
         QVERIFY(raw.exec(sql, &error));
     }
     const QByteArray before = dirs.readProgramFile(QStringLiteral("data/数据库.db"));

@@ -2,10 +2,10 @@
 // header band, their size and colour, the keys, and the sound player's
 // reports. No sound device is needed.
 #include "core/AnswerTimer.h"
-#include "gui/EffectSound.h"
+#include "core/Contest.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
-#include "core/Contest.h"
+#include "gui/EffectSound.h"
 #include "gui/MainWindow.h"
 #include "gui/PictureBox.h"
 #include "gui/TimerDisplay.h"
@@ -106,19 +106,32 @@ void TestTimerWindow::digits_data()
 
     const QColor white = TimerDisplay::normalColor();
     const QColor red = TimerDisplay::warningColor();
-    QTest::newRow("not started: nothing") << "o +1000" << 1.0 << "" << "" << QColor();
-    QTest::newRow("started: full time") << "o T" << 1.0 << "30" << "" << white;
-    QTest::newRow("counting down, rounded up") << "o T +1200" << 1.0 << "29" << "" << white;
-    QTest::newRow("6 s left: still white") << "o T +24000" << 1.0 << "6" << "" << white;
-    QTest::newRow("5 s left: red") << "o T +25000" << 1.0 << "5" << "" << red;
-    QTest::newRow("last second: red") << "o T +29500" << 1.0 << "1" << "" << red;
-    QTest::newRow("paused keeps its digits") << "o T +3000 T +5000" << 1.0 << "27" << "" << white;
-    QTest::newRow("zero: caption, digits dark") << "o T +30000" << 1.0 << "" << "时间到" << red;
-    QTest::newRow("zero: digits lit") << "o T +30000 +300" << 1.0 << "0" << "时间到" << red;
-    QTest::newRow("blink over: digits stay") << "o T +30000 +3100" << 1.0 << "0" << "时间到" << red;
-    QTest::newRow("half-size scene") << "o T" << 0.5 << "30" << "" << white;
-    QTest::newRow("half-size scene, red") << "o T +26000" << 0.5 << "4" << "" << red;
-    QTest::newRow("larger scene") << "o T +1000" << 1.75 << "29" << "" << white;
+    QTest::newRow("not started: nothing") << "o +1000" << 1.0 << ""
+                                          << "" << QColor();
+    QTest::newRow("started: full time") << "o T" << 1.0 << "30"
+                                        << "" << white;
+    QTest::newRow("counting down, rounded up") << "o T +1200" << 1.0 << "29"
+                                               << "" << white;
+    QTest::newRow("6 s left: still white") << "o T +24000" << 1.0 << "6"
+                                           << "" << white;
+    QTest::newRow("5 s left: red") << "o T +25000" << 1.0 << "5"
+                                   << "" << red;
+    QTest::newRow("last second: red") << "o T +29500" << 1.0 << "1"
+                                      << "" << red;
+    QTest::newRow("paused keeps its digits") << "o T +3000 T +5000" << 1.0 << "27"
+                                             << "" << white;
+    QTest::newRow("zero: caption, digits dark") << "o T +30000" << 1.0 << ""
+                                                << "时间到" << red;
+    QTest::newRow("zero: digits lit") << "o T +30000 +300" << 1.0 << "0"
+                                      << "时间到" << red;
+    QTest::newRow("blink over: digits stay") << "o T +30000 +3100" << 1.0 << "0"
+                                             << "时间到" << red;
+    QTest::newRow("half-size scene") << "o T" << 0.5 << "30"
+                                     << "" << white;
+    QTest::newRow("half-size scene, red") << "o T +26000" << 0.5 << "4"
+                                          << "" << red;
+    QTest::newRow("larger scene") << "o T +1000" << 1.75 << "29"
+                                  << "" << white;
 }
 
 void TestTimerWindow::digits()
@@ -172,7 +185,8 @@ void TestTimerWindow::sitsInTheHeaderBand()
     QVERIFY(geometry.right() >= 1000 && geometry.right() < 1024);
     QVERIFY(geometry.height() >= 90); // large enough for the back of the hall
     // Over the header picture, and the header's double click still reaches it.
-    QCOMPARE(f.program.window->childAt(geometry.center()), static_cast<QWidget*>(control<PictureBox>(*f.program.window, "图片框1")));
+    QCOMPARE(f.program.window->childAt(geometry.center()),
+             static_cast<QWidget*>(control<PictureBox>(*f.program.window, "图片框1")));
     QCOMPARE(f.program.window->size(), QSize(1024, 768));
 }
 
@@ -184,14 +198,22 @@ void TestTimerWindow::keys_data()
     QTest::addColumn<qint64>("remainingMs");
 
     using S = AnswerTimer::State;
-    QTest::newRow("T on the draw button starts") << "按钮抽题" << "T" << S::Running << 30000LL;
-    QTest::newRow("T on the answer button") << "按钮答案" << "T" << S::Running << 30000LL;
-    QTest::newRow("T on the group chooser") << "组合框1" << "T" << S::Running << 30000LL;
-    QTest::newRow("T with nothing focused") << "" << "T" << S::Running << 30000LL;
-    QTest::newRow("T twice pauses") << "按钮抽题" << "T+T" << S::Paused << 29000LL;
-    QTest::newRow("T three times resumes") << "按钮抽题" << "T+T+T" << S::Running << 29000LL;
-    QTest::newRow("R restarts") << "按钮答案" << "T+R" << S::Running << 30000LL;
-    QTest::newRow("Ctrl+T is not T") << "按钮抽题" << "^T" << S::Hidden << 30000LL;
+    QTest::newRow("T on the draw button starts") << "按钮抽题"
+                                                 << "T" << S::Running << 30000LL;
+    QTest::newRow("T on the answer button") << "按钮答案"
+                                            << "T" << S::Running << 30000LL;
+    QTest::newRow("T on the group chooser") << "组合框1"
+                                            << "T" << S::Running << 30000LL;
+    QTest::newRow("T with nothing focused") << ""
+                                            << "T" << S::Running << 30000LL;
+    QTest::newRow("T twice pauses") << "按钮抽题"
+                                    << "T+T" << S::Paused << 29000LL;
+    QTest::newRow("T three times resumes") << "按钮抽题"
+                                           << "T+T+T" << S::Running << 29000LL;
+    QTest::newRow("R restarts") << "按钮答案"
+                                << "T+R" << S::Running << 30000LL;
+    QTest::newRow("Ctrl+T is not T") << "按钮抽题"
+                                     << "^T" << S::Hidden << 30000LL;
 }
 
 void TestTimerWindow::keys()
@@ -297,12 +319,24 @@ void TestTimerWindow::presenterPanel_data()
     QTest::addColumn<AnswerTimer::State>("after");
 
     using S = AnswerTimer::State;
-    QTest::newRow("no question") << 30 << "" << "---" << "" << S::Hidden;
-    QTest::newRow("question without time") << 0 << "o" << "---" << "" << S::Hidden;
-    QTest::newRow("ready: start") << 30 << "o" << "S-R" << "按钮开始计时" << S::Running;
-    QTest::newRow("running: pause") << 30 << "o T +1000" << "-PR" << "按钮暂停计时" << S::Paused;
-    QTest::newRow("paused: resume") << 30 << "o T +1000 T" << "S-R" << "按钮开始计时" << S::Running;
-    QTest::newRow("at zero: restart") << 30 << "o T +30000" << "--R" << "按钮重新计时" << S::Running;
+    QTest::newRow("no question") << 30 << ""
+                                 << "---"
+                                 << "" << S::Hidden;
+    QTest::newRow("question without time") << 0 << "o"
+                                           << "---"
+                                           << "" << S::Hidden;
+    QTest::newRow("ready: start") << 30 << "o"
+                                  << "S-R"
+                                  << "按钮开始计时" << S::Running;
+    QTest::newRow("running: pause") << 30 << "o T +1000"
+                                    << "-PR"
+                                    << "按钮暂停计时" << S::Paused;
+    QTest::newRow("paused: resume") << 30 << "o T +1000 T"
+                                    << "S-R"
+                                    << "按钮开始计时" << S::Running;
+    QTest::newRow("at zero: restart") << 30 << "o T +30000"
+                                      << "--R"
+                                      << "按钮重新计时" << S::Running;
 }
 
 void TestTimerWindow::presenterPanel()
@@ -338,7 +372,14 @@ void TestTimerWindow::missingOrBrokenSoundIsReportedOnce_data()
     QTest::addColumn<QString>("told");
     QTest::newRow("missing") << QByteArray() << "找不到";
     QTest::newRow("not a WAV") << QByteArray("this is not a sound file at all") << "无法播放";
-    QByteArray floatWav = "RIFF" + QByteArray(4, '\x40') + "WAVEfmt " + QByteArray::fromHex("10000000" "0300" "0100" "44ac0000" "10b10200" "0400" "2000")
+    QByteArray floatWav = "RIFF" + QByteArray(4, '\x40') + "WAVEfmt "
+                        + QByteArray::fromHex("10000000"
+                                              "0300"
+                                              "0100"
+                                              "44ac0000"
+                                              "10b10200"
+                                              "0400"
+                                              "2000")
                         + "data" + QByteArray::fromHex("00100000") + QByteArray(4096, '\0');
     QTest::newRow("32-bit float WAV") << floatWav << "无法播放";
 }

@@ -15,8 +15,8 @@ namespace {
 const QList<const Command*>& commands()
 {
     static const QList<const Command*> table = {
-        &importCommand(), &exportCommand(), &templateCommand(), &listCommand(),
-        &resetCommand(),  &passwdCommand(), &checkCommand(),    &groupsCommand(), &whereCommand(),
+        &importCommand(), &exportCommand(), &templateCommand(), &listCommand(),  &resetCommand(),
+        &passwdCommand(), &checkCommand(),  &groupsCommand(),   &whereCommand(),
     };
     return table;
 }
@@ -43,13 +43,12 @@ QString usageText()
     QString text = QStringLiteral("用法：quizdraw-bank 命令 [选项]\n命令：\n");
     for (const Command* command : commands()) {
         const QString call = command->synopsis.isEmpty() ? command->name : command->name + u' ' + command->synopsis;
-        text += QStringLiteral("  ") + call + QString(std::max(1, 18 - displayWidth(call)), u' ') + command->summary
-            + u'\n';
+        text += QStringLiteral("  ") + call + QString(std::max(1, 18 - displayWidth(call)), u' ') + command->summary + u'\n';
     }
     return text
-        + QStringLiteral("每个命令都可加 --bank 路径 指定题库文件（默认是数据文件夹里的 数据库.db），\n"
-                         "加 --help（或 -h）查看该命令的说明；--version 显示版本。题库密码取自设置 QUIZDRAW_BANK_PASSWORD。\n"
-                         "--data 文件夹（或环境变量 QUIZDRAW_DATA）使用另一个数据文件夹，题库、组别列表和设置都在其中。");
+         + QStringLiteral("每个命令都可加 --bank 路径 指定题库文件（默认是数据文件夹里的 数据库.db），\n"
+                          "加 --help（或 -h）查看该命令的说明；--version 显示版本。题库密码取自设置 QUIZDRAW_BANK_PASSWORD。\n"
+                          "--data 文件夹（或环境变量 QUIZDRAW_DATA）使用另一个数据文件夹，题库、组别列表和设置都在其中。");
 }
 
 // A failure is one line whatever a file's names or cells hold.

@@ -67,9 +67,8 @@ bool parseArguments(const QStringList& args, const Command& command, Arguments* 
     if (parsed->has(QStringLiteral("--help")))
         return true;
     if (parsed->positional.size() < command.minPositional || parsed->positional.size() > command.maxPositional) {
-        *error = command.maxPositional == 0
-            ? QStringLiteral("这个命令不需要 %1 这样的参数。").arg(parsed->positional.join(u' '))
-            : QStringLiteral("需要且只需要一个%1。").arg(command.positionalHint);
+        *error = command.maxPositional == 0 ? QStringLiteral("这个命令不需要 %1 这样的参数。").arg(parsed->positional.join(u' '))
+                                            : QStringLiteral("需要且只需要一个%1。").arg(command.positionalHint);
         return false;
     }
     return true;
@@ -81,7 +80,7 @@ bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error
         return false;
     if (use == Use::Write && connection->isReadOnly()) {
         *error = readOnlyReasonText(connection->readOnlyReason(), a.bankPath())
-            + QStringLiteral("题库没有改动。请把题库放到可以写入的地方再运行。");
+               + QStringLiteral("题库没有改动。请把题库放到可以写入的地方再运行。");
         connection->close();
         return false;
     }
@@ -98,8 +97,9 @@ QString nearPath(const QString& path)
 bool refuseExisting(const Command& command, const Arguments& a, const QString& path, const ToolOutput& io)
 {
     if (QFileInfo::exists(path) && !a.has(QStringLiteral("--overwrite"))) {
-        command.fail(io, QStringLiteral("文件 %1 已经存在。要覆盖它请加 --overwrite，或换个文件名。")
-                             .arg(QFileInfo(path).absoluteFilePath()));
+        command.fail(
+            io,
+            QStringLiteral("文件 %1 已经存在。要覆盖它请加 --overwrite，或换个文件名。").arg(QFileInfo(path).absoluteFilePath()));
         return true;
     }
     return false;

@@ -47,8 +47,10 @@ int main(int argc, char** argv)
 
     void** slot = slotOf();
     if (pageOffset(slot) != 16) {
-        std::fprintf(stderr, "the thread-local block landed at page offset %zu, not 16; the layout this test builds "
-                             "no longer holds\n", static_cast<std::size_t>(pageOffset(slot)));
+        std::fprintf(stderr,
+                     "the thread-local block landed at page offset %zu, not 16; the layout this test builds "
+                     "no longer holds\n",
+                     static_cast<std::size_t>(pageOffset(slot)));
         return 1;
     }
     // Held only by the thread-local slot: not a leak.

@@ -15,8 +15,8 @@
 
 QuestionValues question(const QString& number, const QString& group, int drawn, const QString& flag)
 {
-    QuestionValues q = {{"题号", number}, {"组别", group}, {"题型", "单选题"}, {"题干", "题" + number},
-                        {"选项一", "甲"}, {"选项二", "乙"}, {"答案", "A"}, {"是否抽过", drawn}};
+    QuestionValues q = {{"题号", number}, {"组别", group},  {"题型", "单选题"}, {"题干", "题" + number},
+                        {"选项一", "甲"}, {"选项二", "乙"}, {"答案", "A"},      {"是否抽过", drawn}};
     if (!flag.isEmpty())
         q.insert(flag, 1);
     return q;
@@ -68,8 +68,7 @@ QVariantList columnValues(const QString& bankPath, const QString& column)
     QString error;
     if (!connection.open(bankPath, bankPassword(), &error) || !isQuestionColumn(column))
         return values;
-    StatementHandle select =
-        connection.prepare("SELECT \"" + column.toUtf8() + "\" FROM \"题库\" ORDER BY rowid", &error);
+    StatementHandle select = connection.prepare("SELECT \"" + column.toUtf8() + "\" FROM \"题库\" ORDER BY rowid", &error);
     while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
         if (sqlite3_column_type(select.get(), 0) == SQLITE_INTEGER)
             values << sqlite3_column_int(select.get(), 0);

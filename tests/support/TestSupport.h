@@ -23,8 +23,7 @@ class QTimer;
 
 // The control of kind T that the layout names name, inside window. A window
 // without it stops the test, naming what was missing: the layout lost a control.
-template <typename T>
-T* control(const QObject& window, const char* name)
+template <typename T> T* control(const QObject& window, const char* name)
 {
     T* found = window.findChild<T*>(QString::fromUtf8(name));
     if (!found)

@@ -70,7 +70,7 @@ bool makeBank(const QString& path, const QString& password, const QList<Question
     DatabaseConnection connection;
     QString error;
     const bool ok = connection.open(path, password, &error, DatabaseConnection::OpenMode::CreateIfMissing)
-        && importQuestions(connection, rows, ImportMode::Replace, &error);
+                 && importQuestions(connection, rows, ImportMode::Replace, &error);
     if (!ok)
         qWarning("%s", qPrintable(error));
     return ok;
@@ -97,15 +97,20 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     QList<std::pair<QString, QByteArray>> parts = {
-        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\">"
-                                + (date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets><sheet name=\"" + sheetName.toUtf8()
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\">" + (date1904 ? "<workbookPr date1904=\"1\"/>" : "")
+                                + "<sheets><sheet name=\"" + sheetName.toUtf8()
                                 + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"" + rels + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-         "<Relationship Id=\"rId3\" Type=\"" + rels + "/styles\" Target=\"styles.xml\"/>"
-         "</Relationships>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                       "<Relationship Id=\"rId1\" Type=\""
+                                           + rels
+                                           + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                                             "<Relationship Id=\"rId2\" Type=\""
+                                           + rels
+                                           + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                                             "<Relationship Id=\"rId3\" Type=\""
+                                           + rels
+                                           + "/styles\" Target=\"styles.xml\"/>"
+                                             "</Relationships>"},
         {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + sheetXml + "</sheetData></worksheet>"},
     };
     if (!sharedStrings.isEmpty())
@@ -121,8 +126,8 @@ Run runTool(const QStringList& args, const ToolOutput& extra, const QString& pro
     ToolOutput output = extra;
     output.out = [&](const QString& s) { run.out << s; };
     output.err = [&](const QString& s) { run.err << s; };
-    const ProgramPaths paths = ProgramPaths::at(
-        programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir, QDir::currentPath());
+    const ProgramPaths paths = ProgramPaths::at(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir,
+                                                QDir::currentPath());
     run.status = runBankTool(args, paths, output);
     return run;
 }

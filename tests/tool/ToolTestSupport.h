@@ -30,8 +30,7 @@ QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts);
 // styles, when given, is the inside of the style part (numFmts, cellXfs);
 // date1904 sets the workbook's 1904 date system.
 QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings = {},
-                        const QString& sheetName = QStringLiteral("题库"), const QByteArray& styles = {},
-                        bool date1904 = false);
+                        const QString& sheetName = QStringLiteral("题库"), const QByteArray& styles = {}, bool date1904 = false);
 
 // A bank at path holding the given rows, written through the import itself.
 bool makeBank(const QString& path, const QString& password, const QList<Question>& rows);

@@ -187,8 +187,7 @@ void TestAccessImport::limits_data()
 
     // This damage sends the library into an endless read of the catalog.
     const QByteArray endless = damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54);
-    QTest::newRow("too slow") << endless << "题库" << 1000 << false
-                              << QStringList{"超过了 1 秒", "已损坏", ".xlsx"};
+    QTest::newRow("too slow") << endless << "题库" << 1000 << false << QStringList{"超过了 1 秒", "已损坏", ".xlsx"};
     QTest::newRow("cancelled") << endless << "题库" << 0 << true << QStringList{"取消"};
 }
 

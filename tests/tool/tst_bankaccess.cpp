@@ -98,9 +98,8 @@ void TestBankAccess::readOnlyBank_data()
     QTest::newRow("reset refuses") << (QStringList{"reset"} + bank) << true << QStringLiteral("不能写入");
     QTest::newRow("passwd refuses") << (QStringList{"passwd", "--new-password-env", "QUIZDRAW_NEW"} + bank) << true
                                     << QStringLiteral("不能写入");
-    QTest::newRow("import refuses")
-        << (QStringList{"import", fixturePath("spreadsheets/questions-utf8.csv"), "--replace"} + bank) << true
-        << QStringLiteral("不能写入");
+    QTest::newRow("import refuses") << (QStringList{"import", fixturePath("spreadsheets/questions-utf8.csv"), "--replace"} + bank)
+                                    << true << QStringLiteral("不能写入");
 }
 
 void TestBankAccess::readOnlyBank()
@@ -148,11 +147,9 @@ void TestBankAccess::migrate_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("mention");
     const bool on4 = cipherLibraryVersion().startsWith(u'4');
-    QTest::newRow("already readable by both") << "banks/sqlcipher3.db" << QStringList{} << 0
-                                              << QStringLiteral("不需要转换");
-    QTest::newRow("SQLCipher 4's own layout")
-        << "banks/sqlcipher4-layout.db" << QStringList{} << (on4 ? 0 : 1)
-        << (on4 ? QStringLiteral("已把题库") : QStringLiteral("SQLCipher 4"));
+    QTest::newRow("already readable by both") << "banks/sqlcipher3.db" << QStringList{} << 0 << QStringLiteral("不需要转换");
+    QTest::newRow("SQLCipher 4's own layout") << "banks/sqlcipher4-layout.db" << QStringList{} << (on4 ? 0 : 1)
+                                              << (on4 ? QStringLiteral("已把题库") : QStringLiteral("SQLCipher 4"));
     QTest::newRow("with a new password as well")
         << "banks/sqlcipher4-layout.db" << QStringList{"--new-password-env", "QUIZDRAW_NEW"} << 1
         << QStringLiteral("不能和 --new-password-env 一起用");

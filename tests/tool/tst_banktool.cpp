@@ -152,15 +152,13 @@ void TestBankTool::usageErrors_data()
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << QStringLiteral("frobnicate");
     QTest::newRow("import without a file") << QStringList{"import"} << QStringLiteral("一个");
     QTest::newRow("import two files") << QStringList{"import", "a.csv", "b.csv"} << QStringLiteral("一个");
-    QTest::newRow("both modes") << QStringList{"import", "a.csv", "--replace", "--append"}
-                                << QStringLiteral("只能选一个");
+    QTest::newRow("both modes") << QStringList{"import", "a.csv", "--replace", "--append"} << QStringLiteral("只能选一个");
     QTest::newRow("unknown option") << QStringList{"import", "a.csv", "--force"} << QStringLiteral("--force");
     QTest::newRow("--bank without a path") << QStringList{"import", "a.csv", "--bank"} << QStringLiteral("--bank");
     QTest::newRow("groups: unknown action") << QStringList{"groups", "rename", "甲"} << QStringLiteral("rename");
     QTest::newRow("groups add without a name") << QStringList{"groups", "add"} << QStringLiteral("至少一个组别");
     QTest::newRow("groups add an empty name") << QStringList{"groups", "add", " "} << QStringLiteral("不能是空的");
-    QTest::newRow("groups add a name with a line break") << QStringList{"groups", "add", "甲\n乙"}
-                                                         << QStringLiteral("换行");
+    QTest::newRow("groups add a name with a line break") << QStringList{"groups", "add", "甲\n乙"} << QStringLiteral("换行");
     QTest::newRow("--force outside remove") << QStringList{"groups", "add", "甲", "--force"} << QStringLiteral("--force");
 }
 
@@ -261,13 +259,12 @@ void TestBankTool::importFormatsByContent_data()
                               << QStringLiteral("已导入 12 道题");
     QTest::newRow("workbook named .csv") << fixturePath("spreadsheets/questions.xlsx") << "题目.csv" << QStringList{}
                                          << QStringLiteral("已导入 12 道题");
-    QTest::newRow("CSV named .xlsx") << fixturePath(kUtf8Csv) << "题目.xlsx" << QStringList{}
-                                     << QStringLiteral("已导入 11 道题");
+    QTest::newRow("CSV named .xlsx") << fixturePath(kUtf8Csv) << "题目.xlsx" << QStringList{} << QStringLiteral("已导入 11 道题");
     QTest::newRow("Access named .csv, table chosen")
         << fixturePath("access/V2000_with-password.mdb") << "旧题库.csv" << QStringList{"--table", "Table1"}
         << QStringLiteral("表“Table1”的表头有不认识的列");
-    QTest::newRow("sheet chosen") << fixturePath("spreadsheets/questions.xlsx") << QString()
-                                  << QStringList{"--sheet", "说明"} << QStringLiteral("工作表“说明”");
+    QTest::newRow("sheet chosen") << fixturePath("spreadsheets/questions.xlsx") << QString() << QStringList{"--sheet", "说明"}
+                                  << QStringLiteral("工作表“说明”");
     QTest::newRow("picture") << QString() << "图.png" << QStringList{} << QStringLiteral("是图片，不是工作簿");
 }
 
@@ -370,8 +367,8 @@ void TestBankTool::resetAllOrOneGroup()
     QList<Question> rows;
     QString error;
     QVERIFY(readQuestionFile(fixturePath("spreadsheets/questions.xlsx"), {}, &rows, &error));
-    rows[0].drawn = true;  // 必答题 1
-    rows[9].drawn = true;  // O'Brien组 10; 抢答题 7 is drawn already
+    rows[0].drawn = true; // 必答题 1
+    rows[9].drawn = true; // O'Brien组 10; 抢答题 7 is drawn already
     QVERIFY(QDir().mkpath("data"));
     QVERIFY(makeBank("data/数据库.db", bankPassword(), rows));
 
@@ -465,10 +462,10 @@ void TestBankTool::check_data()
     const QByteArray clean = "题号,组别,题干,答案\n1,甲,问,A\n1,乙,问,B\n";
     QTest::newRow("clean; the same number in two groups is fine")
         << clean << QByteArray("甲\r\n乙") << QByteArray() << 0 << QStringList{};
-    QTest::newRow("empty stem and answer")
-        << QByteArray("题号,组别,题干,答案\n1,甲,问,A\n2,甲,,B\n3,甲,问, \n") << QByteArray("甲") << QByteArray() << 3
-        << QStringList{QStringLiteral("第 2 道题（组别“甲”，题号 2）的题干是空的"),
-                       QStringLiteral("第 3 道题（组别“甲”，题号 3）的答案是空的")};
+    QTest::newRow("empty stem and answer") << QByteArray("题号,组别,题干,答案\n1,甲,问,A\n2,甲,,B\n3,甲,问, \n")
+                                           << QByteArray("甲") << QByteArray() << 3
+                                           << QStringList{QStringLiteral("第 2 道题（组别“甲”，题号 2）的题干是空的"),
+                                                          QStringLiteral("第 3 道题（组别“甲”，题号 3）的答案是空的")};
     QTest::newRow("duplicate number within a group")
         << QByteArray("题号,组别,题干,答案\n5,甲,问,A\n5,甲,问,B\n5,甲,问,C\n") << QByteArray("甲") << QByteArray() << 3
         << QStringList{QStringLiteral("组别“甲”里题号 5 出现了 3 次")};
@@ -477,12 +474,14 @@ void TestBankTool::check_data()
         << QStringList{QStringLiteral("题库里的组别“乙”不在组别列表文件"), QStringLiteral("组别列表文件里的“丙”在题库里没有题")};
     QTest::newRow("group list in the Chinese code page")
         << clean << QByteArray("\xBC\xD7\r\n\xD2\xD2") << QByteArray() << 0 << QStringList{};
-    QTest::newRow("no group list file") << clean << QByteArray() << QByteArray() << 3 << QStringList{QStringLiteral("找不到组别列表文件")};
-    QTest::newRow("shipped display settings") << clean << QByteArray("甲\r\n乙")
-                                              << QByteArray("[myset]\r\nq=24\r\n1a=72\r\n1h=180\r\n1w=320\r\n2a=28\r\n2h=300\r\n2w=760\r\n")
-                                              << 0 << QStringList{};
+    QTest::newRow("no group list file") << clean << QByteArray() << QByteArray() << 3
+                                        << QStringList{QStringLiteral("找不到组别列表文件")};
+    QTest::newRow("shipped display settings")
+        << clean << QByteArray("甲\r\n乙")
+        << QByteArray("[myset]\r\nq=24\r\n1a=72\r\n1h=180\r\n1w=320\r\n2a=28\r\n2h=300\r\n2w=760\r\n") << 0 << QStringList{};
     QTest::newRow("display sizes the program cannot use")
-        << clean << QByteArray("甲\r\n乙") << QByteArray("[myset]\r\nq=abc\r\n1a=72\r\n1h=0\r\n1w=320\r\n2a=28\r\n2h=300\r\n2w=2001\r\n") << 3
+        << clean << QByteArray("甲\r\n乙")
+        << QByteArray("[myset]\r\nq=abc\r\n1a=72\r\n1h=0\r\n1w=320\r\n2a=28\r\n2h=300\r\n2w=2001\r\n") << 3
         << QStringList{QStringLiteral("q 的值“abc”不是 1 到 2000 之间的整数，程序改用 24"),
                        QStringLiteral("1h 的值“0”不是 1 到 2000 之间的整数，程序改用 180"),
                        QStringLiteral("2w 的值“2001”不是 1 到 2000 之间的整数，程序改用 760")};
@@ -516,17 +515,20 @@ void TestBankTool::check()
     QCOMPARE(reported.size(), problems.size());
     for (int i = 0; i < problems.size(); ++i)
         QVERIFY2(reported[i].contains(problems[i]), qPrintable(reported[i]));
-    QCOMPARE(run.out.back(), problems.isEmpty() ? QStringLiteral("没有发现问题")
-                                                : QStringLiteral("发现 %1 个问题").arg(problems.size()));
+    QCOMPARE(run.out.back(),
+             problems.isEmpty() ? QStringLiteral("没有发现问题") : QStringLiteral("发现 %1 个问题").arg(problems.size()));
 }
 
 void TestBankTool::exportAndTemplateKeepExistingFiles_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("name");
-    QTest::newRow("export csv") << "export" << "出.csv";
-    QTest::newRow("export xlsx") << "export" << "出.xlsx";
-    QTest::newRow("template xlsx") << "template" << "模板.xlsx";
+    QTest::newRow("export csv") << "export"
+                                << "出.csv";
+    QTest::newRow("export xlsx") << "export"
+                                 << "出.xlsx";
+    QTest::newRow("template xlsx") << "template"
+                                   << "模板.xlsx";
 }
 
 void TestBankTool::exportAndTemplateKeepExistingFiles()
@@ -558,12 +560,14 @@ void TestBankTool::commandsOnNoBank_data()
         if (args[0] == u"export")
             args << "出.csv";
         if (args[0] == u"passwd")
-            args << "--new-password-env" << "HOME";
+            args << "--new-password-env"
+                 << "HOME";
         QTest::newRow(qPrintable(args[0] + " on a missing bank")) << args << QString() << QStringLiteral("找不到题库文件");
-        QTest::newRow(qPrintable(args[0] + " on a text file")) << args << QStringLiteral("not a bank") << QStringLiteral("密码不对");
+        QTest::newRow(qPrintable(args[0] + " on a text file"))
+            << args << QStringLiteral("not a bank") << QStringLiteral("密码不对");
     }
-    QTest::newRow("import into a text file")
-        << QStringList{"import", fixturePath(kUtf8Csv), "--replace"} << QStringLiteral("not a bank") << QStringLiteral("密码不对");
+    QTest::newRow("import into a text file") << QStringList{"import", fixturePath(kUtf8Csv), "--replace"}
+                                             << QStringLiteral("not a bank") << QStringLiteral("密码不对");
 }
 
 void TestBankTool::commandsOnNoBank()
@@ -593,8 +597,8 @@ void TestBankTool::checkFindsMissingColumns()
                             "\"选项二\", \"选项三\", \"选项四\", \"答案\", \"是否抽过\")",
                             &error));
     connection.close();
-    for (const QStringList& args : {QStringList{"check"}, QStringList{"list"},
-                                    QStringList{"import", fixturePath(kUtf8Csv), "--append"}}) {
+    for (const QStringList& args :
+         {QStringList{"check"}, QStringList{"list"}, QStringList{"import", fixturePath(kUtf8Csv), "--append"}}) {
         const QByteArray before = fileBytes("old.db");
         const Run run = runTool(args + QStringList{"--bank", "old.db"});
         QCOMPARE(run.status, 1);
@@ -616,15 +620,15 @@ void TestBankTool::importKeepsGroupListInStep_data()
     const QByteArray utf8 = "\xEF\xBB\xBF甲\r\n丙";
     const QString warned = QStringLiteral("这些组别不在组别列表中，程序里选不到：乙。");
     QTest::newRow("Chinese code page, warned") << gbk << false << gbk << warned;
-    QTest::newRow("Chinese code page, added") << gbk << true << gbk + "\r\n\xD2\xD2" << QStringLiteral("已把组别 乙 加进组别列表");
+    QTest::newRow("Chinese code page, added")
+        << gbk << true << gbk + "\r\n\xD2\xD2" << QStringLiteral("已把组别 乙 加进组别列表");
     QTest::newRow("UTF-8 with BOM, warned") << utf8 << false << utf8 << warned;
     QTest::newRow("UTF-8 with BOM, added") << utf8 << true << utf8 + "\r\n乙" << QStringLiteral("已把组别 乙 加进组别列表");
     QTest::newRow("a list ending with a line break keeps it")
         << QByteArray("甲\r\n丙\r\n") << true << QByteArray("甲\r\n丙\r\n乙\r\n") << QStringLiteral("乙");
     QTest::newRow("no list, added: a new list in the Chinese code page")
         << QByteArray() << true << QByteArray("\xBC\xD7\r\n\xD2\xD2") << QStringLiteral("已把组别 甲、乙 加进组别列表");
-    QTest::newRow("no list, warned") << QByteArray() << false << QByteArray()
-                                     << QStringLiteral("程序里选不到：甲、乙。");
+    QTest::newRow("no list, warned") << QByteArray() << false << QByteArray() << QStringLiteral("程序里选不到：甲、乙。");
     QTest::newRow("every group listed") << QByteArray("甲\r\n乙") << true << QByteArray("甲\r\n乙") << QString();
 }
 
@@ -667,14 +671,14 @@ void TestBankTool::groups_data()
     const QByteArray before = "\xBC\xD7\r\n\xB1\xFB";
     QTest::newRow("show") << QStringList{"groups"} << 0 << before
                           << QStringList{"GBK", "甲：题库里 2 道题", "丙：题库里没有这个组别的题", "程序里选不到：乙"};
-    QTest::newRow("add one, skip one listed") << QStringList{"groups", "add", "乙", "甲"} << 0
-                                              << before + "\r\n\xD2\xD2" << QStringList{"已把组别 乙", "甲 已经在组别列表里"};
-    QTest::newRow("remove one without questions") << QStringList{"groups", "remove", "丙"} << 0
-                                                  << QByteArray("\xBC\xD7") << QStringList{"删去组别 丙"};
-    QTest::newRow("remove one with questions: refused") << QStringList{"groups", "remove", "甲", "丙"} << 1 << before
-                                                        << QStringList{"“甲”（2 道题）", "--force", "什么也没有删"};
-    QTest::newRow("remove one with questions: forced") << QStringList{"groups", "remove", "甲", "--force"} << 0
-                                                       << QByteArray("\xB1\xFB") << QStringList{"删去组别 甲"};
+    QTest::newRow("add one, skip one listed") << QStringList{"groups", "add", "乙", "甲"} << 0 << before + "\r\n\xD2\xD2"
+                                              << QStringList{"已把组别 乙", "甲 已经在组别列表里"};
+    QTest::newRow("remove one without questions")
+        << QStringList{"groups", "remove", "丙"} << 0 << QByteArray("\xBC\xD7") << QStringList{"删去组别 丙"};
+    QTest::newRow("remove one with questions: refused")
+        << QStringList{"groups", "remove", "甲", "丙"} << 1 << before << QStringList{"“甲”（2 道题）", "--force", "什么也没有删"};
+    QTest::newRow("remove one with questions: forced")
+        << QStringList{"groups", "remove", "甲", "--force"} << 0 << QByteArray("\xB1\xFB") << QStringList{"删去组别 甲"};
     QTest::newRow("remove one not listed") << QStringList{"groups", "remove", "丁"} << 1 << before
                                            << QStringList{"“丁”", "什么也没有删"};
 }
@@ -714,8 +718,7 @@ void TestBankTool::dataFolder_data()
     QTest::newRow("first start: where names the user's folder")
         << QStringList{"where"} << 0 << QStringList{"数据文件夹：@user/quizdraw", installed, "题库：@user/quizdraw/数据库.db"}
         << true;
-    QTest::newRow("first start: list shows the sample bank")
-        << QStringList{"list"} << 0 << QStringList{"必答题"} << true;
+    QTest::newRow("first start: list shows the sample bank") << QStringList{"list"} << 0 << QStringList{"必答题"} << true;
     QTest::newRow("--data before the command")
         << QStringList{"--data", "@stick", "where"} << 0
         << QStringList{"数据文件夹：@stick", "原因：命令行的 --data", "组别列表：@stick/组别列表.txt"} << false;
@@ -724,8 +727,8 @@ void TestBankTool::dataFolder_data()
     QTest::newRow("--bank still names the bank alone")
         << QStringList{"where", "--data", "@stick", "--bank", "@other.db"} << 0
         << QStringList{"题库：@other.db", "组别列表：@stick/组别列表.txt"} << false;
-    QTest::newRow("--data folder missing") << QStringList{"list", "--data", "@missing"} << 2
-                                           << QStringList{"@missing", "不存在"} << false;
+    QTest::newRow("--data folder missing") << QStringList{"list", "--data", "@missing"} << 2 << QStringList{"@missing", "不存在"}
+                                           << false;
     QTest::newRow("--data without a folder") << QStringList{"where", "--data"} << 2 << QStringList{"--data"} << false;
     QTest::newRow("help touches no folder") << QStringList{"--help"} << 0 << QStringList{"where"} << false;
     QTest::newRow("a command's help touches no folder")
@@ -743,8 +746,8 @@ void TestBankTool::dataFolder()
     auto resolved = [&](QString text) { return text.replace(QStringLiteral("@"), root + u'/'); };
     for (QString& a : args)
         a = resolved(a);
-    const DataFolderSources sources{root + QStringLiteral("/program"), root, {}, {},
-                                    root + QStringLiteral("/user/quizdraw"), QStringLiteral(QUIZDRAW_SOURCE_DIR)};
+    const DataFolderSources sources{root + QStringLiteral("/program"),  root, {}, {}, root + QStringLiteral("/user/quizdraw"),
+                                    QStringLiteral(QUIZDRAW_SOURCE_DIR)};
 
     Run run;
     ToolOutput output;

@@ -2,8 +2,8 @@
 // reader's edge cases, and the rule that a failed import changes nothing.
 #include "ToolTestSupport.h"
 
-#include "formats/CsvReader.h"
 #include "core/Database.h"
+#include "formats/CsvReader.h"
 #include "formats/Import.h"
 
 #include <QFileInfo>
@@ -97,8 +97,7 @@ void TestCsvImport::fixtureGroups()
     const QString bank = dir.filePath("data/数据库.db");
     QString error;
     int imported = 0;
-    QVERIFY2(importFileIntoBank(path, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error),
-             qPrintable(error));
+    QVERIFY2(importFileIntoBank(path, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error), qPrintable(error));
 
     int total = 0;
     for (int n : groups)
@@ -158,8 +157,8 @@ void TestCsvImport::characterOutsideGbk()
     const QString bank = dir.filePath("bank.db");
     QString error;
     int imported = 0;
-    QVERIFY2(importFileIntoBank(fixturePath("spreadsheets/questions-utf8.csv"), {}, bank, bankPassword(),
-                                ImportMode::Refuse, &imported, &error),
+    QVERIFY2(importFileIntoBank(fixturePath("spreadsheets/questions-utf8.csv"), {}, bank, bankPassword(), ImportMode::Refuse,
+                                &imported, &error),
              qPrintable(error));
     bool ok = false;
     const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
@@ -213,29 +212,24 @@ void TestCsvImport::records_data()
     QTest::addColumn<Records>("records");
     QTest::addColumn<QList<int>>("lines");
 
-    QTest::newRow("comma inside quotes")
-        << QByteArray("a,b\r\n\"x,y\",z\r\n") << Records{{"a", "b"}, {"x,y", "z"}} << QList<int>{2};
-    QTest::newRow("doubled quote")
-        << QByteArray("a\n\"say \"\"hi\"\"\"\n") << Records{{"a"}, {"say \"hi\""}} << QList<int>{2};
+    QTest::newRow("comma inside quotes") << QByteArray("a,b\r\n\"x,y\",z\r\n") << Records{{"a", "b"}, {"x,y", "z"}}
+                                         << QList<int>{2};
+    QTest::newRow("doubled quote") << QByteArray("a\n\"say \"\"hi\"\"\"\n") << Records{{"a"}, {"say \"hi\""}} << QList<int>{2};
     QTest::newRow("CRLF inside quotes moves the next record's line")
         << QByteArray("a,b\r\n\"one\r\ntwo\r\nthree\",z\r\nnext,w\r\n")
         << Records{{"a", "b"}, {"one\r\ntwo\r\nthree", "z"}, {"next", "w"}} << QList<int>{2, 5};
-    QTest::newRow("LF rows, no final line break")
-        << QByteArray("a,b\nc,d") << Records{{"a", "b"}, {"c", "d"}} << QList<int>{2};
-    QTest::newRow("blank lines skipped but counted")
-        << QByteArray("a\n\n\nb\n\n") << Records{{"a"}, {"b"}} << QList<int>{4};
-    QTest::newRow("empty fields kept")
-        << QByteArray("a,b,c\n,,\n") << Records{{"a", "b", "c"}, {"", "", ""}} << QList<int>{2};
-    QTest::newRow("BOM dropped")
-        << QByteArray("\xEF\xBB\xBF" "题号\n1\n") << Records{{"题号"}, {"1"}} << QList<int>{2};
-    QTest::newRow("lone CR ends lines")
-        << QByteArray("a\rb\rc") << Records{{"a"}, {"b"}, {"c"}} << QList<int>{2, 3};
+    QTest::newRow("LF rows, no final line break") << QByteArray("a,b\nc,d") << Records{{"a", "b"}, {"c", "d"}} << QList<int>{2};
+    QTest::newRow("blank lines skipped but counted") << QByteArray("a\n\n\nb\n\n") << Records{{"a"}, {"b"}} << QList<int>{4};
+    QTest::newRow("empty fields kept") << QByteArray("a,b,c\n,,\n") << Records{{"a", "b", "c"}, {"", "", ""}} << QList<int>{2};
+    QTest::newRow("BOM dropped") << QByteArray("\xEF\xBB\xBF"
+                                               "题号\n1\n")
+                                 << Records{{"题号"}, {"1"}} << QList<int>{2};
+    QTest::newRow("lone CR ends lines") << QByteArray("a\rb\rc") << Records{{"a"}, {"b"}, {"c"}} << QList<int>{2, 3};
     QTest::newRow("quote inside unquoted text is literal")
         << QByteArray("a\n5\"x\n") << Records{{"a"}, {"5\"x"}} << QList<int>{2};
-    QTest::newRow("quoted empty field")
-        << QByteArray("a,b\n\"\",x\n") << Records{{"a", "b"}, {"", "x"}} << QList<int>{2};
-    QTest::newRow("GB18030 bytes")
-        << QByteArray("\xD7\xE9\xB1\xF0\n\xB1\xD8\xB4\xF0\xCC\xE2\n") << Records{{"组别"}, {"必答题"}} << QList<int>{2};
+    QTest::newRow("quoted empty field") << QByteArray("a,b\n\"\",x\n") << Records{{"a", "b"}, {"", "x"}} << QList<int>{2};
+    QTest::newRow("GB18030 bytes") << QByteArray("\xD7\xE9\xB1\xF0\n\xB1\xD8\xB4\xF0\xCC\xE2\n") << Records{{"组别"}, {"必答题"}}
+                                   << QList<int>{2};
 }
 
 void TestCsvImport::records()
@@ -269,12 +263,11 @@ void TestCsvImport::readerErrors_data()
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QStringList>("mentions");
 
-    QTest::newRow("unterminated quote")
-        << QByteArray("组别,题干,答案\n必答题,\"never closed,A\nmore\n") << QStringList{"第 2 行", "引号"};
+    QTest::newRow("unterminated quote") << QByteArray("组别,题干,答案\n必答题,\"never closed,A\nmore\n")
+                                        << QStringList{"第 2 行", "引号"};
     QTest::newRow("empty file") << QByteArray() << QStringList{"没有表头行"};
     QTest::newRow("only a BOM and blank lines") << QByteArray("\xEF\xBB\xBF\r\n\r\n") << QStringList{"没有表头行"};
-    QTest::newRow("neither UTF-8 nor GB18030")
-        << QByteArray("组别,题干,答案\n\xFF\xFF,x,y\n") << QStringList{"UTF-8", "GB18030"};
+    QTest::newRow("neither UTF-8 nor GB18030") << QByteArray("组别,题干,答案\n\xFF\xFF,x,y\n") << QStringList{"UTF-8", "GB18030"};
 }
 
 void TestCsvImport::readerErrors()
@@ -298,15 +291,14 @@ void TestCsvImport::header_data()
     QTest::newRow("any order") << QByteArray("答案,是否抽过,题干,组别\nA,是,问,甲\n") << QStringList{};
     QTest::newRow("names padded with spaces") << QByteArray(" 组别 ,题干,答案\n甲,问,A\n") << QStringList{};
     QTest::newRow("empty trailing header cells") << QByteArray("组别,题干,答案,,\n甲,问,A,,\n") << QStringList{};
-    QTest::newRow("unknown columns named")
-        << QByteArray("组别,题干,答案,难度,分值\n甲,问,A,1,2\n") << QStringList{"难度", "分值"};
+    QTest::newRow("unknown columns named") << QByteArray("组别,题干,答案,难度,分值\n甲,问,A,1,2\n")
+                                           << QStringList{"难度", "分值"};
     QTest::newRow("missing 答案") << QByteArray("题号,组别,题干\n1,甲,问\n") << QStringList{"缺少", "答案"};
     QTest::newRow("missing 组别 and 题干") << QByteArray("答案\nA\n") << QStringList{"组别", "题干"};
     QTest::newRow("column twice") << QByteArray("组别,题干,答案,题干\n甲,问,A,问\n") << QStringList{"重复", "题干"};
-    QTest::newRow("value under no name")
-        << QByteArray("组别,题干,答案\n甲,问,A,stray\n") << QStringList{"第 2 行", "D 列", "stray"};
-    QTest::newRow("first row is data, not names")
-        << QByteArray("1,必答题,问,A\n") << QStringList{"不认识的列", "必答题"};
+    QTest::newRow("value under no name") << QByteArray("组别,题干,答案\n甲,问,A,stray\n")
+                                         << QStringList{"第 2 行", "D 列", "stray"};
+    QTest::newRow("first row is data, not names") << QByteArray("1,必答题,问,A\n") << QStringList{"不认识的列", "必答题"};
 }
 
 void TestCsvImport::header()
@@ -370,8 +362,7 @@ void TestCsvImport::errorNamesPhysicalLineAndColumn()
 {
     // The bad record starts on line 5 of the file although it is the third question.
     QString error;
-    const QList<Question> rows = rowsFromCsv(
-        "组别,题干,答案,是否作弊二\n甲,\"两\n行\",A,否\n甲,问,B,\n甲,问,C,maybe\n", &error);
+    const QList<Question> rows = rowsFromCsv("组别,题干,答案,是否作弊二\n甲,\"两\n行\",A,否\n甲,问,B,\n甲,问,C,maybe\n", &error);
     QVERIFY(rows.isEmpty());
     QVERIFY2(error.contains(QStringLiteral("第 5 行")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("“是否作弊二”")), qPrintable(error));
@@ -386,27 +377,25 @@ void TestCsvImport::failedImportLeavesBankUnchanged_data()
     QTest::addColumn<QStringList>("mentions");
 
     const QByteArray good = "组别,题干,答案\n甲,问,A\n";
-    QTest::newRow("yes/no cell maybe")
-        << QByteArray("组别,题干,答案,是否抽过\n甲,问,A,否\n甲,问,A,maybe\n") << int(ImportMode::Replace)
-        << QString() << QStringList{"第 3 行", "是否抽过"};
+    QTest::newRow("yes/no cell maybe") << QByteArray("组别,题干,答案,是否抽过\n甲,问,A,否\n甲,问,A,maybe\n")
+                                       << int(ImportMode::Replace) << QString() << QStringList{"第 3 行", "是否抽过"};
     QTest::newRow("no 答案 column") << QByteArray("组别,题干\n甲,问\n") << int(ImportMode::Replace) << QString()
-                                  << QStringList{"答案"};
-    QTest::newRow("invalid text") << QByteArray("组别,题干,答案\n\xFF,x,y\n") << int(ImportMode::Append)
-                                  << QString() << QStringList{"UTF-8"};
-    QTest::newRow("unterminated quote") << QByteArray("组别,题干,答案\n甲,\"问,A\n") << int(ImportMode::Replace)
-                                        << QString() << QStringList{"第 2 行", "引号"};
-    QTest::newRow("missing file") << QByteArray() << int(ImportMode::Replace) << QString()
-                                  << QStringList{"不存在"};
+                                    << QStringList{"答案"};
+    QTest::newRow("invalid text") << QByteArray("组别,题干,答案\n\xFF,x,y\n") << int(ImportMode::Append) << QString()
+                                  << QStringList{"UTF-8"};
+    QTest::newRow("unterminated quote") << QByteArray("组别,题干,答案\n甲,\"问,A\n") << int(ImportMode::Replace) << QString()
+                                        << QStringList{"第 2 行", "引号"};
+    QTest::newRow("missing file") << QByteArray() << int(ImportMode::Replace) << QString() << QStringList{"不存在"};
     // Enough rows that the write spills out of the cache into the bank file
     // long before the bad row shows up.
     QByteArray large = "组别,题干,答案,是否抽过\n";
     for (int i = 1; i <= 60000; ++i)
         large += "甲,第" + QByteArray::number(i) + "题：下列关于安全生产责任制的说法中，哪一项是正确的？,A,"
-            + (i == 59990 ? "maybe" : "否") + "\n";
+               + (i == 59990 ? "maybe" : "否") + "\n";
     QTest::newRow("bad row near the end of a large file")
         << large << int(ImportMode::Replace) << QString() << QStringList{"第 59991 行", "是否抽过"};
-    QTest::newRow("bank not empty, no mode") << good << int(ImportMode::Refuse) << QString()
-                                             << QStringList{"已有 3 道题", "--append", "--replace"};
+    QTest::newRow("bank not empty, no mode")
+        << good << int(ImportMode::Refuse) << QString() << QStringList{"已有 3 道题", "--append", "--replace"};
     QTest::newRow("wrong password") << good << int(ImportMode::Replace) << QStringLiteral("not-the-password")
                                     << QStringList{"密码"};
 }
@@ -430,8 +419,8 @@ void TestCsvImport::failedImportLeavesBankUnchanged()
         writeFile(source, csv);
     QString error;
     int imported = -1;
-    QVERIFY(!importFileIntoBank(source, {}, bank, password.isEmpty() ? bankPassword() : password,
-                                ImportMode(mode), &imported, &error));
+    QVERIFY(!importFileIntoBank(source, {}, bank, password.isEmpty() ? bankPassword() : password, ImportMode(mode), &imported,
+                                &error));
     for (const QString& m : mentions)
         QVERIFY2(error.contains(m), qPrintable(error));
     QVERIFY2(!error.contains(u'\n'), qPrintable(error));
@@ -462,8 +451,7 @@ void TestCsvImport::importModes()
 
     // A bank whose table exists but holds nothing takes an import without a mode.
     QVERIFY(makeBank(bank, bankPassword(), {}));
-    QVERIFY2(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error),
-             qPrintable(error));
+    QVERIFY2(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error), qPrintable(error));
 
     QVERIFY(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Append, &imported, &error));
     bool ok = false;

@@ -100,8 +100,7 @@ void TestExport::fixtureRoundTrip()
     int imported = 0;
     const QString first = dir.filePath("一.db");
     const QString second = dir.filePath("二.db");
-    QVERIFY2(importFileIntoBank(source, {}, first, bankPassword(), ImportMode::Refuse, &imported, &error),
-             qPrintable(error));
+    QVERIFY2(importFileIntoBank(source, {}, first, bankPassword(), ImportMode::Refuse, &imported, &error), qPrintable(error));
     bool ok = false;
     const QList<Question> rows = bankRows(first, bankPassword(), &ok);
     QVERIFY(exportQuestionsFile(rows, dir.filePath(name), &error));
@@ -115,7 +114,8 @@ void TestExport::csvLayout()
     Question row = sampleRow("1", "甲");
     row.stem = QStringLiteral("a,b\r\nc");
     const QByteArray bytes = csvBytes({row});
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "题号,组别,是否主观题,"));
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
+                             "题号,组别,是否主观题,"));
     QVERIFY(bytes.contains("是否作弊三\r\n1,甲,否,,\"a,b\r\nc\",,,,,A,否,否,否,否\r\n"));
     QVERIFY(bytes.endsWith("\r\n"));
     QCOMPARE(bytes.count("\r\n"), 3);
@@ -206,13 +206,34 @@ void TestExport::workbookLayout_data()
     QTest::addColumn<double>("most");
 
     // awkwardRows: row 2 has a two-line stem, row 4 a 5000-character stem, row 5 short texts only.
-    QTest::newRow("two-line stem: two lines high") << "row" << "r" << "2" << "ht" << 29.0 << 31.0;
-    QTest::newRow("very long stem: the tallest row a sheet has") << "row" << "r" << "4" << "ht" << 409.0 << 409.0;
-    QTest::newRow("one line: the default height") << "row" << "r" << "5" << "ht" << 0.0 << 0.0;
-    QTest::newRow("header frozen") << "pane" << "state" << "frozen" << "ySplit" << 1.0 << 1.0;
-    QTest::newRow("number column narrow") << "col" << "min" << "1" << "width" << 6.0 << 11.0;
-    QTest::newRow("stem column wide but bounded") << "col" << "min" << "5" << "width" << 60.0 << 61.0;
-    QTest::newRow("flag column fits its name") << "col" << "min" << "12" << "width" << 12.0 << 13.0;
+    QTest::newRow("two-line stem: two lines high") << "row"
+                                                   << "r"
+                                                   << "2"
+                                                   << "ht" << 29.0 << 31.0;
+    QTest::newRow("very long stem: the tallest row a sheet has") << "row"
+                                                                 << "r"
+                                                                 << "4"
+                                                                 << "ht" << 409.0 << 409.0;
+    QTest::newRow("one line: the default height") << "row"
+                                                  << "r"
+                                                  << "5"
+                                                  << "ht" << 0.0 << 0.0;
+    QTest::newRow("header frozen") << "pane"
+                                   << "state"
+                                   << "frozen"
+                                   << "ySplit" << 1.0 << 1.0;
+    QTest::newRow("number column narrow") << "col"
+                                          << "min"
+                                          << "1"
+                                          << "width" << 6.0 << 11.0;
+    QTest::newRow("stem column wide but bounded") << "col"
+                                                  << "min"
+                                                  << "5"
+                                                  << "width" << 60.0 << 61.0;
+    QTest::newRow("flag column fits its name") << "col"
+                                               << "min"
+                                               << "12"
+                                               << "width" << 12.0 << 13.0;
 }
 
 void TestExport::workbookLayout()

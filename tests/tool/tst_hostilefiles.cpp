@@ -93,7 +93,7 @@ QByteArray wideRowWorkbook(int rows)
     for (int r = 2; r <= rows + 1; ++r) {
         const QByteArray n = QByteArray::number(r);
         sheet += "<row r=\"" + n + "\">" + inlineCell("A" + n, "甲") + inlineCell("B" + n, "问") + inlineCell("C" + n, "A")
-            + inlineCell("XFD" + n, "x") + "</row>";
+               + inlineCell("XFD" + n, "x") + "</row>";
     }
     return workbookWith(sheet);
 }
@@ -105,7 +105,7 @@ QByteArray amplifiedWorkbook(int rows)
     for (int r = 2; r <= rows + 1; ++r) {
         const QByteArray n = QByteArray::number(r);
         sheet += "<row r=\"" + n + "\">" + inlineCell("A" + n, "甲") + "<c r=\"B" + n + "\" t=\"s\"><v>0</v></c>"
-            + inlineCell("C" + n, "A") + "</row>";
+               + inlineCell("C" + n, "A") + "</row>";
     }
     return workbookWith(sheet, "<si><t>" + QByteArray(1000 * 1000, 'x') + "</t></si>");
 }
@@ -126,8 +126,9 @@ QByteArray deepRelationshipsWorkbook()
     deep += "</Relationships>";
     return zipParts({
         {"xl/_rels/workbook.xml.rels", deep},
-        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels + "\"><sheets><sheet name=\"题库\" sheetId=\"1\" "
-                            "r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + rels
+                                + "\"><sheets><sheet name=\"题库\" sheetId=\"1\" "
+                                  "r:id=\"rId1\"/></sheets></workbook>"},
         {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + headerRow() + "</sheetData></worksheet>"},
     });
 }
@@ -151,8 +152,8 @@ QByteArray xlsClaiming(quint32 rows, quint16 columns)
     const qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
     if (at < 0)
         return bytes;
-    const char claim[] = {0, 0, 0, 0, char(rows), char(rows >> 8), char(rows >> 16), char(rows >> 24), 0, 0,
-                          char(columns), char(columns >> 8)};
+    const char claim[] = {
+        0, 0, 0, 0, char(rows), char(rows >> 8), char(rows >> 16), char(rows >> 24), 0, 0, char(columns), char(columns >> 8)};
     bytes.replace(at + 4, sizeof claim, claim, sizeof claim);
     return bytes;
 }
@@ -180,9 +181,10 @@ void TestHostileFiles::failsCleanly_data()
     QTest::newRow("workbook: a 1 MB shared string in 800 rows")
         << "放大.xlsx" << amplifiedWorkbook(800) << QStringList{"512 MB", "分成几个文件"} << 300 << 4096;
     QTest::newRow("workbook: a shared string over a megabyte")
-        << "长.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + "<c r=\"B2\" t=\"s\"><v>0</v></c>"
-                                     + inlineCell("C2", "A") + "</row>",
-                                     "<si><t>" + QByteArray(1100 * 1000, 'x') + "</t></si>")
+        << "长.xlsx"
+        << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + "<c r=\"B2\" t=\"s\"><v>0</v></c>"
+                            + inlineCell("C2", "A") + "</row>",
+                        "<si><t>" + QByteArray(1100 * 1000, 'x') + "</t></si>")
         << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096;
     QTest::newRow("workbook: a cell past XFD")
         << "更宽.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("XFE2", "x") + "</row>")
@@ -202,9 +204,8 @@ void TestHostileFiles::failsCleanly_data()
         << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096;
     // The issue's own recipe: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
-    QTest::newRow("Access: damaged")
-        << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
-        << QStringList{"已损坏", ".xlsx"} << 300 << 4096;
+    QTest::newRow("Access: damaged") << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
+                                     << QStringList{"已损坏", ".xlsx"} << 300 << 4096;
 }
 
 void TestHostileFiles::failsCleanly()

@@ -20,7 +20,7 @@
 namespace {
 
 Question presenterRow(const QString& number, const QString& group, const QString& type, const QString& stem,
-                         const QString& answer)
+                      const QString& answer)
 {
     Question row;
     row.number = number;
@@ -54,10 +54,9 @@ QList<Question> presenterBank()
     return rows;
 }
 
-const QByteArray kOdsHead =
-    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>";
+const QByteArray kOdsHead = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>";
 const QByteArray kOdsTail = "</office:spreadsheet></office:body></office:document-content>";
 
 QByteArray odsCell(const QByteArray& text)
@@ -66,12 +65,12 @@ QByteArray odsCell(const QByteArray& text)
 }
 
 const QByteArray kOdsHeader = "<table:table-row>" + odsCell("组别") + odsCell("题干") + odsCell("答案") + odsCell("题号")
-    + odsCell("是否抽过") + "</table:table-row>";
+                            + odsCell("是否抽过") + "</table:table-row>";
 
 QByteArray odsPackage(const QByteArray& tables)
 {
-    return zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                     {"content.xml", kOdsHead + tables + kOdsTail}});
+    return zipParts(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", kOdsHead + tables + kOdsTail}});
 }
 
 QByteArray odsSheet(const QByteArray& name, const QByteArray& rows)
@@ -165,8 +164,8 @@ void TestSheetImport::everyFormatGivesTheSameBank()
     const QList<Question> expected = presenterBank();
     QCOMPARE(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i) {
-        QVERIFY2(rows[i] == expected[i], qPrintable(QStringLiteral("题号 %1：题干“%2”答案“%3”")
-                                                        .arg(rows[i].number, rows[i].stem, rows[i].answer)));
+        QVERIFY2(rows[i] == expected[i],
+                 qPrintable(QStringLiteral("题号 %1：题干“%2”答案“%3”").arg(rows[i].number, rows[i].stem, rows[i].answer)));
     }
 }
 
@@ -195,10 +194,10 @@ void TestSheetImport::sheetChoice_data()
     QTest::addColumn<QString>("sheet");
     QTest::addColumn<QString>("group"); // empty: the import fails naming every sheet
 
-    const QByteArray first = odsSheet("说明", kOdsHeader + "<table:table-row>" + odsCell("一") + odsCell("问")
-                                                  + odsCell("A") + "</table:table-row>");
-    const QByteArray questions = odsSheet("题库", kOdsHeader + "<table:table-row>" + odsCell("二") + odsCell("问")
-                                                      + odsCell("A") + "</table:table-row>");
+    const QByteArray first = odsSheet("说明", kOdsHeader + "<table:table-row>" + odsCell("一") + odsCell("问") + odsCell("A")
+                                                  + "</table:table-row>");
+    const QByteArray questions = odsSheet("题库", kOdsHeader + "<table:table-row>" + odsCell("二") + odsCell("问") + odsCell("A")
+                                                      + "</table:table-row>");
     QTest::newRow("题库 although it is second") << first + questions << QString() << "二";
     QTest::newRow("the first when none is 题库") << first << QString() << "一";
     QTest::newRow("named") << first + questions << QStringLiteral("说明") << "一";
@@ -214,7 +213,7 @@ void TestSheetImport::sheetChoice()
     QList<Question> rows;
     QString error;
     const bool ok = parseOds(odsPackage(tables), QStringLiteral("题目.ods"), sheet, &table, &error)
-        && questionsFromTable(table, &rows, &error);
+                 && questionsFromTable(table, &rows, &error);
     if (group.isEmpty()) {
         QVERIFY(!ok);
         for (const QString& m : {QStringLiteral("Sheet9"), QStringLiteral("“说明”"), QStringLiteral("“题库”")})
@@ -238,30 +237,29 @@ void TestSheetImport::formatByContent_data()
         << oleWith("EncryptedPackage") << "题目.xlsx" << QStringList{"加密的工作簿", "取消密码", ".xlsx"} << damaged;
     QTest::newRow("Word document in an OLE file")
         << oleWith("WordDocument") << "题目.xls" << QStringList{"Word 文档", "不是工作簿"} << damaged;
-    QTest::newRow("Word document in a zip")
-        << zipParts({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w:document/>"}}) << "题目.xlsx"
-        << QStringList{"Word 文档", "不是工作簿"} << damaged;
-    QTest::newRow("OpenDocument text")
-        << zipParts({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<x/>"}}) << "题目.ods"
-        << QStringList{"OpenDocument 文本文档", "不是工作簿"} << damaged;
-    QTest::newRow("a zip of other files")
-        << zipParts({{"hello.txt", "hi"}}) << "题目.xlsx" << QStringList{"压缩包", "不是工作簿"} << damaged;
+    QTest::newRow("Word document in a zip") << zipParts(
+        {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", "<w:document/>"}})
+                                            << "题目.xlsx" << QStringList{"Word 文档", "不是工作簿"} << damaged;
+    QTest::newRow("OpenDocument text") << zipParts(
+        {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<x/>"}})
+                                       << "题目.ods" << QStringList{"OpenDocument 文本文档", "不是工作簿"} << damaged;
+    QTest::newRow("a zip of other files") << zipParts({{"hello.txt", "hi"}}) << "题目.xlsx" << QStringList{"压缩包", "不是工作簿"}
+                                          << damaged;
     QTest::newRow("PDF") << QByteArray("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n") << "题目.xlsx" << QStringList{"PDF", "不是工作簿"}
                          << damaged;
-    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << "题目.csv"
-                             << QStringList{"图片", "不是工作簿"} << damaged;
-    QTest::newRow("unknown binary") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10) << "题目.xls"
-                                    << QStringList{"认不出", ".ods", "另存为"} << damaged;
+    QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << "题目.csv" << QStringList{"图片", "不是工作簿"}
+                             << damaged;
+    QTest::newRow("unknown binary") << QByteArray("\x7F"
+                                                  "ELF\x02\x01\x01\0\0\0",
+                                                  10)
+                                    << "题目.xls" << QStringList{"认不出", ".ods", "另存为"} << damaged;
     QTest::newRow("an .ods file named .xlsx is read as .ods")
         << odsPackage(odsSheet("题库", "<table:table-row>" + odsCell("组别") + odsCell("不认识") + "</table:table-row>"))
-        << "题目.xlsx" << QStringList{"不认识的列", "“不认识”"}
-        << QStringList{"xl/workbook.xml", "损坏"};
+        << "题目.xlsx" << QStringList{"不认识的列", "“不认识”"} << QStringList{"xl/workbook.xml", "损坏"};
     QTest::newRow("an .xls that makes the library read past its buffers")
-        << fileBytes(fixturePath("spreadsheets/damaged-iconv.xls")) << "题目.xls" << QStringList{".xls", "损坏"}
-        << QStringList{};
-    QTest::newRow("a damaged .xls")
-        << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12) << "题目.xls" << QStringList{".xls", "损坏"}
-        << QStringList{};
+        << fileBytes(fixturePath("spreadsheets/damaged-iconv.xls")) << "题目.xls" << QStringList{".xls", "损坏"} << QStringList{};
+    QTest::newRow("a damaged .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12) << "题目.xls"
+                                    << QStringList{".xls", "损坏"} << QStringList{};
 }
 
 void TestSheetImport::formatByContent()
@@ -356,37 +354,50 @@ void TestSheetImport::odsCells_data()
     const QByteArray group = odsCell("甲");
     const QByteArray answer = odsCell("A");
     QTest::newRow("paragraphs, spaces, tab and line break")
-        << group + "<table:table-cell office:value-type=\"string\"><text:p>一<text:s text:c=\"3\"/>二<text:tab/>三</text:p>"
-                   "<text:p>四<text:line-break/>五<text:span>六</text:span></text:p></table:table-cell>" + answer
-        << "一   二\t三\r\n四\r\n五六" << "1" << false;
+        << group
+               + "<table:table-cell office:value-type=\"string\"><text:p>一<text:s text:c=\"3\"/>二<text:tab/>三</text:p>"
+                 "<text:p>四<text:line-break/>五<text:span>六</text:span></text:p></table:table-cell>"
+               + answer
+        << "一   二\t三\r\n四\r\n五六"
+        << "1" << false;
     QTest::newRow("comment left out")
-        << group + "<table:table-cell office:value-type=\"string\"><office:annotation><text:p>批注</text:p>"
-                   "</office:annotation><text:p>问</text:p></table:table-cell>" + answer
-        << "问" << "1" << false;
+        << group
+               + "<table:table-cell office:value-type=\"string\"><office:annotation><text:p>批注</text:p>"
+                 "</office:annotation><text:p>问</text:p></table:table-cell>"
+               + answer
+        << "问"
+        << "1" << false;
     QTest::newRow("float value, not the shown text")
         << group + odsCell("问") + answer
                + "<table:table-cell office:value-type=\"float\" office:value=\"12\"><text:p>12.00</text:p></table:table-cell>"
-        << "问" << "12" << false;
+        << "问"
+        << "12" << false;
     QTest::newRow("date and time values")
-        << group + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\">"
-                   "<text:p>2024/1/1</text:p></table:table-cell>" + answer
+        << group
+               + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\">"
+                 "<text:p>2024/1/1</text:p></table:table-cell>"
+               + answer
                + "<table:table-cell office:value-type=\"time\" office:time-value=\"PT37H05M09S\"><text:p>x</text:p></table:table-cell>"
-        << "2024-01-01 13:45:00" << "37:05:09" << false;
+        << "2024-01-01 13:45:00"
+        << "37:05:09" << false;
     QTest::newRow("boolean")
         << group + odsCell("问") + answer + "<table:table-cell/>"
                + "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"><text:p>TRUE</text:p></table:table-cell>"
-        << "问" << "1" << true;
+        << "问"
+        << "1" << true;
     QTest::newRow("formula result")
         << group + odsCell("问") + answer
                + "<table:table-cell table:formula=\"of:=1+2\" office:value-type=\"float\" office:value=\"3\"><text:p>3</text:p></table:table-cell>"
-        << "问" << "3" << false;
+        << "问"
+        << "3" << false;
     QTest::newRow("repeated and covered cells keep the columns")
         << "<table:table-cell table:number-columns-repeated=\"2\" office:value-type=\"string\"><text:p>同</text:p></table:table-cell>"
-           "<table:covered-table-cell/>" + odsCell("7")
-        << "同" << "7" << false;
+           "<table:covered-table-cell/>"
+               + odsCell("7")
+        << "同"
+        << "7" << false;
     QTest::newRow("markup entities decoded")
-        << group + odsCell("&lt;a&gt; &amp; &#x20BB7;") + answer << "<a> & " + QString::fromUcs4(U"\U00020BB7") << "1"
-        << false;
+        << group + odsCell("&lt;a&gt; &amp; &#x20BB7;") + answer << "<a> & " + QString::fromUcs4(U"\U00020BB7") << "1" << false;
 }
 
 void TestSheetImport::odsCells()
@@ -413,13 +424,14 @@ void TestSheetImport::odsRepeatsWithoutExpanding()
     // A sheet as spreadsheet programs save it: empty rows and columns repeated
     // to the sheet's edge, and one question row repeated three times.
     const QByteArray row = "<table:table-row table:number-rows-repeated=\"3\">" + odsCell("甲") + odsCell("问") + odsCell("A")
-        + "<table:table-cell table:number-columns-repeated=\"16381\"/></table:table-row>";
-    const QByteArray sheet = odsSheet("题库", "<table:table-header-rows>" + kOdsHeader + "</table:table-header-rows>"
-                                                  + "<table:table-row table:number-rows-repeated=\"5\"><table:table-cell "
-                                                    "table:number-columns-repeated=\"1024\"/></table:table-row>"
-                                                  + row
-                                                  + "<table:table-row table:number-rows-repeated=\"1048566\">"
-                                                    "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>");
+                         + "<table:table-cell table:number-columns-repeated=\"16381\"/></table:table-row>";
+    const QByteArray sheet = odsSheet("题库",
+                                      "<table:table-header-rows>" + kOdsHeader + "</table:table-header-rows>"
+                                          + "<table:table-row table:number-rows-repeated=\"5\"><table:table-cell "
+                                            "table:number-columns-repeated=\"1024\"/></table:table-row>"
+                                          + row
+                                          + "<table:table-row table:number-rows-repeated=\"1048566\">"
+                                            "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>");
     SourceTable table;
     QString error;
     QVERIFY2(parseOds(odsPackage(sheet), QStringLiteral("题目.ods"), {}, &table, &error), qPrintable(error));
@@ -441,20 +453,19 @@ void TestSheetImport::damagedOds_data()
     QTest::newRow("broken XML") << zipParts({{"content.xml", kOdsHead + "<table:table table:name=\"a\"><table:table-row>"}})
                                 << QStringList{"XML"};
     QTest::newRow("no sheet") << odsPackage("") << QStringList{"没有工作表"};
-    QTest::newRow("a question row repeated past the last row")
-        << odsPackage(odsSheet("题库", kOdsHeader + "<table:table-row table:number-rows-repeated=\"2000000\">" + odsCell("甲")
-                                           + "</table:table-row>"))
-        << QStringList{"1048576"};
-    QTest::newRow("a cell repeated past the last column")
-        << odsPackage(odsSheet("题库", kOdsHeader + "<table:table-row><table:table-cell table:number-columns-repeated=\"20000\" "
-                                                    "office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row>"))
-        << QStringList{"16384"};
-    QTest::newRow("password-protected")
-        << zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                     {"META-INF/manifest.xml", "<manifest:manifest><manifest:file-entry manifest:full-path=\"content.xml\">"
-                                               "<manifest:encryption-data/></manifest:file-entry></manifest:manifest>"},
-                     {"content.xml", "\x01\x02"}})
-        << QStringList{"加密", "取消密码"};
+    QTest::newRow("a question row repeated past the last row") << odsPackage(odsSheet(
+        "题库", kOdsHeader + "<table:table-row table:number-rows-repeated=\"2000000\">" + odsCell("甲") + "</table:table-row>"))
+                                                               << QStringList{"1048576"};
+    QTest::newRow("a cell repeated past the last column") << odsPackage(
+        odsSheet("题库", kOdsHeader
+                             + "<table:table-row><table:table-cell table:number-columns-repeated=\"20000\" "
+                               "office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row>"))
+                                                          << QStringList{"16384"};
+    QTest::newRow("password-protected") << zipParts(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+         {"META-INF/manifest.xml", "<manifest:manifest><manifest:file-entry manifest:full-path=\"content.xml\">"
+                                   "<manifest:encryption-data/></manifest:file-entry></manifest:manifest>"},
+         {"content.xml", "\x01\x02"}}) << QStringList{"加密", "取消密码"};
 }
 
 void TestSheetImport::damagedOds()
@@ -474,8 +485,7 @@ void TestSheetImport::formatCodes_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("kind");
-    const int none = int(DateKind::None), date = int(DateKind::Date), time = int(DateKind::Time),
-              both = int(DateKind::DateTime);
+    const int none = int(DateKind::None), date = int(DateKind::Date), time = int(DateKind::Time), both = int(DateKind::DateTime);
     QTest::newRow("General") << "General" << none;
     QTest::newRow("decimals") << "#,##0.00" << none;
     QTest::newRow("scientific") << "0.00E+00" << none;

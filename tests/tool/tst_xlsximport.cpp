@@ -29,8 +29,7 @@ QList<Question> rowsOf(const QByteArray& workbook, QString* error, const QString
 {
     SourceTable table;
     QList<Question> rows;
-    if (!parseXlsx(workbook, QStringLiteral("题目.xlsx"), sheet, &table, error)
-        || !questionsFromTable(table, &rows, error))
+    if (!parseXlsx(workbook, QStringLiteral("题目.xlsx"), sheet, &table, error) || !questionsFromTable(table, &rows, error))
         return {};
     return rows;
 }
@@ -121,14 +120,17 @@ void TestXlsxImport::prefixedSheet()
         {"xl/workbook.xml", "<x:workbook xmlns:x=\"" + ns + "\" xmlns:r=\"" + rels
                                 + "\"><x:sheets><x:sheet name=\"题库\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>"},
         {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                       "<Relationship Id=\"rId1\" Type=\"" + rels + "/worksheet\" Target=\"/xl/worksheets/s.xml\"/>"
-                                       "</Relationships>"},
-        {"xl/worksheets/s.xml", "<x:worksheet xmlns:x=\"" + ns + "\"><x:sheetData>"
-                                "<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>组别</x:t></x:is></x:c>"
-                                "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>题干</x:t></x:is></x:c>"
-                                "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>答案</x:t></x:is></x:c></x:row>"
-                                "<x:row r=\"2\"><x:c r=\"A2\" t=\"inlineStr\"><x:is><x:t>甲</x:t></x:is></x:c>"
-                                "<x:c r=\"C2\"><x:v>3</x:v></x:c></x:row></x:sheetData></x:worksheet>"},
+                                       "<Relationship Id=\"rId1\" Type=\""
+                                           + rels
+                                           + "/worksheet\" Target=\"/xl/worksheets/s.xml\"/>"
+                                             "</Relationships>"},
+        {"xl/worksheets/s.xml", "<x:worksheet xmlns:x=\"" + ns
+                                    + "\"><x:sheetData>"
+                                      "<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>组别</x:t></x:is></x:c>"
+                                      "<x:c r=\"B1\" t=\"inlineStr\"><x:is><x:t>题干</x:t></x:is></x:c>"
+                                      "<x:c r=\"C1\" t=\"inlineStr\"><x:is><x:t>答案</x:t></x:is></x:c></x:row>"
+                                      "<x:row r=\"2\"><x:c r=\"A2\" t=\"inlineStr\"><x:is><x:t>甲</x:t></x:is></x:c>"
+                                      "<x:c r=\"C2\"><x:v>3</x:v></x:c></x:row></x:sheetData></x:worksheet>"},
     });
     QString error;
     const QList<Question> rows = rowsOf(workbook, &error);
@@ -143,8 +145,8 @@ void TestXlsxImport::fixtureWorkbook()
     const QString bank = dir.filePath("bank.db");
     QString error;
     int imported = 0;
-    QVERIFY2(importFileIntoBank(fixturePath("spreadsheets/questions.xlsx"), {}, bank, bankPassword(),
-                                ImportMode::Refuse, &imported, &error),
+    QVERIFY2(importFileIntoBank(fixturePath("spreadsheets/questions.xlsx"), {}, bank, bankPassword(), ImportMode::Refuse,
+                                &imported, &error),
              qPrintable(error));
     QCOMPARE(imported, 12);
     bool ok = false;
@@ -195,8 +197,7 @@ void TestXlsxImport::fixtureSheetChoice_data()
 
     QTest::newRow("题库 although it is the second sheet") << QString() << QStringList{};
     QTest::newRow("named 题库") << QStringLiteral("题库") << QStringList{};
-    QTest::newRow("the note sheet has no question header")
-        << QStringLiteral("说明") << QStringList{"工作表“说明”", "不认识的列"};
+    QTest::newRow("the note sheet has no question header") << QStringLiteral("说明") << QStringList{"工作表“说明”", "不认识的列"};
     QTest::newRow("no such sheet") << QStringLiteral("Sheet9") << QStringList{"Sheet9", "“说明”", "“题库”", "--sheet"};
 }
 
@@ -228,44 +229,67 @@ void TestXlsxImport::cells_data()
     QTest::addColumn<bool>("drawn");
 
     const QByteArray tail = "<c r=\"C2\" t=\"inlineStr\"><is><t>A</t></is></c>";
-    QTest::newRow("shared strings")
-        << QByteArray("<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>") + tail
-        << QByteArray("<si><t>甲</t></si><si><t>问</t></si>") << "甲" << "问" << "1" << false;
+    QTest::newRow("shared strings") << QByteArray("<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>") + tail
+                                    << QByteArray("<si><t>甲</t></si><si><t>问</t></si>") << "甲"
+                                    << "问"
+                                    << "1" << false;
     QTest::newRow("rich text runs, phonetic guide left out")
         << QByteArray("<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>") + tail
         << QByteArray("<si><t>甲</t></si><si><r><t>一</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> 二 </t></r>"
                       "<rPh sb=\"0\" eb=\"1\"><t>yi</t></rPh></si>")
-        << "甲" << "一 二 " << "1" << false;
+        << "甲"
+        << "一 二 "
+        << "1" << false;
     QTest::newRow("whole number is an integer")
         << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\"><v>12.0</v></c>"
-                      "<c r=\"D2\"><v>7</v></c>") + tail
-        << QByteArray() << "甲" << "12" << "7" << false;
-    QTest::newRow("fraction kept")
-        << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\"><v>3.5</v></c>") + tail
-        << QByteArray() << "甲" << "3.5" << "1" << false;
+                      "<c r=\"D2\"><v>7</v></c>")
+               + tail
+        << QByteArray() << "甲"
+        << "12"
+        << "7" << false;
+    QTest::newRow("fraction kept") << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\"><v>3.5</v></c>")
+                                          + tail
+                                   << QByteArray() << "甲"
+                                   << "3.5"
+                                   << "1" << false;
     QTest::newRow("boolean cell in a flag column")
         << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
-                      "<c r=\"E2\" t=\"b\"><v>1</v></c>") + tail
-        << QByteArray() << "甲" << "问" << "1" << true;
+                      "<c r=\"E2\" t=\"b\"><v>1</v></c>")
+               + tail
+        << QByteArray() << "甲"
+        << "问"
+        << "1" << true;
     QTest::newRow("number 1 in a flag column")
         << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
-                      "<c r=\"E2\"><v>1</v></c>") + tail
-        << QByteArray() << "甲" << "问" << "1" << true;
+                      "<c r=\"E2\"><v>1</v></c>")
+               + tail
+        << QByteArray() << "甲"
+        << "问"
+        << "1" << true;
     QTest::newRow("formula with cached string and number")
         << QByteArray("<c r=\"A2\" t=\"str\"><f>\"甲\"</f><v>甲</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
-                      "<c r=\"D2\"><f>ROW()+3</f><v>5</v></c>") + tail
-        << QByteArray() << "甲" << "问" << "5" << false;
+                      "<c r=\"D2\"><f>ROW()+3</f><v>5</v></c>")
+               + tail
+        << QByteArray() << "甲"
+        << "问"
+        << "5" << false;
     QTest::newRow("omitted cells keep later ones in their columns")
-        << QByteArray("<c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c><c r=\"D2\"><v>9</v></c>")
-        << QByteArray() << "" << "问" << "9" << false;
+        << QByteArray("<c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c><c r=\"D2\"><v>9</v></c>") << QByteArray() << ""
+        << "问"
+        << "9" << false;
     QTest::newRow("cells without references follow each other")
         << QByteArray("<c t=\"inlineStr\"><is><t>甲</t></is></c><c t=\"inlineStr\"><is><t>问</t></is></c>"
                       "<c t=\"inlineStr\"><is><t>A</t></is></c><c><v>4</v></c>")
-        << QByteArray() << "甲" << "问" << "4" << false;
+        << QByteArray() << "甲"
+        << "问"
+        << "4" << false;
     QTest::newRow("line break and escaped control character")
         << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c>"
-                      "<c r=\"B2\" t=\"inlineStr\"><is><t>上\n下_x0009_尾_x005F_x0041_</t></is></c>") + tail
-        << QByteArray() << "甲" << "上\r\n下\t尾_x0041_" << "1" << false;
+                      "<c r=\"B2\" t=\"inlineStr\"><is><t>上\n下_x0009_尾_x005F_x0041_</t></is></c>")
+               + tail
+        << QByteArray() << "甲"
+        << "上\r\n下\t尾_x0041_"
+        << "1" << false;
 }
 
 void TestXlsxImport::cells()
@@ -333,9 +357,11 @@ void TestXlsxImport::datesAsShown()
         "<cellXfs count=\"11\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"20\"/><xf numFmtId=\"22\"/>"
         "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"10\"/><xf numFmtId=\"166\"/><xf numFmtId=\"47\"/>"
         "<xf numFmtId=\"167\"/><xf numFmtId=\"27\"/></cellXfs>";
-    const QByteArray sheet = kHeaderRow
+    const QByteArray sheet =
+        kHeaderRow
         + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>问</t></is></c>"
-          "<c r=\"C2\" s=\"" + QByteArray::number(style) + "\"><v>" + value + "</v></c></row>";
+          "<c r=\"C2\" s=\""
+        + QByteArray::number(style) + "\"><v>" + value + "</v></c></row>";
     QString error;
     const QList<Question> rows = rowsOf(workbookWith(sheet, {}, QStringLiteral("题库"), styles, date1904), &error);
     QVERIFY2(rows.size() == 1, qPrintable(error));
@@ -357,12 +383,11 @@ void TestXlsxImport::errorNamesSheetRowAndColumn()
 {
     // Rows 2 and 3 are blank; the bad row is row 5 of the sheet, the second question.
     QString error;
-    const QList<Question> rows = rowsOf(
-        workbookWith(kHeaderRow
-                     + "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>甲</t></is></c></row>"
-                       "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>甲</t></is></c>"
-                       "<c r=\"E5\" t=\"inlineStr\"><is><t>也许</t></is></c></row>"),
-        &error);
+    const QList<Question> rows = rowsOf(workbookWith(kHeaderRow
+                                                     + "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>甲</t></is></c></row>"
+                                                       "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>甲</t></is></c>"
+                                                       "<c r=\"E5\" t=\"inlineStr\"><is><t>也许</t></is></c></row>"),
+                                        &error);
     QVERIFY(rows.isEmpty());
     for (const QString& m : {QStringLiteral("工作表“题库”第 5 行"), QStringLiteral("“是否抽过”"), QStringLiteral("也许")})
         QVERIFY2(error.contains(m), qPrintable(error));
@@ -376,20 +401,17 @@ void TestXlsxImport::damagedWorkbooks_data()
     const QByteArray fixture = fileBytes(fixturePath("spreadsheets/questions.xlsx"));
     QTest::newRow("cut in half") << fixture.left(fixture.size() / 2) << QStringList{"xlsx", "损坏"};
     QTest::newRow("only the zip signature") << QByteArray("PK\x03\x04") << QStringList{"xlsx"};
-    QTest::newRow("a zip without a workbook")
-        << zipParts({{"hello.txt", "hi"}}) << QStringList{"xl/workbook.xml"};
+    QTest::newRow("a zip without a workbook") << zipParts({{"hello.txt", "hi"}}) << QStringList{"xl/workbook.xml"};
     QTest::newRow("shared string out of range")
         << oneRow("<c r=\"A2\" t=\"s\"><v>5</v></c>", "<si><t>甲</t></si>") << QStringList{"共享文字", "第 2 行"};
-    QTest::newRow("broken sheet XML")
-        << workbookWith("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << QStringList{"XML"};
+    QTest::newRow("broken sheet XML") << workbookWith("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << QStringList{"XML"};
     QTest::newRow("empty sheet") << workbookWith("") << QStringList{"没有表头行"};
     QTest::newRow("cell reference past the last column")
         << workbookWith("<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>") << QStringList{"单元格"};
-    QTest::newRow("sheet part missing")
-        << zipParts({{"xl/workbook.xml",
-                      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>"
-                      "<sheet name=\"题库\" sheetId=\"1\"/></sheets></workbook>"}})
-        << QStringList{"sheet1.xml"};
+    QTest::newRow("sheet part missing") << zipParts(
+        {{"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>"
+                             "<sheet name=\"题库\" sheetId=\"1\"/></sheets></workbook>"}})
+                                        << QStringList{"sheet1.xml"};
 }
 
 void TestXlsxImport::damagedWorkbooks()

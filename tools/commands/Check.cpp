@@ -77,8 +77,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
                    .arg(readOnlyReasonText(connection.readOnlyReason(), a.bankPath())));
     for (const QString& p : problems)
         io.out(QStringLiteral("问题：%1").arg(p));
-    io.out(problems.isEmpty() ? QStringLiteral("没有发现问题")
-                              : QStringLiteral("发现 %1 个问题").arg(problems.size()));
+    io.out(problems.isEmpty() ? QStringLiteral("没有发现问题") : QStringLiteral("发现 %1 个问题").arg(problems.size()));
     return problems.isEmpty() ? Done : ProblemsFound;
 }
 
@@ -90,11 +89,11 @@ const Command& checkCommand()
         .name = QStringLiteral("check"),
         .summary = QStringLiteral("检查题库里的问题"),
         .help = QStringLiteral("用法：quizdraw-bank check [--bank 路径]\n"
-                "打开题库，检查题目表和各列是否齐全，并报告：题干或答案为空的题、同一组别里重复的题号、\n"
-                "题库里有但组别列表文件（程序目录下 data/组别列表.txt）没有的组别，以及反过来的情况；\n"
-                "显示设置文件（data/字号大小.ini）里不是 1 到 2000 之间整数的尺寸。\n"
-                "没有问题时退出码为 0，发现问题时为 3，无法检查时为 1。\n")
-                + bankOptionHelp(),
+                               "打开题库，检查题目表和各列是否齐全，并报告：题干或答案为空的题、同一组别里重复的题号、\n"
+                               "题库里有但组别列表文件（程序目录下 data/组别列表.txt）没有的组别，以及反过来的情况；\n"
+                               "显示设置文件（data/字号大小.ini）里不是 1 到 2000 之间整数的尺寸。\n"
+                               "没有问题时退出码为 0，发现问题时为 3，无法检查时为 1。\n")
+              + bankOptionHelp(),
         .failed = QStringLiteral("检查失败"),
         .run = run,
     };

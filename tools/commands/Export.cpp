@@ -31,12 +31,12 @@ const Command& exportCommand()
         .synopsis = QStringLiteral("文件"),
         .summary = QStringLiteral("把题库导出为 .csv 或 .xlsx"),
         .help = QStringLiteral("用法：quizdraw-bank export 文件.csv|文件.xlsx [--overwrite] [--bank 路径]\n"
-                "把题库里的全部题目连同表头写到文件里，格式按扩展名：\n"
-                "  .csv   UTF-8 文本（带 BOM），表格软件可直接打开\n"
-                "  .xlsx  Excel 工作簿，工作表名为“题库”\n"
-                "导出的文件改好后可用 import --replace 导回。\n"
-                "  --overwrite  文件已存在时覆盖它\n")
-                + bankOptionHelp(),
+                               "把题库里的全部题目连同表头写到文件里，格式按扩展名：\n"
+                               "  .csv   UTF-8 文本（带 BOM），表格软件可直接打开\n"
+                               "  .xlsx  Excel 工作簿，工作表名为“题库”\n"
+                               "导出的文件改好后可用 import --replace 导回。\n"
+                               "  --overwrite  文件已存在时覆盖它\n")
+              + bankOptionHelp(),
         .flagOptions = {QStringLiteral("--overwrite")},
         .minPositional = 1,
         .maxPositional = 1,

@@ -132,14 +132,14 @@ const Command& groupsCommand()
         .name = QStringLiteral("groups"),
         .summary = QStringLiteral("查看组别列表，groups add / groups remove 增删组别"),
         .help = QStringLiteral("用法：quizdraw-bank groups [add 组别… | remove 组别… [--force]] [--bank 路径]\n"
-                "组别列表文件（程序目录下 data/组别列表.txt）决定程序的组别下拉框里有哪些组别。\n"
-                "  groups               列出组别列表里的组别和各组在题库里的题数，\n"
-                "                       以及题库里有、列表里没有的组别\n"
-                "  groups add 组别…     把这些组别加到列表末尾（列表里已有的跳过）\n"
-                "  groups remove 组别…  从列表中删去这些组别；题库里还有这个组别的题时不删\n"
-                "  --force              题库里还有题也删去（只改列表，题目留在题库里）\n")
-                + bankOptionHelp()
-                + QStringLiteral("列表保持原来的编码（GBK 或 UTF-8）和行尾；先写好新文件再替换旧文件，写坏时旧文件不变。"),
+                               "组别列表文件（程序目录下 data/组别列表.txt）决定程序的组别下拉框里有哪些组别。\n"
+                               "  groups               列出组别列表里的组别和各组在题库里的题数，\n"
+                               "                       以及题库里有、列表里没有的组别\n"
+                               "  groups add 组别…     把这些组别加到列表末尾（列表里已有的跳过）\n"
+                               "  groups remove 组别…  从列表中删去这些组别；题库里还有这个组别的题时不删\n"
+                               "  --force              题库里还有题也删去（只改列表，题目留在题库里）\n")
+              + bankOptionHelp()
+              + QStringLiteral("列表保持原来的编码（GBK 或 UTF-8）和行尾；先写好新文件再替换旧文件，写坏时旧文件不变。"),
         .flagOptions = {QStringLiteral("--force")},
         .maxPositional = 100000,
         .positionalHint = QStringLiteral("组别"),

@@ -81,8 +81,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     const QString bank = a.bankPath();
     int imported = 0;
     QString error;
-    const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error,
-                                       progress);
+    const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error, progress);
     if (progressShown)
         io.progress(QString());
     if (!ok)
@@ -99,22 +98,23 @@ const Command& importCommand()
         .name = QStringLiteral("import"),
         .synopsis = QStringLiteral("文件"),
         .summary = QStringLiteral("从 CSV、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）或 Access 数据库导入题目"),
-        .help = QStringLiteral("用法：quizdraw-bank import 文件 [--replace | --append] [--sheet 工作表] [--table 表] [--bank 路径]\n"
-                "把文件里的题目导入题库；题库文件不存在时会新建。\n"
-                "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）\n"
-                "或 Access 数据库（.mdb/.accdb），按文件内容识别，不看扩展名。\n"
-                "设成日期或时间格式的单元格按表格里显示的样子导入，如 2024-01-01、13:45:00。\n"
-                "第一行（Access 为各列）是列名：题号、组别、是否主观题、题型、题干、选项一至选项四、答案、\n"
-                "是否抽过、是否作弊一至是否作弊三，顺序不限；组别、题干、答案必须有，没有题号时按顺序编号。\n"
-                "是否列可填 是/否、1/0、TRUE/FALSE、Y/N 或勾选框，留空表示否。\n"
-                "  --replace     先清空题库里原有的题目再导入\n"
-                "  --append      导入的题目加在原有题目后面\n"
-                "  --sheet 名称  工作簿里要导入的工作表，默认是“题库”，没有时取第一张\n"
-                "  --table 名称  Access 数据库里要导入的表，默认是“题库”\n"
-                "  --add-groups  把题库里有、组别列表（程序目录下 data/组别列表.txt）里没有的组别加进列表\n"
-                "导入后会列出题库里有、组别列表里没有的组别：程序里选不到它们的题。\n")
-                + bankOptionHelp()
-                + QStringLiteral("题库里已有题目时，必须选 --replace 或 --append 之一。任何一处有错都不会改动题库。"),
+        .help = QStringLiteral(
+                    "用法：quizdraw-bank import 文件 [--replace | --append] [--sheet 工作表] [--table 表] [--bank 路径]\n"
+                    "把文件里的题目导入题库；题库文件不存在时会新建。\n"
+                    "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）\n"
+                    "或 Access 数据库（.mdb/.accdb），按文件内容识别，不看扩展名。\n"
+                    "设成日期或时间格式的单元格按表格里显示的样子导入，如 2024-01-01、13:45:00。\n"
+                    "第一行（Access 为各列）是列名：题号、组别、是否主观题、题型、题干、选项一至选项四、答案、\n"
+                    "是否抽过、是否作弊一至是否作弊三，顺序不限；组别、题干、答案必须有，没有题号时按顺序编号。\n"
+                    "是否列可填 是/否、1/0、TRUE/FALSE、Y/N 或勾选框，留空表示否。\n"
+                    "  --replace     先清空题库里原有的题目再导入\n"
+                    "  --append      导入的题目加在原有题目后面\n"
+                    "  --sheet 名称  工作簿里要导入的工作表，默认是“题库”，没有时取第一张\n"
+                    "  --table 名称  Access 数据库里要导入的表，默认是“题库”\n"
+                    "  --add-groups  把题库里有、组别列表（程序目录下 data/组别列表.txt）里没有的组别加进列表\n"
+                    "导入后会列出题库里有、组别列表里没有的组别：程序里选不到它们的题。\n")
+              + bankOptionHelp()
+              + QStringLiteral("题库里已有题目时，必须选 --replace 或 --append 之一。任何一处有错都不会改动题库。"),
         .valueOptions = {QStringLiteral("--sheet"), QStringLiteral("--table")},
         .flagOptions = {QStringLiteral("--replace"), QStringLiteral("--append"), QStringLiteral("--add-groups")},
         .minPositional = 1,

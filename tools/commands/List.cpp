@@ -43,8 +43,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         for (const Question& row : rows)
             if (row.presets[k])
                 flagged << QStringLiteral("%1 第 %2 题%3「%4」")
-                               .arg(row.group, row.number, row.drawn ? QStringLiteral("（已抽）") : QString(),
-                                    excerpt(row.stem));
+                               .arg(row.group, row.number, row.drawn ? QStringLiteral("（已抽）") : QString(), excerpt(row.stem));
         io.out(QStringLiteral("预设%1（是否作弊%1）：%2")
                    .arg(presetNames[k], flagged.isEmpty() ? QStringLiteral("无") : flagged.join(QStringLiteral("；"))));
     }
@@ -59,8 +58,8 @@ const Command& listCommand()
         .name = QStringLiteral("list"),
         .summary = QStringLiteral("列出各组的题数、未抽题数和预设的题"),
         .help = QStringLiteral("用法：quizdraw-bank list [--bank 路径]\n"
-                "列出题库里每个组别的题数和未抽的题数，以及预设（是否作弊一至三）标记的题。\n")
-                + bankOptionHelp(),
+                               "列出题库里每个组别的题数和未抽的题数，以及预设（是否作弊一至三）标记的题。\n")
+              + bankOptionHelp(),
         .failed = QStringLiteral("列出失败"),
         .run = run,
     };

@@ -25,10 +25,9 @@ int migrateCommand(const Arguments& a, const ToolOutput& io)
     QString error;
     if (!convertToCompatibleFormat(a.bankPath(), bankPassword(), &converted, &error))
         return fail(error);
-    io.out(converted ? QStringLiteral("已把题库 %1 转换为 SQLCipher 3 和 4 都能读的格式，密码没有改变。")
-                           .arg(nearPath(a.bankPath()))
-                     : QStringLiteral("题库 %1 已经是 SQLCipher 3 和 4 都能读的格式，不需要转换。")
-                           .arg(nearPath(a.bankPath())));
+    io.out(converted
+               ? QStringLiteral("已把题库 %1 转换为 SQLCipher 3 和 4 都能读的格式，密码没有改变。").arg(nearPath(a.bankPath()))
+               : QStringLiteral("题库 %1 已经是 SQLCipher 3 和 4 都能读的格式，不需要转换。").arg(nearPath(a.bankPath())));
     return Done;
 }
 
@@ -82,12 +81,12 @@ const Command& passwdCommand()
         .name = QStringLiteral("passwd"),
         .summary = QStringLiteral("修改题库的密码"),
         .help = QStringLiteral("用法：quizdraw-bank passwd [--new-password-env 变量名 | --migrate] [--bank 路径]\n"
-                "修改题库文件的密码。当前密码取自设置 QUIZDRAW_BANK_PASSWORD（未设置时为默认密码）。\n"
-                "新密码在终端上输入两次（不显示），或取自 --new-password-env 指定的环境变量。\n"
-                "改好后，程序和本工具都要用新密码：请把设置 QUIZDRAW_BANK_PASSWORD 改为新密码。\n"
-                "  --migrate  不改密码，把 SQLCipher 4 自身格式的题库转换为 SQLCipher 3 和 4 都能读的格式\n"
-                "             （需要在装有 SQLCipher 4 的电脑上运行）\n")
-                + bankOptionHelp(),
+                               "修改题库文件的密码。当前密码取自设置 QUIZDRAW_BANK_PASSWORD（未设置时为默认密码）。\n"
+                               "新密码在终端上输入两次（不显示），或取自 --new-password-env 指定的环境变量。\n"
+                               "改好后，程序和本工具都要用新密码：请把设置 QUIZDRAW_BANK_PASSWORD 改为新密码。\n"
+                               "  --migrate  不改密码，把 SQLCipher 4 自身格式的题库转换为 SQLCipher 3 和 4 都能读的格式\n"
+                               "             （需要在装有 SQLCipher 4 的电脑上运行）\n")
+              + bankOptionHelp(),
         .valueOptions = {QStringLiteral("--new-password-env")},
         .flagOptions = {QStringLiteral("--migrate")},
         .failed = QStringLiteral("修改密码失败"),

@@ -26,7 +26,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
             return command.fail(io, error);
         if (!exists)
             return command.fail(io, QStringLiteral("题库 %1 里没有组别“%2”的题。用 quizdraw-bank list 查看有哪些组别。")
-                            .arg(QFileInfo(a.bankPath()).absoluteFilePath(), group));
+                                        .arg(QFileInfo(a.bankPath()).absoluteFilePath(), group));
     }
 
     int changed = 0;
@@ -50,9 +50,9 @@ const Command& resetCommand()
         .name = QStringLiteral("reset"),
         .summary = QStringLiteral("把题目重置为未抽"),
         .help = QStringLiteral("用法：quizdraw-bank reset [--group 组别] [--bank 路径]\n"
-                "把题目的“是否抽过”改回否，让它们可以再被抽到。\n"
-                "  --group 组别  只重置这个组别的题，默认重置全部\n")
-                + bankOptionHelp(),
+                               "把题目的“是否抽过”改回否，让它们可以再被抽到。\n"
+                               "  --group 组别  只重置这个组别的题，默认重置全部\n")
+              + bankOptionHelp(),
         .valueOptions = {QStringLiteral("--group")},
         .failed = QStringLiteral("重置失败"),
         .run = run,

@@ -28,9 +28,9 @@ const Command& templateCommand()
         .synopsis = QStringLiteral("文件"),
         .summary = QStringLiteral("写出一个可填写的空白题目表（.csv 或 .xlsx）"),
         .help = QStringLiteral("用法：quizdraw-bank template 文件.xlsx|文件.csv [--overwrite]\n"
-                "写出一个题目表：表头和一道示例题。填好后用 import 导入。\n"
-                "  --overwrite  文件已存在时覆盖它\n"
-                "（--bank 可以写，但这个命令不用题库。）"),
+                               "写出一个题目表：表头和一道示例题。填好后用 import 导入。\n"
+                               "  --overwrite  文件已存在时覆盖它\n"
+                               "（--bank 可以写，但这个命令不用题库。）"),
         .flagOptions = {QStringLiteral("--overwrite")},
         .minPositional = 1,
         .maxPositional = 1,

@@ -32,7 +32,7 @@ const Command& whereCommand()
         .summary = QStringLiteral("显示正在使用的数据文件夹和其中各文件的路径"),
         .help = QStringLiteral("用法：quizdraw-bank where [--bank 路径]\n"
                                "显示正在使用的数据文件夹、为什么是它，以及其中每个文件的路径。\n")
-            + bankOptionHelp(),
+              + bankOptionHelp(),
         .failed = QStringLiteral("查看数据文件夹失败"),
         .run = run,
     };
