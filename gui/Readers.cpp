@@ -13,7 +13,7 @@ ReaderModule* readersModule(QString* error)
 ReaderModule* readersForMigration(const QString& mdbPath, QString* error)
 {
     QString moduleError;
-    if (auto* readers = loadModuleAs<ReaderModule>(QStringLiteral(QUIZDRAW_READER_MODULE), &moduleError))
+    if (auto* readers = readersModule(&moduleError))
         return readers;
     *error = QStringLiteral("无法迁移旧题库 %1：%2")
                  .arg(QDir::toNativeSeparators(QFileInfo(mdbPath).absoluteFilePath()), moduleError);

@@ -4,22 +4,20 @@
 #include "tools/Command.h"
 
 #include "core/DataFolder.h"
-
-#include <QFileInfo>
+#include "core/Files.h"
 
 namespace {
 
 int run(const Command&, const Arguments& a, const ToolOutput& io)
 {
-    auto full = [](const QString& path) { return QFileInfo(path).absoluteFilePath(); };
-    io.out(QStringLiteral("数据文件夹：%1").arg(full(a.data.folder)));
+    io.out(QStringLiteral("数据文件夹：%1").arg(shownPath(a.data.folder)));
     io.out(QStringLiteral("原因：%1").arg(dataFolderReasonText(a.data.reason)));
-    io.out(QStringLiteral("题库：%1").arg(full(a.bankPath())));
-    io.out(QStringLiteral("组别列表：%1").arg(full(a.paths.groupListFile())));
-    io.out(QStringLiteral("字号和计时设置：%1").arg(full(a.paths.displaySettingsFile())));
-    io.out(QStringLiteral("抽题记录：%1").arg(full(a.paths.contestRecordFile())));
-    io.out(QStringLiteral("背景图片：%1").arg(full(a.paths.backgroundPicture())));
-    io.out(QStringLiteral("题头图片：%1").arg(full(a.paths.headerPicture())));
+    io.out(QStringLiteral("题库：%1").arg(shownPath(a.bankPath())));
+    io.out(QStringLiteral("组别列表：%1").arg(shownPath(a.paths.groupListFile())));
+    io.out(QStringLiteral("字号和计时设置：%1").arg(shownPath(a.paths.displaySettingsFile())));
+    io.out(QStringLiteral("抽题记录：%1").arg(shownPath(a.paths.contestRecordFile())));
+    io.out(QStringLiteral("背景图片：%1").arg(shownPath(a.paths.backgroundPicture())));
+    io.out(QStringLiteral("题头图片：%1").arg(shownPath(a.paths.headerPicture())));
     return Done;
 }
 
