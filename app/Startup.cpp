@@ -191,6 +191,8 @@ int runProgram(int argc, char** argv)
     // window to show its progress on.
     QString error;
     const bool opened = openBank(paths, store, &error, &window);
+    // The record gets the journal entries it lacks, say after a kill.
+    contest.refreshFromBank();
     if (parser.isSet(consoleOption)) {
         windows.openConsole();
         if (quitWhenShown)

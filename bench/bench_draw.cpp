@@ -103,13 +103,17 @@ void BM_RollingTick(benchmark::State& state)
     recordPeakMemory(state);
 }
 
-// Pick, mark on disk and present: the draw itself, without the recount of
+// Pick, mark on disk with its journal entry, and present: the draw itself, without the recount of
 // the status line that follows it.
 void drawOnce(Program& p, Preset preset)
 {
     auto question = p.store.pickUndrawn(p.contest.group(), preset, p.contest.randomGenerator());
+    if (!question)
+        qFatal("nothing drawn");
+    // The mark and its journal entry, committed together.
+    JournalEntry entry = journalEntryFor(JournalKind::Draw, *question, p.contest.record().now());
     QString error;
-    if (!question || !p.store.setDrawn(question->id, true, &error))
+    if (p.store.markDrawn(*question, &entry, &error) != QuestionStore::MarkOutcome::Done)
         qFatal("nothing drawn %s", qPrintable(error));
     p.window->presentQuestion(*question, *p.stemLabel);
 }

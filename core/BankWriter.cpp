@@ -1,8 +1,11 @@
 #include "core/BankWriter.h"
 
 #include "core/BankContents.h"
+#include "core/ContestRecord.h"
+#include "core/Journal.h"
 #include "core/Schema.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -43,7 +46,8 @@ bool BankWriter::begin(QString* error)
     if (!connection_.exec("BEGIN IMMEDIATE", error))
         return false;
     open_ = true;
-    if (!createQuestionTable(connection_, error) || !verifyQuestionTable(connection_, error))
+    if (!createQuestionTable(connection_, error) || !verifyQuestionTable(connection_, error)
+        || !createJournalTable(connection_, error))
         return false;
     if (mode_ == ImportMode::Replace && !connection_.exec("DELETE FROM \"题库\"", error))
         return false;
@@ -73,9 +77,23 @@ bool BankWriter::add(const Question& question, QString* error)
 bool BankWriter::commit(QString* error)
 {
     insert_.reset();
+    journalStep(JournalStep::Changed);
+    // The journal says whether the rows a contest drew from are still the
+    // same rows: a replacing import tells a running program to forget them.
+    JournalEntry entry;
+    entry.time = contestRecordTime(QDateTime::currentDateTime());
+    entry.kind = mode_ == ImportMode::Replace ? JournalKind::ReplacingImport : JournalKind::Import;
+    entry.group = QStringLiteral("全部组别");
+    entry.value = written_;
+    entry.text = mode_ == ImportMode::Replace ? QStringLiteral("清空原有题目，导入%1题").arg(written_)
+                                              : QStringLiteral("导入%1题").arg(written_);
+    if (!addJournalEntry(connection_, &entry, error))
+        return false;
+    journalStep(JournalStep::Journaled);
     if (!connection_.exec("COMMIT", error))
         return false;
     open_ = false;
+    journalStep(JournalStep::Committed);
     return true;
 }
 

@@ -26,6 +26,9 @@ QString bankNotOpenText()
     return QStringLiteral("题库没有打开，不能抽题");
 }
 
+// A draw that keeps losing its question to another program gives up after this many picks.
+constexpr int kMaxPicks = 100;
+
 } // namespace
 
 Contest::Contest(QuestionStore& store, QObject* parent)
@@ -44,8 +47,93 @@ void Contest::recount()
     emit countsChanged(counts_);
 }
 
+bool Contest::syncWithBank()
+{
+    if (!store_.isOpen())
+        return false;
+    DatabaseConnection& connection = store_.connection();
+    bool dropped = false;
+    if (store_.generation() != seenGeneration_) {
+        // Another bank, or the first: the draws before it are not its draws,
+        // and the record gets whatever of its journal it lacks.
+        seenGeneration_ = store_.generation();
+        seenDataVersion_ = store_.dataVersion();
+        seenJournalId_ = latestJournalId(connection);
+        dropped = !draws_.isEmpty();
+        draws_.clear();
+        drawEntries_.clear();
+        if (!record_.path().isEmpty() && !store_.isReadOnly()) {
+            QString error;
+            noteRecord(catchUpRecordFile(connection, record_.path(), nullptr, &error), error);
+        }
+    } else {
+        const qint64 version = store_.dataVersion();
+        if (version == seenDataVersion_)
+            return false;
+        seenDataVersion_ = version;
+        if (questionsReplacedSince(connection, seenJournalId_)) {
+            // The rows now hold other questions: nothing of this run can be taken back.
+            dropped = !draws_.isEmpty();
+            draws_.clear();
+            drawEntries_.clear();
+        } else {
+            for (qsizetype i = draws_.size() - 1; i >= 0; --i) {
+                if (drawEntries_[i] != 0 && !store_.stillDrawn(draws_[i])) {
+                    draws_.removeAt(i);
+                    drawEntries_.removeAt(i);
+                    dropped = true;
+                }
+            }
+        }
+        seenJournalId_ = latestJournalId(connection);
+    }
+    if (dropped)
+        emit drawsChanged();
+    return true;
+}
+
+bool Contest::refreshFromBank()
+{
+    const qsizetype drawsBefore = draws_.size();
+    const bool seen = syncWithBank();
+    if (!seen || group_.isEmpty())
+        return seen && draws_.size() != drawsBefore;
+    const GroupCounts before = counts_;
+    recount();
+    emit statusChanged(statusText(counts_.total, counts_.undrawn));
+    return counts_ != before || draws_.size() != drawsBefore;
+}
+
+void Contest::writeRecord(const JournalEntry& entry)
+{
+    if (record_.path().isEmpty())
+        return;
+    QString error;
+    // After a failure the lines missed meanwhile go in with this one.
+    const bool written = recordState_ == RecordState::Failing
+                           ? catchUpRecordFile(store_.connection(), record_.path(), nullptr, &error)
+                           : record_.append(entry, &error);
+    if (written)
+        journalStep(JournalStep::Recorded);
+    noteRecord(written, error);
+}
+
+void Contest::noteRecord(bool written, const QString& error)
+{
+    if (written) {
+        if (recordState_ == RecordState::Failing)
+            emit recordWorking();
+        recordState_ = RecordState::Working;
+        return;
+    }
+    if (recordState_ != RecordState::Failing)
+        emit recordFailing(error);
+    recordState_ = RecordState::Failing;
+}
+
 void Contest::chooseGroup(const QString& group)
 {
+    syncWithBank();
     group_ = group;
     emit groupChosen(group_);
     recount();
@@ -103,7 +191,21 @@ void Contest::stopAndDraw()
         preset_ = Preset::None;
         emit presetChanged(preset_);
     }
-    current_ = store_.pickUndrawn(group_, preset, generator_);
+    syncWithBank();
+    QString error;
+    JournalEntry entry;
+    auto outcome = QuestionStore::MarkOutcome::Failed;
+    for (int pick = 0; pick < kMaxPicks; ++pick) {
+        current_ = store_.pickUndrawn(group_, preset, generator_);
+        if (!current_ || store_.isReadOnly())
+            break;
+        entry = journalEntryFor(JournalKind::Draw, *current_, record_.now());
+        outcome = store_.markDrawn(*current_, &entry, &error);
+        if (outcome != QuestionStore::MarkOutcome::Lost)
+            break;
+        // Another program drew it first: its mark stands, this draw picks again.
+        current_.reset();
+    }
     if (!store_.isOpen()) {
         // The presenter was told why at start; a used-up group would be the wrong story.
         emit nothingLeft(Shortfall::BankNotOpen, bankNotOpenText());
@@ -119,27 +221,25 @@ void Contest::stopAndDraw()
     if (!current_) {
         emit nothingLeft(Shortfall::GroupUsedUp, groupExhaustedText());
     } else {
-        // The mark goes to disk before the audience sees the question. A
-        // read-only bank was announced at start: its draws are shown but
-        // nothing claims to be kept.
-        QString error;
+        // The mark and its journal entry are on disk, and the record line
+        // after them, before the audience sees the question. A read-only
+        // bank keeps its draws in memory for this run.
         const bool readOnly = store_.isReadOnly();
-        const bool marked = !readOnly && store_.setDrawn(current_->id, true, &error);
-        if (marked) {
+        const bool kept = readOnly || outcome == QuestionStore::MarkOutcome::Done;
+        if (kept) {
             current_->drawn = true;
             draws_.append(*current_);
+            drawEntries_.append(readOnly ? 0 : entry.id);
         }
-        // The record, like the mark, is on disk before the audience sees the
-        // question; a record that cannot be written never stops the contest.
-        QString recordError;
-        const bool recorded = readOnly || record_.recordDraw(*current_, &recordError);
+        if (readOnly)
+            store_.rememberDrawn(*current_);
+        else if (kept)
+            writeRecord(entry);
         emit drawn(*current_);
-        if (marked)
+        if (kept)
             emit drawsChanged();
-        if (!marked && !readOnly)
+        else
             emit failed(QStringLiteral("这道题没能标记为已抽过，下次可能再被抽到：") + error);
-        if (!recorded)
-            emit failed(recordError);
     }
     // The recount already excludes the question just drawn.
     recount();
@@ -158,14 +258,38 @@ bool Contest::undoLastDraw()
     const std::optional<Question> last = undoableDraw();
     if (!last)
         return false;
-    QString error;
-    if (!store_.setDrawn(last->id, false, &error)) {
-        emit failed(QStringLiteral("没能撤销第%1题（%2）的抽题，它仍记为已抽过：%3").arg(last->number, last->group, error));
+    auto noLongerStands = [&] {
+        recount();
+        emit statusChanged(statusText(counts_.total, counts_.undrawn));
+        emit failed(QStringLiteral("第%1题（%2）已经不再记为已抽过：题库在别处被重设或重新导入过。没有撤销。")
+                        .arg(last->number, last->group));
         return false;
+    };
+    // What the presenter agreed to take back must still be the newest draw.
+    syncWithBank();
+    if (draws_.isEmpty() || draws_.last().id != last->id)
+        return noLongerStands();
+    if (store_.isReadOnly()) {
+        store_.forgetDrawn(last->id);
+    } else {
+        QString error;
+        JournalEntry entry = journalEntryFor(JournalKind::Undo, *last, record_.now());
+        switch (store_.clearDrawn(*last, drawEntries_.last(), &entry, &error)) {
+        case QuestionStore::MarkOutcome::Failed:
+            emit failed(QStringLiteral("没能撤销第%1题（%2）的抽题，它仍记为已抽过：%3").arg(last->number, last->group, error));
+            return false;
+        case QuestionStore::MarkOutcome::Lost:
+            draws_.removeLast();
+            drawEntries_.removeLast();
+            emit drawsChanged();
+            return noLongerStands();
+        case QuestionStore::MarkOutcome::Done:
+            writeRecord(entry);
+            break;
+        }
     }
     draws_.removeLast();
-    QString recordError;
-    const bool recorded = record_.recordUndo(*last, &recordError);
+    drawEntries_.removeLast();
     current_.reset();
     setAnswerShown(false);
     Question undrawn = *last;
@@ -174,28 +298,49 @@ bool Contest::undoLastDraw()
     emit drawsChanged();
     recount();
     emit statusChanged(statusText(counts_.total, counts_.undrawn));
-    if (!recorded)
-        emit failed(recordError);
     return true;
 }
 
 void Contest::forgetDraws()
 {
     draws_.clear();
+    drawEntries_.clear();
     emit drawsChanged();
 }
 
 bool Contest::resetMarks(QString* error)
 {
+    return resetAndForget(nullptr, error);
+}
+
+bool Contest::resetGroupMarks(const QString& group, QString* error)
+{
+    return resetAndForget(&group, error);
+}
+
+bool Contest::resetAndForget(const QString* group, QString* error)
+{
     QString recordError;
-    if (!resetDrawnMarksAndRecord(store_.connection(), record_, nullptr, nullptr, error, &recordError))
+    if (!resetDrawnMarksAndRecord(store_.connection(), record_, group, nullptr, error, &recordError))
         return false;
-    forgetDraws();
+    noteRecord(recordError.isEmpty(), recordError);
+    if (!group) {
+        forgetDraws();
+    } else {
+        bool dropped = false;
+        for (qsizetype i = draws_.size() - 1; i >= 0; --i) {
+            if (draws_[i].group == *group) {
+                draws_.removeAt(i);
+                drawEntries_.removeAt(i);
+                dropped = true;
+            }
+        }
+        if (dropped)
+            emit drawsChanged();
+    }
     recount();
     // Before any group is chosen the status line has nothing to count yet.
     if (!group_.isEmpty())
         emit statusChanged(statusText(counts_.total, counts_.undrawn));
-    if (!recordError.isEmpty())
-        emit failed(recordError);
     return true;
 }

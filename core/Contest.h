@@ -47,11 +47,22 @@ public:
     std::optional<Question> undoableDraw() const;
     // Every mark was reset: none of this run's draws is left to take back.
     void forgetDraws();
-    // Marks every question of every group not drawn and records the reset;
+    // Marks every question of every group not drawn and journals the reset;
     // then forgets this run's draws and signals the new counts. False, with
     // *error, when no mark could be changed.
     bool resetMarks(QString* error);
-    // Where draws and undos are recorded; none when never set.
+    // The same for one group: only that group's draws are forgotten.
+    bool resetGroupMarks(const QString& group, QString* error);
+    // Catches up with changes another program or the bank tool made to the
+    // bank: recounts, and drops from this run's draws those that no longer
+    // stand (the question is not marked any more, or its row holds another
+    // question now); an import that replaced the questions drops them all.
+    // True when the counts or the draws changed; the signals say how.
+    // Draws and group choices do this themselves.
+    bool refreshFromBank();
+    // Where draws and undos are recorded; none when never set. The record
+    // file is written from the bank's journal: a line after each commit, and
+    // the lines it lacks when a bank is first seen.
     void setRecord(const ContestRecord& record) { record_ = record; }
     ContestRecord& record() { return record_; }
     // One step of the rolling preview; the rolling timer calls it every 100 ms.
@@ -93,11 +104,21 @@ signals:
     // This run's draws changed: a draw, an undo, or a reset.
     void drawsChanged();
     void failed(const QString& message);
+    // A record line could not be written: said at the first failure after a
+    // success, or at the first failure of the run.
+    void recordFailing(const QString& message);
+    // A record line was written after a failure; the lines missed meanwhile
+    // were written with it.
+    void recordWorking();
 
 private:
     void stopAndDraw();
     void setAnswerShown(bool shown);
     void recount();
+    bool syncWithBank();
+    bool resetAndForget(const QString* group, QString* error);
+    void writeRecord(const JournalEntry& entry);
+    void noteRecord(bool written, const QString& error);
 
     QuestionStore& store_;
     std::mt19937 generator_{std::random_device{}()};
@@ -109,5 +130,13 @@ private:
     std::optional<Question> current_;
     bool answerShown_ = false;
     QList<Question> draws_;
+    // The journal entry of each of draws_; 0 for a read-only bank's draw.
+    QList<qint64> drawEntries_;
     ContestRecord record_;
+    enum class RecordState { Unknown, Working, Failing } recordState_ = RecordState::Unknown;
+    // What of the bank this contest has seen: which opening, which outside
+    // change, and the newest journal entry.
+    int seenGeneration_ = -1;
+    qint64 seenDataVersion_ = 0;
+    qint64 seenJournalId_ = 0;
 };

@@ -71,10 +71,26 @@ bool writeWhole(int fd, const QByteArray& bytes)
 
 } // namespace
 
+QString contestRecordTime(const QDateTime& time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString contestRecordExcerpt(const QString& stem)
+{
+    return firstCharacters(oneLine(stem), 40);
+}
+
 QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group, const QString& number,
                              const QString& type, const QString& stem)
 {
-    const QStringList fields = {time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate),
+    return contestRecordLine(contestRecordTime(time), action, group, number, type, stem);
+}
+
+QByteArray contestRecordLine(const QString& time, const QString& action, const QString& group, const QString& number,
+                             const QString& type, const QString& stem)
+{
+    const QStringList fields = {time,
                                 action,
                                 asText(oneLine(group)),
                                 asText(oneLine(number)),
@@ -140,28 +156,11 @@ ContestRecord::ContestRecord(QString path)
 {
 }
 
-bool ContestRecord::append(const QString& action, const QString& group, const QString& number, const QString& type,
-                           const QString& stem, QString* error)
+bool ContestRecord::append(const JournalEntry& entry, QString* error)
 {
     if (path_.isEmpty())
         return true;
-    return appendContestRecordLine(path_, contestRecordLine(clock(), action, group, number, type, stem), error);
-}
-
-bool ContestRecord::recordDraw(const Question& question, QString* error)
-{
-    return append(QStringLiteral("抽题"), question.group, question.number, question.type, question.stem, error);
-}
-
-bool ContestRecord::recordUndo(const Question& question, QString* error)
-{
-    return append(QStringLiteral("撤销"), question.group, question.number, question.type, question.stem, error);
-}
-
-bool ContestRecord::recordReset(const QString* group, QString* error)
-{
-    return append(QStringLiteral("重设"), group ? *group : QStringLiteral("全部组别"), {}, {},
-                  group ? QStringLiteral("该组题目重设为未抽") : QStringLiteral("所有题目重设为未抽"), error);
+    return appendContestRecordLine(path_, journalRecordLine(entry), error);
 }
 
 QString contestRecordFileBeside(const QString& bankFile)

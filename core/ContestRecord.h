@@ -3,7 +3,7 @@
 // a byte order mark and CRLF line ends, which a spreadsheet opens as it is.
 #pragma once
 
-#include "core/Question.h"
+#include "core/Journal.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,6 +16,13 @@
 // it; line breaks inside the stem become spaces, so every entry is one line.
 QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group, const QString& number,
                              const QString& type, const QString& stem);
+// The same with the time already written out, as the journal keeps it.
+QByteArray contestRecordLine(const QString& time, const QString& action, const QString& group, const QString& number,
+                             const QString& type, const QString& stem);
+// A time as the record writes it.
+QString contestRecordTime(const QDateTime& time);
+// The stem as the record shows it: its first 40 characters on one line.
+QString contestRecordExcerpt(const QString& stem);
 
 // Appends line to path and syncs it to disk before returning. A new file is
 // made readable by its owner only and starts with the byte order mark. A line
@@ -29,18 +36,15 @@ public:
     explicit ContestRecord(QString path = {});
 
     QString path() const { return path_; }
-    bool recordDraw(const Question& question, QString* error);
-    bool recordUndo(const Question& question, QString* error);
-    // group: the one group reset, or nullptr for every group.
-    bool recordReset(const QString* group, QString* error);
+    // The entry's line, once the entry is committed to the journal.
+    bool append(const JournalEntry& entry, QString* error);
+    // The clock's time as an entry keeps it.
+    QString now() const { return contestRecordTime(clock()); }
 
     // Where the time comes from; tests pin it.
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 
 private:
-    bool append(const QString& action, const QString& group, const QString& number, const QString& type, const QString& stem,
-                QString* error);
-
     QString path_;
 };
 

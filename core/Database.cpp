@@ -382,8 +382,9 @@ QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath)
     const QString remedy = reason == ReadOnlyReason::FileReadOnly
                              ? QStringLiteral("要记录抽过的题，请退出本软件，去掉这个文件的只读属性后再启动。")
                              : QStringLiteral("要记录抽过的题，请退出本软件，把程序目录复制到可以写入的地方再启动。");
-    return QStringLiteral("题库是只读的：抽到的题不会被记录，重新启动后还可能再被抽到。\n") + readOnlyReasonText(reason, bankPath)
-         + remedy;
+    return QStringLiteral("题库是只读的：抽到的题不会被记录到题库里。这次运行会记住抽过的题，不会重复抽到，"
+                          "未抽的题数也照常减少；退出本软件后这些就不再记得。\n")
+         + readOnlyReasonText(reason, bankPath) + remedy;
 }
 
 QString bankPassword()

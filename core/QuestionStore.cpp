@@ -105,7 +105,12 @@ std::optional<Question> loadRow(sqlite3_stmt* statement)
 // questions takes longer than a tick of the rolling display. When most
 // rowids miss (a small set in a large table), the exact walk takes over; both
 // stages treat every row alike, so the pick stays uniform.
-std::optional<Question> pickRandom(Statements& statements, const Conditions& conditions, std::mt19937& generator)
+//
+// Rows in excluded (a read-only bank's draws of this run) are passed over;
+// when the rowid guesses keep hitting them, the candidates are listed and
+// one of the rest is chosen, so the pick stays uniform among what is left.
+std::optional<Question> pickRandom(Statements& statements, const Conditions& conditions, std::mt19937& generator,
+                                   const QHash<qint64, QString>& excluded)
 {
     long long first, last;
     {
@@ -124,9 +129,26 @@ std::optional<Question> pickRandom(Statements& statements, const Conditions& con
     std::uniform_int_distribution<long long> anyRowid(first, last);
     for (int attempt = 0; attempt < 64; ++attempt) {
         sqlite3_bind_int64(probe.get(), rowidIndex, anyRowid(generator));
-        if (auto question = loadRow(probe.get()))
-            return question;
+        auto question = loadRow(probe.get());
         sqlite3_reset(probe.get());
+        if (question && !excluded.contains(question->id))
+            return question;
+    }
+
+    if (!excluded.isEmpty()) {
+        InUse list(statements.get("SELECT rowid FROM \"题库\"" + whereClause(conditions)));
+        if (!list || !bindConditions(list.get(), conditions))
+            return std::nullopt;
+        std::vector<qint64> left;
+        while (sqlite3_step(list.get()) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(list.get(), 0);
+            if (!excluded.contains(id))
+                left.push_back(id);
+        }
+        if (left.empty())
+            return std::nullopt;
+        sqlite3_bind_int64(probe.get(), rowidIndex, left[std::uniform_int_distribution<size_t>(0, left.size() - 1)(generator)]);
+        return loadRow(probe.get());
     }
 
     const int n = countWhere(statements, conditions);
@@ -165,12 +187,19 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
         connection_.close();
         return false;
     }
+    remembered_.clear();
+    ++generation_;
     if (connection_.isReadOnly())
         return true;
     // Banks made by older tools may lack the indexes; a read-only bank
     // still works without them, only slower.
     QString ignored;
     ensureQuestionIndexes(connection_, &ignored);
+    // A bank from before the journal gets it now; without it no draw can be kept.
+    if (!createJournalTable(connection_, error)) {
+        close();
+        return false;
+    }
     // Write-ahead logging makes each drawn mark one synced append instead of
     // a journal round trip, keeping the stop of the draw quick while every
     // mark is still on disk when the write returns.
@@ -197,11 +226,29 @@ sqlite3_stmt* QuestionStore::Statements::get(const QByteArray& sql)
     return prepared_.emplace(sql, std::move(statement)).first->second.get();
 }
 
+void QuestionStore::rememberDrawn(const Question& question)
+{
+    remembered_.insert(question.id, question.group);
+}
+
+qint64 QuestionStore::dataVersion()
+{
+    if (!isOpen())
+        return 0;
+    InUse statement(statements_.get("PRAGMA data_version"));
+    return statement && sqlite3_step(statement.get()) == SQLITE_ROW ? sqlite3_column_int64(statement.get(), 0) : 0;
+}
+
 GroupCounts QuestionStore::counts(const QString& group)
 {
     if (!isOpen())
         return {};
-    return {countWhere(statements_, {{"组别", group}}), countWhere(statements_, {{"组别", group}, {"是否抽过", 0}})};
+    GroupCounts counts{countWhere(statements_, {{"组别", group}}), countWhere(statements_, {{"组别", group}, {"是否抽过", 0}})};
+    for (const QString& drawnFrom : std::as_const(remembered_))
+        if (drawnFrom == group)
+            --counts.undrawn;
+    counts.undrawn = std::max(counts.undrawn, 0);
+    return counts;
 }
 
 std::optional<Question> QuestionStore::pickUndrawn(const QString& group, Preset preset, std::mt19937& generator)
@@ -213,16 +260,17 @@ std::optional<Question> QuestionStore::pickUndrawn(const QString& group, Preset 
         Conditions flagged = candidates;
         flagged.push_back({flag, 1});
         if (countWhere(statements_, flagged) > 0)
-            candidates = flagged;
+            if (auto question = pickRandom(statements_, flagged, generator, remembered_))
+                return question;
     }
-    return pickRandom(statements_, candidates, generator);
+    return pickRandom(statements_, candidates, generator, remembered_);
 }
 
 std::optional<Question> QuestionStore::pickAnyUndrawn(std::mt19937& generator)
 {
     if (!isOpen())
         return std::nullopt;
-    return pickRandom(statements_, {{"是否抽过", 0}}, generator);
+    return pickRandom(statements_, {{"是否抽过", 0}}, generator, remembered_);
 }
 
 bool QuestionStore::setDrawn(qint64 id, bool drawn, QString* error)
@@ -254,7 +302,88 @@ bool QuestionStore::setDrawn(qint64 id, bool drawn, QString* error)
     return true;
 }
 
-bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error)
+QuestionStore::MarkOutcome QuestionStore::writeMark(const Question& question, bool drawn,
+                                                    const std::function<bool(QString*)>& journal, QString* error)
+{
+    if (!isOpen()) {
+        *error = QStringLiteral("题库没有打开。");
+        return MarkOutcome::Failed;
+    }
+    // IMMEDIATE: the write lock is taken before the mark is checked, so a
+    // second program cannot slip its own mark in between.
+    if (!connection_.exec("BEGIN IMMEDIATE", error))
+        return MarkOutcome::Failed;
+    auto rollback = [&](MarkOutcome outcome) {
+        QString ignored;
+        connection_.exec("ROLLBACK", &ignored);
+        return outcome;
+    };
+    {
+        // Only a row that still holds this question with the other mark
+        // changes: a draw never marks a question twice, an undo never clears
+        // a question it did not draw.
+        InUse update(statements_.get("UPDATE \"题库\" SET \"是否抽过\" = ? WHERE rowid = ? AND \"是否抽过\" = ? "
+                                     "AND \"题号\" = ? AND \"组别\" = ? AND \"题干\" = ?"));
+        if (!update) {
+            *error = QStringLiteral("题库文件 %1 写入失败%2。")
+                         .arg(QFileInfo(connection_.path()).absoluteFilePath(),
+                              sqliteErrorText(connection_.handle(), sqlite3_errcode(connection_.handle())));
+            return rollback(MarkOutcome::Failed);
+        }
+        const QByteArray number = question.number.toUtf8(), group = question.group.toUtf8(), stem = question.stem.toUtf8();
+        sqlite3_bind_int(update.get(), 1, drawn ? 1 : 0);
+        sqlite3_bind_int64(update.get(), 2, question.id);
+        sqlite3_bind_int(update.get(), 3, drawn ? 0 : 1);
+        sqlite3_bind_text(update.get(), 4, number.constData(), int(number.size()), SQLITE_STATIC);
+        sqlite3_bind_text(update.get(), 5, group.constData(), int(group.size()), SQLITE_STATIC);
+        sqlite3_bind_text(update.get(), 6, stem.constData(), int(stem.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(update.get());
+        if (rc != SQLITE_DONE) {
+            *error = QStringLiteral("题库文件 %1 写入失败%2。")
+                         .arg(QFileInfo(connection_.path()).absoluteFilePath(), sqliteErrorText(connection_.handle(), rc));
+            return rollback(MarkOutcome::Failed);
+        }
+        if (sqlite3_changes(connection_.handle()) != 1)
+            return rollback(MarkOutcome::Lost);
+    }
+    journalStep(JournalStep::Changed);
+    if (!journal(error))
+        return rollback(MarkOutcome::Failed);
+    journalStep(JournalStep::Journaled);
+    if (!connection_.exec("COMMIT", error))
+        return rollback(MarkOutcome::Failed);
+    journalStep(JournalStep::Committed);
+    return MarkOutcome::Done;
+}
+
+QuestionStore::MarkOutcome QuestionStore::markDrawn(const Question& question, JournalEntry* entry, QString* error)
+{
+    return writeMark(
+        question, true, [&](QString* e) { return addJournalEntry(connection_, entry, e); }, error);
+}
+
+QuestionStore::MarkOutcome QuestionStore::clearDrawn(const Question& question, qint64 drawEntry, JournalEntry* entry,
+                                                     QString* error)
+{
+    return writeMark(
+        question, false,
+        [&](QString* e) { return addJournalEntry(connection_, entry, e) && markJournalEntryUndone(connection_, drawEntry, e); },
+        error);
+}
+
+bool QuestionStore::stillDrawn(const Question& question)
+{
+    if (!isOpen())
+        return false;
+    InUse statement(statements_.get(rowSelect() + " WHERE rowid = ?"));
+    if (!statement)
+        return false;
+    sqlite3_bind_int64(statement.get(), 1, question.id);
+    const std::optional<Question> now = loadRow(statement.get());
+    return now && now->drawn && now->number == question.number && now->group == question.group && now->stem == question.stem;
+}
+
+bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error, JournalEntry* entry)
 {
     if (!connection.isOpen()) {
         *error = QStringLiteral("题库没有连接。");
@@ -269,24 +398,49 @@ bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* 
     const QByteArray name = group ? group->toUtf8() : QByteArray();
     if (group)
         sqlite3_bind_text(update.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    // One statement is one transaction: a failure leaves every mark as it was.
+    // One transaction for the marks and the journal: a failure leaves both as they were.
+    if (!connection.exec("BEGIN IMMEDIATE", error))
+        return false;
+    auto rollback = [&] {
+        QString ignored;
+        connection.exec("ROLLBACK", &ignored);
+        return false;
+    };
     const int rc = sqlite3_step(update.get());
     if (rc != SQLITE_DONE) {
         *error = QStringLiteral("题库文件 %1 写入失败%2。")
                      .arg(QFileInfo(connection.path()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
-        return false;
+        return rollback();
     }
+    const int count = sqlite3_changes(connection.handle());
+    update.reset();
+    journalStep(JournalStep::Changed);
+    if (entry) {
+        entry->value = count;
+        if (!createJournalTable(connection, error) || !addJournalEntry(connection, entry, error))
+            return rollback();
+        journalStep(JournalStep::Journaled);
+    }
+    if (!connection.exec("COMMIT", error))
+        return rollback();
+    journalStep(JournalStep::Committed);
     if (changed)
-        *changed = sqlite3_changes(connection.handle());
+        *changed = count;
     return true;
 }
 
 bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group, int* changed,
                               QString* error, QString* recordError)
 {
-    if (!resetDrawnMarks(connection, group, changed, error))
+    JournalEntry entry;
+    entry.time = record.now();
+    entry.kind = JournalKind::Reset;
+    entry.group = group ? *group : QStringLiteral("全部组别");
+    entry.text = group ? QStringLiteral("该组题目重设为未抽") : QStringLiteral("所有题目重设为未抽");
+    if (!resetDrawnMarks(connection, group, changed, error, &entry))
         return false;
     recordError->clear();
-    record.recordReset(group, recordError);
+    if (record.append(entry, recordError))
+        journalStep(JournalStep::Recorded);
     return true;
 }

@@ -6,11 +6,13 @@
 
 #include "core/ContestRecord.h"
 #include "core/Database.h"
+#include "core/Journal.h"
 #include "core/Question.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <random>
 #include <unordered_map>
@@ -32,8 +34,17 @@ public:
     bool open(const QString& path, const QString& password, QString* error);
     void close();
     bool isOpen() const { return connection_.isOpen(); }
-    // Open for reading only: questions can be drawn, but no mark is kept.
+    // Open for reading only: no mark is kept on disk. The store remembers
+    // this run's draws instead, so they are not drawn again and the counts
+    // go down until the program ends.
     bool isReadOnly() const { return connection_.isReadOnly(); }
+    void rememberDrawn(const Question& question);
+    void forgetDrawn(qint64 id) { remembered_.remove(id); }
+    // Grows by one at every open, so that whoever follows the store sees a new bank.
+    int generation() const { return generation_; }
+    // Changes whenever another connection (another program, the bank tool)
+    // commits a change to the bank; the store's own writes leave it alone.
+    qint64 dataVersion();
     QString path() const { return connection_.path(); }
     DatabaseConnection& connection() { return connection_; }
 
@@ -53,6 +64,19 @@ public:
     // on disk. False with *error when nothing was written.
     bool setDrawn(qint64 id, bool drawn, QString* error);
 
+    enum class MarkOutcome { Done, Lost, Failed };
+    // Marks question drawn only while it is still undrawn, and adds entry to
+    // the journal, in one transaction: when Done returns, both are on disk.
+    // Lost: another program drew it first and nothing was written; Failed:
+    // nothing was written, *error says why.
+    MarkOutcome markDrawn(const Question& question, JournalEntry* entry, QString* error);
+    // Clears the mark of a draw that still stands (its row holds the same
+    // question, still marked), journals the undo and flags the draw's entry
+    // drawEntry undone, in one transaction. Lost: the draw no longer stands.
+    MarkOutcome clearDrawn(const Question& question, qint64 drawEntry, JournalEntry* entry, QString* error);
+    // Whether question's row still holds that question, marked drawn.
+    bool stillDrawn(const Question& question);
+
     // Prepared statements kept for reuse, keyed by their SQL; each is reset
     // after every use, so none holds the bank open between two calls.
     class Statements {
@@ -70,7 +94,12 @@ public:
     };
 
 private:
+    MarkOutcome writeMark(const Question& question, bool drawn, const std::function<bool(QString*)>& journal, QString* error);
+    bool isRemembered(const Question& question) const { return remembered_.contains(question.id); }
+
     DatabaseConnection connection_;
+    QHash<qint64, QString> remembered_; // a read-only bank's draws: rowid and group
+    int generation_ = 0;
     // The rolling preview asks the same questions ten times a second:
     // preparing them once keeps the tick short on large banks.
     Statements statements_{connection_};
@@ -78,10 +107,13 @@ private:
 
 // Marks every question not drawn, or only those of *group; one transaction,
 // so either every mark changes or none does. *changed counts the questions
-// whose mark changed.
-bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error);
+// whose mark changed. entry, when given, goes into the journal in that same
+// transaction, with the count as its value.
+bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error,
+                     JournalEntry* entry = nullptr);
 
-// The reset as resetDrawnMarks does it, then its line in record. The reset
-// stands when the line cannot be written: true, with *recordError saying so.
+// The reset as resetDrawnMarks does it with its journal entry, then the
+// entry's line in record. The reset stands when the line cannot be written:
+// true, with *recordError saying so.
 bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group, int* changed,
                               QString* error, QString* recordError);

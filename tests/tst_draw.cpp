@@ -348,19 +348,24 @@ void TestDraw::readOnlyBankPresentsWithoutClaimingMarks()
     QCOMPARE(program.notices.texts.size(), 1);
     QVERIFY2(program.notices.texts.first().startsWith("题库是只读的：抽到的题不会被记录"),
              qPrintable(program.notices.texts.first()));
+    QVERIFY2(program.notices.texts.first().contains("不会重复抽到"), qPrintable(program.notices.texts.first()));
     MainWindow& window = *program.window;
     control<QComboBox>(window, "组合框1")->setCurrentIndex(0);
     emit control<QComboBox>(window, "组合框1")->activated(0);
-    for (int draw = 0; draw < 3; ++draw) {
+    // The run remembers its draws: both questions once, then the group is used up.
+    QSet<QString> shown;
+    for (const char* status : {"该组题库共有2题，还有1题未抽", "该组题已经抽完了！"}) {
         QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
-        QVERIFY2(control<QLabel>(window, "透明标签题干")->text().startsWith("题"),
-                 qPrintable(control<QLabel>(window, "透明标签题干")->text()));
-        // Nothing is claimed: no mark, no failure notice, the count stays.
-        QCOMPARE(control<QLabel>(window, "透明标签2")->text(), QString("该组题库共有2题，还有2题未抽"));
+        const QString stem = control<QLabel>(window, "透明标签题干")->text();
+        QVERIFY2(stem.startsWith("题"), qPrintable(stem));
+        shown << stem;
+        QCOMPARE(control<QLabel>(window, "透明标签2")->text(), QString::fromUtf8(status));
     }
+    QCOMPARE(shown.size(), 2);
+    // No failure notice: nothing was claimed to be kept on disk.
     QCOMPARE(program.notices.texts.size(), 1);
-    QVERIFY(program.contest.draws().isEmpty());
+    QCOMPARE(program.contest.draws().size(), 2);
     program.store.close();
     QCOMPARE(dirs.readProgramFile("data/数据库.db"), before);
 }

@@ -28,6 +28,8 @@ struct Fixture {
     QuestionStore store;
     Contest contest{store};
     QSignalSpy failures{&contest, &Contest::failed};
+    QSignalSpy recordFailing{&contest, &Contest::recordFailing};
+    QSignalSpy recordWorking{&contest, &Contest::recordWorking};
 
     explicit Fixture(const QList<QuestionValues>& questions)
     {
@@ -224,17 +226,29 @@ void TestRecord::failedRecordIsToldAndTheContestGoesOn()
     QSignalSpy undone(&f.contest, &Contest::undone);
     f.contest.chooseGroup("必答题");
     f.draw();
+    const QString first = f.contest.current()->number;
     QCOMPARE(drawn.size(), 1);
-    QCOMPARE(f.failures.size(), 1);
-    QVERIFY(f.failures.first().first().toString().contains(QFileInfo(f.recordPath()).absoluteFilePath()));
+    // Said once, not at every draw: the contest goes on.
+    QCOMPARE(f.recordFailing.size(), 1);
+    QVERIFY(f.recordFailing.first().first().toString().contains(QFileInfo(f.recordPath()).absoluteFilePath()));
     QCOMPARE(f.contest.draws().size(), 1);
     f.draw();
+    const QString second = f.contest.current()->number;
     QCOMPARE(drawn.size(), 2);
     QCOMPARE(f.drawn(), (QVariantList{1, 1}));
     QVERIFY(f.contest.undoLastDraw());
     QCOMPARE(undone.size(), 1);
-    QCOMPARE(f.failures.size(), 3);
+    QCOMPARE(f.recordFailing.size(), 1);
+    QVERIFY(f.failures.isEmpty());
     QCOMPARE(f.drawn().count(1), 1);
+    QVERIFY(f.recordWorking.isEmpty());
+
+    // Once the file can be written again, the lines missed meanwhile come first.
+    QVERIFY(QDir(f.recordPath()).removeRecursively());
+    QVERIFY(f.contest.undoLastDraw());
+    QCOMPARE(f.recordWorking.size(), 1);
+    QCOMPARE(f.record(), QByteArray("\xEF\xBB\xBF") + line("抽题", first, "必答题") + line("抽题", second, "必答题")
+                             + line("撤销", second, "必答题") + line("撤销", first, "必答题"));
 }
 
 void TestRecord::undoGoesBackThroughThisRunOnly()
@@ -324,9 +338,6 @@ void TestRecord::resetForgetsThisRunsDraws()
     f.draw();
     f.contest.forgetDraws();
     QVERIFY(!f.contest.undoableDraw());
-    QString error;
-    QVERIFY(f.contest.record().recordReset(nullptr, &error));
-    QVERIFY(f.record().endsWith("2026-05-01T12:30:05+08:00,重设,全部组别,,,所有题目重设为未抽\r\n"));
 }
 
 void TestRecord::resetMarksRecountsAndRecords()
@@ -379,9 +390,9 @@ void TestRecord::resetMarksStandsWhenTheRecordFails()
     QVERIFY2(f.contest.resetMarks(&error), qPrintable(error));
     QCOMPARE(f.drawn(), (QVariantList{0}));
     QVERIFY(status.isEmpty());
-    QCOMPARE(f.failures.size(), 1);
-    QVERIFY2(f.failures.first().first().toString().contains(QFileInfo(f.recordPath()).fileName()),
-             qPrintable(f.failures.first().first().toString()));
+    QCOMPARE(f.recordFailing.size(), 1);
+    QVERIFY2(f.recordFailing.first().first().toString().contains(QFileInfo(f.recordPath()).fileName()),
+             qPrintable(f.recordFailing.first().first().toString()));
 }
 
 QTEST_MAIN(TestRecord)

@@ -4,8 +4,10 @@
 #include "tools/BankGroups.h"
 #include "tools/Command.h"
 
+#include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "core/GroupListFile.h"
+#include "core/Journal.h"
 #include "formats/Import.h"
 
 #include <QFileInfo>
@@ -87,6 +89,12 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     if (!ok)
         return command.fail(io, error);
     io.out(QStringLiteral("已导入 %1 道题到 %2").arg(imported).arg(nearPath(bank)));
+    // The import's journal entry goes into the record beside the bank; the
+    // import stands when it cannot.
+    DatabaseConnection connection;
+    if (!openBank(a, &connection, &error) || !catchUpRecordFile(connection, contestRecordFileBeside(bank), nullptr, &error))
+        io.err(error);
+    connection.close();
     return keepGroupListInStep(bank, a.paths.groupListFile(), a.has(QStringLiteral("--add-groups")), io);
 }
 

@@ -1,0 +1,72 @@
+// The contest journal: a table inside the bank that holds one row for every
+// draw, undo, reset and import, written in the same transaction as the marks
+// it changes, so a mark and its row reach the disk together or not at all.
+// The contest record file is written from these rows. Rows carry a team and a
+// value as well, so that later kinds of entry (a team's score) fit the same table.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class DatabaseConnection;
+struct Question;
+
+inline const QString kJournalTable = QStringLiteral("比赛日志");
+
+// The kinds of entry; each is also the 动作 column of the record file.
+namespace JournalKind {
+inline const QString Draw = QStringLiteral("抽题");
+inline const QString Undo = QStringLiteral("撤销");
+inline const QString Reset = QStringLiteral("重设");
+// An import that emptied the table first: the rows the contest drew from are gone.
+inline const QString ReplacingImport = QStringLiteral("替换导入");
+inline const QString Import = QStringLiteral("导入");
+} // namespace JournalKind
+
+struct JournalEntry {
+    qint64 id = 0;
+    QString time; // ISO 8601 with the offset, as the record shows it
+    QString kind;
+    QString group;
+    qint64 question = 0; // the question's rowid; 0 when the entry is about no single question
+    // The question as it was shown: an import may put another question into the row later.
+    QString number;
+    QString type;
+    QString text; // the stem's first 40 characters, or what a reset or an import did
+    QString team;
+    qint64 value = 0;
+    bool undone = false;
+};
+
+// An entry about question, at time.
+JournalEntry journalEntryFor(const QString& kind, const Question& question, const QString& time);
+
+// Creates the table where it is missing.
+bool createJournalTable(DatabaseConnection& connection, QString* error);
+// Adds entry inside the caller's transaction and sets its id.
+bool addJournalEntry(DatabaseConnection& connection, JournalEntry* entry, QString* error);
+// Flags the entry id undone, inside the caller's transaction.
+bool markJournalEntryUndone(DatabaseConnection& connection, qint64 id, QString* error);
+// The newest entry's id; 0 when there is none or no table (a read-only old bank).
+qint64 latestJournalId(DatabaseConnection& connection);
+// Whether an entry newer than afterId replaced the questions.
+bool questionsReplacedSince(DatabaseConnection& connection, qint64 afterId);
+// Every entry in order; stops when each returns false.
+bool forEachJournalEntry(DatabaseConnection& connection, const std::function<bool(const JournalEntry&)>& each, QString* error);
+
+// The record file's line for entry.
+QByteArray journalRecordLine(const JournalEntry& entry);
+
+// Appends to the record file every entry whose line it lacks. The file is
+// matched line for line (a line holds the entry's time to the second, its kind
+// and its question), counting repeats, so a line written before a kill is
+// never written twice and one lost to a kill is written now. *appended, when
+// given, counts the lines added.
+bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath, int* appended, QString* error);
+
+// Where a write of the journal stands; a test stops the process at each step.
+enum class JournalStep { Changed, Journaled, Committed, Recorded };
+void setJournalStepHook(std::function<void(JournalStep)> hook);
+void journalStep(JournalStep step);
