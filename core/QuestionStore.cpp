@@ -334,9 +334,9 @@ QuestionStore::MarkOutcome QuestionStore::writeMark(const Question& question, bo
         sqlite3_bind_int(update.get(), 1, drawn ? 1 : 0);
         sqlite3_bind_int64(update.get(), 2, question.id);
         sqlite3_bind_int(update.get(), 3, drawn ? 0 : 1);
-        sqlite3_bind_text(update.get(), 4, number.constData(), int(number.size()), SQLITE_STATIC);
-        sqlite3_bind_text(update.get(), 5, group.constData(), int(group.size()), SQLITE_STATIC);
-        sqlite3_bind_text(update.get(), 6, stem.constData(), int(stem.size()), SQLITE_STATIC);
+        sqlite3_bind_text(update.get(), 4, number.constData(), int(number.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update.get(), 5, group.constData(), int(group.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(update.get(), 6, stem.constData(), int(stem.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(update.get());
         if (rc != SQLITE_DONE) {
             *error = QStringLiteral("题库文件 %1 写入失败%2。")
