@@ -199,3 +199,27 @@ bool Contest::resetMarks(QString* error)
         emit failed(recordError);
     return true;
 }
+
+bool Contest::resetGroupMarks(const QString& group, QString* error)
+{
+    QString recordError;
+    if (!resetDrawnMarksAndRecord(store_.connection(), record_, &group, nullptr, error, &recordError))
+        return false;
+    if (draws_.removeIf([&](const Question& q) { return q.group == group; }) > 0)
+        emit drawsChanged();
+    recount();
+    if (!group_.isEmpty())
+        emit statusChanged(statusText(counts_.total, counts_.undrawn));
+    if (!recordError.isEmpty())
+        emit failed(recordError);
+    return true;
+}
+
+bool Contest::refreshFromBank()
+{
+    forgetDraws();
+    recount();
+    if (!group_.isEmpty())
+        emit statusChanged(statusText(counts_.total, counts_.undrawn));
+    return store_.isOpen();
+}

@@ -51,6 +51,13 @@ public:
     // then forgets this run's draws and signals the new counts. False, with
     // *error, when no mark could be changed.
     bool resetMarks(QString* error);
+    // The same for the questions of group only; this run's draws of other
+    // groups can still be taken back.
+    bool resetGroupMarks(const QString& group, QString* error);
+    // The bank was changed from outside the contest (an import, a reset):
+    // counts it again and forgets this run's draws, which may no longer
+    // stand. False when the bank could not be read.
+    bool refreshFromBank();
     // Where draws and undos are recorded; none when never set.
     void setRecord(const ContestRecord& record) { record_ = record; }
     ContestRecord& record() { return record_; }

@@ -165,6 +165,7 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
         connection_.close();
         return false;
     }
+    password_ = password;
     if (connection_.isReadOnly())
         return true;
     // Banks made by older tools may lack the indexes; a read-only bank

@@ -35,6 +35,8 @@ public:
     // Open for reading only: questions can be drawn, but no mark is kept.
     bool isReadOnly() const { return connection_.isReadOnly(); }
     QString path() const { return connection_.path(); }
+    // The password the bank was opened with, for a second connection to it.
+    QString password() const { return password_; }
     DatabaseConnection& connection() { return connection_; }
 
     // Both counts of a group; zeros when the store is closed.
@@ -71,6 +73,7 @@ public:
 
 private:
     DatabaseConnection connection_;
+    QString password_;
     // The rolling preview asks the same questions ten times a second:
     // preparing them once keeps the tick short on large banks.
     Statements statements_{connection_};
