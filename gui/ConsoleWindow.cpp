@@ -86,6 +86,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     answerButton_ = named(new QPushButton(this), u"按钮答案");
     undoButton_ = named(new QPushButton(QStringLiteral("撤销上一次抽题（Ctrl+Z）"), this), u"按钮撤销");
     settingsButton_ = named(new QPushButton(QStringLiteral("设置…"), this), u"按钮设置");
+    bankButton_ = named(new QPushButton(QStringLiteral("题库…"), this), u"按钮题库");
     presetLine_ = named(new QLabel(this), u"标签预设");
     drawList_ = named(new QListWidget(this), u"列表本场抽题");
     drawList_->setFocusPolicy(Qt::NoFocus);
@@ -105,7 +106,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     group->addWidget(countLine_, 2);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, settingsButton_}) {
+    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, settingsButton_, bankButton_}) {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
         buttons->addWidget(button);
@@ -124,6 +125,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     setTabOrder(drawButton_, answerButton_);
     setTabOrder(answerButton_, undoButton_);
     setTabOrder(undoButton_, settingsButton_);
+    setTabOrder(settingsButton_, bankButton_);
 }
 
 void ConsoleWindow::bindContest()
@@ -135,6 +137,7 @@ void ConsoleWindow::bindContest()
     connect(drawButton_, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);
+    connect(bankButton_, &QPushButton::clicked, this, &ConsoleWindow::bankRequested);
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
 
     connect(&contest_, &Contest::groupChosen, this,
@@ -162,7 +165,7 @@ void ConsoleWindow::bindContest()
 
 QList<QWidget*> ConsoleWindow::keyedControls()
 {
-    return {this, groupChooser_, drawButton_, answerButton_, undoButton_, settingsButton_};
+    return {this, groupChooser_, drawButton_, answerButton_, undoButton_, settingsButton_, bankButton_};
 }
 
 void ConsoleWindow::showTimer(AnswerTimer& timer)

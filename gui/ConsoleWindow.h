@@ -34,6 +34,8 @@ public:
 signals:
     // The settings button was pressed.
     void settingsRequested();
+    // The 题库 button was pressed.
+    void bankRequested();
 
 private:
     void buildControls(const QStringList& groups);
@@ -60,6 +62,7 @@ private:
     QPushButton* answerButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
+    QPushButton* bankButton_ = nullptr;
     QLabel* presetLine_ = nullptr;
     QListWidget* drawList_ = nullptr;
     TimerPanel* timerPanel_ = nullptr;
