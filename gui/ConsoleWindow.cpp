@@ -78,8 +78,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     answerLabel_->setTextFormat(Qt::PlainText);
     answerLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 0, 0); font-weight: bold; }"));
     groupChooser_ = named(new QComboBox(this), u"组合框组别");
-    groupChooser_->addItems(groups);
-    groupChooser_->setCurrentIndex(groups.indexOf(contest_.group()));
+    showGroups(groups);
     countLine_ = named(new QLabel(this), u"标签题数");
     statusLine_ = named(new QLabel(this), u"标签状态");
     drawButton_ = named(new QPushButton(this), u"按钮抽题");
@@ -126,6 +125,13 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     setTabOrder(answerButton_, undoButton_);
     setTabOrder(undoButton_, settingsButton_);
     setTabOrder(settingsButton_, bankButton_);
+}
+
+void ConsoleWindow::showGroups(const QStringList& groups)
+{
+    groupChooser_->clear();
+    groupChooser_->addItems(groups);
+    groupChooser_->setCurrentIndex(groups.indexOf(contest_.group()));
 }
 
 void ConsoleWindow::bindContest()

@@ -28,6 +28,9 @@ public:
     // The data folder's line under everything else, once.
     void showDataFolder(const QString& folder);
 
+    // Shows groups in the chooser, the contest's group chosen while it is one of them.
+    void showGroups(const QStringList& groups);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 

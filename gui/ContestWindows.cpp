@@ -86,6 +86,12 @@ void ContestWindows::openBank(QWidget* over)
     if (!over)
         over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : audience_.get();
     BankWindow bank(paths_, contest_, notices_, *fileDialogs_, over);
+    // A group put on the list can be chosen at once, in both windows.
+    connect(&bank, &BankWindow::groupListChanged, this, [this] {
+        audience_->reloadGroups();
+        if (console_)
+            console_->showGroups(audience_->groups());
+    });
     bank.exec();
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,7 @@ private slots:
     void reset_data();
     void reset();
     void listEntries();
+    void listChangesReachTheChoosers();
     void opens_data();
     void opens();
     void passwordButtonOnlyAsks();
@@ -374,6 +376,32 @@ void TestBankWindow::listEntries()
     QCOMPARE(changed.size(), 3);
     // The questions themselves stay in the bank.
     QCOMPARE(columnValues(f.dirs.bankPath(), QStringLiteral("题干")).size(), 3);
+}
+
+void TestBankWindow::listChangesReachTheChoosers()
+{
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QByteArray("甲组\r\n乙组"));
+    StartedProgram program(dirs);
+    program.windows->openConsole();
+    program.contest.chooseGroup(QStringLiteral("乙组"));
+    QTimer::singleShot(0, [] {
+        QWidget* bank = QApplication::activeModalWidget();
+        QVERIFY(bank);
+        control<QLineEdit>(*bank, "编辑框新组别")->setText(QStringLiteral("丙组"));
+        control<QPushButton>(*bank, "按钮添加组别")->click();
+        bank->close();
+    });
+    program.windows->openBank();
+
+    for (QComboBox* chooser :
+         {control<QComboBox>(*program.window, "组合框1"), control<QComboBox>(*program.windows->console(), "组合框组别")}) {
+        QStringList items;
+        for (int i = 0; i < chooser->count(); ++i)
+            items << chooser->itemText(i);
+        QCOMPARE(items, (QStringList{"甲组", "乙组", "丙组"}));
+        QCOMPARE(chooser->currentText(), QStringLiteral("乙组"));
+    }
 }
 
 void TestBankWindow::opens_data()
