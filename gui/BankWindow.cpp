@@ -220,11 +220,19 @@ void BankWindow::reload()
     QuestionStore& store = contest_.store();
     QList<GroupTally> tallies;
     QString error;
+    if (store.isOpen() && !groupsWithCounts(store.connection(), &tallies, &error))
+        tallies.clear();
+    showBank(tallies, error);
+}
+
+void BankWindow::showBank(const QList<GroupTally>& tallies, const QString& readError)
+{
+    QuestionStore& store = contest_.store();
     QString state;
     if (!store.isOpen())
         state = QStringLiteral("（没有打开：导入题目后就会打开）");
-    else if (!groupsWithCounts(store.connection(), &tallies, &error))
-        state = QStringLiteral("（读取失败：%1）").arg(error);
+    else if (!readError.isEmpty())
+        state = QStringLiteral("（读取失败：%1）").arg(readError);
     else if (store.isReadOnly())
         state = QStringLiteral("（只读：不能导入或重设）");
     bankLine_->setText(QStringLiteral("题库文件：%1%2").arg(shownPath(bankPath()), state));
@@ -304,6 +312,8 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
     }
     cancel_ = false;
     importOk_ = false;
+    tallied_ = false;
+    tallies_.clear();
     imported_ = 0;
     importError_.clear();
     ImportControl control;
@@ -315,6 +325,11 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
     };
     worker_ = QThread::create([this, readers, path, mode, control, bank = bankPath(), password = password()] {
         importOk_ = readers->importFileIntoBank(path, {}, bank, password, mode, &imported_, &importError_, control);
+        // Counting every group of a large bank takes longer than a frame:
+        // it is done here too, on a connection of the worker's own.
+        DatabaseConnection counting;
+        QString error;
+        tallied_ = importOk_ && counting.open(bank, password, &error) && groupsWithCounts(counting, &tallies_, &error);
     });
     connect(worker_, &QThread::finished, this, &BankWindow::finishImport);
     for (QWidget* action :
@@ -374,7 +389,11 @@ void BankWindow::finishImport()
     // A bank the program started without is there now: the contest can use it at once.
     if (!store.isOpen() && !store.open(bankPath(), password(), &openError))
         message += QStringLiteral("\n但题库没能打开：%1").arg(openError);
-    bankChanged();
+    contest_.refreshFromBank();
+    if (tallied_)
+        showBank(tallies_, {});
+    else
+        reload();
     if (!missing_.isEmpty())
         message += QStringLiteral("\n这些组别不在组别列表中，程序里选不到：%1。可以按“把这些组别加进组别列表”加进去。")
                        .arg(joinedNames(missing_));

@@ -5,6 +5,7 @@
 // it at once.
 #pragma once
 
+#include "core/BankContents.h"
 #include "core/BankWriter.h"
 #include "core/ProgramPaths.h"
 
@@ -84,6 +85,8 @@ protected:
 
 private:
     void buildControls();
+    // Shows the bank's groups, counted already, beside the group list.
+    void showBank(const QList<GroupTally>& tallies, const QString& readError);
     void finishImport();
     void bankChanged();
     void showImportProgress(qint64 done, qint64 total);
@@ -102,6 +105,8 @@ private:
     bool importOk_ = false;
     int imported_ = 0;
     QString importError_;
+    bool tallied_ = false;
+    QList<GroupTally> tallies_;
 
     QLabel* bankLine_ = nullptr;
     QTableWidget* groupTable_ = nullptr;
