@@ -207,9 +207,7 @@ bool Contest::resetGroupMarks(const QString& group, QString* error)
         return false;
     if (draws_.removeIf([&](const Question& q) { return q.group == group; }) > 0)
         emit drawsChanged();
-    recount();
-    if (!group_.isEmpty())
-        emit statusChanged(statusText(counts_.total, counts_.undrawn));
+    recountAndShow();
     if (!recordError.isEmpty())
         emit failed(recordError);
     return true;
@@ -218,8 +216,14 @@ bool Contest::resetGroupMarks(const QString& group, QString* error)
 bool Contest::refreshFromBank()
 {
     forgetDraws();
+    recountAndShow();
+    return store_.isOpen();
+}
+
+void Contest::recountAndShow()
+{
     recount();
+    // Before any group is chosen the status line has nothing to count yet.
     if (!group_.isEmpty())
         emit statusChanged(statusText(counts_.total, counts_.undrawn));
-    return store_.isOpen();
 }

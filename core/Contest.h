@@ -105,6 +105,8 @@ private:
     void stopAndDraw();
     void setAnswerShown(bool shown);
     void recount();
+    // The counts again, and the status line with them once a group is chosen.
+    void recountAndShow();
 
     QuestionStore& store_;
     std::mt19937 generator_{std::random_device{}()};

@@ -409,35 +409,43 @@ void BankWindow::reject()
     QDialog::reject();
 }
 
-void BankWindow::exportBank()
+void BankWindow::writeThroughReaders(const QString& title, const QString& suggestedName, const QString& failed,
+                                     const WriteStep& write)
 {
-    const QString target = dialogs_.saveFile(this, QStringLiteral("导出题库"),
-                                             QDir(paths_.dataFolder()).filePath(QStringLiteral("题库导出.xlsx")), kSaveFilter);
+    const QString target = dialogs_.saveFile(this, title, QDir(paths_.dataFolder()).filePath(suggestedName), kSaveFilter);
     if (target.isEmpty())
         return;
     QString error;
-    qint64 count = 0;
+    QString done;
     ReaderModule* readers = readersModule(&error);
-    if (!readers || !readers->exportBankFile(bankPath(), password(), target, &count, &error)) {
-        notices_.notice(this, QStringLiteral("导出失败：%1").arg(error));
+    if (!readers || !write(*readers, target, &done, &error)) {
+        notices_.notice(this, failed + error);
         return;
     }
-    notices_.notice(this, QStringLiteral("已导出 %1 道题到 %2").arg(count).arg(shownPath(target)));
+    notices_.notice(this, done);
+}
+
+void BankWindow::exportBank()
+{
+    writeThroughReaders(QStringLiteral("导出题库"), QStringLiteral("题库导出.xlsx"), QStringLiteral("导出失败："),
+                        [this](ReaderModule& readers, const QString& target, QString* done, QString* error) {
+                            qint64 count = 0;
+                            if (!readers.exportBankFile(bankPath(), password(), target, &count, error))
+                                return false;
+                            *done = QStringLiteral("已导出 %1 道题到 %2").arg(count).arg(shownPath(target));
+                            return true;
+                        });
 }
 
 void BankWindow::writeTemplate()
 {
-    const QString target = dialogs_.saveFile(this, QStringLiteral("生成题目模板"),
-                                             QDir(paths_.dataFolder()).filePath(QStringLiteral("题目模板.xlsx")), kSaveFilter);
-    if (target.isEmpty())
-        return;
-    QString error;
-    ReaderModule* readers = readersModule(&error);
-    if (!readers || !readers->writeTemplate(target, &error)) {
-        notices_.notice(this, QStringLiteral("写出模板失败：%1").arg(error));
-        return;
-    }
-    notices_.notice(this, QStringLiteral("已写出题目模板 %1（表头和一道示例题）").arg(shownPath(target)));
+    writeThroughReaders(QStringLiteral("生成题目模板"), QStringLiteral("题目模板.xlsx"), QStringLiteral("写出模板失败："),
+                        [](ReaderModule& readers, const QString& target, QString* done, QString* error) {
+                            if (!readers.writeTemplate(target, error))
+                                return false;
+                            *done = QStringLiteral("已写出题目模板 %1（表头和一道示例题）").arg(shownPath(target));
+                            return true;
+                        });
 }
 
 void BankWindow::resetSelectedGroup()

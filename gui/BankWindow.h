@@ -13,7 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
-#include <memory>
+#include <functional>
 
 class Contest;
 class Notices;
@@ -24,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QThread;
+class ReaderModule;
 
 // The file dialogs the window asks for a path; tests answer them instead.
 class FileDialogs {
@@ -90,6 +91,10 @@ private:
     void finishImport();
     void bankChanged();
     void showImportProgress(qint64 done, qint64 total);
+    // Writes a file through the readers, to where the presenter chose
+    // (suggestedName in the data folder first), and tells how it went.
+    using WriteStep = std::function<bool(ReaderModule&, const QString& target, QString* done, QString* error)>;
+    void writeThroughReaders(const QString& title, const QString& suggestedName, const QString& failed, const WriteStep& write);
     QString bankPath() const;
     QString password() const;
 
