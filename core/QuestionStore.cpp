@@ -189,6 +189,7 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
     }
     remembered_.clear();
     ++generation_;
+    password_ = password;
     if (connection_.isReadOnly())
         return true;
     // Banks made by older tools may lack the indexes; a read-only bank

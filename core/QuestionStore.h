@@ -46,6 +46,8 @@ public:
     // commits a change to the bank; the store's own writes leave it alone.
     qint64 dataVersion();
     QString path() const { return connection_.path(); }
+    // The password the bank was opened with, for a second connection to it.
+    QString password() const { return password_; }
     DatabaseConnection& connection() { return connection_; }
 
     // Both counts of a group; zeros when the store is closed.
@@ -100,6 +102,7 @@ private:
     DatabaseConnection connection_;
     QHash<qint64, QString> remembered_; // a read-only bank's draws: rowid and group
     int generation_ = 0;
+    QString password_;
     // The rolling preview asks the same questions ten times a second:
     // preparing them once keeps the tick short on large banks.
     Statements statements_{connection_};

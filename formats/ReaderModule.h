@@ -1,7 +1,8 @@
 // What the readers module offers the program: the file readers and their
 // libraries (mdbtools, FreeXL, libzip, expat) behind one interface, so that
-// the program loads them only when an old bank is moved over, not at every
-// start. The bank tool links the readers directly.
+// the program loads them only when they are used (an old bank moved over, an
+// import, an export), not at every start. The bank tool links the readers
+// directly.
 #pragma once
 
 #include "core/DataFolder.h"
@@ -17,7 +18,18 @@ public:
                                    const ImportControl& control) = 0;
     // As buildSampleBank: the first start of an installed program.
     virtual bool buildSampleBank(const DataFolder& data, QString* why) = 0;
+    // As importFileIntoBank; safe to call on a worker thread, since it opens
+    // its own connection to the bank.
+    virtual bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath,
+                                    const QString& password, ImportMode mode, int* imported, QString* error,
+                                    const ImportControl& control) = 0;
+    // The bank at bankPath, opened on a connection of its own, written out
+    // as exportBank does.
+    virtual bool exportBankFile(const QString& bankPath, const QString& password, const QString& target, qint64* count,
+                                QString* error) = 0;
+    // As writeTemplate.
+    virtual bool writeTemplate(const QString& path, QString* error) = 0;
 };
 
-#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/2"
+#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/3"
 Q_DECLARE_INTERFACE(ReaderModule, QUIZDRAW_READER_MODULE_IID)

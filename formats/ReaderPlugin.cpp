@@ -1,4 +1,7 @@
 // The readers module: the file readers, built into a module of their own.
+#include "core/Database.h"
+#include "core/Schema.h"
+#include "formats/Export.h"
 #include "formats/FirstStart.h"
 #include "formats/ReaderModule.h"
 
@@ -16,6 +19,23 @@ public:
     }
 
     bool buildSampleBank(const DataFolder& data, QString* why) override { return ::buildSampleBank(data, why); }
+
+    bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath,
+                            const QString& password, ImportMode mode, int* imported, QString* error,
+                            const ImportControl& control) override
+    {
+        return ::importFileIntoBank(sourcePath, options, bankPath, password, mode, imported, error, control);
+    }
+
+    bool exportBankFile(const QString& bankPath, const QString& password, const QString& target, qint64* count,
+                        QString* error) override
+    {
+        DatabaseConnection connection;
+        return connection.open(bankPath, password, error) && verifyQuestionTable(connection, error)
+            && exportBank(connection, target, count, error);
+    }
+
+    bool writeTemplate(const QString& path, QString* error) override { return ::writeTemplate(path, error); }
 };
 
 #include "ReaderPlugin.moc"

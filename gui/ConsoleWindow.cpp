@@ -78,14 +78,14 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     answerLabel_->setTextFormat(Qt::PlainText);
     answerLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 0, 0); font-weight: bold; }"));
     groupChooser_ = named(new QComboBox(this), u"组合框组别");
-    groupChooser_->addItems(groups);
-    groupChooser_->setCurrentIndex(groups.indexOf(contest_.group()));
+    showGroups(groups);
     countLine_ = named(new QLabel(this), u"标签题数");
     statusLine_ = named(new QLabel(this), u"标签状态");
     drawButton_ = named(new QPushButton(this), u"按钮抽题");
     answerButton_ = named(new QPushButton(this), u"按钮答案");
     undoButton_ = named(new QPushButton(QStringLiteral("撤销上一次抽题（Ctrl+Z）"), this), u"按钮撤销");
     settingsButton_ = named(new QPushButton(QStringLiteral("设置…"), this), u"按钮设置");
+    bankButton_ = named(new QPushButton(QStringLiteral("题库…"), this), u"按钮题库");
     presetLine_ = named(new QLabel(this), u"标签预设");
     drawList_ = named(new QListWidget(this), u"列表本场抽题");
     drawList_->setFocusPolicy(Qt::NoFocus);
@@ -105,7 +105,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     group->addWidget(countLine_, 2);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, settingsButton_}) {
+    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, settingsButton_, bankButton_}) {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
         buttons->addWidget(button);
@@ -124,6 +124,14 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     setTabOrder(drawButton_, answerButton_);
     setTabOrder(answerButton_, undoButton_);
     setTabOrder(undoButton_, settingsButton_);
+    setTabOrder(settingsButton_, bankButton_);
+}
+
+void ConsoleWindow::showGroups(const QStringList& groups)
+{
+    groupChooser_->clear();
+    groupChooser_->addItems(groups);
+    groupChooser_->setCurrentIndex(groups.indexOf(contest_.group()));
 }
 
 void ConsoleWindow::bindContest()
@@ -135,6 +143,7 @@ void ConsoleWindow::bindContest()
     connect(drawButton_, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);
+    connect(bankButton_, &QPushButton::clicked, this, &ConsoleWindow::bankRequested);
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
 
     connect(&contest_, &Contest::groupChosen, this,
@@ -162,7 +171,7 @@ void ConsoleWindow::bindContest()
 
 QList<QWidget*> ConsoleWindow::keyedControls()
 {
-    return {this, groupChooser_, drawButton_, answerButton_, undoButton_, settingsButton_};
+    return {this, groupChooser_, drawButton_, answerButton_, undoButton_, settingsButton_, bankButton_};
 }
 
 void ConsoleWindow::showTimer(AnswerTimer& timer)

@@ -28,12 +28,17 @@ public:
     // The data folder's line under everything else, once.
     void showDataFolder(const QString& folder);
 
+    // Shows groups in the chooser, the contest's group chosen while it is one of them.
+    void showGroups(const QStringList& groups);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
 signals:
     // The settings button was pressed.
     void settingsRequested();
+    // The 题库 button was pressed.
+    void bankRequested();
 
 private:
     void buildControls(const QStringList& groups);
@@ -60,6 +65,7 @@ private:
     QPushButton* answerButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
+    QPushButton* bankButton_ = nullptr;
     QLabel* presetLine_ = nullptr;
     QListWidget* drawList_ = nullptr;
     TimerPanel* timerPanel_ = nullptr;

@@ -1,6 +1,7 @@
 #include "gui/ContestWindows.h"
 
 #include "core/Contest.h"
+#include "gui/BankWindow.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
 #include "gui/MainWindow.h"
@@ -16,12 +17,15 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     , paths_(paths)
     , notices_(notices)
     , audience_(std::make_unique<MainWindow>(contest, paths, notices))
+    , fileDialogs_(std::make_unique<QtFileDialogs>())
 {
     connect(&audience_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
     connect(&audience_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
     connect(audience_.get(), &MainWindow::settingsRequested, this, &ContestWindows::openSettings);
     auto* console = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), audience_.get());
     connect(console, &QShortcut::activated, this, &ContestWindows::openConsole);
+    auto* bank = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), audience_.get());
+    connect(bank, &QShortcut::activated, this, [this] { openBank(); });
 }
 
 ContestWindows::~ContestWindows()
@@ -52,6 +56,9 @@ void ContestWindows::openConsole()
     if (!console_) {
         console_ = new ConsoleWindow(contest_, audience_->groups(), notices_);
         connect(console_, &ConsoleWindow::settingsRequested, this, &ContestWindows::openSettings);
+        connect(console_, &ConsoleWindow::bankRequested, this, [this] { openBank(); });
+        auto* bank = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), console_);
+        connect(bank, &QShortcut::activated, this, [this] { openBank(); });
         // F11 in the console is meant for the stage, not for the presenter's own window.
         connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
         connect(&console_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
@@ -70,7 +77,22 @@ void ContestWindows::openSettings()
 {
     QWidget* over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : audience_.get();
     SettingsWindow settings(paths_, contest_, notices_, over);
+    connect(&settings, &SettingsWindow::bankRequested, this, [this, &settings] { openBank(&settings); });
     settings.exec();
+}
+
+void ContestWindows::openBank(QWidget* over)
+{
+    if (!over)
+        over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : audience_.get();
+    BankWindow bank(paths_, contest_, notices_, *fileDialogs_, over);
+    // A group put on the list can be chosen at once, in both windows.
+    connect(&bank, &BankWindow::groupListChanged, this, [this] {
+        audience_->reloadGroups();
+        if (console_)
+            console_->showGroups(audience_->groups());
+    });
+    bank.exec();
 }
 
 void placeConsole(MainWindow& audience, ConsoleWindow& console)

@@ -14,6 +14,7 @@
 class AnswerTimer;
 class ConsoleWindow;
 class Contest;
+class FileDialogs;
 class MainWindow;
 class Notices;
 class QScreen;
@@ -40,6 +41,9 @@ public:
     // the audience never sees it), else over the audience window; returns
     // when it closes.
     void openSettings();
+    // Opens the 题库 window, modal over `over` or, when none is given, as
+    // the settings window opens; returns when it closes.
+    void openBank(QWidget* over = nullptr);
 
 signals:
     // Ctrl+Q in either window, or the audience window closed: the program
@@ -54,6 +58,7 @@ private:
     // A top-level window of its own; the presenter may close it and open it again.
     QPointer<ConsoleWindow> console_;
     AnswerTimer* timer_ = nullptr;
+    std::unique_ptr<FileDialogs> fileDialogs_;
 };
 
 // Puts the console and the audience window where a venue needs them: with

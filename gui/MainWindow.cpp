@@ -279,10 +279,17 @@ void MainWindow::loadFiles()
     setScenePixels(stemLabel_, stemScenePixels_);
     setScenePixels(rollingStemLabel_, stemScenePixels_);
 
+    reloadGroups();
+}
+
+void MainWindow::reloadGroups()
+{
+    // Nothing is chosen until the presenter chooses, even where the list holds the empty group.
+    const bool chosen = groupChooser_->currentIndex() >= 0;
     groups_ = splitGroups(readGroupListFile(paths_.groupListFile()).text);
-    for (const QString& group : groups_)
-        groupChooser_->addItem(group);
-    groupChooser_->setCurrentIndex(-1);
+    groupChooser_->clear();
+    groupChooser_->addItems(groups_);
+    groupChooser_->setCurrentIndex(chosen ? groups_.indexOf(contest_.group()) : -1);
 }
 
 void MainWindow::bindContest()

@@ -43,6 +43,9 @@ public:
     Contest& contest() { return contest_; }
     // The groups of the group list file, in the chooser's order.
     const QStringList& groups() const { return groups_; }
+    // Reads the group list file again into the chooser, the chosen group
+    // staying chosen while the list names it.
+    void reloadGroups();
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 

@@ -143,14 +143,15 @@ SettingsWindow::SettingsWindow(const ProgramPaths& paths, Contest& contest, Noti
     setObjectName(QStringLiteral("设置窗口"));
     setWindowTitle(QStringLiteral("设置窗口"));
     // Room for the widest group box and the button row with a small margin,
-    // and below them the data folder's line.
-    setFixedSize(541, 356);
+    // below them the data folder's line, and under that the 题库 button.
+    setFixedSize(541, 390);
     setModal(true);
     buildControls();
     loadFiles();
     connect(saveButton_, &QPushButton::clicked, this, &SettingsWindow::save);
     connect(cancelButton_, &QPushButton::clicked, this, &SettingsWindow::reject);
     connect(resetButton_, &QPushButton::clicked, this, &SettingsWindow::resetDrawnMarks);
+    connect(bankButton_, &QPushButton::clicked, this, &SettingsWindow::bankRequested);
 }
 
 void SettingsWindow::buildControls()
@@ -185,6 +186,8 @@ void SettingsWindow::buildControls()
         {u"按钮3", &W::resetButton_, nullptr, 24, 280, 224, 32, u"将所有题目重设为未抽状态", kCentre, false},
         {u"按钮1", &W::saveButton_, nullptr, 289, 280, 80, 32, u"保存", kCentre, false},
         {u"按钮2", &W::cancelButton_, nullptr, 409, 280, 80, 32, u"取消", kCentre, false},
+        // Below the data folder's line, so that no control above moves.
+        {u"按钮题库", &W::bankButton_, nullptr, 16, 356, 96, 26, u"题库…", kCentre, false},
     };
     for (const ControlRow& row : kControls)
         buildControl(row, *this);
@@ -197,7 +200,7 @@ void SettingsWindow::buildControls()
     // then save and cancel.
     QWidget* const order[] = {groupListEdit_,     stemSizeEdit_,        objectiveWidthEdit_,   objectiveHeightEdit_,
                               objectiveSizeEdit_, subjectiveWidthEdit_, subjectiveHeightEdit_, subjectiveSizeEdit_,
-                              resetButton_,       saveButton_,          cancelButton_};
+                              resetButton_,       saveButton_,          cancelButton_,         bankButton_};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 

@@ -39,6 +39,10 @@ public:
     // Shows text, whose lines are separated by "\r\n", one line per line.
     void setGroupListText(const QString& text);
 
+signals:
+    // The 题库 button was pressed.
+    void bankRequested();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -79,4 +83,5 @@ private:
     QPushButton* resetButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    QPushButton* bankButton_ = nullptr;
 };

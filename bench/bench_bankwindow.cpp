@@ -1,0 +1,181 @@
+// Importing 100,000 questions from the 题库 window while the windows keep
+// painting. The aims: the longest gap between two paints of the GUI thread
+// stays under 50 ms (longest_paint_gap_ms), and the import takes no longer
+// than the bank tool's own, which runs the same import on its one thread
+// (BM_ToolImport). Both replace the bank's questions with the file's.
+#include "bench/GeneratedQuestions.h"
+#include "core/Contest.h"
+#include "core/Database.h"
+#include "core/ProgramPaths.h"
+#include "core/QuestionStore.h"
+#include "formats/Export.h"
+#include "formats/Import.h"
+#include "gui/BankWindow.h"
+#include "gui/Notices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kQuestions = 100000;
+
+class SilentNotices : public Notices {
+public:
+    void notice(QWidget*, const QString& text) override { last = text; }
+    bool confirm(QWidget*, const QString&, bool) override { return true; }
+    QString last;
+};
+
+class NoDialogs : public FileDialogs {
+public:
+    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// A window asking to be painted every 5 ms, as a rolling preview or a
+// running timer would; it notes the longest time between two of its paints.
+class PaintWatch : public QWidget {
+public:
+    PaintWatch()
+    {
+        resize(320, 200);
+        connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        ticker_.start(5);
+    }
+    void restart()
+    {
+        longest_ = 0;
+        clock_.start();
+    }
+    qint64 longestGapMs() const { return longest_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), (++frames_ % 2) ? Qt::black : Qt::white);
+        if (clock_.isValid())
+            longest_ = std::max(longest_, clock_.restart());
+    }
+
+private:
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+    int frames_ = 0;
+};
+
+struct Folder {
+    QTemporaryDir dir;
+    QString csv;
+    ProgramPaths paths;
+    bool ok = false;
+
+    Folder()
+        : paths(ProgramPaths::at(dir.path(), dir.path()))
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("data"));
+        csv = dir.filePath(QStringLiteral("十万题.csv"));
+        QString error;
+        int imported = 0;
+        ok = exportCsv(generatedRows(kQuestions), csv, &error)
+          && importFileIntoBank(csv, {}, paths.bankFile(), bankPassword(), ImportMode::Replace, &imported, &error);
+        if (!ok)
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    }
+};
+
+Folder& folder()
+{
+    static Folder made;
+    return made;
+}
+
+void BM_WindowImport(benchmark::State& state)
+{
+    Folder& f = folder();
+    if (!f.ok) {
+        state.SkipWithError("the question file could not be made");
+        return;
+    }
+    QuestionStore store;
+    QString error;
+    if (!store.open(f.paths.bankFile(), bankPassword(), &error)) {
+        state.SkipWithError(error.toLocal8Bit().constData());
+        return;
+    }
+    Contest contest(store);
+    // A group chosen, as in a contest: its counts are shown again after the import.
+    contest.chooseGroup(QStringLiteral("必答题"));
+    SilentNotices notices;
+    NoDialogs dialogs;
+    BankWindow window(f.paths, contest, notices, dialogs);
+    PaintWatch watch;
+    window.show();
+    watch.show();
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        bool ok = false;
+        QObject::connect(&window, &BankWindow::importFinished, &loop, [&](bool result) {
+            ok = result;
+            loop.quit();
+        });
+        watch.restart();
+        if (!window.startImport(f.csv, ImportMode::Replace)) {
+            state.SkipWithError("the import did not start");
+            return;
+        }
+        loop.exec();
+        QObject::disconnect(&window, &BankWindow::importFinished, &loop, nullptr);
+        if (!ok) {
+            state.SkipWithError(notices.last.toLocal8Bit().constData());
+            return;
+        }
+        longest = std::max(longest, watch.longestGapMs());
+    }
+    state.counters["longest_paint_gap_ms"] = double(longest);
+    state.counters["questions"] = kQuestions;
+}
+
+void BM_ToolImport(benchmark::State& state)
+{
+    Folder& f = folder();
+    if (!f.ok) {
+        state.SkipWithError("the question file could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        QString error;
+        int imported = 0;
+        if (!importFileIntoBank(f.csv, {}, f.paths.bankFile(), bankPassword(), ImportMode::Replace, &imported, &error)) {
+            state.SkipWithError(error.toLocal8Bit().constData());
+            return;
+        }
+    }
+    state.counters["questions"] = kQuestions;
+}
+
+BENCHMARK(BM_WindowImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ToolImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
