@@ -175,7 +175,7 @@ int runProgram(int argc, char** argv)
     ContestWindows windows(contest, paths, notices);
     MainWindow& window = windows.audience();
     SteadyClock clock;
-    DeferredSound sound(notices, &window);
+    DeferredSound sound(windows.notices(), &window);
     AnswerTimer timer(clock, sound);
     timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
     timer.follow(contest);
@@ -197,8 +197,8 @@ int runProgram(int argc, char** argv)
             firstPaint.watch(windows.console());
     }
     if (!firstStartNotice.isEmpty())
-        notices.notice(&window, firstStartNotice);
+        windows.notices().notice(&window, firstStartNotice);
     if (!opened)
-        notices.notice(&window, error);
+        windows.notices().notice(&window, error);
     return application.exec();
 }

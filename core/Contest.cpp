@@ -138,8 +138,8 @@ void Contest::stopAndDraw()
             emit drawsChanged();
         if (!marked && !readOnly)
             emit failed(QStringLiteral("这道题没能标记为已抽过，下次可能再被抽到：") + error);
-        if (!recorded)
-            emit failed(recordError);
+        if (!readOnly)
+            noteRecordWrite(recorded, recordError);
     }
     // The recount already excludes the question just drawn.
     recount();
@@ -174,8 +174,7 @@ bool Contest::undoLastDraw()
     emit drawsChanged();
     recount();
     emit statusChanged(statusText(counts_.total, counts_.undrawn));
-    if (!recorded)
-        emit failed(recordError);
+    noteRecordWrite(recorded, recordError);
     return true;
 }
 
@@ -195,7 +194,17 @@ bool Contest::resetMarks(QString* error)
     // Before any group is chosen the status line has nothing to count yet.
     if (!group_.isEmpty())
         emit statusChanged(statusText(counts_.total, counts_.undrawn));
-    if (!recordError.isEmpty())
-        emit failed(recordError);
+    noteRecordWrite(recordError.isEmpty(), recordError);
     return true;
+}
+
+void Contest::noteRecordWrite(bool written, const QString& error)
+{
+    if (written == !recordFailing_)
+        return;
+    recordFailing_ = !written;
+    if (written)
+        emit recordWorking();
+    else
+        emit recordFailing(error);
 }

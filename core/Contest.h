@@ -93,11 +93,18 @@ signals:
     // This run's draws changed: a draw, an undo, or a reset.
     void drawsChanged();
     void failed(const QString& message);
+    // The record could not be written, for the first time since it last
+    // could (or at all): message says which file and what to do. Told once,
+    // not at every draw, so that the contest goes on undisturbed.
+    void recordFailing(const QString& message);
+    // A record line was written again after recordFailing.
+    void recordWorking();
 
 private:
     void stopAndDraw();
     void setAnswerShown(bool shown);
     void recount();
+    void noteRecordWrite(bool written, const QString& error);
 
     QuestionStore& store_;
     std::mt19937 generator_{std::random_device{}()};
@@ -110,4 +117,5 @@ private:
     bool answerShown_ = false;
     QList<Question> draws_;
     ContestRecord record_;
+    bool recordFailing_ = false;
 };

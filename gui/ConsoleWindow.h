@@ -28,6 +28,10 @@ public:
     // The data folder's line under everything else, once.
     void showDataFolder(const QString& folder);
 
+    // A warning that stays under the status line until it is replaced;
+    // empty hides it.
+    void showRecordWarning(const QString& text);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
@@ -56,6 +60,7 @@ private:
     QComboBox* groupChooser_ = nullptr;
     QLabel* countLine_ = nullptr;
     QLabel* statusLine_ = nullptr;
+    QLabel* recordWarningLine_ = nullptr;
     QPushButton* drawButton_ = nullptr;
     QPushButton* answerButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;

@@ -28,6 +28,8 @@ struct Fixture {
     QuestionStore store;
     Contest contest{store};
     QSignalSpy failures{&contest, &Contest::failed};
+    QSignalSpy recordFailing{&contest, &Contest::recordFailing};
+    QSignalSpy recordWorking{&contest, &Contest::recordWorking};
 
     explicit Fixture(const QList<QuestionValues>& questions)
     {
@@ -225,16 +227,31 @@ void TestRecord::failedRecordIsToldAndTheContestGoesOn()
     f.contest.chooseGroup("必答题");
     f.draw();
     QCOMPARE(drawn.size(), 1);
-    QCOMPARE(f.failures.size(), 1);
-    QVERIFY(f.failures.first().first().toString().contains(QFileInfo(f.recordPath()).absoluteFilePath()));
+    QCOMPARE(f.recordFailing.size(), 1);
+    QVERIFY(f.recordFailing.first().first().toString().contains(QFileInfo(f.recordPath()).absoluteFilePath()));
     QCOMPARE(f.contest.draws().size(), 1);
+    // Told once, not at every draw or undo that follows.
     f.draw();
     QCOMPARE(drawn.size(), 2);
     QCOMPARE(f.drawn(), (QVariantList{1, 1}));
     QVERIFY(f.contest.undoLastDraw());
     QCOMPARE(undone.size(), 1);
-    QCOMPARE(f.failures.size(), 3);
+    QCOMPARE(f.recordFailing.size(), 1);
+    QCOMPARE(f.recordWorking.size(), 0);
+    QCOMPARE(f.failures.size(), 0);
     QCOMPARE(f.drawn().count(1), 1);
+
+    // Writable again: told once; broken again: told again.
+    QVERIFY(QDir().rmdir(f.recordPath()));
+    f.draw();
+    QVERIFY(f.contest.undoLastDraw());
+    QCOMPARE(f.recordWorking.size(), 1);
+    QCOMPARE(f.recordFailing.size(), 1);
+    QVERIFY(QFile::remove(f.recordPath()));
+    QVERIFY(QDir().mkpath(f.recordPath()));
+    QVERIFY(f.contest.undoLastDraw());
+    QCOMPARE(f.recordFailing.size(), 2);
+    QCOMPARE(f.recordWorking.size(), 1);
 }
 
 void TestRecord::undoGoesBackThroughThisRunOnly()
@@ -379,9 +396,9 @@ void TestRecord::resetMarksStandsWhenTheRecordFails()
     QVERIFY2(f.contest.resetMarks(&error), qPrintable(error));
     QCOMPARE(f.drawn(), (QVariantList{0}));
     QVERIFY(status.isEmpty());
-    QCOMPARE(f.failures.size(), 1);
-    QVERIFY2(f.failures.first().first().toString().contains(QFileInfo(f.recordPath()).fileName()),
-             qPrintable(f.failures.first().first().toString()));
+    QCOMPARE(f.recordFailing.size(), 1);
+    QVERIFY2(f.recordFailing.first().first().toString().contains(QFileInfo(f.recordPath()).fileName()),
+             qPrintable(f.recordFailing.first().first().toString()));
 }
 
 QTEST_MAIN(TestRecord)
