@@ -160,6 +160,7 @@ int runProgram(int argc, char** argv)
         QTextStream(stderr) << dataError << '\n';
         return kUsageError;
     }
+    removeStaleSaves(data.paths);
     // Only a first start needs the readers; every other start leaves them unloaded.
     if (sampleBankNeeded) {
         QString why;
