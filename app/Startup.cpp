@@ -160,6 +160,7 @@ int runProgram(int argc, char** argv)
         QTextStream(stderr) << dataError << '\n';
         return kUsageError;
     }
+    removeStaleSaves(data.paths);
     // Only a first start needs the readers; every other start leaves them unloaded.
     if (sampleBankNeeded) {
         QString why;
@@ -175,7 +176,7 @@ int runProgram(int argc, char** argv)
     ContestWindows windows(contest, paths, notices);
     MainWindow& window = windows.audience();
     SteadyClock clock;
-    DeferredSound sound(notices, &window);
+    DeferredSound sound(windows.notices(), &window);
     AnswerTimer timer(clock, sound);
     timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
     timer.follow(contest);
@@ -199,8 +200,8 @@ int runProgram(int argc, char** argv)
             firstPaint.watch(windows.console());
     }
     if (!firstStartNotice.isEmpty())
-        notices.notice(&window, firstStartNotice);
+        windows.notices().notice(&window, firstStartNotice);
     if (!opened)
-        notices.notice(&window, error);
+        windows.notices().notice(&window, error);
     return application.exec();
 }

@@ -173,3 +173,9 @@ QString sampleBankNotice(const QString& why)
 {
     return QStringLiteral("没能建立示例题库：%1 可以用 quizdraw-bank import 文件 导入自己的题库。").arg(why);
 }
+
+void removeStaleSaves(const ProgramPaths& paths)
+{
+    for (const QString& file : {paths.groupListFile(), paths.displaySettingsFile()})
+        removeStaleSaveFiles(file);
+}

@@ -57,6 +57,10 @@ QString dataFolderReasonText(DataFolderReason reason);
 // has no bank yet.
 bool prepareDataFolder(const DataFolder& data, bool* sampleBankNeeded, QString* error);
 
+// Removes the temporary files that saves killed midway left beside the
+// program's own files in paths (the group list and the display settings).
+void removeStaleSaves(const ProgramPaths& paths);
+
 // What the presenter is told when a first start could not build the sample bank.
 QString sampleBankNotice(const QString& why);
 

@@ -1,9 +1,10 @@
 #include "core/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -49,19 +50,76 @@ bool createPrivateFile(const QString& path, bool* created, QString* error)
     return false;
 }
 
+std::function<bool(SaveStep)> saveStepFails;
+
 namespace {
+
+bool stepFails(SaveStep step)
+{
+    if (saveStepFails && saveStepFails(step)) {
+        errno = EIO;
+        return true;
+    }
+    return false;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Makes a rename in folder survive a power cut. Some file systems cannot
+// sync a folder at all; the file itself is already on disk then.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 bool save(const QString& path, const QByteArray& bytes, bool privateToOwner, QString* why)
 {
-    QSaveFile file(path);
-    // The new copy is restricted before it holds anything. write() only fills
-    // a buffer and reports success; a full disk shows at the flush, which
-    // commit() would pass over and rename a short file into place.
-    if (file.open(QIODevice::WriteOnly)
-        && (!privateToOwner || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        && file.write(bytes) == bytes.size() && file.flush() && file.commit())
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    // mkostemp makes the file readable by its owner only, before it holds anything.
+    const int fd = stepFails(SaveStep::Create) ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *why = systemReason(errno);
+        return false;
+    }
+    struct stat old {};
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (!privateToOwner)
+        mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    // write() only fills the page cache; the sync is where a full disk or a
+    // failing stick shows, and the rename must not come before it.
+    const bool written = ::fchmod(fd, mode) == 0 && !stepFails(SaveStep::Write) && writeAll(fd, bytes)
+                      && !stepFails(SaveStep::Sync) && ::fsync(fd) == 0;
+    int code = errno;
+    const bool closed = ::close(fd) == 0;
+    if (written && !closed)
+        code = errno;
+    if (written && closed && !stepFails(SaveStep::Rename) && ::rename(temporary.constData(), target.constData()) == 0) {
+        syncFolder(QFileInfo(path).absolutePath());
         return true;
-    *why = file.errorString();
+    }
+    if (written && closed)
+        code = errno;
+    ::unlink(temporary.constData());
+    *why = systemReason(code);
     return false;
 }
 
@@ -95,6 +153,25 @@ bool canWriteInFolder(const QString& folder)
 {
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quizdraw-probe-XXXXXX")));
     return probe.open();
+}
+
+QStringList removeStaleSaveFiles(const QString& path)
+{
+    const QFileInfo file(path);
+    const QDir folder = file.absoluteDir();
+    static const QRegularExpression ownSuffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
+    QStringList removed;
+    const QStringList candidates = folder.entryList({file.fileName() + QStringLiteral(".??????")},
+                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : candidates) {
+        const QFileInfo candidate(folder.filePath(name));
+        if (!ownSuffix.match(name.mid(file.fileName().size())).hasMatch() || candidate.lastModified() > settled)
+            continue;
+        if (QFile::remove(candidate.filePath()))
+            removed << name;
+    }
+    return removed;
 }
 
 QString shownPath(const QString& path)

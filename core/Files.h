@@ -4,15 +4,32 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // Creates path as an empty file that only its owner can read or write.
 // An existing file is left as it is; *created says whether one was made.
 bool createPrivateFile(const QString& path, bool* created, QString* error);
 
-// Writes bytes beside path and renames the result over path, so that path
-// holds either its old content or all of bytes. False, with *why (the system's
-// reason), when the file could not be written whole; path is then unchanged.
+// Writes bytes beside path (as path.XXXXXX), syncs them to disk and renames
+// the result over path, then syncs the folder, so that path holds either its
+// old content or all of bytes, even after a power cut. False, with *why (the
+// system's reason), when the file could not be written whole; path is then
+// unchanged and the temporary file gone. An existing file keeps its mode.
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* why);
+
+// The steps of a save, in order.
+enum class SaveStep { Create, Write, Sync, Rename };
+// For tests: when set, a save asks it before each step and fails the step
+// when it returns true, as a full disk or a failing sync would.
+extern std::function<bool(SaveStep)> saveStepFails;
+
+// Removes what a save killed midway left beside path: files named
+// path.XXXXXX (six letters or digits) not changed for a minute, so that a
+// save another process is making right now keeps its file. Nothing else in
+// the folder is touched. Returns the names removed.
+QStringList removeStaleSaveFiles(const QString& path);
 
 // The same, and the file is left readable by its owner only.
 bool savePrivateFile(const QString& path, const QByteArray& contents, QString* error);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,7 +47,16 @@ public:
     // A part's bytes; a missing part is not an error when optional.
     bool read(const QString& name, QByteArray* bytes, QString* error, bool optional = false)
     {
-        switch (zip_.read(name, bytes, kMaxPartBytes)) {
+        return succeeded(zip_.read(name, bytes, kMaxPartBytes), name, error, optional);
+    }
+
+    // A part to be read by slices, for the parts that can be huge.
+    std::unique_ptr<ZipPackage::Entry> stream(const QString& name) { return zip_.openEntry(name, kMaxPartBytes); }
+
+    // Whether reading name ended well; else *error says what failed.
+    bool succeeded(ZipPackage::Read result, const QString& name, QString* error, bool optional = false)
+    {
+        switch (result) {
         case ZipPackage::Read::Ok:
             return true;
         case ZipPackage::Read::Missing:
@@ -273,35 +284,102 @@ bool readStringItem(XmlScanner& xml, QString* text)
     }
 }
 
-bool readSharedStrings(Package& package, const QString& path, const QString& part, QStringList* strings, QString* error)
+// The shared strings a sheet uses, and only those: a workbook can list
+// millions that no cell refers to.
+class SharedStrings {
+public:
+    // The indices the sheet's cells refer to, sorted, each once.
+    std::vector<int> wanted;
+    // The text of each wanted index that the part holds, in the same order.
+    std::vector<QString> texts;
+
+    bool text(int index, QString* out) const
+    {
+        const auto at = std::lower_bound(wanted.begin(), wanted.end(), index);
+        if (at == wanted.end() || *at != index || size_t(at - wanted.begin()) >= texts.size())
+            return false;
+        *out = texts[size_t(at - wanted.begin())];
+        return true;
+    }
+};
+
+// The shared string index of every cell of the sheet that uses one. Broken
+// XML just ends the list: reading the rows reports it where it is.
+std::vector<int> sharedStringReferences(const QByteArray& sheetBytes)
 {
-    QByteArray bytes;
-    if (!package.read(part, &bytes, error, true))
-        return false;
-    XmlScanner xml(bytes);
-    qint64 held = 0;
+    std::vector<int> indices;
+    size_t distinct = 0;
+    XmlScanner xml(sheetBytes);
+    bool sharedCell = false;
+    QString value;
     for (;;) {
         const XmlScanner::Token token = xml.next();
         if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
             break;
-        if (token == XmlScanner::Token::StartElement && xml.name() == "si") {
-            QString text;
-            if (!readStringItem(xml, &text))
-                break;
-            // Counted by what they hold, not how many there are: a few huge
-            // strings cost as much as millions of small ones.
-            held += text.size() * qint64(sizeof(QChar));
-            if (held > ImportLimits::kMaxTotalTextBytes) {
-                *error = QStringLiteral("文件 %1 的共享文字（%2）合计超过了 %3 MB，不像是一份题库，没有导入。"
-                                        "请检查这个工作簿；题目确实这么多时请分成几个工作簿导入。")
-                             .arg(shownPath(path), part)
-                             .arg(ImportLimits::kMaxTotalTextBytes >> 20);
-                return false;
+        if (token == XmlScanner::Token::StartElement && xml.name() == "c") {
+            QByteArrayView type;
+            sharedCell = xml.attribute("t", &type) && type == "s";
+            value.clear();
+        } else if (token == XmlScanner::Token::StartElement && sharedCell && xml.name() == "v") {
+            value.clear();
+            xml.readElementText(&value);
+        } else if (token == XmlScanner::Token::EndElement && sharedCell && xml.name() == "c") {
+            bool ok = false;
+            const int index = value.trimmed().toInt(&ok);
+            if (ok && index >= 0)
+                indices.push_back(index);
+            sharedCell = false;
+            // A sheet that uses the same few strings over and over stays small.
+            if (indices.size() >= 2 * distinct + 65536) {
+                std::sort(indices.begin(), indices.end());
+                indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+                distinct = indices.size();
             }
-            strings->append(text);
         }
     }
-    return !scannerFailed(xml, path, part, error);
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return indices;
+}
+
+// Reads the shared strings part a slice at a time, keeping the texts of
+// shared->wanted only; the part itself is never held whole.
+bool readSharedStrings(Package& package, const QString& path, const QString& part, SharedStrings* shared, QString* error)
+{
+    const std::unique_ptr<ZipPackage::Entry> entry = package.stream(part);
+    XmlScanner xml([&entry] { return entry->next(); });
+    qint64 held = 0;
+    qint64 index = 0;
+    // Read to its end even when every wanted text is in: a part cut short
+    // or failing its checksum is a damaged file all the same.
+    for (;;) {
+        const XmlScanner::Token token = xml.next();
+        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
+            break;
+        if (token != XmlScanner::Token::StartElement || xml.name() != "si")
+            continue;
+        const size_t next = shared->texts.size();
+        if (next >= shared->wanted.size() || shared->wanted[next] != index++) {
+            if (!xml.skipElement())
+                break;
+            continue;
+        }
+        QString text;
+        if (!readStringItem(xml, &text))
+            break;
+        // Counted by what they hold, not how many there are: a few huge
+        // strings cost as much as millions of small ones.
+        held += text.size() * qint64(sizeof(QChar));
+        if (held > ImportLimits::kMaxTotalTextBytes) {
+            *error = QStringLiteral("文件 %1 的共享文字（%2）合计超过了 %3 MB，不像是一份题库，没有导入。"
+                                    "请检查这个工作簿；题目确实这么多时请分成几个工作簿导入。")
+                         .arg(shownPath(path), part)
+                         .arg(ImportLimits::kMaxTotalTextBytes >> 20);
+            return false;
+        }
+        shared->texts.push_back(std::move(text));
+    }
+    return package.succeeded(entry->result(), part, error, true) && !scannerFailed(xml, path, part, error);
 }
 
 // For each cell style (the s attribute of a cell), whether its number
@@ -374,7 +452,7 @@ struct RawCell {
 // XML error, which read() reports, or the table's sink stopped it.
 class SheetRows {
 public:
-    SheetRows(const QByteArray& bytes, const QString& filePath, const SheetEntry& sheet, const QStringList& shared,
+    SheetRows(const QByteArray& bytes, const QString& filePath, const SheetEntry& sheet, const SharedStrings& shared,
               const QList<DateKind>& dateKinds, bool date1904, SourceTable* table, QString* error)
         : xml_(bytes)
         , filePath_(filePath)
@@ -534,9 +612,10 @@ private:
         if (raw.type == "s") {
             bool ok = false;
             const int index = raw.value.trimmed().toInt(&ok);
-            if (!ok || index < 0 || index >= shared_.size())
+            QString text;
+            if (!ok || !shared_.text(index, &text))
                 return badCell(QStringLiteral("引用了不存在的共享文字"));
-            *cell = SourceCell::fromText(shared_[index]);
+            *cell = SourceCell::fromText(text);
         } else if (raw.type == "inlineStr") {
             *cell = SourceCell::fromText(raw.haveInline ? raw.inlineText : raw.value);
         } else if (raw.type == "b") {
@@ -561,7 +640,7 @@ private:
     XmlScanner xml_;
     const QString& filePath_;
     const SheetEntry& sheet_;
-    const QStringList& shared_;
+    const SharedStrings& shared_;
     const QList<DateKind>& dateKinds_;
     const bool date1904_;
     SourceTable* table_;
@@ -593,13 +672,14 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     const QString stylesPart = targetOfType(relationships, u"/styles", QStringLiteral("xl/styles.xml"));
     if (!readCellDateKinds(package, filePath, stylesPart, &dateKinds, error))
         return false;
-    QStringList shared;
-    const QString sharedPart = targetOfType(relationships, u"/sharedStrings", QStringLiteral("xl/sharedStrings.xml"));
-    if (!readSharedStrings(package, filePath, sharedPart, &shared, error))
-        return false;
-
+    // The sheet first: it says which shared strings are worth keeping.
     QByteArray sheetBytes;
     if (!package.read(chosen.part, &sheetBytes, error))
+        return false;
+    SharedStrings shared;
+    shared.wanted = sharedStringReferences(sheetBytes);
+    const QString sharedPart = targetOfType(relationships, u"/sharedStrings", QStringLiteral("xl/sharedStrings.xml"));
+    if (!readSharedStrings(package, filePath, sharedPart, &shared, error))
         return false;
 
     table->filePath = filePath;

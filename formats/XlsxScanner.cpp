@@ -56,8 +56,8 @@ QString expatReason(XML_Error code)
 } // namespace
 
 struct XmlScanner::State {
-    QByteArray bytes;
-    qsizetype fed = 0;
+    std::function<QByteArray()> slices;
+    bool fedAny = false;
     XML_Parser parser = nullptr;
     bool finished = false;
 
@@ -138,11 +138,14 @@ struct XmlScanner::State {
         attributes.clear();
         nextEvent = 0;
         while (events.empty() && !finished && error.isEmpty()) {
-            const qsizetype length = std::min(kSlice, bytes.size() - fed);
-            const bool last = fed + length >= bytes.size();
-            const XML_Status status = XML_Parse(parser, bytes.constData() + fed, int(length), last);
-            fed += length;
+            const QByteArray slice = slices();
+            const bool last = slice.isEmpty();
             finished = last;
+            // An absent part reads as nothing at all rather than as broken XML.
+            if (last && !fedAny)
+                break;
+            fedAny = true;
+            const XML_Status status = XML_Parse(parser, slice.constData(), int(slice.size()), last);
             if (status != XML_STATUS_OK && error.isEmpty()) {
                 error = expatReason(XML_GetErrorCode(parser));
                 errorLine = int(XML_GetCurrentLineNumber(parser));
@@ -153,12 +156,20 @@ struct XmlScanner::State {
 };
 
 XmlScanner::XmlScanner(const QByteArray& bytes)
+    : XmlScanner([bytes, fed = qsizetype(0)]() mutable {
+        // Slices of the bytes the lambda keeps alive, not copies of them.
+        const qsizetype length = std::min(kSlice, bytes.size() - fed);
+        fed += length;
+        return QByteArray::fromRawData(bytes.constData() + fed - length, length);
+    })
+{
+}
+
+XmlScanner::XmlScanner(std::function<QByteArray()> slices)
     : state_(std::make_unique<State>())
 {
     State& s = *state_;
-    s.bytes = bytes;
-    // An absent part reads as nothing at all rather than as broken XML.
-    s.finished = bytes.isEmpty();
+    s.slices = std::move(slices);
     s.parser = XML_ParserCreate(nullptr);
     XML_SetUserData(s.parser, &s);
     XML_SetElementHandler(s.parser, State::onStart, State::onEnd);

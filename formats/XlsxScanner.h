@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class XmlScanner {
@@ -14,6 +15,9 @@ public:
     enum class Token { StartElement, EndElement, Text, End, Error };
 
     explicit XmlScanner(const QByteArray& bytes);
+    // Input that arrives in slices (an entry unpacked as it is read): each
+    // call gives the next slice, and an empty one ends the document.
+    explicit XmlScanner(std::function<QByteArray()> slices);
     ~XmlScanner();
     XmlScanner(const XmlScanner&) = delete;
     XmlScanner& operator=(const XmlScanner&) = delete;

@@ -37,46 +37,70 @@ bool ZipPackage::contains(const QString& name) const
     return archive_ && !name.isEmpty() && zip_name_locate(archive_, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-ZipPackage::Read ZipPackage::read(const QString& name, QByteArray* bytes, qint64 limit) const
+ZipPackage::Entry::~Entry()
 {
-    bytes->clear();
-    if (!archive_ || name.isEmpty())
-        return Read::Missing;
-    const zip_int64_t index = zip_name_locate(archive_, name.toUtf8().constData(), ZIP_FL_NOCASE);
-    if (index < 0)
-        return Read::Missing;
+    if (file_)
+        zip_fclose(file_);
+}
+
+QByteArray ZipPackage::Entry::next()
+{
+    if (!file_)
+        return {};
+    QByteArray slice(256 * 1024, Qt::Uninitialized);
+    const zip_int64_t got = zip_fread(file_, slice.data(), zip_uint64_t(slice.size()));
+    if (got > 0 && delivered_ + got <= limit_) {
+        delivered_ += got;
+        slice.truncate(qsizetype(got));
+        return slice;
+    }
+    // The size in the directory may lie; the data decides.
+    if (got > 0)
+        result_ = Read::TooLarge;
+    else if (got < 0)
+        result_ = Read::Damaged;
+    // Closing checks the checksum of an entry read to its end.
+    if (zip_fclose(file_) != 0 && result_ == Read::Ok)
+        result_ = Read::Damaged;
+    file_ = nullptr;
+    return {};
+}
+
+std::unique_ptr<ZipPackage::Entry> ZipPackage::openEntry(const QString& name, qint64 limit) const
+{
+    std::unique_ptr<Entry> entry(new Entry);
+    entry->limit_ = limit;
+    const zip_int64_t index = archive_ && !name.isEmpty() ? zip_name_locate(archive_, name.toUtf8().constData(), ZIP_FL_NOCASE)
+                                                          : -1;
+    if (index < 0) {
+        entry->result_ = Read::Missing;
+        return entry;
+    }
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
-        if (stat.size > zip_uint64_t(limit))
-            return Read::TooLarge;
-        bytes->reserve(qsizetype(stat.size));
-    }
-    zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
-    if (!file)
-        return Read::Damaged;
-    char chunk[65536];
-    Read result = Read::Ok;
-    for (;;) {
-        const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
-        if (got < 0) {
-            result = Read::Damaged;
-            break;
+        if (stat.size > zip_uint64_t(limit)) {
+            entry->result_ = Read::TooLarge;
+            return entry;
         }
-        if (got == 0)
-            break;
-        // The size in the directory may lie; the data decides.
-        if (bytes->size() + got > limit) {
-            result = Read::TooLarge;
-            break;
-        }
-        bytes->append(chunk, qsizetype(got));
+        entry->claimedSize_ = qint64(stat.size);
     }
-    if (zip_fclose(file) != 0 && result == Read::Ok)
-        result = Read::Damaged;
-    if (result != Read::Ok)
+    entry->file_ = zip_fopen_index(archive_, zip_uint64_t(index), 0);
+    if (!entry->file_)
+        entry->result_ = Read::Damaged;
+    return entry;
+}
+
+ZipPackage::Read ZipPackage::read(const QString& name, QByteArray* bytes, qint64 limit) const
+{
+    bytes->clear();
+    const std::unique_ptr<Entry> entry = openEntry(name, limit);
+    bytes->reserve(qsizetype(entry->claimedSize()));
+    for (QByteArray slice = entry->next(); !slice.isEmpty(); slice = entry->next())
+        bytes->append(slice);
+    if (entry->result() != Read::Ok)
         bytes->clear();
-    return result;
+    return entry->result();
 }
 
 QByteArray ZipPackage::build(const QList<std::pair<QString, QByteArray>>& parts, bool stored)

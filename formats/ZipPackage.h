@@ -4,9 +4,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <utility>
 
 struct zip;
+struct zip_file;
 
 class ZipPackage {
 public:
@@ -24,6 +26,32 @@ public:
     enum class Read { Ok, Missing, Damaged, TooLarge };
     // The whole entry, at most limit bytes; the checksum is checked.
     Read read(const QString& name, QByteArray* bytes, qint64 limit) const;
+
+    // An entry unpacked a slice at a time, for parts too large to hold whole.
+    class Entry {
+    public:
+        ~Entry();
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        // The next slice; empty at the end of the entry or once reading failed.
+        QByteArray next();
+        // Ok while all is well; after the last slice, whether the whole
+        // entry was read within its limit and its checksum held.
+        Read result() const { return result_; }
+        // The unpacked size the package's directory claims; 0 when unknown.
+        qint64 claimedSize() const { return claimedSize_; }
+
+    private:
+        friend class ZipPackage;
+        Entry() = default;
+        zip_file* file_ = nullptr;
+        qint64 limit_ = 0;
+        qint64 delivered_ = 0;
+        qint64 claimedSize_ = 0;
+        Read result_ = Read::Ok;
+    };
+    // Opens the entry to be read by slices, at most limit bytes in all.
+    std::unique_ptr<Entry> openEntry(const QString& name, qint64 limit) const;
 
     // A package made in memory from (name, bytes) parts in order; stored
     // uncompressed when stored is set. Empty when libzip fails.

@@ -213,6 +213,20 @@ void ConsoleWindow::updateButtons()
     undoButton_->setEnabled(contest_.undoableDraw().has_value());
 }
 
+void ConsoleWindow::showRecordWarning(const QString& text)
+{
+    if (!recordWarningLine_) {
+        recordWarningLine_ = named(new QLabel(this), u"标签记录警告");
+        recordWarningLine_->setTextFormat(Qt::PlainText);
+        recordWarningLine_->setWordWrap(true);
+        recordWarningLine_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 0, 0); font-weight: bold; }"));
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        column->insertWidget(column->indexOf(statusLine_) + 1, recordWarningLine_);
+    }
+    recordWarningLine_->setText(text);
+    recordWarningLine_->setVisible(!text.isEmpty());
+}
+
 void ConsoleWindow::showDataFolder(const QString& folder)
 {
     if (findChild<QLabel*>(QStringLiteral("标签数据文件夹")))

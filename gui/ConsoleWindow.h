@@ -31,6 +31,10 @@ public:
     // Shows groups in the chooser, the contest's group chosen while it is one of them.
     void showGroups(const QStringList& groups);
 
+    // A warning that stays under the status line until it is replaced;
+    // empty hides it.
+    void showRecordWarning(const QString& text);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
@@ -61,6 +65,7 @@ private:
     QComboBox* groupChooser_ = nullptr;
     QLabel* countLine_ = nullptr;
     QLabel* statusLine_ = nullptr;
+    QLabel* recordWarningLine_ = nullptr;
     QPushButton* drawButton_ = nullptr;
     QPushButton* answerButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;

@@ -5,20 +5,42 @@
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
 #include "gui/MainWindow.h"
+#include "gui/Notices.h"
 #include "gui/SettingsWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
 
+class ContestWindows::RoutedNotices : public Notices {
+public:
+    RoutedNotices(const ContestWindows& windows, Notices& shown)
+        : windows_(windows)
+        , shown_(shown)
+    {
+    }
+    void notice(QWidget* parent, const QString& text) override { shown_.notice(windows_.noticeParent(parent), text); }
+    bool confirm(QWidget* parent, const QString& text, bool defaultYes) override
+    {
+        return shown_.confirm(windows_.noticeParent(parent), text, defaultYes);
+    }
+
+private:
+    const ContestWindows& windows_;
+    Notices& shown_;
+};
+
 ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent)
     : QObject(parent)
     , contest_(contest)
     , paths_(paths)
-    , notices_(notices)
-    , audience_(std::make_unique<MainWindow>(contest, paths, notices))
+    , routedNotices_(std::make_unique<RoutedNotices>(*this, notices))
+    , notices_(*routedNotices_)
+    , audience_(std::make_unique<MainWindow>(contest, paths, notices_))
     , fileDialogs_(std::make_unique<QtFileDialogs>())
 {
+    connect(&contest_, &Contest::recordFailing, this, &ContestWindows::showRecordFailing);
+    connect(&contest_, &Contest::recordWorking, this, &ContestWindows::showRecordWorking);
     connect(&audience_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
     connect(&audience_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
     connect(audience_.get(), &MainWindow::settingsRequested, this, &ContestWindows::openSettings);
@@ -65,6 +87,7 @@ void ContestWindows::openConsole()
         if (timer_)
             console_->showTimer(*timer_);
         console_->showDataFolder(paths_.dataFolder());
+        console_->showRecordWarning(recordWarning_);
         placeConsole(*audience_, *console_);
     } else {
         console_->show();
@@ -93,6 +116,39 @@ void ContestWindows::openBank(QWidget* over)
             console_->showGroups(audience_->groups());
     });
     bank.exec();
+}
+
+Notices& ContestWindows::notices()
+{
+    return notices_;
+}
+
+QWidget* ContestWindows::noticeParent(QWidget* asked) const
+{
+    if (!console_ || !console_->isVisible())
+        return asked;
+    // A window already over the console (the settings window) keeps its notices.
+    for (QWidget* over = asked; over; over = over->parentWidget())
+        if (over == console_)
+            return asked;
+    return console_;
+}
+
+void ContestWindows::showRecordFailing(const QString& message)
+{
+    // One notice; after it the console keeps saying so, and the audience
+    // window stays clear for the rest of the contest.
+    recordWarning_ = QStringLiteral("抽题记录写入失败，本场的抽题没有记下来（写入恢复后这一行会消失）：") + message;
+    if (console_)
+        console_->showRecordWarning(recordWarning_);
+    notices_.notice(audience_.get(), message);
+}
+
+void ContestWindows::showRecordWorking()
+{
+    recordWarning_.clear();
+    if (console_)
+        console_->showRecordWarning(recordWarning_);
 }
 
 void placeConsole(MainWindow& audience, ConsoleWindow& console)

@@ -45,15 +45,29 @@ public:
     // the settings window opens; returns when it closes.
     void openBank(QWidget* over = nullptr);
 
+    // The notices every window of the contest uses: the one place that
+    // decides where a notice or a question opens.
+    Notices& notices();
+    // Where a notice asked over asked opens: over the console while it is
+    // open, unless asked already is the console or a window over it.
+    QWidget* noticeParent(QWidget* asked) const;
+
 signals:
     // Ctrl+Q in either window, or the audience window closed: the program
     // ends without asking, since every drawn mark is already on disk.
     void quitRequested();
 
 private:
+    class RoutedNotices;
+    void showRecordFailing(const QString& message);
+    void showRecordWorking();
+
     Contest& contest_;
     ProgramPaths paths_;
+    std::unique_ptr<RoutedNotices> routedNotices_;
     Notices& notices_;
+    // The console's warning line while the record cannot be written; empty otherwise.
+    QString recordWarning_;
     std::unique_ptr<MainWindow> audience_;
     // A top-level window of its own; the presenter may close it and open it again.
     QPointer<ConsoleWindow> console_;

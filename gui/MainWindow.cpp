@@ -342,7 +342,6 @@ void MainWindow::bindContest()
         showShortfall(message);
     });
     connect(&contest_, &Contest::failed, this, [this](const QString& message) { notices_.notice(this, message); });
-    connect(&contest_, &Contest::recordFailing, this, [this](const QString& message) { notices_.notice(this, message); });
 }
 
 QList<QWidget*> MainWindow::keyedControls()

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -69,6 +71,10 @@ private slots:
     void groupChosenInOneShowsInTheOther();
     void settingsOpenOverTheConsole();
     void unwritableRecordIsToldAndTheQuestionShows();
+    void noticesOpenOverTheConsole_data();
+    void noticesOpenOverTheConsole();
+    void recordWarningStaysUntilTheRecordWorks_data();
+    void recordWarningStaysUntilTheRecordWorks();
 #endif
 };
 
@@ -289,6 +295,93 @@ void TestConsole::unwritableRecordIsToldAndTheQuestionShows()
     QCOMPARE(v.program->notices.texts.size(), 1);
     QVERIFY(v.program->notices.texts.first().contains("抽题记录.csv"));
     QCOMPARE(v.drawn(), (QVariantList{1, 0}));
+}
+
+void TestConsole::noticesOpenOverTheConsole_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("consoleOpen");
+    for (const char* cause : {"undo asked in the audience window", "a mark that failed", "an unwritable record"}) {
+        QTest::addRow("%s, console open", cause) << QString(cause) << true;
+        QTest::addRow("%s, console closed", cause) << QString(cause) << false;
+    }
+}
+
+void TestConsole::noticesOpenOverTheConsole()
+{
+    QFETCH(QString, cause);
+    QFETCH(bool, consoleOpen);
+    Venue v;
+    if (!consoleOpen)
+        v.console->close();
+    v.contest().chooseGroup("必答题");
+    QString error;
+    if (cause == "a mark that failed")
+        QVERIFY(v.program->store.connection().exec(
+            "CREATE TRIGGER forbid BEFORE UPDATE ON \"题库\" BEGIN SELECT RAISE(ABORT, 'read only'); END", &error));
+    if (cause == "an unwritable record")
+        QVERIFY(QDir().mkpath(v.dirs.paths().contestRecordFile()));
+    v.audience().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&v.audience()));
+    QTest::keyClick(&v.audience(), Qt::Key_PageDown);
+    QTest::keyClick(&v.audience(), Qt::Key_PageDown);
+    if (cause == "undo asked in the audience window")
+        QTest::keyClick(&v.audience(), Qt::Key_Z, Qt::ControlModifier);
+
+    const RecordingNotices& notices = v.program->notices;
+    QCOMPARE(notices.texts.size() + notices.questions.size(), 1);
+    QWidget* expected = consoleOpen ? static_cast<QWidget*>(v.console) : &v.audience();
+    QCOMPARE(notices.parents, QList<QWidget*>{expected});
+}
+
+void TestConsole::recordWarningStaysUntilTheRecordWorks_data()
+{
+    QTest::addColumn<bool>("consoleOpenedLater");
+    QTest::newRow("console open throughout") << false;
+    QTest::newRow("console opened after the record broke") << true;
+}
+
+void TestConsole::recordWarningStaysUntilTheRecordWorks()
+{
+    QFETCH(bool, consoleOpenedLater);
+    Venue v;
+    if (consoleOpenedLater)
+        v.console->close();
+    const QString recordFile = v.dirs.paths().contestRecordFile();
+    const RecordingNotices& notices = v.program->notices;
+    auto draw = [&v](const char* group) {
+        v.contest().chooseGroup(QString::fromUtf8(group));
+        v.contest().pressDraw();
+        v.contest().pressDraw();
+    };
+    QVERIFY(QDir().mkpath(recordFile)); // a folder where the file should be
+    draw("必答题");
+    // The undo cannot be recorded either: still the one notice.
+    QVERIFY(v.contest().undoLastDraw());
+    QCOMPARE(notices.texts.size(), 1);
+    QVERIFY(notices.texts.first().contains("抽题记录.csv"));
+    if (consoleOpenedLater) {
+        v.audience().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&v.audience()));
+        QTest::keyClick(&v.audience(), Qt::Key_P, Qt::ControlModifier);
+    }
+    auto* warning = v.control<QLabel>(v.console, "标签记录警告");
+    QVERIFY(warning);
+    QVERIFY(warning->isVisible());
+    QVERIFY2(warning->text().contains(QFileInfo(recordFile).absoluteFilePath()), qPrintable(warning->text()));
+    QVERIFY2(warning->text().contains("请检查"), qPrintable(warning->text()));
+
+    QVERIFY(QDir().rmdir(recordFile));
+    draw("必答题");
+    QVERIFY(!warning->isVisible());
+    QCOMPARE(notices.texts.size(), 1);
+
+    // Broken again: told again, once.
+    QVERIFY(QFile::remove(recordFile));
+    QVERIFY(QDir().mkpath(recordFile));
+    draw("抢答题");
+    QCOMPARE(notices.texts.size(), 2);
+    QVERIFY(warning->isVisible());
 }
 
 #endif

@@ -232,6 +232,7 @@ void TestRecord::failedRecordIsToldAndTheContestGoesOn()
     QCOMPARE(f.recordFailing.size(), 1);
     QVERIFY(f.recordFailing.first().first().toString().contains(QFileInfo(f.recordPath()).absoluteFilePath()));
     QCOMPARE(f.contest.draws().size(), 1);
+    // Told once, not at every draw or undo that follows.
     f.draw();
     const QString second = f.contest.current()->number;
     QCOMPARE(drawn.size(), 2);
@@ -249,6 +250,13 @@ void TestRecord::failedRecordIsToldAndTheContestGoesOn()
     QCOMPARE(f.recordWorking.size(), 1);
     QCOMPARE(f.record(), QByteArray("\xEF\xBB\xBF") + line("抽题", first, "必答题") + line("抽题", second, "必答题")
                              + line("撤销", second, "必答题") + line("撤销", first, "必答题"));
+
+    // Broken again: told again.
+    QVERIFY(QFile::remove(f.recordPath()));
+    QVERIFY(QDir().mkpath(f.recordPath()));
+    f.draw();
+    QCOMPARE(f.recordFailing.size(), 2);
+    QCOMPARE(f.recordWorking.size(), 1);
 }
 
 void TestRecord::undoGoesBackThroughThisRunOnly()

@@ -65,17 +65,24 @@ private:
 // Notices recorded in order instead of shown.
 class RecordingNotices : public Notices {
 public:
-    void notice(QWidget*, const QString& text) override { texts << text; }
+    void notice(QWidget* parent, const QString& text) override
+    {
+        texts << text;
+        parents << parent;
+    }
     // Records the question and whether 确定 was the default, and answers it.
-    bool confirm(QWidget*, const QString& text, bool defaultYes) override
+    bool confirm(QWidget* parent, const QString& text, bool defaultYes) override
     {
         questions << text;
         defaults << defaultYes;
+        parents << parent;
         return answer;
     }
     QStringList texts;
     QStringList questions;
     QList<bool> defaults;
+    // The window each notice and question opened over, in order.
+    QList<QWidget*> parents;
     bool answer = true;
 };
 

@@ -1,8 +1,11 @@
 // Files made to hurt the import, each generated here: the tool must stop
-// with one clear line and exit status 1, create no bank, and stay within a
-// bound on memory. The tool runs as a child process so that its peak memory
-// (the Access reader's own child included) can be read from wait4.
+// with one clear line and exit status 1 and create no bank, or import what
+// a well-formed file holds, and either way stay within a bound on memory.
+// The tool runs as a child process so that its peak memory (the Access
+// reader's own child included) can be read from wait4.
 #include "ToolTestSupport.h"
+
+#include "core/Database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,6 +113,28 @@ QByteArray amplifiedWorkbook(int rows)
     return workbookWith(sheet, "<si><t>" + QByteArray(1000 * 1000, 'x') + "</t></si>");
 }
 
+// count shared strings, all "a" but the three the one question uses: its
+// group first, its stem halfway, its answer last.
+QByteArray manySharedStringsWorkbook(int count)
+{
+    const QByteArray filler = "<si><t>a</t></si>   ";
+    QByteArray strings;
+    strings.reserve(qsizetype(count) * filler.size() + 100);
+    auto fill = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            strings += filler;
+    };
+    const int stem = count / 2;
+    strings += "<si><t>甲</t></si>";
+    fill(1, stem);
+    strings += "<si><t>问</t></si>";
+    fill(stem + 1, count - 1);
+    strings += "<si><t>A</t></si>";
+    const QByteArray row = "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>" + QByteArray::number(stem)
+                         + "</v></c><c r=\"C2\" t=\"s\"><v>" + QByteArray::number(count - 1) + "</v></c></row>";
+    return workbookWith(headerRow() + row, strings);
+}
+
 // A workbook whose relationships part nests five million elements deep.
 QByteArray deepRelationshipsWorkbook()
 {
@@ -164,65 +189,88 @@ class TestHostileFiles : public QObject {
     Q_OBJECT
 
 private slots:
-    void failsCleanly_data();
-    void failsCleanly();
+    void endsCleanly_data();
+    void endsCleanly();
 };
 
-void TestHostileFiles::failsCleanly_data()
+void TestHostileFiles::endsCleanly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("mentions");
     QTest::addColumn<int>("peakMb");
     QTest::addColumn<int>("addressSpaceMb");
+    QTest::addColumn<bool>("imports");
 
     QTest::newRow("workbook: a cell at XFD in every row")
-        << "宽.xlsx" << wideRowWorkbook(20000) << QStringList{"XFD 列", "没有列名"} << 200 << 4096;
+        << "宽.xlsx" << wideRowWorkbook(20000) << QStringList{"XFD 列", "没有列名"} << 200 << 4096 << false;
     QTest::newRow("workbook: a 1 MB shared string in 800 rows")
-        << "放大.xlsx" << amplifiedWorkbook(800) << QStringList{"512 MB", "分成几个文件"} << 300 << 4096;
+        << "放大.xlsx" << amplifiedWorkbook(800) << QStringList{"512 MB", "分成几个文件"} << 300 << 4096 << false;
     QTest::newRow("workbook: a shared string over a megabyte")
         << "长.xlsx"
         << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + "<c r=\"B2\" t=\"s\"><v>0</v></c>"
                             + inlineCell("C2", "A") + "</row>",
                         "<si><t>" + QByteArray(1100 * 1000, 'x') + "</t></si>")
-        << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096;
+        << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096 << false;
     QTest::newRow("workbook: a cell past XFD")
         << "更宽.xlsx" << workbookWith(headerRow() + "<row r=\"2\">" + inlineCell("XFE2", "x") + "</row>")
-        << QStringList{"第 2 行的单元格超出了 XFD 列"} << 200 << 4096;
+        << QStringList{"第 2 行的单元格超出了 XFD 列"} << 200 << 4096 << false;
     QTest::newRow("workbook: relationships nested five million deep")
-        << "深.xlsx" << deepRelationshipsWorkbook() << QStringList{"workbook.xml.rels", "嵌套超过 256 层"} << 200 << 4096;
+        << "深.xlsx" << deepRelationshipsWorkbook() << QStringList{"workbook.xml.rels", "嵌套超过 256 层"} << 200 << 4096
+        << false;
     // Memory runs out before any limit of the reader is reached.
     QTest::newRow("workbook: 300 MB unpacked, 384 MB of address space")
-        << "大.xlsx" << hugeSheetWorkbook() << QStringList{"文件太大或已损坏", "大.xlsx"} << 400 << 384;
+        << "大.xlsx" << hugeSheetWorkbook() << QStringList{"文件太大或已损坏", "大.xlsx"} << 400 << 384 << false;
     QTest::newRow(".xls: a sheet claiming 65,535 × 255 cells, 256 MB of address space")
-        << "大.xls" << xlsClaiming(65535, 255) << QStringList{"大.xls", "已损坏", ".xlsx"} << 300 << 256;
+        << "大.xls" << xlsClaiming(65535, 255) << QStringList{"大.xls", "已损坏", ".xlsx"} << 300 << 256 << false;
     QTest::newRow("CSV: 20,000 cells in a row")
         << "宽.csv" << QByteArray("组别,题干,答案\n甲,问,A" + QByteArray(20000, ',') + "\n")
-        << QStringList{"第 2 行", "超出了 XFD 列"} << 200 << 4096;
+        << QStringList{"第 2 行", "超出了 XFD 列"} << 200 << 4096 << false;
     QTest::newRow("CSV: a cell over a megabyte")
         << "长.csv" << QByteArray("组别,题干,答案\n甲,\"" + QByteArray(1100 * 1000, 'x') + "\",A\n")
-        << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096;
+        << QStringList{"第 2 行 B 列", "个字符"} << 200 << 4096 << false;
+    // 26 million one-letter shared strings, three of them used: a small
+    // file that unpacks to 520 MB imports as any other does.
+    QTest::newRow("workbook: 26 million shared strings, 3 used")
+        << "共享.xlsx" << manySharedStringsWorkbook(26 * 1000 * 1000) << QStringList{"已导入 1 道题"} << 512 << 1024 << true;
     // The issue's own recipe: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
     QTest::newRow("Access: damaged") << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
-                                     << QStringList{"已损坏", ".xlsx"} << 300 << 4096;
+                                     << QStringList{"已损坏", ".xlsx"} << 300 << 4096 << false;
 }
 
-void TestHostileFiles::failsCleanly()
+void TestHostileFiles::endsCleanly()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, mentions);
     QFETCH(int, peakMb);
     QFETCH(int, addressSpaceMb);
+    QFETCH(bool, imports);
 
     if (!kMemoryMeasured && addressSpaceMb < 4096)
         QSKIP("This file hurts only under a limit on address space, which AddressSanitizer cannot run under");
     QTemporaryDir dir;
     writeFile(dir.filePath(name), bytes);
     const ChildRun run = runToolProcess({"import", name, "--bank", "新题库.db"}, dir.path(), addressSpaceMb);
+    const QString out = QString::fromLocal8Bit(run.out);
     const QString err = QString::fromLocal8Bit(run.err);
     QVERIFY2(run.exited, "the tool died instead of failing");
+    if (kMemoryMeasured)
+        QVERIFY2(run.peakMb < peakMb, qPrintable(QStringLiteral("peak %1 MB").arg(run.peakMb)));
+    if (imports) {
+        QVERIFY2(run.status == 0, qPrintable(err));
+        for (const QString& m : mentions)
+            QVERIFY2(out.contains(m), qPrintable(out));
+        bool ok = false;
+        const QList<Question> rows = bankRows(dir.filePath("新题库.db"), bankPassword(), &ok);
+        QVERIFY(ok);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().group, QString("甲"));
+        QCOMPARE(rows.first().stem, QString("问"));
+        QCOMPARE(rows.first().answer, QString("A"));
+        return;
+    }
     QCOMPARE(run.status, 1);
     QVERIFY2(run.out.isEmpty(), run.out.constData());
     // One line: nothing the libraries print gets in.
@@ -230,8 +278,6 @@ void TestHostileFiles::failsCleanly()
     QVERIFY2(err.startsWith(QStringLiteral("导入失败：")), qPrintable(err));
     for (const QString& m : mentions)
         QVERIFY2(err.contains(m), qPrintable(err));
-    if (kMemoryMeasured)
-        QVERIFY2(run.peakMb < peakMb, qPrintable(QStringLiteral("peak %1 MB").arg(run.peakMb)));
     QVERIFY(!QFileInfo::exists(dir.filePath("新题库.db")));
 }
 

@@ -233,6 +233,11 @@ void TestXlsxImport::cells_data()
                                     << QByteArray("<si><t>甲</t></si><si><t>问</t></si>") << "甲"
                                     << "问"
                                     << "1" << false;
+    QTest::newRow("shared strings out of order among unused ones")
+        << QByteArray("<c r=\"A2\" t=\"s\"><v>3</v></c><c r=\"B2\" t=\"s\"><v> 1 </v></c>") + tail
+        << QByteArray("<si><t>x</t></si><si><t>问</t></si><si><t>y</t></si><si><t>甲</t></si><si><t>z</t></si>") << "甲"
+        << "问"
+        << "1" << false;
     QTest::newRow("rich text runs, phonetic guide left out")
         << QByteArray("<c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>") + tail
         << QByteArray("<si><t>甲</t></si><si><r><t>一</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> 二 </t></r>"
@@ -404,6 +409,8 @@ void TestXlsxImport::damagedWorkbooks_data()
     QTest::newRow("a zip without a workbook") << zipParts({{"hello.txt", "hi"}}) << QStringList{"xl/workbook.xml"};
     QTest::newRow("shared string out of range")
         << oneRow("<c r=\"A2\" t=\"s\"><v>5</v></c>", "<si><t>甲</t></si>") << QStringList{"共享文字", "第 2 行"};
+    QTest::newRow("shared strings broken after the ones used")
+        << oneRow("<c r=\"A2\" t=\"s\"><v>0</v></c>", "<si><t>甲</t></si><si><t>x") << QStringList{"sharedStrings.xml", "XML"};
     QTest::newRow("broken sheet XML") << workbookWith("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << QStringList{"XML"};
     QTest::newRow("empty sheet") << workbookWith("") << QStringList{"没有表头行"};
     QTest::newRow("cell reference past the last column")
