@@ -218,7 +218,9 @@ bool DatabaseConnection::open(const QString& path, const QString& password, QStr
         return false;
     }
 
-    // A drawn mark must survive a crash or power loss right after the draw.
+    // A drawn mark must survive a crash or power loss right after the draw:
+    // with a rollback journal, FULL syncs the journal before the bank is
+    // written and the bank before the journal goes.
     sqlite3_exec(attempt.db.get(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_exec(attempt.db.get(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
 
@@ -237,11 +239,11 @@ void DatabaseConnection::close()
     format_ = CipherFormat::Compatible;
 }
 
-bool DatabaseConnection::useWriteAheadLog()
+bool DatabaseConnection::useRollbackJournal()
 {
     if (!db_ || isReadOnly())
         return false;
-    return queryText(db_.get(), "PRAGMA journal_mode=WAL") == QStringLiteral("wal");
+    return queryText(db_.get(), "PRAGMA journal_mode=DELETE") == QStringLiteral("delete");
 }
 
 bool DatabaseConnection::exec(const char* sql, QString* error)

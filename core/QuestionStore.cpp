@@ -171,10 +171,9 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
     // still works without them, only slower.
     QString ignored;
     ensureQuestionIndexes(connection_, &ignored);
-    // Write-ahead logging makes each drawn mark one synced append instead of
-    // a journal round trip, keeping the stop of the draw quick while every
-    // mark is still on disk when the write returns.
-    connection_.useWriteAheadLog();
+    // A rollback journal leaves nothing beside the bank between two draws,
+    // so a bank file replaced under the program never meets a log of the old one.
+    connection_.useRollbackJournal();
     return true;
 }
 

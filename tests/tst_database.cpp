@@ -40,8 +40,9 @@ void makeBank(const QString& path, const QStringList& rows, bool writeAheadLog =
     QString error;
     QVERIFY2(connection.open(path, kPassword, &error, DatabaseConnection::OpenMode::CreateIfMissing), qPrintable(error));
     QVERIFY2(connection.exec("CREATE TABLE t (x TEXT)", &error), qPrintable(error));
+    // Earlier versions of the program left every bank in WAL mode.
     if (writeAheadLog)
-        QVERIFY(connection.useWriteAheadLog());
+        QVERIFY(connection.exec("PRAGMA journal_mode=WAL", &error));
     for (const QString& row : rows) {
         StatementHandle insert = connection.prepare("INSERT INTO t VALUES (?)", &error);
         QVERIFY2(insert, qPrintable(error));
@@ -94,7 +95,7 @@ private slots:
     void readOnlyPlaces_data();
     void readOnlyPlaces();
     void newBankRefusedInReadOnlyFolder();
-    void writeAheadLogOnlyWhenWritable();
+    void rollbackJournalFoldsInAnOldLog();
     void banksOfEitherLayout_data();
     void banksOfEitherLayout();
     void newBankUsesTheSharedLayout();
@@ -112,7 +113,7 @@ void TestDatabase::newBankAndItsLogsArePrivate()
     QString error;
     QVERIFY2(connection.open(bank, kPassword, &error, DatabaseConnection::OpenMode::CreateIfMissing), qPrintable(error));
     QVERIFY(connection.exec("CREATE TABLE t (x)", &error));
-    QVERIFY(connection.useWriteAheadLog());
+    QVERIFY(connection.exec("PRAGMA journal_mode=WAL", &error));
     QVERIFY(connection.exec("INSERT INTO t VALUES (1)", &error));
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         QVERIFY2(QFileInfo::exists(bank + suffix), qPrintable(suffix));
@@ -173,8 +174,8 @@ void TestDatabase::readOnlyPlaces_data()
     QTest::newRow("read-only file") << "file" << false << file << rows;
     QTest::newRow("read-only file of a WAL bank") << "file" << true << file << rows;
     QTest::newRow("read-only folder") << "folder" << false << folder << rows;
-    // After the first start every bank is in WAL mode: the folder cannot
-    // hold the shared-memory file a reader needs.
+    // Earlier versions left every bank in WAL mode: the folder cannot hold
+    // the shared-memory file a reader needs.
     QTest::newRow("read-only folder, WAL bank") << "folder" << true << folder << rows;
     // What a power cut leaves: the last row is only in the -wal file.
     QTest::newRow("read-only folder, -wal and -shm left behind")
@@ -226,7 +227,7 @@ void TestDatabase::readOnlyPlaces()
     QCOMPARE(int(connection.readOnlyReason()), reason);
     QCOMPARE(readColumn(connection, "SELECT x FROM t ORDER BY rowid"), rows);
     QVERIFY(!connection.exec("INSERT INTO t VALUES ('不该写入')", &error));
-    QVERIFY(!connection.useWriteAheadLog());
+    QVERIFY(!connection.useRollbackJournal());
 
     const QString notice = readOnlyBankNotice(connection.readOnlyReason(), bank);
     QVERIFY2(notice.startsWith(QStringLiteral("题库是只读的：抽到的题不会被记录")), qPrintable(notice));
@@ -254,20 +255,38 @@ void TestDatabase::newBankRefusedInReadOnlyFolder()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void TestDatabase::writeAheadLogOnlyWhenWritable()
+void TestDatabase::rollbackJournalFoldsInAnOldLog()
 {
     QTemporaryDir dir;
     const QString bank = dir.filePath(QStringLiteral("数据库.db"));
-    makeBank(bank, {QStringLiteral("题")});
+    makeBank(bank, {QStringLiteral("题")}, true);
+    {
+        // A mark that only the log holds, as a program killed before its close left it.
+        DatabaseConnection writer;
+        QString error;
+        QVERIFY(writer.open(bank, kPassword, &error));
+        QVERIFY(writer.exec("PRAGMA wal_autocheckpoint=0", &error));
+        QVERIFY(writer.exec("INSERT INTO t VALUES ('只在日志里的题')", &error));
+        QTemporaryDir crashed;
+        QVERIFY(copyFolder(dir.path(), crashed.path()));
+        writer.close();
+        QVERIFY(QFile::remove(bank) && QFile::copy(crashed.filePath(QStringLiteral("数据库.db")), bank));
+        QVERIFY(QFile::copy(crashed.filePath(QStringLiteral("数据库.db-wal")), bank + QStringLiteral("-wal")));
+    }
     DatabaseConnection connection;
     QString error;
     QVERIFY2(connection.open(bank, kPassword, &error), qPrintable(error));
     QVERIFY(!connection.isReadOnly());
+    QVERIFY(connection.useRollbackJournal());
     QCOMPARE(readColumn(connection, "PRAGMA journal_mode"), QStringList{QStringLiteral("delete")});
-    QVERIFY(connection.useWriteAheadLog());
-    QCOMPARE(readColumn(connection, "PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
+    QVERIFY(!QFileInfo::exists(bank + QStringLiteral("-wal")));
+    QCOMPARE(readColumn(connection, "SELECT x FROM t ORDER BY rowid"),
+             (QStringList{QStringLiteral("题"), QStringLiteral("只在日志里的题")}));
+    // Between two writes nothing lies beside the bank.
+    QVERIFY(connection.exec("INSERT INTO t VALUES ('新题')", &error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("数据库.db")});
     connection.close();
-    QVERIFY(!connection.useWriteAheadLog());
+    QVERIFY(!connection.useRollbackJournal());
 }
 
 void TestDatabase::banksOfEitherLayout_data()
