@@ -1,5 +1,7 @@
 #include "core/Contest.h"
 
+#include "core/BankIdentity.h"
+
 #include <QTimer>
 
 namespace {
@@ -44,8 +46,22 @@ void Contest::recount()
     emit countsChanged(counts_);
 }
 
+void Contest::followBankFile()
+{
+    QString notice;
+    if (!followReplacedBank(store_, &notice))
+        return;
+    // This run's draws were marks in the old file: none can be undone in the new one.
+    forgetDraws();
+    recount();
+    if (!group_.isEmpty())
+        emit statusChanged(statusText(counts_.total, counts_.undrawn));
+    emit failed(notice);
+}
+
 void Contest::chooseGroup(const QString& group)
 {
+    followBankFile();
     group_ = group;
     emit groupChosen(group_);
     recount();
@@ -60,6 +76,7 @@ void Contest::armPreset(Preset preset)
 
 void Contest::pressDraw()
 {
+    followBankFile();
     if (phase_ == Phase::Idle) {
         phase_ = Phase::Rolling;
         timer_->start();
@@ -155,6 +172,7 @@ std::optional<Question> Contest::undoableDraw() const
 
 bool Contest::undoLastDraw()
 {
+    followBankFile();
     const std::optional<Question> last = undoableDraw();
     if (!last)
         return false;
@@ -187,6 +205,7 @@ void Contest::forgetDraws()
 
 bool Contest::resetMarks(QString* error)
 {
+    followBankFile();
     QString recordError;
     if (!resetDrawnMarksAndRecord(store_.connection(), record_, nullptr, nullptr, error, &recordError))
         return false;

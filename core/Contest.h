@@ -95,6 +95,9 @@ signals:
     void failed(const QString& message);
 
 private:
+    // Before a draw and at a group choice: a bank file replaced underneath
+    // is told once and followed.
+    void followBankFile();
     void stopAndDraw();
     void setAnswerShown(bool shown);
     void recount();

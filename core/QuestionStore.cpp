@@ -161,6 +161,8 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
     statements_.clear();
     if (!connection_.open(path, password, error))
         return false;
+    password_ = password;
+    identity_ = BankIdentity::of(path);
     if (!verifyQuestionTable(connection_, error)) {
         connection_.close();
         return false;

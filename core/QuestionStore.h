@@ -4,6 +4,7 @@
 // a name.
 #pragma once
 
+#include "core/BankIdentity.h"
 #include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "core/Question.h"
@@ -36,6 +37,10 @@ public:
     bool isReadOnly() const { return connection_.isReadOnly(); }
     QString path() const { return connection_.path(); }
     DatabaseConnection& connection() { return connection_; }
+    // What open() was given and found: reopening the bank needs the password,
+    // and noticing a replaced file needs the file that was opened.
+    QString password() const { return password_; }
+    const BankIdentity& identity() const { return identity_; }
 
     // Both counts of a group; zeros when the store is closed.
     GroupCounts counts(const QString& group);
@@ -71,6 +76,8 @@ public:
 
 private:
     DatabaseConnection connection_;
+    QString password_;
+    BankIdentity identity_;
     // The rolling preview asks the same questions ten times a second:
     // preparing them once keeps the tick short on large banks.
     Statements statements_{connection_};
