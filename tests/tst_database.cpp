@@ -96,6 +96,8 @@ private slots:
     void readOnlyPlaces();
     void newBankRefusedInReadOnlyFolder();
     void rollbackJournalFoldsInAnOldLog();
+    void journalLeftByAKill_data();
+    void journalLeftByAKill();
     void banksOfEitherLayout_data();
     void banksOfEitherLayout();
     void newBankUsesTheSharedLayout();
@@ -287,6 +289,63 @@ void TestDatabase::rollbackJournalFoldsInAnOldLog()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("数据库.db")});
     connection.close();
     QVERIFY(!connection.useRollbackJournal());
+}
+
+void TestDatabase::journalLeftByAKill_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("beside its own bank: played back") << false;
+    QTest::newRow("beside a bank moved into place: set aside") << true;
+}
+
+void TestDatabase::journalLeftByAKill()
+{
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath(QStringLiteral("数据库.db"));
+    const QString other = dir.filePath(QStringLiteral("另一个.db"));
+    makeBank(bank, {QStringLiteral("甲")});
+    makeBank(other, {QStringLiteral("乙")});
+    QTemporaryDir crashed;
+    {
+        // A write halfway through: page 1 and the table's page are in the
+        // journal. The commit's sync, which comes next, is done by hand below.
+        DatabaseConnection writer;
+        QString error;
+        QVERIFY(writer.open(bank, kPassword, &error));
+        QVERIFY(writer.useRollbackJournal());
+        QVERIFY(writer.exec("BEGIN; PRAGMA user_version = 7; INSERT INTO t VALUES ('未提交');", &error));
+        QVERIFY(copyFolder(dir.path(), crashed.path()));
+        QVERIFY(writer.exec("ROLLBACK", &error));
+    }
+    QFile journal(crashed.filePath(QStringLiteral("数据库.db-journal")));
+    QVERIFY(journal.open(QIODevice::ReadWrite));
+    const QByteArray header = journal.read(28);
+    const quint32 sector = qFromBigEndian<quint32>(header.constData() + 20);
+    const quint32 pageSize = qFromBigEndian<quint32>(header.constData() + 24);
+    QVERIFY(journal.size() > sector);
+    const quint32 records = quint32((journal.size() - sector) / (pageSize + 8));
+    QVERIFY(records >= 2);
+    // What the sync writes last, making the journal one that is played back: its magic and its record count.
+    QByteArray synced("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    synced.resize(12);
+    qToBigEndian(records, synced.data() + 8);
+    QVERIFY(journal.seek(0));
+    QCOMPARE(journal.write(synced), 12);
+    journal.close();
+
+    QVERIFY(QFile::remove(bank));
+    QVERIFY(QFile::copy(replaced ? other : crashed.filePath(QStringLiteral("数据库.db")), bank));
+    QVERIFY(QFile::copy(journal.fileName(), bank + QStringLiteral("-journal")));
+
+    DatabaseConnection connection;
+    QString error;
+    QVERIFY2(connection.open(bank, kPassword, &error), qPrintable(error));
+    QCOMPARE(readColumn(connection, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    QCOMPARE(readColumn(connection, "SELECT x FROM t"), QStringList{replaced ? QStringLiteral("乙") : QStringLiteral("甲")});
+    QCOMPARE(readColumn(connection, "PRAGMA user_version"), QStringList{QStringLiteral("0")});
+    QVERIFY(!QFileInfo::exists(bank + QStringLiteral("-journal")));
+    QCOMPARE(QFileInfo::exists(bank + QStringLiteral("-journal-of-replaced-bank")), replaced);
 }
 
 void TestDatabase::banksOfEitherLayout_data()
