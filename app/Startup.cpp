@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "core/AnswerTimer.h"
+#include "core/BankLock.h"
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
 #include "core/DataFolder.h"
@@ -46,7 +47,27 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, Q
     return true;
 }
 
+bool lockBank(BankLock& lock, const QString& bankPath, Notices& notices)
+{
+    if (lock.tryLock() != BankLock::Outcome::HeldByOther)
+        return true;
+    notices.notice(nullptr, bankInUseNotice(bankPath, lock.holderPid()));
+    return false;
+}
+
 namespace {
+
+// Where no screen shows a message box (the offscreen platform) it would wait
+// for an answer forever; the text goes to standard error instead.
+class ErrorStreamNotices : public Notices {
+public:
+    void notice(QWidget*, const QString& text) override { QTextStream(stderr) << text << '\n'; }
+    bool confirm(QWidget*, const QString& text, bool) override
+    {
+        notice(nullptr, text);
+        return false;
+    }
+};
 
 bool hasDisplay()
 {
@@ -80,6 +101,8 @@ private:
 
 // The program's exit status for a command line it cannot follow.
 constexpr int kUsageError = 2;
+// And for a bank another copy of the program is drawing from.
+constexpr int kBankInUse = 2;
 
 } // namespace
 
@@ -159,6 +182,16 @@ int runProgram(int argc, char** argv)
     if (!prepareDataFolder(data, &sampleBankNeeded, &dataError)) {
         QTextStream(stderr) << dataError << '\n';
         return kUsageError;
+    }
+    // Before anything reads or builds the bank: a second copy drawing from
+    // it could show a question the first one has just drawn.
+    BankLock lock(data.paths.bankFile());
+    {
+        MessageBoxNotices boxes;
+        ErrorStreamNotices lines;
+        const bool unseen = QGuiApplication::platformName() == QStringLiteral("offscreen");
+        if (!lockBank(lock, data.paths.bankFile(), unseen ? static_cast<Notices&>(lines) : boxes))
+            return kBankInUse;
     }
     removeStaleSaves(data.paths);
     // Only a first start needs the readers; every other start leaves them unloaded.

@@ -1,6 +1,8 @@
 // The program's start: the bank, the contest and the audience window.
 #pragma once
 
+class BankLock;
+class Notices;
 class QScreen;
 class QString;
 class QuestionStore;
@@ -15,6 +17,13 @@ struct ProgramPaths;
 // told about it. With progressParent, moving the old bank shows its progress
 // in a small window over it that the presenter can cancel.
 bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr);
+
+// Takes lock, the lock of the bank at bankPath, for this copy of the
+// program. When another copy holds it, notices tells the presenter which
+// one (its process id) and what to do, and false is returned: this copy
+// must end without touching the bank. Where no lock can be made (a
+// read-only folder) nobody can write the bank either, and the start goes on.
+bool lockBank(BankLock& lock, const QString& bankPath, Notices& notices);
 
 // The screen that --screen names: its number in the list of screens,
 // counting from 1, or its name. Null, with *error one line naming every

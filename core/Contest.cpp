@@ -1,5 +1,7 @@
 #include "core/Contest.h"
 
+#include "core/BankIdentity.h"
+
 #include <QTimer>
 
 namespace {
@@ -131,8 +133,22 @@ void Contest::noteRecord(bool written, const QString& error)
     recordState_ = RecordState::Failing;
 }
 
+void Contest::followBankFile()
+{
+    QString notice;
+    if (!followReplacedBank(store_, &notice))
+        return;
+    // This run's draws were marks in the old file: none can be undone in the new one.
+    forgetDraws();
+    recount();
+    if (!group_.isEmpty())
+        emit statusChanged(statusText(counts_.total, counts_.undrawn));
+    emit failed(notice);
+}
+
 void Contest::chooseGroup(const QString& group)
 {
+    followBankFile();
     syncWithBank();
     group_ = group;
     emit groupChosen(group_);
@@ -148,6 +164,7 @@ void Contest::armPreset(Preset preset)
 
 void Contest::pressDraw()
 {
+    followBankFile();
     if (phase_ == Phase::Idle) {
         phase_ = Phase::Rolling;
         timer_->start();
@@ -255,6 +272,7 @@ std::optional<Question> Contest::undoableDraw() const
 
 bool Contest::undoLastDraw()
 {
+    followBankFile();
     const std::optional<Question> last = undoableDraw();
     if (!last)
         return false;
@@ -320,6 +338,7 @@ bool Contest::resetGroupMarks(const QString& group, QString* error)
 
 bool Contest::resetAndForget(const QString* group, QString* error)
 {
+    followBankFile();
     QString recordError;
     if (!resetDrawnMarksAndRecord(store_.connection(), record_, group, nullptr, error, &recordError))
         return false;

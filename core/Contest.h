@@ -112,6 +112,9 @@ signals:
     void recordWorking();
 
 private:
+    // Before a draw and at a group choice: a bank file replaced underneath
+    // is told once and followed.
+    void followBankFile();
     void stopAndDraw();
     void setAnswerShown(bool shown);
     void recount();

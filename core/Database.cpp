@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -129,6 +130,44 @@ QString passwordOrFormatText(const QString& shown)
     return text;
 }
 
+// A rollback journal left by a program killed in the middle of a write is
+// played back into the bank at the next open, and names no bank it belongs
+// to. When it holds page 1, though, that page starts with the salt of the
+// bank it was taken from: a different salt means the bank file has been
+// replaced since, and playing the journal back would damage the new one.
+bool journalOfAnotherBank(const QString& path)
+{
+    QFile journal(path + QStringLiteral("-journal"));
+    QFile bank(path);
+    if (!journal.open(QIODevice::ReadOnly) || !bank.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray salt = bank.read(16);
+    const QByteArray header = journal.read(28);
+    static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    if (salt.size() < 16 || header.size() < 28 || !header.startsWith(magic))
+        return false;
+    auto field = [&](int at) { return qFromBigEndian<quint32>(header.constData() + at); };
+    const quint32 sector = field(20);
+    const quint32 pageSize = field(24);
+    if (sector < 512 || sector > 65536 || pageSize < 512 || pageSize > 65536)
+        return false;
+    const qint64 recordSize = qint64(pageSize) + 8;
+    qint64 records = field(8);
+    // A count not yet written (0) or left open (all ones) means: as many as the file holds.
+    if (records == 0 || records == 0xFFFFFFFF)
+        records = (journal.size() - sector) / recordSize;
+    for (qint64 i = 0; i < records; ++i) {
+        if (!journal.seek(sector + i * recordSize))
+            break;
+        const QByteArray record = journal.read(4 + 16);
+        if (record.size() < 20)
+            break;
+        if (qFromBigEndian<quint32>(record.constData()) == 1)
+            return record.mid(4) != salt;
+    }
+    return false;
+}
+
 } // namespace
 
 bool DatabaseConnection::open(const QString& path, const QString& password, QString* error, OpenMode mode)
@@ -158,6 +197,17 @@ bool DatabaseConnection::open(const QString& path, const QString& password, QStr
     if (mode == OpenMode::CreateIfMissing && readOnly != ReadOnlyReason::None) {
         *error = readOnlyReasonText(readOnly, path) + QStringLiteral("没有改动题库。请换一个可以写入的位置。");
         return false;
+    }
+    // Set aside, not deleted: it is the only copy of what the old bank held.
+    if (readOnly == ReadOnlyReason::None && !created && journalOfAnotherBank(path)) {
+        const QString aside = path + QStringLiteral("-journal-of-replaced-bank");
+        QFile::remove(aside);
+        if (!QFile::rename(path + QStringLiteral("-journal"), aside)) {
+            *error = QStringLiteral("题库文件 %1 旁边留着另一个题库的日志文件 %2-journal，无法把它移开。"
+                                    "请把它移到别处后再打开题库。")
+                         .arg(shown, shown);
+            return false;
+        }
     }
 
     // How to reach the file: each way is tried in turn until one gets past
@@ -218,7 +268,9 @@ bool DatabaseConnection::open(const QString& path, const QString& password, QStr
         return false;
     }
 
-    // A drawn mark must survive a crash or power loss right after the draw.
+    // A drawn mark must survive a crash or power loss right after the draw:
+    // with a rollback journal, FULL syncs the journal before the bank is
+    // written and the bank before the journal goes.
     sqlite3_exec(attempt.db.get(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_exec(attempt.db.get(), "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
 
@@ -237,11 +289,11 @@ void DatabaseConnection::close()
     format_ = CipherFormat::Compatible;
 }
 
-bool DatabaseConnection::useWriteAheadLog()
+bool DatabaseConnection::useRollbackJournal()
 {
     if (!db_ || isReadOnly())
         return false;
-    return queryText(db_.get(), "PRAGMA journal_mode=WAL") == QStringLiteral("wal");
+    return queryText(db_.get(), "PRAGMA journal_mode=DELETE") == QStringLiteral("delete");
 }
 
 bool DatabaseConnection::exec(const char* sql, QString* error)

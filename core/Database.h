@@ -51,10 +51,14 @@ public:
     ReadOnlyReason readOnlyReason() const { return readOnly_; }
     CipherFormat cipherFormat() const { return format_; }
 
-    // Write-ahead logging keeps a drawn mark one synced append. It needs the
-    // folder to hold the -wal and -shm files, so it is switched on only for
-    // a writable bank; false when the bank stays in its journal mode.
-    bool useWriteAheadLog();
+    // A rollback journal keeps every committed change in the bank file
+    // itself and leaves no file beside it between two writes, so a bank
+    // copied or moved over this one never meets a log of the old one (a
+    // write-ahead log names no file it belongs to and would be replayed into
+    // whichever bank takes the name). A bank left in write-ahead-log mode is
+    // folded back into its file. Only for a writable bank; false when the
+    // bank stays in its journal mode.
+    bool useRollbackJournal();
 
     // Runs statements that return no rows; false with *error on failure.
     bool exec(const char* sql, QString* error);

@@ -142,11 +142,10 @@ bool savePrivateFile(const QString& path, const QByteArray& contents, QString* e
 
 bool canWriteFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    // Asked without opening the file: closing any descriptor of a file drops
+    // every POSIX lock this process holds on it, and another connection to
+    // the bank in this process may be in the middle of a transaction.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
 bool canWriteInFolder(const QString& folder)

@@ -183,13 +183,14 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
     statements_.clear();
     if (!connection_.open(path, password, error))
         return false;
+    password_ = password;
+    identity_ = BankIdentity::of(path);
     if (!verifyQuestionTable(connection_, error)) {
         connection_.close();
         return false;
     }
     remembered_.clear();
     ++generation_;
-    password_ = password;
     if (connection_.isReadOnly())
         return true;
     // Banks made by older tools may lack the indexes; a read-only bank
@@ -201,10 +202,9 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
         close();
         return false;
     }
-    // Write-ahead logging makes each drawn mark one synced append instead of
-    // a journal round trip, keeping the stop of the draw quick while every
-    // mark is still on disk when the write returns.
-    connection_.useWriteAheadLog();
+    // A rollback journal leaves nothing beside the bank between two draws,
+    // so a bank file replaced under the program never meets a log of the old one.
+    connection_.useRollbackJournal();
     return true;
 }
 

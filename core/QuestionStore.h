@@ -4,6 +4,7 @@
 // a name.
 #pragma once
 
+#include "core/BankIdentity.h"
 #include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "core/Journal.h"
@@ -46,9 +47,12 @@ public:
     // commits a change to the bank; the store's own writes leave it alone.
     qint64 dataVersion();
     QString path() const { return connection_.path(); }
-    // The password the bank was opened with, for a second connection to it.
-    QString password() const { return password_; }
     DatabaseConnection& connection() { return connection_; }
+    // What open() was given and found: a second connection and a reopened
+    // bank need the password, and noticing a replaced file needs the file
+    // that was opened.
+    QString password() const { return password_; }
+    const BankIdentity& identity() const { return identity_; }
 
     // Both counts of a group; zeros when the store is closed.
     GroupCounts counts(const QString& group);
@@ -103,6 +107,7 @@ private:
     QHash<qint64, QString> remembered_; // a read-only bank's draws: rowid and group
     int generation_ = 0;
     QString password_;
+    BankIdentity identity_;
     // The rolling preview asks the same questions ten times a second:
     // preparing them once keeps the tick short on large banks.
     Statements statements_{connection_};

@@ -40,8 +40,9 @@ void makeBank(const QString& path, const QStringList& rows, bool writeAheadLog =
     QString error;
     QVERIFY2(connection.open(path, kPassword, &error, DatabaseConnection::OpenMode::CreateIfMissing), qPrintable(error));
     QVERIFY2(connection.exec("CREATE TABLE t (x TEXT)", &error), qPrintable(error));
+    // Earlier versions of the program left every bank in WAL mode.
     if (writeAheadLog)
-        QVERIFY(connection.useWriteAheadLog());
+        QVERIFY(connection.exec("PRAGMA journal_mode=WAL", &error));
     for (const QString& row : rows) {
         StatementHandle insert = connection.prepare("INSERT INTO t VALUES (?)", &error);
         QVERIFY2(insert, qPrintable(error));
@@ -94,7 +95,9 @@ private slots:
     void readOnlyPlaces_data();
     void readOnlyPlaces();
     void newBankRefusedInReadOnlyFolder();
-    void writeAheadLogOnlyWhenWritable();
+    void rollbackJournalFoldsInAnOldLog();
+    void journalLeftByAKill_data();
+    void journalLeftByAKill();
     void banksOfEitherLayout_data();
     void banksOfEitherLayout();
     void newBankUsesTheSharedLayout();
@@ -112,7 +115,7 @@ void TestDatabase::newBankAndItsLogsArePrivate()
     QString error;
     QVERIFY2(connection.open(bank, kPassword, &error, DatabaseConnection::OpenMode::CreateIfMissing), qPrintable(error));
     QVERIFY(connection.exec("CREATE TABLE t (x)", &error));
-    QVERIFY(connection.useWriteAheadLog());
+    QVERIFY(connection.exec("PRAGMA journal_mode=WAL", &error));
     QVERIFY(connection.exec("INSERT INTO t VALUES (1)", &error));
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         QVERIFY2(QFileInfo::exists(bank + suffix), qPrintable(suffix));
@@ -173,8 +176,8 @@ void TestDatabase::readOnlyPlaces_data()
     QTest::newRow("read-only file") << "file" << false << file << rows;
     QTest::newRow("read-only file of a WAL bank") << "file" << true << file << rows;
     QTest::newRow("read-only folder") << "folder" << false << folder << rows;
-    // After the first start every bank is in WAL mode: the folder cannot
-    // hold the shared-memory file a reader needs.
+    // Earlier versions left every bank in WAL mode: the folder cannot hold
+    // the shared-memory file a reader needs.
     QTest::newRow("read-only folder, WAL bank") << "folder" << true << folder << rows;
     // What a power cut leaves: the last row is only in the -wal file.
     QTest::newRow("read-only folder, -wal and -shm left behind")
@@ -226,7 +229,7 @@ void TestDatabase::readOnlyPlaces()
     QCOMPARE(int(connection.readOnlyReason()), reason);
     QCOMPARE(readColumn(connection, "SELECT x FROM t ORDER BY rowid"), rows);
     QVERIFY(!connection.exec("INSERT INTO t VALUES ('不该写入')", &error));
-    QVERIFY(!connection.useWriteAheadLog());
+    QVERIFY(!connection.useRollbackJournal());
 
     const QString notice = readOnlyBankNotice(connection.readOnlyReason(), bank);
     QVERIFY2(notice.startsWith(QStringLiteral("题库是只读的：抽到的题不会被记录")), qPrintable(notice));
@@ -254,20 +257,95 @@ void TestDatabase::newBankRefusedInReadOnlyFolder()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void TestDatabase::writeAheadLogOnlyWhenWritable()
+void TestDatabase::rollbackJournalFoldsInAnOldLog()
 {
     QTemporaryDir dir;
     const QString bank = dir.filePath(QStringLiteral("数据库.db"));
-    makeBank(bank, {QStringLiteral("题")});
+    makeBank(bank, {QStringLiteral("题")}, true);
+    {
+        // A mark that only the log holds, as a program killed before its close left it.
+        DatabaseConnection writer;
+        QString error;
+        QVERIFY(writer.open(bank, kPassword, &error));
+        QVERIFY(writer.exec("PRAGMA wal_autocheckpoint=0", &error));
+        QVERIFY(writer.exec("INSERT INTO t VALUES ('只在日志里的题')", &error));
+        QTemporaryDir crashed;
+        QVERIFY(copyFolder(dir.path(), crashed.path()));
+        writer.close();
+        QVERIFY(QFile::remove(bank) && QFile::copy(crashed.filePath(QStringLiteral("数据库.db")), bank));
+        QVERIFY(QFile::copy(crashed.filePath(QStringLiteral("数据库.db-wal")), bank + QStringLiteral("-wal")));
+    }
     DatabaseConnection connection;
     QString error;
     QVERIFY2(connection.open(bank, kPassword, &error), qPrintable(error));
     QVERIFY(!connection.isReadOnly());
+    QVERIFY(connection.useRollbackJournal());
     QCOMPARE(readColumn(connection, "PRAGMA journal_mode"), QStringList{QStringLiteral("delete")});
-    QVERIFY(connection.useWriteAheadLog());
-    QCOMPARE(readColumn(connection, "PRAGMA journal_mode"), QStringList{QStringLiteral("wal")});
+    QVERIFY(!QFileInfo::exists(bank + QStringLiteral("-wal")));
+    QCOMPARE(readColumn(connection, "SELECT x FROM t ORDER BY rowid"),
+             (QStringList{QStringLiteral("题"), QStringLiteral("只在日志里的题")}));
+    // Between two writes nothing lies beside the bank.
+    QVERIFY(connection.exec("INSERT INTO t VALUES ('新题')", &error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("数据库.db")});
     connection.close();
-    QVERIFY(!connection.useWriteAheadLog());
+    QVERIFY(!connection.useRollbackJournal());
+}
+
+void TestDatabase::journalLeftByAKill_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("beside its own bank: played back") << false;
+    QTest::newRow("beside a bank moved into place: set aside") << true;
+}
+
+void TestDatabase::journalLeftByAKill()
+{
+    QFETCH(bool, replaced);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath(QStringLiteral("数据库.db"));
+    const QString other = dir.filePath(QStringLiteral("另一个.db"));
+    makeBank(bank, {QStringLiteral("甲")});
+    makeBank(other, {QStringLiteral("乙")});
+    QTemporaryDir crashed;
+    {
+        // A write halfway through: page 1 and the table's page are in the
+        // journal. The commit's sync, which comes next, is done by hand below.
+        DatabaseConnection writer;
+        QString error;
+        QVERIFY(writer.open(bank, kPassword, &error));
+        QVERIFY(writer.useRollbackJournal());
+        QVERIFY(writer.exec("BEGIN; PRAGMA user_version = 7; INSERT INTO t VALUES ('未提交');", &error));
+        QVERIFY(copyFolder(dir.path(), crashed.path()));
+        QVERIFY(writer.exec("ROLLBACK", &error));
+    }
+    QFile journal(crashed.filePath(QStringLiteral("数据库.db-journal")));
+    QVERIFY(journal.open(QIODevice::ReadWrite));
+    const QByteArray header = journal.read(28);
+    const quint32 sector = qFromBigEndian<quint32>(header.constData() + 20);
+    const quint32 pageSize = qFromBigEndian<quint32>(header.constData() + 24);
+    QVERIFY(journal.size() > sector);
+    const quint32 records = quint32((journal.size() - sector) / (pageSize + 8));
+    QVERIFY(records >= 2);
+    // What the sync writes last, making the journal one that is played back: its magic and its record count.
+    QByteArray synced("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    synced.resize(12);
+    qToBigEndian(records, synced.data() + 8);
+    QVERIFY(journal.seek(0));
+    QCOMPARE(journal.write(synced), 12);
+    journal.close();
+
+    QVERIFY(QFile::remove(bank));
+    QVERIFY(QFile::copy(replaced ? other : crashed.filePath(QStringLiteral("数据库.db")), bank));
+    QVERIFY(QFile::copy(journal.fileName(), bank + QStringLiteral("-journal")));
+
+    DatabaseConnection connection;
+    QString error;
+    QVERIFY2(connection.open(bank, kPassword, &error), qPrintable(error));
+    QCOMPARE(readColumn(connection, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    QCOMPARE(readColumn(connection, "SELECT x FROM t"), QStringList{replaced ? QStringLiteral("乙") : QStringLiteral("甲")});
+    QCOMPARE(readColumn(connection, "PRAGMA user_version"), QStringList{QStringLiteral("0")});
+    QVERIFY(!QFileInfo::exists(bank + QStringLiteral("-journal")));
+    QCOMPARE(QFileInfo::exists(bank + QStringLiteral("-journal-of-replaced-bank")), replaced);
 }
 
 void TestDatabase::banksOfEitherLayout_data()

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -49,6 +51,17 @@ private slots:
 };
 
 namespace {
+
+// Whether this process has a descriptor open on path.
+bool holdsOpen(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : descriptors.entryList(QDir::Files | QDir::System))
+        if (QFileInfo(descriptors.filePath(fd)).symLinkTarget() == wanted)
+            return true;
+    return false;
+}
 
 template <typename T> T* findControl(QWidget& window, const QString& name)
 {
@@ -573,13 +586,11 @@ void TestMainWindow::endOfProgramClosesBank()
 
     auto program = std::make_unique<StartedProgram>(dirs);
     QVERIFY(program->store.isOpen());
-    // A drawn question: its mark waits in the write-ahead log beside the bank.
     program->contest.chooseGroup(QStringLiteral("必答题"));
     QTest::mouseClick(control<QPushButton>(*program->window, "按钮抽题"), Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(*program->window, "按钮抽题"), Qt::LeftButton);
     QCOMPARE(control<QLabel>(*program->window, "透明标签2")->text(), QStringLiteral("该组题已经抽完了！"));
-    const QString log = dirs.bankPath() + QStringLiteral("-wal");
-    QVERIFY2(QFile::exists(log), "the bank has no write-ahead log while open");
+    QVERIFY2(holdsOpen(dirs.bankPath()), "the bank is not open while the program runs");
 
     if (byDestructor) {
         program.reset();
@@ -587,8 +598,7 @@ void TestMainWindow::endOfProgramClosesBank()
         program->store.close();
         QVERIFY(!program->store.isOpen());
     }
-    // Only the last connection's close folds the log into the bank and removes it.
-    QVERIFY2(!QFile::exists(log), "the bank was left open");
+    QVERIFY2(!holdsOpen(dirs.bankPath()), "the bank was left open");
     QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), QVariantList{1});
 }
 

@@ -87,6 +87,22 @@ bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error
     return true;
 }
 
+bool lockForWriting(const Arguments& a, BankLock& lock, QString* error)
+{
+    if (lock.tryLock() != BankLock::Outcome::HeldByOther || a.has(QStringLiteral("--force")))
+        return true;
+    const QString pid = lock.holderPid() > 0 ? QString::number(lock.holderPid()) : QStringLiteral("未知");
+    *error = QStringLiteral("题库 %1 正被抽题程序使用（进程号 %2），题库没有改动。请先退出抽题程序再运行；"
+                            "确实要在它运行时改动题库，请加 --force。")
+                 .arg(QFileInfo(a.bankPath()).absoluteFilePath(), pid);
+    return false;
+}
+
+QString forceOptionHelp()
+{
+    return QStringLiteral("  --force       抽题程序正在使用题库时也照样改动（默认拒绝，以免同一道题被抽到两次）\n");
+}
+
 QString nearPath(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();

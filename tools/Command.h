@@ -3,6 +3,7 @@
 // share: reading their arguments and opening the bank.
 #pragma once
 
+#include "core/BankLock.h"
 #include "core/DataFolder.h"
 #include "core/Database.h"
 #include "core/ProgramPaths.h"
@@ -56,6 +57,14 @@ enum class Use { Read, Write };
 // Opens the bank the arguments name and checks its table; for Use::Write a
 // bank that cannot be written is refused with what to do about it.
 bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error, Use use = Use::Read);
+
+// The writing commands that replace or rewrite the bank hold its lock while
+// they run, so that no program draws from a bank being rewritten. While a
+// program holds it they refuse, naming its process id, unless --force is
+// given; false with *error then.
+bool lockForWriting(const Arguments& a, BankLock& lock, QString* error);
+// --force as those commands' help shows it.
+QString forceOptionHelp();
 
 // Shown relative to the current directory when the file lies under it, as
 // the presenter typed it; otherwise in full.

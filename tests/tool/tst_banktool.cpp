@@ -2,6 +2,7 @@
 // the default bank path and the password setting.
 #include "ToolTestSupport.h"
 
+#include "core/BankLock.h"
 #include "core/Database.h"
 #include "tools/BankTool.h"
 
@@ -48,6 +49,8 @@ private slots:
     void help();
     void passwordSetting();
     void executableExitStatus();
+    void writingWhileTheProgramHoldsTheBank_data();
+    void writingWhileTheProgramHoldsTheBank();
 
     void importFormatsByContent_data();
     void importFormatsByContent();
@@ -153,7 +156,7 @@ void TestBankTool::usageErrors_data()
     QTest::newRow("import without a file") << QStringList{"import"} << QStringLiteral("一个");
     QTest::newRow("import two files") << QStringList{"import", "a.csv", "b.csv"} << QStringLiteral("一个");
     QTest::newRow("both modes") << QStringList{"import", "a.csv", "--replace", "--append"} << QStringLiteral("只能选一个");
-    QTest::newRow("unknown option") << QStringList{"import", "a.csv", "--force"} << QStringLiteral("--force");
+    QTest::newRow("unknown option") << QStringList{"import", "a.csv", "--yes"} << QStringLiteral("--yes");
     QTest::newRow("--bank without a path") << QStringList{"import", "a.csv", "--bank"} << QStringLiteral("--bank");
     QTest::newRow("groups: unknown action") << QStringList{"groups", "rename", "甲"} << QStringLiteral("rename");
     QTest::newRow("groups add without a name") << QStringList{"groups", "add"} << QStringLiteral("至少一个组别");
@@ -246,6 +249,59 @@ void TestBankTool::executableExitStatus()
     const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
     QCOMPARE(err.count(u'\n'), 1);
     QVERIFY(err.startsWith(QStringLiteral("导入失败")));
+}
+
+void TestBankTool::writingWhileTheProgramHoldsTheBank_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("reset") << QStringList{"reset"} << true;
+    QTest::newRow("reset one group") << QStringList{"reset", "--group", QStringLiteral("必答题")} << true;
+    QTest::newRow("import --replace") << QStringList{"import", fixturePath(kUtf8Csv), "--replace"} << true;
+    QTest::newRow("passwd") << QStringList{"passwd", "--new-password-env", "QUIZDRAW_NEW"} << true;
+    QTest::newRow("passwd --migrate") << QStringList{"passwd", "--migrate"} << true;
+    // Adding questions leaves every draw standing; reading changes nothing.
+    QTest::newRow("import --append") << QStringList{"import", fixturePath(kUtf8Csv), "--append"} << false;
+    QTest::newRow("list") << QStringList{"list"} << false;
+}
+
+void TestBankTool::writingWhileTheProgramHoldsTheBank()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, refused);
+    QCOMPARE(runTool({"import", fixturePath(kUtf8Csv), "--bank", "p.db"}).status, 0);
+    const QByteArray before = fileBytes("p.db");
+    // This process stands for the program: the tool runs as its own process and must see it.
+    BankLock program("p.db");
+    QCOMPARE(program.tryLock(), BankLock::Outcome::Taken);
+
+    QProcess tool;
+    tool.setProgram(QStringLiteral(QUIZDRAW_BANK_TOOL));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUIZDRAW_NEW", QStringLiteral("新的密码-3"));
+    tool.setProcessEnvironment(environment);
+    tool.setArguments(args + QStringList{"--bank", "p.db"});
+    tool.start();
+    QVERIFY(tool.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+    if (!refused) {
+        QVERIFY2(tool.exitCode() == 0, qPrintable(err));
+        return;
+    }
+    QCOMPARE(tool.exitCode(), 1);
+    QCOMPARE(err.count(u'\n'), 1);
+    QVERIFY2(err.contains(QStringLiteral("进程号 %1").arg(QCoreApplication::applicationPid())), qPrintable(err));
+    QVERIFY2(err.contains(QFileInfo("p.db").absoluteFilePath()) && err.contains("--force"), qPrintable(err));
+    QCOMPARE(fileBytes("p.db"), before);
+
+    tool.setArguments(args + QStringList{"--bank", "p.db", "--force"});
+    tool.start();
+    QVERIFY(tool.waitForFinished(30000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    // The lock stays the program's: the tool neither took it nor removed it.
+    QVERIFY(QFileInfo::exists(program.lockFilePath()));
+    BankLock another("p.db");
+    QCOMPARE(another.tryLock(), BankLock::Outcome::HeldByOther);
 }
 
 void TestBankTool::importFormatsByContent_data()

@@ -83,6 +83,11 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     const QString bank = a.bankPath();
     int imported = 0;
     QString error;
+    // Replacing every question under a running program would change what
+    // its next draw and undo mean; adding questions does not.
+    BankLock lock(bank);
+    if (replace && !lockForWriting(a, lock, &error))
+        return command.fail(io, error);
     const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error, progress);
     if (progressShown)
         io.progress(QString());
@@ -121,10 +126,11 @@ const Command& importCommand()
                     "  --table 名称  Access 数据库里要导入的表，默认是“题库”\n"
                     "  --add-groups  把题库里有、组别列表（程序目录下 data/组别列表.txt）里没有的组别加进列表\n"
                     "导入后会列出题库里有、组别列表里没有的组别：程序里选不到它们的题。\n")
-              + bankOptionHelp()
+              + forceOptionHelp() + bankOptionHelp()
               + QStringLiteral("题库里已有题目时，必须选 --replace 或 --append 之一。任何一处有错都不会改动题库。"),
         .valueOptions = {QStringLiteral("--sheet"), QStringLiteral("--table")},
-        .flagOptions = {QStringLiteral("--replace"), QStringLiteral("--append"), QStringLiteral("--add-groups")},
+        .flagOptions = {QStringLiteral("--replace"), QStringLiteral("--append"), QStringLiteral("--add-groups"),
+                        QStringLiteral("--force")},
         .minPositional = 1,
         .maxPositional = 1,
         .positionalHint = QStringLiteral("要导入的文件，例如 quizdraw-bank import 题目.xlsx"),

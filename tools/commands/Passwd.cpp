@@ -33,10 +33,14 @@ int migrateCommand(const Arguments& a, const ToolOutput& io)
 
 int run(const Command& command, const Arguments& a, const ToolOutput& io)
 {
+    // Either way the bank file is rewritten: a program drawing from it would lose it.
+    BankLock lock(a.bankPath());
+    QString error;
+    if (!lockForWriting(a, lock, &error))
+        return command.fail(io, error);
     if (a.has(QStringLiteral("--migrate")))
         return migrateCommand(a, io);
     DatabaseConnection connection;
-    QString error;
     if (!openBank(a, &connection, &error, Use::Write))
         return command.fail(io, error);
 
@@ -80,15 +84,15 @@ const Command& passwdCommand()
     static const Command command{
         .name = QStringLiteral("passwd"),
         .summary = QStringLiteral("修改题库的密码"),
-        .help = QStringLiteral("用法：quizdraw-bank passwd [--new-password-env 变量名 | --migrate] [--bank 路径]\n"
+        .help = QStringLiteral("用法：quizdraw-bank passwd [--new-password-env 变量名 | --migrate] [--force] [--bank 路径]\n"
                                "修改题库文件的密码。当前密码取自设置 QUIZDRAW_BANK_PASSWORD（未设置时为默认密码）。\n"
                                "新密码在终端上输入两次（不显示），或取自 --new-password-env 指定的环境变量。\n"
                                "改好后，程序和本工具都要用新密码：请把设置 QUIZDRAW_BANK_PASSWORD 改为新密码。\n"
                                "  --migrate  不改密码，把 SQLCipher 4 自身格式的题库转换为 SQLCipher 3 和 4 都能读的格式\n"
                                "             （需要在装有 SQLCipher 4 的电脑上运行）\n")
-              + bankOptionHelp(),
+              + forceOptionHelp() + bankOptionHelp(),
         .valueOptions = {QStringLiteral("--new-password-env")},
-        .flagOptions = {QStringLiteral("--migrate")},
+        .flagOptions = {QStringLiteral("--migrate"), QStringLiteral("--force")},
         .failed = QStringLiteral("修改密码失败"),
         .run = run,
     };

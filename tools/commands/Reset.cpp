@@ -17,6 +17,9 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     QString error;
     const bool oneGroup = a.values.contains(QStringLiteral("--group"));
     const QString group = a.values.value(QStringLiteral("--group"));
+    BankLock lock(a.bankPath());
+    if (!lockForWriting(a, lock, &error))
+        return command.fail(io, error);
     if (!openBank(a, &connection, &error, Use::Write))
         return command.fail(io, error);
 
@@ -49,11 +52,12 @@ const Command& resetCommand()
     static const Command command{
         .name = QStringLiteral("reset"),
         .summary = QStringLiteral("把题目重置为未抽"),
-        .help = QStringLiteral("用法：quizdraw-bank reset [--group 组别] [--bank 路径]\n"
+        .help = QStringLiteral("用法：quizdraw-bank reset [--group 组别] [--force] [--bank 路径]\n"
                                "把题目的“是否抽过”改回否，让它们可以再被抽到。\n"
                                "  --group 组别  只重置这个组别的题，默认重置全部\n")
-              + bankOptionHelp(),
+              + forceOptionHelp() + bankOptionHelp(),
         .valueOptions = {QStringLiteral("--group")},
+        .flagOptions = {QStringLiteral("--force")},
         .failed = QStringLiteral("重置失败"),
         .run = run,
     };
