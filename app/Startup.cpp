@@ -10,9 +10,11 @@
 #include "gui/ContestWindows.h"
 #include "gui/DeferredSound.h"
 #include "gui/Fonts.h"
+#include "gui/Keyring.h"
 #include "gui/MainWindow.h"
 #include "gui/MigrationProgress.h"
 #include "gui/Notices.h"
+#include "gui/PasswordDialog.h"
 #include "gui/Readers.h"
 
 #include <QApplication>
@@ -22,7 +24,7 @@
 #include <QSet>
 #include <QTextStream>
 
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent)
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent, Keyring* keyring)
 {
     const QString bank = paths.bankFile();
     const QString access = paths.oldAccessBankFile();
@@ -36,8 +38,12 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, Q
                 return false;
         }
     }
-    if (!store.open(bank, bankPassword(), error))
+    if (keyring) {
+        if (!openBankAskingPassword(store, bank, *keyring, progressParent, error))
+            return false;
+    } else if (!store.open(bank, bankPassword(), error)) {
         return false;
+    }
     // Said once, before any draw, so that no draw later pretends to be kept.
     if (store.isReadOnly()) {
         *error = readOnlyBankNotice(store.connection().readOnlyReason(), bank);
@@ -190,7 +196,8 @@ int runProgram(int argc, char** argv)
     // Opened once the window shows, so that moving an old bank over has a
     // window to show its progress on.
     QString error;
-    const bool opened = openBank(paths, store, &error, &window);
+    SystemKeyring keyring;
+    const bool opened = openBank(paths, store, &error, &window, &keyring);
     if (parser.isSet(consoleOption)) {
         windows.openConsole();
         if (quitWhenShown)
@@ -198,7 +205,8 @@ int runProgram(int argc, char** argv)
     }
     if (!firstStartNotice.isEmpty())
         notices.notice(&window, firstStartNotice);
-    if (!opened)
+    // An opened bank may still have something to say: a password that could not be remembered.
+    if (!opened || !error.isEmpty())
         notices.notice(&window, error);
     return application.exec();
 }

@@ -129,6 +129,18 @@ QString passwordOrFormatText(const QString& shown)
     return text;
 }
 
+// Whether path has the shape of an encrypted bank: whole pages of at least
+// 1 KB and no plain SQLite header. Random bytes have the same shape, so this
+// only rules out the failures that are plainly not a wrong password.
+bool hasEncryptedShape(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    return size >= 1024 && size % 512 == 0 && !file.read(16).startsWith("SQLite format 3");
+}
+
 } // namespace
 
 bool DatabaseConnection::open(const QString& path, const QString& password, QString* error, OpenMode mode)
@@ -215,6 +227,7 @@ bool DatabaseConnection::open(const QString& path, const QString& password, QStr
         attempt.db.reset();
         if (created)
             QFile::remove(path);
+        keyRejected_ = attempt.stage == Stage::Read && attempt.rc == SQLITE_NOTADB && hasEncryptedShape(path);
         return false;
     }
 
@@ -235,6 +248,7 @@ void DatabaseConnection::close()
     path_.clear();
     readOnly_ = ReadOnlyReason::None;
     format_ = CipherFormat::Compatible;
+    keyRejected_ = false;
 }
 
 bool DatabaseConnection::useWriteAheadLog()
@@ -391,6 +405,11 @@ QString bankPassword()
     const QByteArray setting = qgetenv("QUIZDRAW_BANK_PASSWORD");
     if (!setting.isEmpty())
         return QString::fromUtf8(setting);
+    return kDefaultPassword;
+}
+
+QString defaultBankPassword()
+{
     return kDefaultPassword;
 }
 

@@ -35,6 +35,14 @@ public:
     // Open for reading only: questions can be drawn, but no mark is kept.
     bool isReadOnly() const { return connection_.isReadOnly(); }
     QString path() const { return connection_.path(); }
+    // The password the bank was opened with, kept in memory only, so that a
+    // later reopen, import or change of password needs no second asking.
+    QString password() const { return password_; }
+    // Encrypts the open bank again under password (changeBankPassword) and
+    // keeps it as password(); on failure the old password still opens it.
+    bool changePassword(const QString& password, QString* error);
+    // The last open failed on the password alone (see DatabaseConnection::keyRejected).
+    bool passwordRejected() const { return connection_.keyRejected(); }
     DatabaseConnection& connection() { return connection_; }
 
     // Both counts of a group; zeros when the store is closed.
@@ -71,6 +79,7 @@ public:
 
 private:
     DatabaseConnection connection_;
+    QString password_;
     // The rolling preview asks the same questions ten times a second:
     // preparing them once keeps the tick short on large banks.
     Statements statements_{connection_};
