@@ -71,6 +71,7 @@ void ContestWindows::openSettings()
     QWidget* over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : audience_.get();
     SettingsWindow settings(paths_, contest_, notices_, over);
     settings.exec();
+    audience_->reloadTitle();
 }
 
 void placeConsole(MainWindow& audience, ConsoleWindow& console)
