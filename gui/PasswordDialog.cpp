@@ -49,6 +49,19 @@ QPushButton* addButtonRow(QDialog& dialog, QVBoxLayout& layout)
     return ok;
 }
 
+// Names and titles dialog, and starts its column with the sentence that
+// says which bank file it is about; the column is returned for the rest.
+QVBoxLayout* startDialog(QDialog& dialog, const QString& title, const QString& explanation)
+{
+    dialog.setObjectName(title);
+    dialog.setWindowTitle(title);
+    dialog.setModal(true);
+    dialog.setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(textLine(QStringLiteral("密码说明"), explanation, &dialog));
+    return layout;
+}
+
 QLabel* problemLabel(QWidget* parent)
 {
     QLabel* line = textLine(QStringLiteral("密码提示"), QString(), parent);
@@ -64,13 +77,9 @@ PasswordDialog::PasswordDialog(const QString& bankPath, Keyring& keyring, Attemp
     : QDialog(parent)
     , attempt_(std::move(attempt))
 {
-    setObjectName(QStringLiteral("题库密码"));
-    setWindowTitle(QStringLiteral("题库密码"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(textLine(QStringLiteral("密码说明"),
-                               QStringLiteral("题库文件 %1 有自己的密码，请输入：").arg(QFileInfo(bankPath).absoluteFilePath()),
-                               this));
+    QVBoxLayout* layout = startDialog(
+        *this, QStringLiteral("题库密码"),
+        QStringLiteral("题库文件 %1 有自己的密码，请输入：").arg(QFileInfo(bankPath).absoluteFilePath()));
     passwordEdit_ = maskedField(QStringLiteral("密码"), this);
     layout->addWidget(passwordEdit_);
     rememberBox_ = new QCheckBox(QStringLiteral("记住密码"), this);
@@ -86,7 +95,6 @@ PasswordDialog::PasswordDialog(const QString& bankPath, Keyring& keyring, Attemp
     problemLine_ = problemLabel(this);
     layout->addWidget(problemLine_);
     connect(addButtonRow(*this, *layout), &QPushButton::clicked, this, &PasswordDialog::submit);
-    setMinimumWidth(420);
 }
 
 bool PasswordDialog::rememberChecked() const
@@ -174,13 +182,9 @@ public:
     NewPasswordDialog(const QString& bankPath, QWidget* parent)
         : QDialog(parent)
     {
-        setObjectName(QStringLiteral("修改题库密码"));
-        setWindowTitle(QStringLiteral("修改题库密码"));
-        setModal(true);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(textLine(QStringLiteral("密码说明"),
-                                   QStringLiteral("给题库文件 %1 设一个新密码：").arg(QFileInfo(bankPath).absoluteFilePath()),
-                                   this));
+        QVBoxLayout* layout = startDialog(
+            *this, QStringLiteral("修改题库密码"),
+            QStringLiteral("给题库文件 %1 设一个新密码：").arg(QFileInfo(bankPath).absoluteFilePath()));
         layout->addWidget(new QLabel(QStringLiteral("新密码"), this));
         first_ = maskedField(QStringLiteral("新密码"), this);
         layout->addWidget(first_);
@@ -190,7 +194,6 @@ public:
         problemLine_ = problemLabel(this);
         layout->addWidget(problemLine_);
         connect(addButtonRow(*this, *layout), &QPushButton::clicked, this, &NewPasswordDialog::submit);
-        setMinimumWidth(420);
     }
 
     QString password() const { return first_->text(); }

@@ -21,13 +21,24 @@ namespace {
 const QString kSettings = QStringLiteral("data/字号大小.ini");
 const QByteArray kSizes = "[myset]\r\nq=24\r\n[timer]\r\n1t=30\r\n2t=60\r\n";
 
-// The audience window over a program directory whose settings file holds
-// settings, with the answer timer's digits in the band.
-struct Band {
-    explicit Band(const QByteArray& settings = kSizes)
+// A program directory whose settings file holds settings, and a contest on it.
+struct Program {
+    explicit Program(const QByteArray& settings = kSizes)
     {
         dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题").toUtf8());
         dirs.writeProgramFile(kSettings, settings);
+    }
+    TestDirectories dirs;
+    QuestionStore store;
+    Contest contest{store};
+    RecordingNotices notices;
+};
+
+// The audience window of such a program, with the answer timer's digits in the band.
+struct Band : Program {
+    explicit Band(const QByteArray& settings = kSizes)
+        : Program(settings)
+    {
         window = std::make_unique<MainWindow>(contest, dirs.paths(), notices);
         timer.setSettingsSource([] {
             TimerSettings s;
@@ -51,10 +62,6 @@ struct Band {
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    TestDirectories dirs;
-    QuestionStore store;
-    Contest contest{store};
-    RecordingNotices notices;
     FakeClock clock;
     RecordingSound sound;
     AnswerTimer timer{clock, sound};
@@ -195,13 +202,8 @@ void TestTitle::emptyLeavesTheBandAsItWas()
 
 void TestTitle::settingsWindowShowsAtOnce()
 {
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题").toUtf8());
-    dirs.writeProgramFile(kSettings, kSizes);
-    QuestionStore store;
-    Contest contest(store);
-    RecordingNotices notices;
-    ContestWindows windows(contest, dirs.paths(), notices);
+    Program program;
+    ContestWindows windows(program.contest, program.dirs.paths(), program.notices);
     windows.audience().show();
     QTimer::singleShot(0, [] {
         auto* settings = qobject_cast<SettingsWindow*>(QApplication::activeModalWidget());
@@ -220,26 +222,22 @@ void TestTitle::settingsWindowShowsAtOnce()
             settings->reject();
     });
     windows.openSettings();
-    QCOMPARE(readContestTitle(dirs.paths().displaySettingsFile()), (ContestTitle{QStringLiteral("总决赛"), 56}));
+    QCOMPARE(readContestTitle(program.dirs.paths().displaySettingsFile()), (ContestTitle{QStringLiteral("总决赛"), 56}));
     QCOMPARE(control<HeaderTitle>(windows.audience(), "比赛标题")->title(), (ContestTitle{QStringLiteral("总决赛"), 56}));
-    QVERIFY(notices.texts.isEmpty());
+    QVERIFY(program.notices.texts.isEmpty());
 }
 
 void TestTitle::settingsWindowRefusesABadSize()
 {
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题").toUtf8());
-    dirs.writeProgramFile(kSettings, kSizes);
-    QuestionStore store;
-    Contest contest(store);
-    RecordingNotices notices;
-    SettingsWindow settings(dirs.paths(), contest, notices);
+    Program program;
+    SettingsWindow settings(program.dirs.paths(), program.contest, program.notices);
     control<QLineEdit>(settings, "编辑框比赛标题")->setText(QStringLiteral("总决赛"));
     control<QLineEdit>(settings, "编辑框标题字号")->setText(QStringLiteral("大"));
     settings.save();
-    QCOMPARE(notices.texts.size(), 1);
-    QVERIFY2(notices.texts.first().contains(QStringLiteral("比赛标题的字号")), qPrintable(notices.texts.first()));
-    QCOMPARE(dirs.readProgramFile(kSettings), kSizes);
+    const QStringList& said = program.notices.texts;
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(QStringLiteral("比赛标题的字号")), qPrintable(said.first()));
+    QCOMPARE(program.dirs.readProgramFile(kSettings), kSizes);
 }
 
 QTEST_MAIN(TestTitle)
