@@ -55,6 +55,11 @@ bool SystemKeyring::isAvailable(QString* why)
 
 std::optional<QString> SystemKeyring::read(const QString& key)
 {
+    // Without a keyring service a job may wait on the bus for a reply that
+    // never comes; the start must not wait with it.
+    QString why;
+    if (!isAvailable(&why))
+        return std::nullopt;
     QKeychain::ReadPasswordJob job(kService);
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
