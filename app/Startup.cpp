@@ -11,9 +11,11 @@
 #include "gui/ContestWindows.h"
 #include "gui/DeferredSound.h"
 #include "gui/Fonts.h"
+#include "gui/Keyring.h"
 #include "gui/MainWindow.h"
 #include "gui/MigrationProgress.h"
 #include "gui/Notices.h"
+#include "gui/PasswordDialog.h"
 #include "gui/Readers.h"
 
 #include <QApplication>
@@ -23,7 +25,7 @@
 #include <QSet>
 #include <QTextStream>
 
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent)
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent, Keyring* keyring)
 {
     const QString bank = paths.bankFile();
     const QString access = paths.oldAccessBankFile();
@@ -37,8 +39,12 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, Q
                 return false;
         }
     }
-    if (!store.open(bank, bankPassword(), error))
+    if (keyring) {
+        if (!openBankAskingPassword(store, bank, *keyring, progressParent, error))
+            return false;
+    } else if (!store.open(bank, bankPassword(), error)) {
         return false;
+    }
     // Said once, before any draw, so that no draw later pretends to be kept.
     if (store.isReadOnly()) {
         *error = readOnlyBankNotice(store.connection().readOnlyReason(), bank);
@@ -206,7 +212,9 @@ int runProgram(int argc, char** argv)
     Contest contest(store);
     contest.setRecord(ContestRecord(paths.contestRecordFile()));
     MessageBoxNotices notices;
+    SystemKeyring keyring;
     ContestWindows windows(contest, paths, notices);
+    windows.setKeyring(keyring);
     MainWindow& window = windows.audience();
     SteadyClock clock;
     DeferredSound sound(windows.notices(), &window);
@@ -224,7 +232,7 @@ int runProgram(int argc, char** argv)
     // Opened once the window shows, so that moving an old bank over has a
     // window to show its progress on.
     QString error;
-    const bool opened = openBank(paths, store, &error, &window);
+    const bool opened = openBank(paths, store, &error, &window, &keyring);
     // The record gets the journal entries it lacks, say after a kill.
     contest.refreshFromBank();
     if (parser.isSet(consoleOption)) {
@@ -234,7 +242,8 @@ int runProgram(int argc, char** argv)
     }
     if (!firstStartNotice.isEmpty())
         windows.notices().notice(&window, firstStartNotice);
-    if (!opened)
+    // An opened bank may still have something to say: a password that could not be remembered.
+    if (!opened || !error.isEmpty())
         windows.notices().notice(&window, error);
     return application.exec();
 }

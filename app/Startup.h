@@ -3,6 +3,7 @@
 
 class BankLock;
 class Notices;
+class Keyring;
 class QScreen;
 class QString;
 class QuestionStore;
@@ -15,8 +16,11 @@ struct ProgramPaths;
 // to do; the program still starts, with nothing to draw. A bank that can only
 // be read is opened all the same, and *error is what the presenter must be
 // told about it. With progressParent, moving the old bank shows its progress
-// in a small window over it that the presenter can cancel.
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr);
+// in a small window over it that the presenter can cancel. With a keyring
+// too, a bank that none of the known passwords opens asks for its password
+// over progressParent, and may have it remembered there.
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr,
+              Keyring* keyring = nullptr);
 
 // Takes lock, the lock of the bank at bankPath, for this copy of the
 // program. When another copy holds it, notices tells the presenter which

@@ -168,6 +168,18 @@ bool journalOfAnotherBank(const QString& path)
     return false;
 }
 
+// Whether path has the shape of an encrypted bank: whole pages of at least
+// 1 KB and no plain SQLite header. Random bytes have the same shape, so this
+// only rules out the failures that are plainly not a wrong password.
+bool hasEncryptedShape(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    return size >= 1024 && size % 512 == 0 && !file.read(16).startsWith("SQLite format 3");
+}
+
 } // namespace
 
 bool DatabaseConnection::open(const QString& path, const QString& password, QString* error, OpenMode mode)
@@ -265,6 +277,7 @@ bool DatabaseConnection::open(const QString& path, const QString& password, QStr
         attempt.db.reset();
         if (created)
             QFile::remove(path);
+        keyRejected_ = attempt.stage == Stage::Read && attempt.rc == SQLITE_NOTADB && hasEncryptedShape(path);
         return false;
     }
 
@@ -287,6 +300,7 @@ void DatabaseConnection::close()
     path_.clear();
     readOnly_ = ReadOnlyReason::None;
     format_ = CipherFormat::Compatible;
+    keyRejected_ = false;
 }
 
 bool DatabaseConnection::useRollbackJournal()
@@ -444,6 +458,11 @@ QString bankPassword()
     const QByteArray setting = qgetenv("QUIZDRAW_BANK_PASSWORD");
     if (!setting.isEmpty())
         return QString::fromUtf8(setting);
+    return kDefaultPassword;
+}
+
+QString defaultBankPassword()
+{
     return kDefaultPassword;
 }
 

@@ -47,6 +47,12 @@ public:
     sqlite3* handle() const { return db_.get(); }
     QString path() const { return path_; }
 
+    // The last open failed because the key did not unlock a file shaped like
+    // an encrypted bank: the password is wrong. A file damaged in a way that
+    // keeps that shape cannot be told apart from it; a missing, short,
+    // unencrypted or truncated file is not counted here.
+    bool keyRejected() const { return keyRejected_; }
+
     bool isReadOnly() const { return readOnly_ != ReadOnlyReason::None; }
     ReadOnlyReason readOnlyReason() const { return readOnly_; }
     CipherFormat cipherFormat() const { return format_; }
@@ -69,6 +75,7 @@ private:
     QString path_;
     ReadOnlyReason readOnly_ = ReadOnlyReason::None;
     CipherFormat format_ = CipherFormat::Compatible;
+    bool keyRejected_ = false;
 };
 
 // The version of the SQLCipher library in use, e.g. "3.4.1" or "4.5.5 community".
@@ -89,5 +96,7 @@ QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath);
 // The bank's password: the setting QUIZDRAW_BANK_PASSWORD when it is set,
 // otherwise the long-standing default. Never logged or shown.
 QString bankPassword();
+// The long-standing default password that every copy shares.
+QString defaultBankPassword();
 // Whether bankPassword() is still the default that every copy shares.
 bool bankPasswordIsDefault();

@@ -268,3 +268,20 @@ int textToInt(const QString& text)
         value = -value;
     return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
+
+ContestTitle readContestTitle(const QString& path)
+{
+    ContestTitle title;
+    title.text = readIniValue(path, kTitleSection, QStringLiteral("text"));
+    const QString size = readIniValue(path, kTitleSection, QStringLiteral("size"));
+    if (isValidDisplaySize(size))
+        title.size = textToInt(size);
+    return title;
+}
+
+bool writeContestTitle(const QString& path, const ContestTitle& title, QString* error)
+{
+    return writeIniValues(path, kTitleSection,
+                          {{QStringLiteral("text"), title.text.trimmed()}, {QStringLiteral("size"), QString::number(title.size)}},
+                          error);
+}

@@ -42,3 +42,16 @@ QStringList invalidDisplaySizes(const QString& path);
 // "24px" give 24, "12.7" gives 12, "" and "abc" give 0. Too large a number is
 // clamped to the int range.
 int textToInt(const QString& text);
+
+// The contest's title over the header band: section "title", text= and
+// size= (scene pixels). An empty text draws nothing.
+struct ContestTitle {
+    QString text;
+    int size = 48;
+    friend bool operator==(const ContestTitle&, const ContestTitle&) = default;
+};
+inline const QString kTitleSection = QStringLiteral("title");
+// The title as the program draws it; a missing or invalid size is 48.
+ContestTitle readContestTitle(const QString& path);
+// Both keys in one rewrite of the file; the text is kept on one line.
+bool writeContestTitle(const QString& path, const ContestTitle& title, QString* error = nullptr);

@@ -1,5 +1,6 @@
 #include "core/QuestionStore.h"
 
+#include "core/BankContents.h"
 #include "core/Schema.h"
 
 #include <QFileInfo>
@@ -181,6 +182,7 @@ const char* presetColumn(Preset preset)
 bool QuestionStore::open(const QString& path, const QString& password, QString* error)
 {
     statements_.clear();
+    password_.clear();
     if (!connection_.open(path, password, error))
         return false;
     password_ = password;
@@ -208,11 +210,29 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
     return true;
 }
 
+bool QuestionStore::changePassword(const QString& password, QString* error)
+{
+    if (!connection_.isOpen()) {
+        *error = QStringLiteral("题库没有打开，密码没有修改。");
+        return false;
+    }
+    if (connection_.isReadOnly()) {
+        *error = readOnlyReasonText(connection_.readOnlyReason(), connection_.path())
+               + QStringLiteral("密码没有修改。请把题库放到可以写入的地方再改。");
+        return false;
+    }
+    if (!changeBankPassword(connection_, password, error))
+        return false;
+    password_ = password;
+    return true;
+}
+
 void QuestionStore::close()
 {
     // Every statement is finalized before its connection closes.
     statements_.clear();
     connection_.close();
+    password_.clear();
 }
 
 sqlite3_stmt* QuestionStore::Statements::get(const QByteArray& sql)

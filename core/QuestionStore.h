@@ -47,11 +47,16 @@ public:
     // commits a change to the bank; the store's own writes leave it alone.
     qint64 dataVersion();
     QString path() const { return connection_.path(); }
-    DatabaseConnection& connection() { return connection_; }
-    // What open() was given and found: a second connection and a reopened
-    // bank need the password, and noticing a replaced file needs the file
-    // that was opened.
+    // The password the bank was opened with, kept in memory only, so that a
+    // later reopen, import or change of password needs no second asking.
     QString password() const { return password_; }
+    // Encrypts the open bank again under password (changeBankPassword) and
+    // keeps it as password(); on failure the old password still opens it.
+    bool changePassword(const QString& password, QString* error);
+    // The last open failed on the password alone (see DatabaseConnection::keyRejected).
+    bool passwordRejected() const { return connection_.keyRejected(); }
+    DatabaseConnection& connection() { return connection_; }
+    // The file open() found, for noticing that it has been replaced.
     const BankIdentity& identity() const { return identity_; }
 
     // Both counts of a group; zeros when the store is closed.

@@ -6,6 +6,7 @@
 #include "gui/ContestKeys.h"
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
+#include "gui/PasswordDialog.h"
 #include "gui/SettingsWindow.h"
 
 #include <QGuiApplication>
@@ -102,6 +103,7 @@ void ContestWindows::openSettings()
     SettingsWindow settings(paths_, contest_, notices_, over);
     connect(&settings, &SettingsWindow::bankRequested, this, [this, &settings] { openBank(&settings); });
     settings.exec();
+    audience_->reloadTitle();
 }
 
 void ContestWindows::openBank(QWidget* over)
@@ -114,6 +116,10 @@ void ContestWindows::openBank(QWidget* over)
         audience_->reloadGroups();
         if (console_)
             console_->showGroups(audience_->groups());
+    });
+    connect(&bank, &BankWindow::changePasswordRequested, this, [this, &bank] {
+        if (keyring_)
+            changeBankPasswordInteractively(&bank, contest_.store(), *keyring_, notices_);
     });
     bank.exec();
 }

@@ -15,6 +15,7 @@ class AnswerTimer;
 class ConsoleWindow;
 class Contest;
 class FileDialogs;
+class Keyring;
 class MainWindow;
 class Notices;
 class QScreen;
@@ -44,6 +45,9 @@ public:
     // Opens the 题库 window, modal over `over` or, when none is given, as
     // the settings window opens; returns when it closes.
     void openBank(QWidget* over = nullptr);
+    // Where the 题库 window's change of password keeps a remembered password;
+    // without one the password cannot be changed from the program.
+    void setKeyring(Keyring& keyring) { keyring_ = &keyring; }
 
     // The notices every window of the contest uses: the one place that
     // decides where a notice or a question opens.
@@ -73,6 +77,7 @@ private:
     QPointer<ConsoleWindow> console_;
     AnswerTimer* timer_ = nullptr;
     std::unique_ptr<FileDialogs> fileDialogs_;
+    Keyring* keyring_ = nullptr;
 };
 
 // Puts the console and the audience window where a venue needs them: with

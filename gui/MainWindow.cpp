@@ -8,6 +8,7 @@
 #include "gui/ControlTable.h"
 #include "gui/FitText.h"
 #include "gui/Fonts.h"
+#include "gui/HeaderTitle.h"
 #include "gui/LargeTextLabel.h"
 #include "gui/Notices.h"
 #include "gui/PictureBox.h"
@@ -187,6 +188,10 @@ void MainWindow::buildControls()
     }
     shortfallNotice_->setAlignment(Qt::AlignCenter);
     shortfallNotice_->setWordWrap(true);
+    // Over the header picture and under everything else.
+    title_ = new HeaderTitle(headerArea().width(), this);
+    placeInScene(title_, headerArea());
+    title_->stackUnder(typeLine_);
 
     for (QLabel* stem : {stemLabel_, rollingStemLabel_}) {
         stem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -272,6 +277,7 @@ void MainWindow::loadFiles()
     if (!loadPictureFile(paths_.headerPicture(), &header))
         header = builtinHeaderPicture();
     headerPicture_->setPixmap(header);
+    reloadTitle();
 
     // The stem size is read once, at start; the rolling label takes the size
     // the drawn-question label ended up with.
@@ -349,10 +355,16 @@ QList<QWidget*> MainWindow::keyedControls()
     return {this, groupChooser_, drawButton_, answerButton_};
 }
 
+void MainWindow::reloadTitle()
+{
+    title_->setTitle(readContestTitle(paths_.displaySettingsFile()));
+}
+
 void MainWindow::showTimer(AnswerTimer& timer)
 {
     timerDisplay_ = new TimerDisplay(timer, this);
     placeInScene(timerDisplay_, timerArea());
+    title_->keepClearOf(timerDisplay_);
     // Over the header picture, under the control row.
     timerDisplay_->stackUnder(groupCaption_);
     auto* keys = new TimerKeys(timer, this);

@@ -16,6 +16,7 @@
 
 class AnswerTimer;
 class Contest;
+class HeaderTitle;
 class ContestKeys;
 class Notices;
 class QScreen;
@@ -64,6 +65,10 @@ public:
     // Where the digits go, in the window's 1024 × 768 coordinates: the top
     // 108 pixels, over the header picture's right end.
     static QRect timerArea() { return QRect(584, 4, 430, 100); }
+    // Draws the contest's title as the display settings file gives it now.
+    void reloadTitle();
+    // The header band's picture area, in scene coordinates.
+    static QRect headerArea() { return QRect(0, 0, 1024, 110); }
 
 signals:
     // The header picture was double-clicked: the presenter asks for the settings.
@@ -124,6 +129,7 @@ private:
     // "Nothing left" said large over the stem area.
     QLabel* shortfallNotice_ = nullptr;
     TimerDisplay* timerDisplay_ = nullptr;
+    HeaderTitle* title_ = nullptr;
     struct FittedText {
         QString key; // what the size was found for
         int pixels = 0;

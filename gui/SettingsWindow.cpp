@@ -143,8 +143,9 @@ SettingsWindow::SettingsWindow(const ProgramPaths& paths, Contest& contest, Noti
     setObjectName(QStringLiteral("设置窗口"));
     setWindowTitle(QStringLiteral("设置窗口"));
     // Room for the widest group box and the button row with a small margin,
-    // below them the data folder's line, and under that the 题库 button.
-    setFixedSize(541, 390);
+    // below them the data folder's line, under that the 题库 button, and
+    // under that the contest's title.
+    setFixedSize(541, 424);
     setModal(true);
     buildControls();
     loadFiles();
@@ -188,6 +189,10 @@ void SettingsWindow::buildControls()
         {u"按钮2", &W::cancelButton_, nullptr, 409, 280, 80, 32, u"取消", kCentre, false},
         // Below the data folder's line, so that no control above moves.
         {u"按钮题库", &W::bankButton_, nullptr, 16, 356, 96, 26, u"题库…", kCentre, false},
+        {u"标签比赛标题", &W::titleCaption_, nullptr, 16, 390, 60, 24, u"比赛标题", kLine, false},
+        {u"编辑框比赛标题", &W::titleEdit_, nullptr, 80, 390, 320, 24, u"", Qt::AlignLeft | Qt::AlignVCenter, false},
+        {u"标签标题字号", &W::titleSizeCaption_, nullptr, 412, 390, 30, 24, u"字号", kLine, false},
+        {u"编辑框标题字号", &W::titleSizeEdit_, nullptr, 444, 390, 40, 24, u"", kCentre, false},
     };
     for (const ControlRow& row : kControls)
         buildControl(row, *this);
@@ -200,7 +205,8 @@ void SettingsWindow::buildControls()
     // then save and cancel.
     QWidget* const order[] = {groupListEdit_,     stemSizeEdit_,        objectiveWidthEdit_,   objectiveHeightEdit_,
                               objectiveSizeEdit_, subjectiveWidthEdit_, subjectiveHeightEdit_, subjectiveSizeEdit_,
-                              resetButton_,       saveButton_,          cancelButton_,         bankButton_};
+                              resetButton_,       saveButton_,          cancelButton_,         bankButton_,
+                              titleEdit_,         titleSizeEdit_};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -264,6 +270,11 @@ void SettingsWindow::loadFiles()
         box->setText(readDisplaySettingText(paths_.displaySettingsFile(), QString::fromLatin1(key)));
         loadedSizes_.insert(box, box->text());
     }
+    const ContestTitle title = readContestTitle(paths_.displaySettingsFile());
+    titleEdit_->setText(title.text);
+    titleSizeEdit_->setText(QString::number(title.size));
+    loadedTitle_ = titleEdit_->text();
+    loadedTitleSize_ = titleSizeEdit_->text();
 }
 
 void SettingsWindow::save()
@@ -289,6 +300,13 @@ void SettingsWindow::save()
         box->selectAll();
         return;
     }
+    if (!isValidDisplaySize(titleSizeEdit_->text())) {
+        notices_.notice(this, QStringLiteral("“比赛标题的字号”必须是 1 到 2000 之间的整数，现在是“%1”。请改好后再保存。")
+                                  .arg(titleSizeEdit_->text()));
+        titleSizeEdit_->setFocus();
+        titleSizeEdit_->selectAll();
+        return;
+    }
     QString error;
     if (!writeGroupListFile(paths_.groupListFile(), groups, &error)) {
         notices_.notice(this, error);
@@ -298,6 +316,12 @@ void SettingsWindow::save()
     for (const char* key : kWriteOrder)
         sizes.append({QString::fromLatin1(key), sizeBox(key)->text()});
     if (!writeIniValues(paths_.displaySettingsFile(), kDisplaySection, sizes, &error)) {
+        notices_.notice(this, error);
+        return;
+    }
+    const bool titleChanged = titleEdit_->text() != loadedTitle_ || titleSizeEdit_->text() != loadedTitleSize_;
+    if (titleChanged
+        && !writeContestTitle(paths_.displaySettingsFile(), {titleEdit_->text(), textToInt(titleSizeEdit_->text())}, &error)) {
         notices_.notice(this, error);
         return;
     }

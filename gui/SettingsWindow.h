@@ -1,7 +1,7 @@
 // The settings window: the group list, the font and answer-area sizes, and
-// the reset of the drawn marks. It shows the two files as they are on disk
-// and saves them back; nothing on the main window changes until the next
-// start. Its controls carry the layout's names as object names.
+// the reset of the drawn marks, and the contest's title. It shows the two
+// files as they are on disk and saves them back; apart from the title, which
+// shows at once, nothing on the main window changes until the next start. Its controls carry the layout's names as object names.
 #pragma once
 
 #include "core/ProgramPaths.h"
@@ -57,6 +57,9 @@ private:
     Notices& notices_;
     // Each size box's text as the file gave it.
     QHash<const QLineEdit*, QString> loadedSizes_;
+    // The title's two boxes as the file gave them: unchanged, they are not written.
+    QString loadedTitle_;
+    QString loadedTitleSize_;
 
     QLabel* groupListCaption_ = nullptr;
     QGroupBox* groupListHintBox_ = nullptr;
@@ -84,4 +87,8 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* bankButton_ = nullptr;
+    QLabel* titleCaption_ = nullptr;
+    QLineEdit* titleEdit_ = nullptr;
+    QLabel* titleSizeCaption_ = nullptr;
+    QLineEdit* titleSizeEdit_ = nullptr;
 };

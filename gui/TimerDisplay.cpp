@@ -42,6 +42,40 @@ QColor TimerDisplay::textColor() const
     return red ? warningColor() : normalColor();
 }
 
+// The digits fill most of the band's height; the caption is smaller, on
+// the same baseline, to their left. Both end at the widget's right edge.
+struct TimerDisplay::Layout {
+    QFont digitFont;
+    QFont wordFont;
+    qreal baseline = 0;
+    qreal digitsRight = 0;
+    qreal digitsLeft = 0;
+};
+
+TimerDisplay::Layout TimerDisplay::layout(int leastDigits) const
+{
+    Layout l;
+    l.digitFont = chineseFont(QStringLiteral("黑体"), 10);
+    l.digitFont.setBold(true);
+    l.digitFont.setPixelSize(std::max(1, int(height() * 0.8)));
+    l.wordFont = l.digitFont;
+    l.wordFont.setPixelSize(std::max(1, int(height() * 0.45)));
+    const QFontMetricsF digitMetrics(l.digitFont);
+    l.baseline = (height() + digitMetrics.capHeight()) / 2.0;
+    // Room for the widest digits, so the caption does not move while they blink.
+    const qsizetype digits = std::max<qsizetype>(leastDigits, QString::number(std::max(timer_.fullSeconds(), 0)).size());
+    const QString widest = QString(digits, QLatin1Char('8'));
+    l.digitsRight = width() - height() * 0.1;
+    l.digitsLeft = l.digitsRight - digitMetrics.horizontalAdvance(widest);
+    return l;
+}
+
+qreal TimerDisplay::widestTextLeft() const
+{
+    const Layout l = layout(3);
+    return l.digitsLeft - height() * 0.15 - QFontMetricsF(l.wordFont).horizontalAdvance(QStringLiteral("时间到"));
+}
+
 void TimerDisplay::paintEvent(QPaintEvent*)
 {
     const QString digits = digitsText();
@@ -51,26 +85,15 @@ void TimerDisplay::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The digits fill most of the band's height; the caption is smaller, on
-    // the same baseline, to their left. Both end at the widget's right edge.
-    QFont digitFont = chineseFont(QStringLiteral("黑体"), 10);
-    digitFont.setBold(true);
-    digitFont.setPixelSize(std::max(1, int(height() * 0.8)));
-    QFont wordFont = digitFont;
-    wordFont.setPixelSize(std::max(1, int(height() * 0.45)));
-    const QFontMetricsF digitMetrics(digitFont);
-    const QFontMetricsF wordMetrics(wordFont);
-    const qreal baseline = (height() + digitMetrics.capHeight()) / 2.0;
-    // Room for the widest digits, so the caption does not move while they blink.
-    const QString widest = QString(QString::number(std::max(timer_.fullSeconds(), 0)).size(), QLatin1Char('8'));
-    const qreal digitsRight = width() - height() * 0.1;
-    const qreal digitsLeft = digitsRight - digitMetrics.horizontalAdvance(widest);
+    const Layout l = layout();
+    const QFontMetricsF digitMetrics(l.digitFont);
+    const QFontMetricsF wordMetrics(l.wordFont);
 
     QPainterPath path;
     if (!digits.isEmpty())
-        path.addText(digitsRight - digitMetrics.horizontalAdvance(digits), baseline, digitFont, digits);
+        path.addText(l.digitsRight - digitMetrics.horizontalAdvance(digits), l.baseline, l.digitFont, digits);
     if (!words.isEmpty())
-        path.addText(digitsLeft - height() * 0.15 - wordMetrics.horizontalAdvance(words), baseline, wordFont, words);
+        path.addText(l.digitsLeft - height() * 0.15 - wordMetrics.horizontalAdvance(words), l.baseline, l.wordFont, words);
     // A dark outline keeps the text readable over any header picture.
     painter.setPen(QPen(QColor(0, 0, 0, 200), std::max(2.0, height() * 0.04), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(textColor());

@@ -22,6 +22,12 @@ public:
     QString caption() const;
     QColor textColor() const;
 
+    // Where the widest text the timer can show begins, in the widget's own
+    // coordinates: anything left of it stays clear of the digits and their
+    // caption. Room for three digits at least, so that it does not move from
+    // one question's seconds to the next.
+    qreal widestTextLeft() const;
+
     static QColor normalColor() { return QColor(255, 255, 255); }
     static QColor warningColor() { return QColor(255, 0, 0); }
 
@@ -30,6 +36,8 @@ protected:
 
 private:
     void refresh();
+    struct Layout;
+    Layout layout(int leastDigits = 1) const;
 
     AnswerTimer& timer_;
 };
