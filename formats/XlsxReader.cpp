@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -303,15 +304,38 @@ public:
     }
 };
 
-// The shared string index of every cell of the sheet that uses one. Broken
-// XML just ends the list: reading the rows reports it where it is.
-std::vector<int> sharedStringReferences(const QByteArray& sheetBytes)
+// What the used shared strings may hold in all, counted as they sit in
+// memory. Far more than any question bank needs, and far enough below what
+// an import may use that the rows still have room.
+constexpr qint64 kMaxSharedTextBytes = 128ll << 20;
+// What each used string costs besides its characters: its index, its slot
+// and the heap block its characters live in.
+constexpr qint64 kSharedStringOverhead = sizeof(int) + sizeof(QString) + 32;
+
+QString tooMuchSharedText(const QString& path, const SheetEntry& sheet)
 {
-    std::vector<int> indices;
+    return QStringLiteral("文件 %1 的工作表“%2”用到的共享文字合计超过了 %3 MB，不像是一份题库，没有导入。"
+                          "请检查这个工作表；题目确实这么多时请把它分成几个工作表或工作簿，分别导入。")
+        .arg(shownPath(path), sheet.name)
+        .arg(kMaxSharedTextBytes >> 20);
+}
+
+// The shared string index of every cell of the sheet that uses one, read
+// from the sheet's part a slice at a time. Broken XML just ends the list:
+// reading the rows reports it where it is. False when the sheet uses more
+// strings than could ever be kept.
+bool sharedStringReferences(const std::function<QByteArray()>& slices, std::vector<int>* indices)
+{
     size_t distinct = 0;
-    XmlScanner xml(sheetBytes);
+    XmlScanner xml(slices);
     bool sharedCell = false;
     QString value;
+    auto compact = [&] {
+        std::sort(indices->begin(), indices->end());
+        indices->erase(std::unique(indices->begin(), indices->end()), indices->end());
+        distinct = indices->size();
+        return qint64(distinct) * kSharedStringOverhead <= kMaxSharedTextBytes;
+    };
     for (;;) {
         const XmlScanner::Token token = xml.next();
         if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
@@ -327,28 +351,27 @@ std::vector<int> sharedStringReferences(const QByteArray& sheetBytes)
             bool ok = false;
             const int index = value.trimmed().toInt(&ok);
             if (ok && index >= 0)
-                indices.push_back(index);
+                indices->push_back(index);
             sharedCell = false;
             // A sheet that uses the same few strings over and over stays small.
-            if (indices.size() >= 2 * distinct + 65536) {
-                std::sort(indices.begin(), indices.end());
-                indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-                distinct = indices.size();
-            }
+            if (indices->size() >= 2 * distinct + 65536 && !compact())
+                return false;
         }
     }
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    return indices;
+    return compact();
 }
 
 // Reads the shared strings part a slice at a time, keeping the texts of
 // shared->wanted only; the part itself is never held whole.
-bool readSharedStrings(Package& package, const QString& path, const QString& part, SharedStrings* shared, QString* error)
+bool readSharedStrings(Package& package, const QString& path, const SheetEntry& sheet, const QString& part, SharedStrings* shared,
+                       QString* error)
 {
     const std::unique_ptr<ZipPackage::Entry> entry = package.stream(part);
     XmlScanner xml([&entry] { return entry->next(); });
-    qint64 held = 0;
+    // The count of used strings was checked against the cap as they were
+    // collected, so their slots can be set aside at once.
+    shared->texts.reserve(shared->wanted.size());
+    qint64 held = qint64(shared->wanted.size()) * kSharedStringOverhead;
     qint64 index = 0;
     // Read to its end even when every wanted text is in: a part cut short
     // or failing its checksum is a damaged file all the same.
@@ -370,11 +393,8 @@ bool readSharedStrings(Package& package, const QString& path, const QString& par
         // Counted by what they hold, not how many there are: a few huge
         // strings cost as much as millions of small ones.
         held += text.size() * qint64(sizeof(QChar));
-        if (held > ImportLimits::kMaxTotalTextBytes) {
-            *error = QStringLiteral("文件 %1 的共享文字（%2）合计超过了 %3 MB，不像是一份题库，没有导入。"
-                                    "请检查这个工作簿；题目确实这么多时请分成几个工作簿导入。")
-                         .arg(shownPath(path), part)
-                         .arg(ImportLimits::kMaxTotalTextBytes >> 20);
+        if (held > kMaxSharedTextBytes) {
+            *error = tooMuchSharedText(path, sheet);
             return false;
         }
         shared->texts.push_back(std::move(text));
@@ -452,9 +472,9 @@ struct RawCell {
 // XML error, which read() reports, or the table's sink stopped it.
 class SheetRows {
 public:
-    SheetRows(const QByteArray& bytes, const QString& filePath, const SheetEntry& sheet, const SharedStrings& shared,
+    SheetRows(std::function<QByteArray()> slices, const QString& filePath, const SheetEntry& sheet, const SharedStrings& shared,
               const QList<DateKind>& dateKinds, bool date1904, SourceTable* table, QString* error)
-        : xml_(bytes)
+        : xml_(std::move(slices))
         , filePath_(filePath)
         , sheet_(sheet)
         , shared_(shared)
@@ -672,14 +692,21 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     const QString stylesPart = targetOfType(relationships, u"/styles", QStringLiteral("xl/styles.xml"));
     if (!readCellDateKinds(package, filePath, stylesPart, &dateKinds, error))
         return false;
-    // The sheet first: it says which shared strings are worth keeping.
-    QByteArray sheetBytes;
-    if (!package.read(chosen.part, &sheetBytes, error))
-        return false;
+    // The sheet first: it says which shared strings are worth keeping. Its
+    // part is read twice, a slice at a time each, so that a sheet unpacking
+    // to hundreds of megabytes costs no more memory than its rows keep.
     SharedStrings shared;
-    shared.wanted = sharedStringReferences(sheetBytes);
+    {
+        const std::unique_ptr<ZipPackage::Entry> entry = package.stream(chosen.part);
+        if (!package.succeeded(entry->result(), chosen.part, error))
+            return false;
+        if (!sharedStringReferences([&entry] { return entry->next(); }, &shared.wanted)) {
+            *error = tooMuchSharedText(filePath, chosen);
+            return false;
+        }
+    }
     const QString sharedPart = targetOfType(relationships, u"/sharedStrings", QStringLiteral("xl/sharedStrings.xml"));
-    if (!readSharedStrings(package, filePath, sharedPart, &shared, error))
+    if (!readSharedStrings(package, filePath, chosen, sharedPart, &shared, error))
         return false;
 
     table->filePath = filePath;
@@ -687,7 +714,12 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     table->locationUnit = QStringLiteral("行");
     table->header.clear();
     table->records.clear();
-    if (!SheetRows(sheetBytes, filePath, chosen, shared, dateKinds, date1904, table, error).read())
+    const std::unique_ptr<ZipPackage::Entry> entry = package.stream(chosen.part);
+    const bool read = SheetRows([&entry] { return entry->next(); }, filePath, chosen, shared, dateKinds, date1904, table, error)
+                          .read();
+    // A part cut short or failing its checksum shows as broken XML too;
+    // the damage is what the presenter can act on.
+    if (!package.succeeded(entry->result(), chosen.part, error) || !read)
         return false;
     if (!table->hasHeader()) {
         *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")

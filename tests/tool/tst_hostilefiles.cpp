@@ -169,6 +169,49 @@ QByteArray hugeSheetWorkbook()
     return workbookWith(sheet);
 }
 
+// One question, then a row of empty cells that unpacks to about 500 MB: a
+// file of a couple of megabytes that holds nothing more to import.
+QByteArray emptyCellsWorkbook()
+{
+    const QByteArray cell = "<c r=\"C3\"/>";
+    QByteArray sheet = headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + inlineCell("B2", "问") + inlineCell("C2", "A")
+                     + "</row><row r=\"3\">";
+    sheet.reserve(500 * 1000 * 1000 + 100);
+    while (sheet.size() < 500 * 1000 * 1000)
+        sheet += cell;
+    sheet += "</row>";
+    return workbookWith(sheet);
+}
+
+// count rows whose stem is a shared string of chars characters, each its own.
+QByteArray longSharedStemsWorkbook(int count, int chars)
+{
+    QByteArray sheet = headerRow();
+    QByteArray strings;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i + 2);
+        sheet += "<row r=\"" + n + "\">" + inlineCell("A" + n, "甲") + "<c r=\"B" + n + "\" t=\"s\"><v>" + QByteArray::number(i)
+               + "</v></c>" + inlineCell("C" + n, "A") + "</row>";
+        strings += "<si><t>" + QByteArray(chars, char('a' + i % 26)) + "</t></si>";
+    }
+    return workbookWith(sheet, strings);
+}
+
+// Rows of 10,000 cells, every cell a different shared string index: a sheet
+// that uses more strings than could ever be kept, whatever they hold.
+QByteArray manyUsedIndicesWorkbook(int rows)
+{
+    QByteArray sheet = headerRow();
+    int index = 0;
+    for (int r = 0; r < rows; ++r) {
+        sheet += "<row>";
+        for (int c = 0; c < 10000; ++c)
+            sheet += "<c t=\"s\"><v>" + QByteArray::number(index++) + "</v></c>";
+        sheet += "</row>";
+    }
+    return workbookWith(sheet, "<si><t>甲</t></si>");
+}
+
 // The spreadsheet program's .xls with its sheet's dimensions record saying
 // rows × columns: FreeXL sets aside a cell for each before reading any.
 QByteArray xlsClaiming(quint32 rows, quint16 columns)
@@ -218,9 +261,10 @@ void TestHostileFiles::endsCleanly_data()
     QTest::newRow("workbook: relationships nested five million deep")
         << "深.xlsx" << deepRelationshipsWorkbook() << QStringList{"workbook.xml.rels", "嵌套超过 256 层"} << 200 << 4096
         << false;
-    // Memory runs out before any limit of the reader is reached.
+    // Six million rows, read as the part unpacks: the reader's own limit on
+    // rows stops it, well within 384 MB of address space.
     QTest::newRow("workbook: 300 MB unpacked, 384 MB of address space")
-        << "大.xlsx" << hugeSheetWorkbook() << QStringList{"文件太大或已损坏", "大.xlsx"} << 400 << 384 << false;
+        << "大.xlsx" << hugeSheetWorkbook() << QStringList{"超过了 1048576 行", "大.xlsx"} << 400 << 384 << false;
     QTest::newRow(".xls: a sheet claiming 65,535 × 255 cells, 256 MB of address space")
         << "大.xls" << xlsClaiming(65535, 255) << QStringList{"大.xls", "已损坏", ".xlsx"} << 300 << 256 << false;
     QTest::newRow("CSV: 20,000 cells in a row")
@@ -233,6 +277,16 @@ void TestHostileFiles::endsCleanly_data()
     // file that unpacks to 520 MB imports as any other does.
     QTest::newRow("workbook: 26 million shared strings, 3 used")
         << "共享.xlsx" << manySharedStringsWorkbook(26 * 1000 * 1000) << QStringList{"已导入 1 道题"} << 512 << 1024 << true;
+    // The sheet's part is read as it unpacks: its size costs no memory.
+    QTest::newRow("workbook: a row of empty cells unpacking to 500 MB")
+        << "空格.xlsx" << emptyCellsWorkbook() << QStringList{"已导入 1 道题"} << 100 << 1024 << true;
+    // The used strings are kept whole, so what they hold in all is capped.
+    QTest::newRow("workbook: 120 used shared strings of 600,000 characters")
+        << "长题干.xlsx" << longSharedStemsWorkbook(120, 600 * 1000)
+        << QStringList{"长题干.xlsx", "用到的共享文字合计超过了 128 MB", "分成几个工作表"} << 512 << 1024 << false;
+    QTest::newRow("workbook: 3 million used shared strings")
+        << "多.xlsx" << manyUsedIndicesWorkbook(300)
+        << QStringList{"多.xlsx", "用到的共享文字合计超过了 128 MB", "分成几个工作表"} << 512 << 1024 << false;
     // The issue's own recipe: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
     QTest::newRow("Access: damaged") << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
