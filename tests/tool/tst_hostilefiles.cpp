@@ -287,7 +287,7 @@ void TestHostileFiles::endsCleanly_data()
     QTest::newRow("workbook: 3 million used shared strings")
         << "多.xlsx" << manyUsedIndicesWorkbook(300)
         << QStringList{"多.xlsx", "用到的共享文字合计超过了 128 MB", "分成几个工作表"} << 512 << 1024 << false;
-    // The issue's own recipe: 2% of the bytes after the first page overwritten.
+    // A damaged copy: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
     QTest::newRow("Access: damaged") << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
                                      << QStringList{"已损坏", ".xlsx"} << 300 << 4096 << false;
