@@ -11,12 +11,17 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 bash scripts/install-deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUIZDRAW_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target quizdraw quizdraw-bank program_files
+# QUIZDRAW_BUILD_DIR names a build folder that is already configured (CI
+# passes the one its tests were built in), which is then used as it is.
+build="${QUIZDRAW_BUILD_DIR:-build}"
+if [ -z "${QUIZDRAW_BUILD_DIR:-}" ] || [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUIZDRAW_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target quizdraw quizdraw-bank program_files
 
 # The sample bank is made once; later runs keep its drawn marks.
-if [ ! -f build/data/数据库.db ]; then
-  (cd build && ./quizdraw-bank import data/示例题库.csv)
+if [ ! -f "$build/data/数据库.db" ]; then
+  (cd "$build" && ./quizdraw-bank import data/示例题库.csv)
 fi
-cd build
+cd "$build"
 exec ./quizdraw
