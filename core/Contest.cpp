@@ -61,9 +61,7 @@ bool Contest::syncWithBank()
         seenGeneration_ = store_.generation();
         seenDataVersion_ = store_.dataVersion();
         seenJournalId_ = latestJournalId(connection);
-        dropped = !draws_.isEmpty();
-        draws_.clear();
-        drawEntries_.clear();
+        dropped = dropDraws([](qsizetype) { return true; });
         if (!record_.path().isEmpty() && !store_.isReadOnly()) {
             QString error;
             noteRecord(catchUpRecordFile(connection, record_.path(), nullptr, &error), error);
@@ -73,25 +71,28 @@ bool Contest::syncWithBank()
         if (version == seenDataVersion_)
             return false;
         seenDataVersion_ = version;
-        if (questionsReplacedSince(connection, seenJournalId_)) {
-            // The rows now hold other questions: nothing of this run can be taken back.
-            dropped = !draws_.isEmpty();
-            draws_.clear();
-            drawEntries_.clear();
-        } else {
-            for (qsizetype i = draws_.size() - 1; i >= 0; --i) {
-                if (drawEntries_[i] != 0 && !store_.stillDrawn(draws_[i])) {
-                    draws_.removeAt(i);
-                    drawEntries_.removeAt(i);
-                    dropped = true;
-                }
-            }
-        }
+        // After an import that replaced the rows, they hold other questions:
+        // nothing of this run can be taken back.
+        const bool replaced = questionsReplacedSince(connection, seenJournalId_);
+        dropped = dropDraws([&](qsizetype i) { return replaced || (drawEntries_[i] != 0 && !store_.stillDrawn(draws_[i])); });
         seenJournalId_ = latestJournalId(connection);
     }
     if (dropped)
         emit drawsChanged();
     return true;
+}
+
+bool Contest::dropDraws(const std::function<bool(qsizetype)>& gone)
+{
+    bool dropped = false;
+    for (qsizetype i = draws_.size() - 1; i >= 0; --i) {
+        if (gone(i)) {
+            draws_.removeAt(i);
+            drawEntries_.removeAt(i);
+            dropped = true;
+        }
+    }
+    return dropped;
 }
 
 bool Contest::refreshFromBank()
@@ -343,20 +344,10 @@ bool Contest::resetAndForget(const QString* group, QString* error)
     if (!resetDrawnMarksAndRecord(store_.connection(), record_, group, nullptr, error, &recordError))
         return false;
     noteRecord(recordError.isEmpty(), recordError);
-    if (!group) {
+    if (!group)
         forgetDraws();
-    } else {
-        bool dropped = false;
-        for (qsizetype i = draws_.size() - 1; i >= 0; --i) {
-            if (draws_[i].group == *group) {
-                draws_.removeAt(i);
-                drawEntries_.removeAt(i);
-                dropped = true;
-            }
-        }
-        if (dropped)
-            emit drawsChanged();
-    }
+    else if (dropDraws([&](qsizetype i) { return draws_[i].group == *group; }))
+        emit drawsChanged();
     recount();
     // Before any group is chosen the status line has nothing to count yet.
     if (!group_.isEmpty())

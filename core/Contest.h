@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -119,6 +120,9 @@ private:
     void setAnswerShown(bool shown);
     void recount();
     bool syncWithBank();
+    // Takes the draws at the indices gone answers true for out of this run's
+    // draws, with their journal entries; true when any went. Signals nothing.
+    bool dropDraws(const std::function<bool(qsizetype)>& gone);
     bool resetAndForget(const QString* group, QString* error);
     void writeRecord(const JournalEntry& entry);
     void noteRecord(bool written, const QString& error);

@@ -99,8 +99,7 @@ void ContestWindows::openConsole()
 
 void ContestWindows::openSettings()
 {
-    QWidget* over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : audience_.get();
-    SettingsWindow settings(paths_, contest_, notices_, over);
+    SettingsWindow settings(paths_, contest_, notices_, frontWindow());
     connect(&settings, &SettingsWindow::bankRequested, this, [this, &settings] { openBank(&settings); });
     settings.exec();
     audience_->reloadTitle();
@@ -108,9 +107,7 @@ void ContestWindows::openSettings()
 
 void ContestWindows::openBank(QWidget* over)
 {
-    if (!over)
-        over = console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : audience_.get();
-    BankWindow bank(paths_, contest_, notices_, *fileDialogs_, over);
+    BankWindow bank(paths_, contest_, notices_, *fileDialogs_, over ? over : frontWindow());
     // A group put on the list can be chosen at once, in both windows.
     connect(&bank, &BankWindow::groupListChanged, this, [this] {
         audience_->reloadGroups();
@@ -122,6 +119,11 @@ void ContestWindows::openBank(QWidget* over)
             changeBankPasswordInteractively(&bank, contest_.store(), *keyring_, notices_);
     });
     bank.exec();
+}
+
+QWidget* ContestWindows::frontWindow() const
+{
+    return console_ && console_->isVisible() ? static_cast<QWidget*>(console_) : audience_.get();
 }
 
 Notices& ContestWindows::notices()

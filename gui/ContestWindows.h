@@ -63,6 +63,9 @@ signals:
 
 private:
     class RoutedNotices;
+    // The window a window of the presenter's opens over: the console while
+    // it is open (so the audience never sees it), else the audience window.
+    QWidget* frontWindow() const;
     void showRecordFailing(const QString& message);
     void showRecordWorking();
 
