@@ -4,7 +4,15 @@
 // 补答 and moves on to the next question. One round serves every iteration,
 // as one serves a whole contest: the time per press must stay far below a
 // frame (16 ms), and the heap in use must not grow from one storm to the next.
+// Also the winner's buzz: starting it must not hold up the frame that paints
+// the winner.
 #include "core/BuzzRound.h"
+#include "gui/BuzzSound.h"
+#include "gui/EffectSound.h"
+#include "gui/Notices.h"
+
+#include <QApplication>
+#include <QSoundEffect>
 
 #include <benchmark/benchmark.h>
 
@@ -144,6 +152,42 @@ void BM_BuzzStorm(benchmark::State& state)
 }
 BENCHMARK(BM_BuzzStorm)->Unit(benchmark::kMillisecond);
 
+class NoNotices : public Notices {
+public:
+    void notice(QWidget*, const QString&) override {}
+    bool confirm(QWidget*, const QString&, bool) override { return false; }
+};
+
+// The buzz started through the program's player, prepared when the question
+// showed. Without a sound device (as in CI) this measures the player's own
+// work only.
+void BM_BuzzSoundStart(benchmark::State& state)
+{
+    NoNotices notices;
+    EffectSound player(notices, nullptr);
+    BuzzSound buzz(player, [] { return TimerSettings(); });
+    buzz.prepare();
+    while (player.effect(BuzzSound::file())->status() == QSoundEffect::Loading)
+        QCoreApplication::processEvents();
+    for (auto _ : state) {
+        buzz.play();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BuzzSoundStart)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    // Without a sound device every play says so; the figures are what counts here.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
