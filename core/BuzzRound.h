@@ -19,6 +19,9 @@
 // have shown it (settle()), when the presenter picks among tied teams or
 // rules, and when the round closes; after that the winner stands, and such a
 // press is late with a gap of zero or less, kept in the record as it was.
+// The opening itself is the presenter's line and is not moved back: a press
+// handled before it is a foul whatever its stamp, since a press within the
+// same few milliseconds as B is a guess, not an answer.
 #pragma once
 
 #include <QList>
@@ -120,7 +123,8 @@ public:
     std::optional<BuzzRecord> pick(int team);
     // The presenter confirms a team's foul on this question; lockOut keeps it
     // from buzzing until the next question (a win it holds stays). None when
-    // the team has no foul waiting.
+    // the team has no foul waiting. A foul waits until the next question
+    // shows, closing or not.
     std::optional<BuzzRecord> confirmFoul(int team, bool lockOut);
     // A new draw, the rolling preview or an undo: buzzing closes and the
     // winner goes.

@@ -139,6 +139,11 @@ void TestBuzzRound::timelines_data()
     QTest::newRow("equal stamps tie; the presenter picks; then late") << after
         << "q@0 B@1000 2@1120 1@1120 3@1120 P1 0@1130"
         << "open win2@120 tie1@120(2,1) tie3@120(2,1,3) pick1@120 late0@130+10" << 1;
+    QTest::newRow("an equal stamp after the win was shown: late by nothing") << after
+        << "q@0 B@1000 2@1120 S 1@1120" << "open win2@120 late1@120+0" << 2;
+    QTest::newRow("tie picked, ruled wrong: the other tied team may answer") << after
+        << "q@0 B@1000 2@1120 1@1120 P1 W 1^ 2^ B@2000 2@2050 1@2060"
+        << "open win2@120 tie1@120(2,1) pick1@120 wrong again win2@50 ign1:locked" << 2;
     QTest::newRow("an earlier stamp breaks a tie") << after
         << "q@0 B@1000 2@1120 1@1120 3@1110" << "open win2@120 tie1@120(2,1) win3@110(took2,1)" << 3;
     QTest::newRow("pick outside the tie, and 错 on a tie, change nothing") << after
