@@ -46,6 +46,9 @@ public:
     bool undoLastDraw();
     // The draw undoLastDraw would take back; nothing while rolling.
     std::optional<Question> undoableDraw() const;
+    // The journal entry of that draw; 0 when there is none or the bank is
+    // read-only. Entries of other kinds compare with it by id, to undo the newest.
+    qint64 undoableDrawEntryId() const;
     // Every mark was reset: none of this run's draws is left to take back.
     void forgetDraws();
     // Marks every question of every group not drawn and journals the reset;
