@@ -32,23 +32,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QList<JournalEntry> journalOf(const QString& bankPath)
-{
-    DatabaseConnection connection;
-    QString error;
-    QList<JournalEntry> entries;
-    if (!connection.open(bankPath, bankPassword(), &error)
-        || !forEachJournalEntry(
-            connection,
-            [&](const JournalEntry& entry) {
-                entries << entry;
-                return true;
-            },
-            &error))
-        qFatal("cannot read the journal: %s", qPrintable(error));
-    return entries;
-}
-
 // The rowids marked drawn.
 QSet<qint64> markedRows(const QString& bankPath)
 {
