@@ -271,6 +271,11 @@ std::optional<Question> Contest::undoableDraw() const
     return draws_.last();
 }
 
+qint64 Contest::undoableDrawEntryId() const
+{
+    return undoableDraw() ? drawEntries_.last() : 0;
+}
+
 bool Contest::undoLastDraw()
 {
     followBankFile();

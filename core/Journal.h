@@ -23,6 +23,13 @@ inline const QString Reset = QStringLiteral("重设");
 // An import that emptied the table first: the rows the contest drew from are gone.
 inline const QString ReplacingImport = QStringLiteral("替换导入");
 inline const QString Import = QStringLiteral("导入");
+// A team's score: a ruling (value the change, about the question on screen),
+// a stake chosen before the ruling (value the stake), a manual change (its
+// reason kept) and a new contest (every total back to the start).
+inline const QString Ruling = QStringLiteral("评判");
+inline const QString Stake = QStringLiteral("押分");
+inline const QString Adjust = QStringLiteral("加减分");
+inline const QString NewContest = QStringLiteral("新比赛");
 } // namespace JournalKind
 
 struct JournalEntry {
@@ -37,8 +44,14 @@ struct JournalEntry {
     QString text; // the stem's first 40 characters, or what a reset or an import did
     QString team;
     qint64 value = 0;
+    // A score event's team total after it; a new contest's start.
+    qint64 total = 0;
     bool undone = false;
 };
+
+// A team's score changed, or all of them: the entry's record line carries
+// 队伍, 分数变化 and 总分. An undo of a score event names its team.
+bool isScoreEntry(const JournalEntry& entry);
 
 // An entry about question, at time.
 JournalEntry journalEntryFor(const QString& kind, const Question& question, const QString& time);
