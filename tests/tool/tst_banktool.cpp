@@ -3,6 +3,7 @@
 #include "ToolTestSupport.h"
 
 #include "core/BankLock.h"
+#include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "tools/BankTool.h"
 
@@ -441,7 +442,8 @@ void TestBankTool::resetAllOrOneGroup()
     QFile record("data/抽题记录.csv");
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QByteArray bytes = record.readAll();
-    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF") && bytes.endsWith(recorded) && bytes.count("\r\n") == 1, bytes.constData());
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF" + contestRecordHeader()) && bytes.endsWith(recorded) && bytes.count("\r\n") == 2,
+             bytes.constData());
 }
 
 void TestBankTool::resetUnknownGroup()
