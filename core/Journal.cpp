@@ -156,7 +156,8 @@ qint64 latestJournalId(DatabaseConnection& connection)
 bool questionsReplacedSince(DatabaseConnection& connection, qint64 afterId)
 {
     QString ignored;
-    StatementHandle query = connection.prepare("SELECT 1 FROM \"比赛日志\" WHERE \"序号\" > ? AND \"类别\" = '替换导入' LIMIT 1",
+    StatementHandle query = connection.prepare("SELECT 1 FROM \"比赛日志\" WHERE \"序号\" > ? "
+                                               "AND \"类别\" IN ('换题库', '替换导入') LIMIT 1",
                                                &ignored);
     if (!query)
         return false;
@@ -234,7 +235,7 @@ bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath
             bytes.remove(0, 3);
         for (const QByteArray& line : bytes.split('\n'))
             if (!line.isEmpty())
-                ++held[line + '\n'];
+                ++held[contestRecordLineKey(line + '\n')];
     }
     QByteArray missing;
     int count = 0;
@@ -242,7 +243,7 @@ bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath
         connection,
         [&](const JournalEntry& entry) {
             const QByteArray line = journalRecordLine(entry);
-            auto found = held.find(line);
+            auto found = held.find(contestRecordLineKey(line));
             if (found != held.end() && found.value() > 0) {
                 --found.value();
             } else {
