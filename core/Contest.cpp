@@ -193,6 +193,9 @@ void Contest::setAnswerShown(bool shown)
 
 void Contest::toggleAnswer()
 {
+    // With no question there is no answer to show: the box would be empty.
+    if (!current_ && !answerShown_)
+        return;
     setAnswerShown(!answerShown_);
 }
 

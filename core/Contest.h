@@ -37,6 +37,7 @@ public:
     void armPreset(Preset preset);
     // Starts the rolling preview, or stops it and draws.
     void pressDraw();
+    // Shows or hides the current question's answer; nothing to show with no question.
     void toggleAnswer();
     // Takes back the newest draw of this run that is still standing: its mark
     // is cleared on disk first, then the record gets a line and the views

@@ -8,6 +8,7 @@
 #include "gui/QuestionText.h"
 #include "gui/TimerPanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -98,6 +99,10 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     question->addRow(QStringLiteral("题型"), typeLabel_);
     question->addRow(QStringLiteral("题目"), stemView_);
     question->addRow(QStringLiteral("答案"), answerLabel_);
+    // Clicked with the mouse: the focus stays where the clicker's keys arrive.
+    answerBelowBox_ = named(new QCheckBox(QStringLiteral("答案不遮挡题目"), this), u"答案不遮挡题目");
+    answerBelowBox_->setFocusPolicy(Qt::NoFocus);
+    question->addRow(QString(), answerBelowBox_);
 
     auto* group = new QHBoxLayout;
     group->addWidget(new QLabel(QStringLiteral("组别"), this));
@@ -144,6 +149,7 @@ void ConsoleWindow::bindContest()
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);
     connect(bankButton_, &QPushButton::clicked, this, &ConsoleWindow::bankRequested);
+    connect(answerBelowBox_, &QCheckBox::clicked, this, &ConsoleWindow::answerBelowChanged);
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
 
     connect(&contest_, &Contest::groupChosen, this,
@@ -237,4 +243,9 @@ void ConsoleWindow::showDataFolder(const QString& folder)
     row->addWidget(line.button);
     // Last, under the list of draws: every control above keeps its place.
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+void ConsoleWindow::showAnswerBelow(bool below)
+{
+    answerBelowBox_->setChecked(below);
 }

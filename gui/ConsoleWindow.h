@@ -9,6 +9,7 @@ class AnswerTimer;
 class Contest;
 class ContestKeys;
 class Notices;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -35,6 +36,9 @@ public:
     // empty hides it.
     void showRecordWarning(const QString& text);
 
+    // Whether the answer box goes under the stem on the big screen, as saved.
+    void showAnswerBelow(bool below);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
@@ -43,6 +47,8 @@ signals:
     void settingsRequested();
     // The 题库 button was pressed.
     void bankRequested();
+    // The presenter ticked or cleared 答案不遮挡题目.
+    void answerBelowChanged(bool below);
 
 private:
     void buildControls(const QStringList& groups);
@@ -58,6 +64,7 @@ private:
     ContestKeys* keys_ = nullptr;
 
     QLabel* numberLabel_ = nullptr;
+    QCheckBox* answerBelowBox_ = nullptr;
     QLabel* groupLabel_ = nullptr;
     QLabel* typeLabel_ = nullptr;
     QPlainTextEdit* stemView_ = nullptr;

@@ -89,6 +89,14 @@ void ContestWindows::openConsole()
             console_->showTimer(*timer_);
         console_->showDataFolder(paths_.dataFolder());
         console_->showRecordWarning(recordWarning_);
+        console_->showAnswerBelow(audience_->answerBelow());
+        connect(console_, &ConsoleWindow::answerBelowChanged, this, [this](bool below) {
+            QString error;
+            if (!audience_->setAnswerBelow(below, &error)) {
+                console_->showAnswerBelow(audience_->answerBelow());
+                notices_.notice(console_, error);
+            }
+        });
         placeConsole(*audience_, *console_);
     } else {
         console_->show();
