@@ -100,6 +100,20 @@ private:
     QByteArray old_;
 };
 
+// makeBank while QUIZDRAW_BANK_PASSWORD is not set, whatever the test sets later.
+bool makeBankWithoutSetting(const QString& path, const QString& password, QString* error)
+{
+    const PasswordSetting none{QString()};
+    return makeBank(path, password, error);
+}
+
+// The keyring remembers password for the bank at path; nothing when it is empty.
+void remember(FakeKeyring& keyring, const QString& path, const QString& password)
+{
+    if (!password.isEmpty())
+        keyring.passwords.insert(QFileInfo(path).absoluteFilePath(), password);
+}
+
 } // namespace
 
 class TestPassword : public QObject {
@@ -159,14 +173,10 @@ void TestPassword::knownPasswords()
     QFETCH(QString, remembered);
     QFETCH(bool, keyringAsked);
     QString error;
-    {
-        const PasswordSetting none{QString()};
-        QVERIFY2(makeBank(bank_, bankPassword, &error), qPrintable(error));
-    }
+    QVERIFY2(makeBankWithoutSetting(bank_, bankPassword, &error), qPrintable(error));
     const PasswordSetting environment(setting);
     FakeKeyring keyring;
-    if (!remembered.isEmpty())
-        keyring.passwords.insert(QFileInfo(bank_).absoluteFilePath(), remembered);
+    remember(keyring, bank_, remembered);
 
     QuestionStore store;
     WhenDialogShows driver([](QDialog&) {});
@@ -236,14 +246,11 @@ void TestPassword::openedOnAnotherThread()
     QFETCH(QString, remembered);
     QFETCH(QString, said);
     QString error;
-    if (bankPassword != QStringLiteral("-")) {
-        const PasswordSetting none{QString()};
-        QVERIFY2(makeBank(bank_, bankPassword, &error), qPrintable(error));
-    }
+    if (bankPassword != QStringLiteral("-"))
+        QVERIFY2(makeBankWithoutSetting(bank_, bankPassword, &error), qPrintable(error));
     const PasswordSetting environment(setting);
     FakeKeyring keyring;
-    if (!remembered.isEmpty())
-        keyring.passwords.insert(QFileInfo(bank_).absoluteFilePath(), remembered);
+    remember(keyring, bank_, remembered);
 
     BankOpening opening = std::async(std::launch::async, openBankFile, bank_, ::bankPassword()).get();
     QuestionStore store;
