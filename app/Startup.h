@@ -8,6 +8,7 @@ class QScreen;
 class QString;
 class QuestionStore;
 class QWidget;
+struct BankOpening;
 struct ProgramPaths;
 
 // A presenter's old Access bank becomes the bank file the first time the
@@ -18,9 +19,11 @@ struct ProgramPaths;
 // told about it. With progressParent, moving the old bank shows its progress
 // in a small window over it that the presenter can cancel. With a keyring
 // too, a bank that none of the known passwords opens asks for its password
-// over progressParent, and may have it remembered there.
+// over progressParent, and may have it remembered there. With early, the
+// bank file's opening with bankPassword() was started before (see
+// openBankFile) and stands for the first try, unless an old bank is moved over.
 bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr,
-              Keyring* keyring = nullptr);
+              Keyring* keyring = nullptr, BankOpening* early = nullptr);
 
 // Takes lock, the lock of the bank at bankPath, for this copy of the
 // program. When another copy holds it, notices tells the presenter which
