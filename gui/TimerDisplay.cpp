@@ -21,12 +21,13 @@ TimerDisplay::TimerDisplay(AnswerTimer& timer, QWidget* parent)
 void TimerDisplay::setLook(Look look)
 {
     look_ = look;
-    update();
+    refresh();
 }
 
 void TimerDisplay::refresh()
 {
-    setVisible(timer_.isShown());
+    // On its own ground it stays, so that the presenter always finds the timer in one place.
+    setVisible(timer_.isShown() || look_ == Look::OnLightGround);
     // The seconds left, steady through the blink: a screen reader should
     // not hear the digits come and go.
     QString name;
@@ -111,6 +112,14 @@ void TimerDisplay::paintEvent(QPaintEvent*)
     }
     const QString digits = digitsText();
     const QString words = caption();
+    if (look_ == Look::OnLightGround && !timer_.isShown()) {
+        painter.setPen(QColor(170, 170, 160));
+        QFont font = chineseFont(QStringLiteral("黑体"), 10);
+        font.setPixelSize(std::max(1, int(height() * 0.3)));
+        painter.setFont(font);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("计时未开始"));
+        return;
+    }
     if (digits.isEmpty() && words.isEmpty())
         return;
 

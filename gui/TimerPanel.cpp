@@ -24,10 +24,6 @@ TimerPanel::TimerPanel(AnswerTimer& timer, QWidget* parent)
     const int height = std::max(76, QFontMetrics(font()).height() * 5);
     digits_->setMinimumSize(200, height);
     digits_->setMaximumHeight(height * 3 / 2);
-    // The digits come and go with the timer; the panel keeps its place.
-    QSizePolicy keep = digits_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    digits_->setSizePolicy(keep);
 
     auto button = [this](const char16_t* name, const QString& text) {
         auto* b = named(new QPushButton(text, this), name);
