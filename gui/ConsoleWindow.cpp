@@ -9,7 +9,6 @@
 #include "gui/TimerPanel.h"
 
 #include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
