@@ -20,10 +20,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QSet>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <future>
 #include <optional>
@@ -140,6 +143,23 @@ QScreen* findScreen(const QString& wanted, QString* error)
     return nullptr;
 }
 
+QStringList qtTranslationFolders()
+{
+    return {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+}
+
+bool loadQtTranslations(QTranslator& translator, const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        // The exact file: QTranslator's own search would settle for a less specific one.
+        const QString file = QDir(folder).filePath(QStringLiteral("qtbase_zh_CN.qm"));
+        if (QFileInfo::exists(file) && translator.load(file))
+            return true;
+    }
+    return false;
+}
+
 int runProgram(int argc, char** argv)
 {
     if (!hasDisplay()) {
@@ -149,6 +169,9 @@ int runProgram(int argc, char** argv)
     }
     QApplication application(argc, argv);
     installChineseFonts();
+    auto* qtTexts = new QTranslator(&application);
+    if (loadQtTranslations(*qtTexts, qtTranslationFolders()))
+        QCoreApplication::installTranslator(qtTexts);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("知识竞赛抽题程序"));

@@ -1,11 +1,14 @@
 // The program's start: the bank, the contest and the audience window.
 #pragma once
 
+#include <QStringList>
+
 class BankLock;
 class Notices;
 class Keyring;
 class QScreen;
 class QString;
+class QTranslator;
 class QuestionStore;
 class QWidget;
 struct BankOpening;
@@ -36,6 +39,16 @@ bool lockBank(BankLock& lock, const QString& bankPath, Notices& notices);
 // counting from 1, or its name. Null, with *error one line naming every
 // screen there is, when there is no such screen.
 QScreen* findScreen(const QString& wanted, QString* error);
+
+// Where Qt's own texts in Chinese (qtbase_zh_CN.qm: the buttons of message
+// boxes, file dialogs) are looked for: a translations folder beside the
+// program first, as a portable copy carries it, then Qt's own folder.
+QStringList qtTranslationFolders();
+
+// Loads qtbase_zh_CN.qm from the first of folders that has it into
+// translator. False when none has it: Qt's buttons then stay in English and
+// the program's own texts, which need no translation, are unaffected.
+bool loadQtTranslations(QTranslator& translator, const QStringList& folders);
 
 // Entry point of the program: shows the audience window and runs the event loop.
 int runProgram(int argc, char** argv);

@@ -11,10 +11,12 @@ class ContestKeys;
 class Notices;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class TimerPanel;
 struct Question;
 
@@ -39,6 +41,10 @@ public:
     // Whether the answer box goes under the stem on the big screen, as saved.
     void showAnswerBelow(bool below);
 
+    // A panel beside everything the console shows, on its right, as tall as
+    // the window above the data folder's line.
+    void addSidePanel(QWidget* panel);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
@@ -52,6 +58,7 @@ signals:
 
 private:
     void buildControls(const QStringList& groups);
+    void showCounts();
     // The window and the controls that take the focus: where the presenter's keys arrive.
     QList<QWidget*> keyedControls();
     void bindContest();
@@ -62,6 +69,12 @@ private:
     Contest& contest_;
     Notices& notices_;
     ContestKeys* keys_ = nullptr;
+
+    QVBoxLayout* outer_ = nullptr;
+    QHBoxLayout* body_ = nullptr;
+    QVBoxLayout* main_ = nullptr;
+    // Beside the question: the timer, the armed preset and this run's draws.
+    QVBoxLayout* sideColumn_ = nullptr;
 
     QLabel* numberLabel_ = nullptr;
     QCheckBox* answerBelowBox_ = nullptr;
