@@ -238,3 +238,21 @@ void ConsoleWindow::showDataFolder(const QString& folder)
     // Last, under the list of draws: every control above keeps its place.
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }
+
+void ConsoleWindow::addSidePanel(QWidget* panel)
+{
+    // The column's items move into a column of their own, left of the panel.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    auto* left = new QVBoxLayout;
+    while (column->count() > 0) {
+        const int stretch = column->stretch(0);
+        left->addItem(column->takeAt(0));
+        left->setStretch(left->count() - 1, stretch);
+    }
+    auto* row = new QHBoxLayout;
+    row->addLayout(left, 3);
+    panel->setParent(this);
+    row->addWidget(panel, 2);
+    column->addLayout(row);
+    resize(width() + std::max(panel->sizeHint().width(), 380), height());
+}

@@ -38,6 +38,11 @@ public:
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
+    // A panel right of every other control, the window's full height (the
+    // teams' scores); the window widens by the panel's width. Added last,
+    // once the timer and the data folder's line are in.
+    void addSidePanel(QWidget* panel);
+
 signals:
     // The settings button was pressed.
     void settingsRequested();

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -21,6 +22,8 @@ class ContestKeys;
 class Notices;
 class QScreen;
 class PictureBox;
+class ScoreStrip;
+class Scoreboard;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -69,6 +72,9 @@ public:
     void reloadTitle();
     // The header band's picture area, in scene coordinates.
     static QRect headerArea() { return QRect(0, 0, 1024, 110); }
+    // The teams' scores: strip always in view, board over the question area
+    // while it is shown; both placed again whenever the scene scales.
+    void showScores(ScoreStrip& strip, Scoreboard& board);
 
 signals:
     // The header picture was double-clicked: the presenter asks for the settings.
@@ -130,6 +136,8 @@ private:
     QLabel* shortfallNotice_ = nullptr;
     TimerDisplay* timerDisplay_ = nullptr;
     HeaderTitle* title_ = nullptr;
+    QPointer<ScoreStrip> scoreStrip_;
+    QPointer<Scoreboard> scoreboard_;
     struct FittedText {
         QString key; // what the size was found for
         int pixels = 0;
