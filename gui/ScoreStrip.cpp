@@ -2,6 +2,7 @@
 
 #include "core/Scores.h"
 #include "gui/Fonts.h"
+#include "gui/LargeTextLabel.h"
 #include "gui/ScoreColours.h"
 
 #include <QFontMetricsF>
@@ -156,7 +157,6 @@ void ScoreStrip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = stripFont(textPixels());
     const QFontMetricsF metrics(font);
-    painter.setFont(font);
     const qreal gap = std::max(2.0, 4 * factor_);
     // Name over total where a cell is tall enough for two lines, else side by side.
     const bool twoLines = !column_ && names_.size() <= kCellsPerRow;
@@ -166,7 +166,11 @@ void ScoreStrip::paintEvent(QPaintEvent*)
         painter.setPen(team == changedTeam_ ? QPen(ScoreColours::gold(), gap) : Qt::NoPen);
         painter.setBrush(lit ? ScoreColours::gold() : ScoreColours::band());
         painter.drawRoundedRect(cell, 3 * gap, 3 * gap);
-        painter.setPen(lit ? ScoreColours::onGold() : ScoreColours::text());
+        const QColor colour = lit ? ScoreColours::onGold() : ScoreColours::text();
+        // At 4K the texts are above the size Qt keeps glyph images for.
+        const auto draw = [&](const QRectF& box, int flags, const QString& text) {
+            drawTextFromGlyphImages(painter, box.toRect(), flags, text, font, colour);
+        };
 
         QString score = QString::number(totals_.value(team));
         if (team == changedTeam_)
@@ -177,15 +181,15 @@ void ScoreStrip::paintEvent(QPaintEvent*)
         if (twoLines) {
             const QRectF top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
             const QRectF bottom(inner.left(), inner.center().y(), inner.width(), inner.height() / 2);
-            painter.drawText(top, Qt::AlignCenter, metrics.elidedText(names_[team], Qt::ElideRight, inner.width()));
-            painter.drawText(bottom, Qt::AlignCenter, score);
+            draw(top, Qt::AlignCenter, metrics.elidedText(names_[team], Qt::ElideRight, inner.width()));
+            draw(bottom, Qt::AlignCenter, score);
         } else {
             // The total is never cut; a long name gives way to it.
             const qreal scoreWidth = metrics.horizontalAdvance(score);
-            painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, score);
+            draw(inner, Qt::AlignRight | Qt::AlignVCenter, score);
             const qreal nameWidth = std::max(0.0, inner.width() - scoreWidth - 2 * gap);
-            painter.drawText(QRectF(inner.left(), inner.top(), nameWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(names_[team], Qt::ElideRight, nameWidth));
+            draw(QRectF(inner.left(), inner.top(), nameWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                 metrics.elidedText(names_[team], Qt::ElideRight, nameWidth));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "gui/Scoreboard.h"
 
 #include "gui/Fonts.h"
+#include "gui/LargeTextLabel.h"
 #include "gui/ScoreColours.h"
 
 #include <QFontMetricsF>
@@ -45,6 +46,7 @@ Scoreboard::Scoreboard(QWidget* parent)
 {
     setObjectName(QStringLiteral("比分榜"));
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
 }
 
@@ -66,18 +68,20 @@ QStringList Scoreboard::rowTexts() const
 void Scoreboard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     // Every length follows the board's own size: 992 scene pixels wide.
     const qreal unit = width() / qreal(sceneArea().width());
-    const QRectF board = QRectF(rect()).adjusted(2 * unit, 2 * unit, -2 * unit, -2 * unit);
-    painter.setPen(QPen(ScoreColours::text(), 3 * unit));
-    painter.setBrush(ScoreColours::band());
-    painter.drawRoundedRect(board, 18 * unit, 18 * unit);
+    // Square and opaque, so that a repaint at 4K fills pixels once and
+    // nothing beneath it is painted first; only the texts are smoothed.
+    const int frame = std::max(1, int(3 * unit));
+    painter.fillRect(rect(), ScoreColours::text());
+    const QRectF board = QRectF(rect()).adjusted(frame, frame, -frame, -frame);
+    painter.fillRect(board, ScoreColours::band());
+    painter.setRenderHint(QPainter::TextAntialiasing);
 
     const QRectF titleBox(board.left(), board.top() + 12 * unit, board.width(), 72 * unit);
-    painter.setFont(boardFont(56 * unit));
-    painter.setPen(ScoreColours::gold());
-    painter.drawText(titleBox, Qt::AlignCenter, QStringLiteral("比分榜"));
+    // Glyph images kept between paints: Qt fills the outline of every glyph above 64 px at every paint.
+    drawTextFromGlyphImages(painter, titleBox.toRect(), Qt::AlignCenter, QStringLiteral("比分榜"), boardFont(56 * unit),
+                            ScoreColours::gold());
 
     if (standings_.isEmpty())
         return;
@@ -85,24 +89,23 @@ void Scoreboard::paintEvent(QPaintEvent*)
                       board.bottom() - titleBox.bottom() - 28 * unit);
     const qreal rowHeight = std::min(rows.height() / standings_.size(), 80 * unit);
     const QFont font = boardFont(std::max(28 * unit, rowHeight * 0.62));
-    painter.setFont(font);
     const QFontMetricsF metrics(font);
     const qreal rankWidth = metrics.horizontalAdvance(QStringLiteral("并列第十二")) + 24 * unit;
     const qreal scoreWidth = metrics.horizontalAdvance(QStringLiteral("−00000")) + 8 * unit;
     for (int row = 0; row < standings_.size(); ++row) {
         const Standing& standing = standings_[row];
         const QRectF line(rows.left(), rows.top() + row * rowHeight, rows.width(), rowHeight);
-        if (standing.rank == 1) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ScoreColours::deepBand());
-            painter.drawRoundedRect(line.adjusted(0, 2 * unit, 0, -2 * unit), 10 * unit, 10 * unit);
-        }
-        painter.setPen(standing.rank == 1 ? ScoreColours::gold() : ScoreColours::text());
+        if (standing.rank == 1)
+            painter.fillRect(line.adjusted(0, 2 * unit, 0, -2 * unit), ScoreColours::deepBand());
+        const QColor colour = standing.rank == 1 ? ScoreColours::gold() : ScoreColours::text();
         const QRectF rank(line.left() + 16 * unit, line.top(), rankWidth, line.height());
         const QRectF score(line.right() - 16 * unit - scoreWidth, line.top(), scoreWidth, line.height());
         const QRectF name(rank.right(), line.top(), score.left() - rank.right() - 16 * unit, line.height());
-        painter.drawText(rank, Qt::AlignLeft | Qt::AlignVCenter, rankText(standings_, row));
-        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(standing.name, Qt::ElideRight, name.width()));
-        painter.drawText(score, Qt::AlignRight | Qt::AlignVCenter, QString::number(standing.score));
+        const auto draw = [&](const QRectF& box, int flags, const QString& text) {
+            drawTextFromGlyphImages(painter, box.toRect(), flags | Qt::AlignVCenter, text, font, colour);
+        };
+        draw(rank, Qt::AlignLeft, rankText(standings_, row));
+        draw(name, Qt::AlignLeft, metrics.elidedText(standing.name, Qt::ElideRight, name.width()));
+        draw(score, Qt::AlignRight, QString::number(standing.score));
     }
 }
