@@ -69,6 +69,9 @@ public:
     // the lines it lacks when a bank is first seen.
     void setRecord(const ContestRecord& record) { record_ = record; }
     ContestRecord& record() { return record_; }
+    // The record line of an entry just committed to the journal; a failure
+    // is told through recordFailing, and the lines it missed follow later.
+    void writeRecord(const JournalEntry& entry);
     // One step of the rolling preview; the rolling timer calls it every 100 ms.
     void tick();
 
@@ -127,7 +130,6 @@ private:
     // draws, with their journal entries; true when any went. Signals nothing.
     bool dropDraws(const std::function<bool(qsizetype)>& gone);
     bool resetAndForget(const QString* group, QString* error);
-    void writeRecord(const JournalEntry& entry);
     void noteRecord(bool written, const QString& error);
 
     QuestionStore& store_;

@@ -87,6 +87,11 @@ QByteArray contestRecordLine(const QDateTime& time, const QString& action, const
     return contestRecordLine(contestRecordTime(time), action, group, number, type, stem);
 }
 
+QString contestRecordField(const QString& text)
+{
+    return csvField(asText(oneLine(text)));
+}
+
 QByteArray contestRecordLine(const QString& time, const QString& action, const QString& group, const QString& number,
                              const QString& type, const QString& stem)
 {

@@ -19,6 +19,8 @@ QByteArray contestRecordLine(const QDateTime& time, const QString& action, const
 // The same with the time already written out, as the journal keeps it.
 QByteArray contestRecordLine(const QString& time, const QString& action, const QString& group, const QString& number,
                              const QString& type, const QString& stem);
+// One more field of a line, made safe the way the fields above are.
+QString contestRecordField(const QString& text);
 // A time as the record writes it.
 QString contestRecordTime(const QDateTime& time);
 // The stem as the record shows it: its first 40 characters on one line.

@@ -44,8 +44,14 @@ struct JournalEntry {
     QString text; // the stem's first 40 characters, or what a reset or an import did
     QString team;
     qint64 value = 0;
+    // A score event's team total after it; a new contest's start.
+    qint64 total = 0;
     bool undone = false;
 };
+
+// A team's score changed, or all of them: the entry's record line carries
+// 队伍, 分数变化 and 总分. An undo of a score event names its team.
+bool isScoreEntry(const JournalEntry& entry);
 
 // An entry about question, at time.
 JournalEntry journalEntryFor(const QString& kind, const Question& question, const QString& time);

@@ -75,7 +75,7 @@ public:
     // Strikes out one of this run's events (journals the undo).
     bool strike(qint64 eventId, QString* error);
     // This run's events, oldest first, struck ones flagged.
-    QList<ScoreEvent> runEvents() const { return runEvents_; }
+    QList<ScoreEvent> runEvents() const;
     // This run's newest standing event.
     std::optional<ScoreEvent> undoableEvent() const;
 
@@ -101,10 +101,32 @@ signals:
     void failed(const QString& message);
 
 private:
+    // What the journal says at one point: the totals, whose turn it is, the stake waiting for a ruling.
+    struct State {
+        QList<qint64> totals;
+        int turn = 0;
+        std::optional<qint64> stake;
+    };
+    State replay(const QList<JournalEntry>& entries) const;
+    // Sets the state and tells the windows what changed.
+    void apply(const State& state, int answering);
+    int teamIndex(const QString& name) const;
+    ScoreEvent eventOf(const JournalEntry& entry) const;
+    // A journal entry about the question on screen, or about none.
+    JournalEntry entryNow(const QString& kind, int team) const;
+    // Journals entry (flagging strikeId undone first, when given) in one
+    // transaction, then writes its record line.
+    bool commit(JournalEntry* entry, qint64 strikeId, const QString& what, QString* error);
+    bool refuse(const QString& message, QString* error);
+
     Contest& contest_;
     ContestRules rules_;
+    // The journal's draws and score events, oldest first: the state is always their replay.
+    QList<JournalEntry> entries_;
+    // Entries above this id are this run's.
+    qint64 runStart_ = 0;
     QList<qint64> totals_;
+    int turn_ = 0;
     int answering_ = 0;
     std::optional<qint64> stake_;
-    QList<ScoreEvent> runEvents_;
 };

@@ -19,6 +19,7 @@
 
 class ContestWindows;
 class MainWindow;
+class QProcess;
 class QTimer;
 
 // The control of kind T that the layout names name, inside window. A window
@@ -130,3 +131,8 @@ private:
     void poll();
     QTimer* timer_;
 };
+
+// Starts this test binary again as a child with variable set to arguments
+// (joined by U+001F); its main() sees the variable and runs the child's part,
+// which a test can kill at a chosen step.
+QProcess* startChild(const char* variable, const QStringList& arguments, QObject* parent);
