@@ -2,6 +2,11 @@
 // at 4K with twelve teams (the background under it included), and a ruling
 // from the console's key to both windows painted with the new total.
 #include "core/Contest.h"
+#include "core/ContestRecord.h"
+#include "core/Schema.h"
+#include "core/Scores.h"
+#include "gui/ConsoleWindow.h"
+#include "gui/ContestWindows.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
@@ -12,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -63,8 +69,68 @@ void BM_ScoreboardRepaint(benchmark::State& state)
     state.counters["board_px_wide"] = double(board.width());
 }
 
+// A bank of one question in 必答题, in a program folder with its rules file.
+QString programWithTeams(const QTemporaryDir& programDir)
+{
+    QDir(programDir.path()).mkpath(QStringLiteral("data"));
+    QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"),
+                programDir.filePath(QStringLiteral("data/字号大小.ini")));
+    QFile rules(programDir.filePath(QStringLiteral("data/比赛.ini")));
+    if (!rules.open(QIODevice::WriteOnly))
+        qFatal("cannot write the rules file");
+    rules.write("[contest]\nstart=100\n[teams]\n1=红队\n2=黄队\n3=蓝队\n4=绿队\n5=紫队\n6=橙队\n[rules]\n必答题=10,-10\n");
+    rules.close();
+    DatabaseConnection db;
+    QString error;
+    const QString bank = programDir.filePath(QStringLiteral("data/数据库.db"));
+    if (!db.open(bank, bankPassword(), &error, DatabaseConnection::OpenMode::CreateIfMissing) || !createQuestionTable(db, &error)
+        || !db.exec(
+            "INSERT INTO \"题库\" (\"题号\", \"组别\", \"题型\", \"题干\", \"答案\") VALUES ('1', '必答题', '单选题', '题干', 'A')",
+            &error))
+        qFatal("%s", qPrintable(error));
+    return bank;
+}
+
+// 对 and 错 in turn by the console's keys, each journaled and synced, until
+// both windows have painted what changed: the strip with the new total and
+// the console's panel.
+void BM_RulingToBothWindows(benchmark::State& state)
+{
+    QTemporaryDir programDir;
+    const QString bank = programWithTeams(programDir);
+    const ProgramPaths paths = ProgramPaths::at(programDir.path(), programDir.path());
+    QuestionStore store;
+    QString error;
+    if (!store.open(bank, bankPassword(), &error))
+        qFatal("%s", qPrintable(error));
+    Contest contest(store);
+    contest.setRecord(ContestRecord(paths.contestRecordFile()));
+    contest.refreshFromBank();
+    NoNotices notices;
+    ContestWindows windows(contest, paths, notices);
+    windows.audience().setFixedSize(1920, 1080);
+    windows.audience().show();
+    windows.openConsole();
+    ConsoleWindow& console = *windows.console();
+    contest.chooseGroup(QStringLiteral("必答题"));
+    contest.pressDraw();
+    contest.pressDraw();
+    console.activateWindow();
+    if (!QTest::qWaitForWindowActive(&console))
+        qFatal("the console is not active");
+    QApplication::processEvents();
+    bool right = true;
+    for (auto _ : state) {
+        QTest::keyClick(&console, right ? Qt::Key_Y : Qt::Key_N);
+        QApplication::processEvents(); // the updates both windows asked for
+        right = !right;
+    }
+    state.counters["rulings"] = double(windows.scores()->runEvents().size());
+}
+
 } // namespace
 
+BENCHMARK(BM_RulingToBothWindows)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScoreboardRepaint)
     ->Args({3840, 2160})
     ->Args({1920, 1080})
