@@ -214,11 +214,6 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     setTabOrder(settingsButton_, bankButton_);
 }
 
-void ConsoleWindow::addSidePanel(QWidget* panel)
-{
-    body_->addWidget(panel);
-}
-
 void ConsoleWindow::showCounts()
 {
     const GroupCounts counts = contest_.counts();
@@ -346,4 +341,14 @@ void ConsoleWindow::showDataFolder(const QString& folder)
 void ConsoleWindow::showAnswerBelow(bool below)
 {
     answerBelowBox_->setChecked(below);
+}
+
+void ConsoleWindow::addSidePanel(QWidget* panel)
+{
+    panel->setParent(this);
+    body_->setStretch(0, 3);
+    body_->addWidget(panel, 2);
+    // Wider by the panel, as far as the screen allows: the question keeps its room.
+    const int wanted = width() + std::max(panel->sizeHint().width(), 380);
+    resize(screen() ? std::min(wanted, screen()->availableGeometry().width()) : wanted, height());
 }

@@ -41,12 +41,13 @@ public:
     // Whether the answer box goes under the stem on the big screen, as saved.
     void showAnswerBelow(bool below);
 
-    // A panel beside everything the console shows, on its right, as tall as
-    // the window above the data folder's line.
-    void addSidePanel(QWidget* panel);
-
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
+
+    // A panel right of every other control, the window's full height (the
+    // teams' scores); the window widens by the panel's width. Added last,
+    // once the timer and the data folder's line are in.
+    void addSidePanel(QWidget* panel);
 
 signals:
     // The settings button was pressed.

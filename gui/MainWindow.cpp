@@ -13,6 +13,8 @@
 #include "gui/Notices.h"
 #include "gui/PictureBox.h"
 #include "gui/QuestionText.h"
+#include "gui/ScoreStrip.h"
+#include "gui/Scoreboard.h"
 #include "gui/TimerDisplay.h"
 #include "gui/TimerPanel.h"
 
@@ -440,6 +442,19 @@ void MainWindow::showTimer(AnswerTimer& timer)
         control->installEventFilter(keys);
 }
 
+void MainWindow::showScores(ScoreStrip& strip, Scoreboard& board)
+{
+    scoreStrip_ = &strip;
+    scoreboard_ = &board;
+    strip.setParent(this);
+    board.setParent(this);
+    strip.show();
+    // Over the question and the answer box; the control row stays on top.
+    board.stackUnder(groupCaption_);
+    strip.stackUnder(groupCaption_);
+    applyScale(scale_);
+}
+
 void MainWindow::showDrawnLabels(bool drawnLabelShown)
 {
     typeLine_->setVisible(true);
@@ -560,6 +575,10 @@ void MainWindow::applyScale(const SceneScale& scale)
     answerBox_->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
                                              " border: %1px solid rgb(255, 255, 255); }")
                                   .arg(scale_.length(kAnswerFrame)));
+    if (scoreStrip_)
+        scoreStrip_->place(scale_, size());
+    if (scoreboard_)
+        scoreboard_->setGeometry(scale_.map(Scoreboard::sceneArea()));
     fitTexts();
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -21,6 +22,8 @@ class ContestKeys;
 class Notices;
 class QScreen;
 class PictureBox;
+class ScoreStrip;
+class Scoreboard;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -74,6 +77,9 @@ public:
     // false with *error when that failed.
     bool answerBelow() const;
     bool setAnswerBelow(bool below, QString* error);
+    // The teams' scores: strip always in view, board over the question area
+    // while it is shown; both placed again whenever the scene scales.
+    void showScores(ScoreStrip& strip, Scoreboard& board);
 
 signals:
     // The header picture was double-clicked: the presenter asks for the settings.
@@ -142,6 +148,8 @@ private:
     QLabel* shortfallNotice_ = nullptr;
     TimerDisplay* timerDisplay_ = nullptr;
     HeaderTitle* title_ = nullptr;
+    QPointer<ScoreStrip> scoreStrip_;
+    QPointer<Scoreboard> scoreboard_;
     struct FittedText {
         QString key; // what the size was found for
         int pixels = 0;
