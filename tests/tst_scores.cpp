@@ -377,7 +377,7 @@ void TestScores::killedAtEachStepLeavesTheEventWholeOrAbsent()
         QCOMPARE(journal.last().kind == JournalKind::Undo, total == 0);
     }
     // The restart caught the record up: every journal row once, in order.
-    QByteArray expected = "\xEF\xBB\xBF";
+    QByteArray expected = "\xEF\xBB\xBF" + contestRecordHeader();
     for (const JournalEntry& entry : journal)
         expected += journalRecordLine(entry);
     QCOMPARE(readAll(contestRecordFileBeside(bank.path())), expected);
