@@ -130,9 +130,9 @@ int ScoreStrip::textPixels() const
 {
     const int least = int(std::lround(kLeastTextPixels * factor_));
     if (column_) {
-        // As large as a team's row allows, up to 40 scene pixels.
+        // As large as a team's row allows with the name over the total, up to 40 scene pixels.
         const int row = names_.isEmpty() ? height() : height() / int(names_.size());
-        return std::clamp(int(row * 0.5), least, int(std::lround(40 * factor_)));
+        return std::clamp(int(row * 0.36), least, int(std::lround(40 * factor_)));
     }
     return names_.size() > kCellsPerRow ? least : int(std::lround(32 * factor_));
 }
@@ -141,7 +141,7 @@ QRect ScoreStrip::cellRect(int team) const
 {
     const int count = std::max<int>(1, int(names_.size()));
     if (column_) {
-        const int row = std::min(height() / count, int(std::lround(2.4 * textPixels())));
+        const int row = std::min(height() / count, 3 * textPixels());
         return QRect(0, team * row, width(), row);
     }
     const int rows = count > kCellsPerRow ? 2 : 1;
@@ -158,10 +158,11 @@ void ScoreStrip::paintEvent(QPaintEvent*)
     const QFont font = stripFont(textPixels());
     const QFontMetricsF metrics(font);
     const qreal gap = std::max(2.0, 4 * factor_);
-    // Name over total where a cell is tall enough for two lines, else side by side.
-    const bool twoLines = !column_ && names_.size() <= kCellsPerRow;
     for (int team = 0; team < names_.size(); ++team) {
         const QRectF cell = QRectF(cellRect(team)).adjusted(gap, gap, -gap, -gap);
+        // Name over total where the cell is tall enough for two lines: in a
+        // margin's narrow column a name beside its total would be cut to nothing.
+        const bool twoLines = column_ ? cell.height() >= 2.5 * textPixels() : names_.size() <= kCellsPerRow;
         const bool lit = team == answering_;
         painter.setPen(team == changedTeam_ ? QPen(ScoreColours::gold(), gap) : Qt::NoPen);
         painter.setBrush(lit ? ScoreColours::gold() : ScoreColours::band());
