@@ -6,6 +6,26 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+namespace {
+
+// The program's own sounds: the sound at zero (no file) and the others
+// built in under ":/". They cannot go missing, and none is the user's to fix.
+bool isBuiltin(const QString& file)
+{
+    return file.isEmpty() || file.startsWith(QLatin1String(":/"));
+}
+
+QUrl sourceOf(const QString& file)
+{
+    if (file.isEmpty())
+        return QUrl(EffectSound::builtinSource());
+    if (file.startsWith(QLatin1String(":/")))
+        return QUrl(QLatin1String("qrc") + file);
+    return QUrl::fromLocalFile(file);
+}
+
+} // namespace
+
 EffectSound::EffectSound(Notices& notices, QWidget* noticeParent)
     : notices_(notices)
     , noticeParent_(noticeParent)
@@ -34,7 +54,7 @@ QSoundEffect* EffectSound::effectFor(const QString& file)
 {
     if (QSoundEffect* effect = effects_.value(file))
         return effect;
-    if (!file.isEmpty()) {
+    if (!isBuiltin(file)) {
         const QFileInfo info(file);
         if (!info.isFile() || !info.isReadable()) {
             reportOnce(file, QStringLiteral("找不到时间到的提示音文件 %1。请检查 data/字号大小.ini 中 [timer] 的 sound= 路径，"
@@ -47,14 +67,14 @@ QSoundEffect* EffectSound::effectFor(const QString& file)
     // A file that does not decode turns the effect to Error while it loads,
     // with or without a sound device; a missing device is not an error here.
     QObject::connect(effect, &QSoundEffect::statusChanged, effect, [this, effect, file] {
-        if (effect->status() == QSoundEffect::Error && !file.isEmpty())
+        if (effect->status() == QSoundEffect::Error && !isBuiltin(file))
             reportOnce(file, QStringLiteral("无法播放时间到的提示音文件 %1：它不是可以播放的 WAV 文件。"
                                             "请换成 16 位 PCM 的 WAV 文件，或在 data/字号大小.ini 的 [timer] 中写 sound= "
                                             "使用程序自带的提示音，sound=0 不播放提示音。")
                                  .arg(QFileInfo(file).absoluteFilePath()));
     });
     effects_.insert(file, effect);
-    effect->setSource(file.isEmpty() ? QUrl(builtinSource()) : QUrl::fromLocalFile(file));
+    effect->setSource(sourceOf(file));
     return effect;
 }
 

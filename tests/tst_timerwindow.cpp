@@ -3,6 +3,7 @@
 // reports. No sound device is needed.
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
+#include "gui/BuzzSound.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
 #include "gui/EffectSound.h"
@@ -93,6 +94,7 @@ private slots:
     void presenterPanel();
     void missingOrBrokenSoundIsReportedOnce_data();
     void missingOrBrokenSoundIsReportedOnce();
+    void builtinSoundIsSixteenBitPcm_data();
     void builtinSoundIsSixteenBitPcm();
 };
 
@@ -405,11 +407,21 @@ void TestTimerWindow::missingOrBrokenSoundIsReportedOnce()
     QCOMPARE(notices.texts.size(), 1);
 }
 
+void TestTimerWindow::builtinSoundIsSixteenBitPcm_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("time up") << QString() << ":/sound/时间到.wav";
+    QTest::newRow("buzz-in winner") << BuzzSound::file() << ":/sound/抢答.wav";
+}
+
 void TestTimerWindow::builtinSoundIsSixteenBitPcm()
 {
+    QFETCH(QString, asked);
+    QFETCH(QString, resource);
     // The player decodes 16-bit PCM only; a regenerated sound in another
     // sample format would be silent at every contest.
-    QFile file(QStringLiteral(":/sound/时间到.wav"));
+    QFile file(resource);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray head = file.read(44);
     QCOMPARE(head.left(4), QByteArray("RIFF"));
@@ -419,10 +431,10 @@ void TestTimerWindow::builtinSoundIsSixteenBitPcm()
 
     RecordingNotices notices;
     EffectSound sound(notices, nullptr);
-    sound.prepare(QString());
-    QTRY_VERIFY(sound.effect(QString())->status() != QSoundEffect::Loading);
-    QCOMPARE(sound.effect(QString())->status(), QSoundEffect::Ready);
-    sound.play(QString()); // no sound device here: nothing happens, nothing is said
+    sound.prepare(asked);
+    QTRY_VERIFY(sound.effect(asked)->status() != QSoundEffect::Loading);
+    QCOMPARE(sound.effect(asked)->status(), QSoundEffect::Ready);
+    sound.play(asked); // no sound device here: nothing happens, nothing is said
     QVERIFY(notices.texts.isEmpty());
 }
 
