@@ -77,7 +77,7 @@ JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const 
     return entry;
 }
 
-bool journalBuzz(Contest& contest, JournalEntry* entry, QString* error)
+bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error)
 {
     QuestionStore& store = contest.store();
     if (!store.isOpen() || store.isReadOnly()) {
@@ -87,8 +87,10 @@ bool journalBuzz(Contest& contest, JournalEntry* entry, QString* error)
     }
     DatabaseConnection& connection = store.connection();
     QString why;
-    // IMMEDIATE: another program's write cannot come between the check and the row.
-    bool done = connection.exec("BEGIN IMMEDIATE", &why) && addJournalEntry(connection, entry, &why);
+    // IMMEDIATE: another program's write cannot come between the check and the rows.
+    bool done = connection.exec("BEGIN IMMEDIATE", &why);
+    for (JournalEntry& entry : *entries)
+        done = done && addJournalEntry(connection, &entry, &why);
     if (done)
         journalStep(JournalStep::Journaled);
     done = done && connection.exec("COMMIT", &why);
@@ -99,6 +101,5 @@ bool journalBuzz(Contest& contest, JournalEntry* entry, QString* error)
         return false;
     }
     journalStep(JournalStep::Committed);
-    contest.writeRecord(*entry);
     return true;
 }

@@ -6,6 +6,8 @@
 #include "core/BuzzRound.h"
 #include "core/Journal.h"
 
+#include <QList>
+
 class Contest;
 
 namespace JournalKind {
@@ -29,6 +31,7 @@ bool isBuzzRecordKept(const BuzzRecord& record);
 // "红队（键 1）开始后 0.123 s 抢答成功".
 JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const QStringList& teamNames);
 
-// Commits entry in a transaction of its own (durable when this returns
-// true), then writes its record line. False with *error, nothing kept.
-bool journalBuzz(Contest& contest, JournalEntry* entry, QString* error);
+// Commits entries in one transaction (durable when this returns true) and
+// sets their ids; the caller writes their record lines once it has shown
+// them. False with *error, none of them kept.
+bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error);

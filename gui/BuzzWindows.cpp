@@ -15,6 +15,8 @@
 #include <QKeySequence>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QStringList keysOf(const QList<TeamSpec>& teams)
@@ -201,6 +203,7 @@ void BuzzWindows::handleCheckKey(const QKeyEvent& event, int team)
 
 void BuzzWindows::questionShown(const Question& question)
 {
+    flush();
     fouls_.clear();
     banner_->clear();
     const bool buzzIn = scores_.rules().ruleFor(question.group).kind == GroupRule::Kind::BuzzIn;
@@ -222,6 +225,7 @@ void BuzzWindows::questionShown(const Question& question)
 
 void BuzzWindows::closeRound()
 {
+    flush();
     round_.close();
     banner_->clear();
     setStatus(QString());
@@ -273,18 +277,39 @@ void BuzzWindows::take(const BuzzRecord& record)
 {
     if (!isBuzzRecordKept(record))
         return;
-    JournalEntry entry = buzzJournalEntry(contest_, record, names_);
+    const bool consoleOnly = record.kind == BuzzRecord::Kind::Late || record.kind == BuzzRecord::Kind::Ignored;
+    if (waiting_.isEmpty() && consoleOnly)
+        QTimer::singleShot(0, this, &BuzzWindows::flush);
+    waiting_ << record;
+    waitingEntries_ << buzzJournalEntry(contest_, record, names_);
+    if (!consoleOnly)
+        flush();
+}
+
+void BuzzWindows::flush()
+{
+    if (!waiting_.isEmpty())
+        commit(std::exchange(waiting_, {}), std::exchange(waitingEntries_, {}));
+}
+
+bool BuzzWindows::commit(const QList<BuzzRecord>& records, QList<JournalEntry> entries)
+{
     QString error;
-    if (!journalBuzz(contest_, &entry, &error)) {
+    if (!journalBuzz(contest_, &entries, &error)) {
         // Shown is only what is kept: the round stops until the next question.
         round_.close();
         banner_->clear();
         setStatus(QStringLiteral("抢答已停止"));
         if (panel_)
             panel_->setWarning(error + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
-        return;
+        return false;
     }
-    show(record);
+    for (const BuzzRecord& record : records)
+        show(record);
+    // The journal holds them already; the record file follows once the hall has seen them.
+    for (const JournalEntry& entry : std::as_const(entries))
+        contest_.writeRecord(entry);
+    return true;
 }
 
 void BuzzWindows::show(const BuzzRecord& record)

@@ -9,6 +9,7 @@
 
 #include "core/BuzzRound.h"
 #include "core/ContestRules.h"
+#include "core/Journal.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,8 +56,15 @@ private:
     void pick(int team);
     void confirmFoul();
     void ruled(bool right);
-    // Journals record and, once it is on disk, shows it.
+    // Journals record and, once it is on disk, shows it. A press that only
+    // the console shows waits for the next turn of the event loop, so that
+    // a storm of presses is journaled a batch at a time; anything the hall
+    // sees goes at once, after the presses before it.
     void take(const BuzzRecord& record);
+    void flush();
+    // Journals records in one transaction, shows them, then writes their
+    // record lines; false, showing nothing, when the journal refused them.
+    bool commit(const QList<BuzzRecord>& records, QList<JournalEntry> entries);
     void show(const BuzzRecord& record);
     void showWinner(int team, bool sound);
     void showFouls();
@@ -80,4 +88,8 @@ private:
     // Fouls waiting for the presenter, oldest first.
     QList<int> fouls_;
     bool checking_ = false;
+    // Presses waiting for the next batch, each with its entry as of its
+    // press (the question on screen then).
+    QList<BuzzRecord> waiting_;
+    QList<JournalEntry> waitingEntries_;
 };

@@ -139,7 +139,8 @@ void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
     QCOMPARE(p.banner().accessibleName(), QStringLiteral("红队 抢答成功"));
     QCOMPARE(control<QLabel>(*p.console, "标签抢答")->text(), QStringLiteral("红队 抢答成功"));
     QCOMPARE(p.scores().answeringTeam(), 0);
-    QVERIFY(p.log().contains(QStringLiteral("蓝队 +0.093 s")));
+    // A late press shows on the console only, once its batch is journaled.
+    QTRY_VERIFY(p.log().contains(QStringLiteral("蓝队 +0.093 s")));
     QCOMPARE(p.buzzRows(),
              (QStringList{QStringLiteral("抢答开始||开始抢答"), QStringLiteral("抢答|黄队|黄队（键 2）开始后 0.250 s 抢答成功"),
                           QStringLiteral("抢答|红队|红队（键 1）开始后 0.207 s 抢答成功"),
