@@ -83,7 +83,8 @@ public:
                 complain(QStringLiteral("这一行不在任何一节里"), QStringLiteral("在它前面加上 [contest]、[teams] 或 [rules]"));
             // Other sections belong to later versions or to the presenter's own notes.
         }
-        if (teamsLine > 0 && rules_.teams.size() < 2) {
+        // With a team line already refused, the count would only repeat that message.
+        if (teamsLine > 0 && problems_->isEmpty() && rules_.teams.size() < 2) {
             line_ = teamsLine;
             complain(QStringLiteral("只有 %1 支队伍").arg(rules_.teams.size()),
                      QStringLiteral("2 到 12 支队伍，每队一行，例如 1=红队,1"));

@@ -21,7 +21,110 @@ QString signedPoints(qint64 value)
     return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
 }
 
+int teamIndexIn(const ContestRules& rules, const QString& name)
+{
+    for (int i = 0; i < rules.teams.size(); ++i)
+        if (rules.teams[i].name == name)
+            return i;
+    return -1;
+}
+
+ScoreEvent eventFrom(const ContestRules& rules, const JournalEntry& entry)
+{
+    ScoreEvent event;
+    event.id = entry.id;
+    event.time = entry.time;
+    event.kind = entry.kind;
+    event.team = teamIndexIn(rules, entry.team);
+    event.teamName = entry.team;
+    event.group = entry.group;
+    event.number = entry.number;
+    event.change = entry.kind == JournalKind::NewContest ? 0 : entry.value;
+    event.total = entry.total;
+    if (entry.kind == JournalKind::Adjust)
+        event.reason = entry.text;
+    event.right = entry.kind == JournalKind::Ruling && entry.text == kRight;
+    event.undone = entry.undone;
+    return event;
+}
+
+struct Replayed {
+    QList<qint64> totals;
+    int turn = 0;
+    std::optional<qint64> stake;
+};
+
+// The state after entries, oldest first: totals since the newest standing
+// new contest, whose turn it is, and a stake no ruling or draw has used up.
+Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& entries)
+{
+    Replayed state;
+    state.totals = QList<qint64>(rules.teams.size(), rules.start);
+    for (const JournalEntry& entry : entries) {
+        if (entry.kind == JournalKind::Draw) {
+            state.stake.reset();
+            continue;
+        }
+        if (entry.undone)
+            continue;
+        const int team = teamIndexIn(rules, entry.team);
+        if (entry.kind == JournalKind::NewContest) {
+            state = Replayed{QList<qint64>(rules.teams.size(), entry.total), 0, std::nullopt};
+        } else if (team < 0) {
+            // A team the file no longer names.
+        } else if (entry.kind == JournalKind::Ruling) {
+            state.totals[team] += entry.value;
+            state.stake.reset();
+            if (rules.ruleFor(entry.group).kind != GroupRule::Kind::BuzzIn)
+                state.turn = (team + 1) % int(rules.teams.size());
+        } else if (entry.kind == JournalKind::Adjust) {
+            state.totals[team] += entry.value;
+        } else if (entry.kind == JournalKind::Stake) {
+            state.stake = entry.value;
+        }
+    }
+    return state;
+}
+
+QList<Standing> rankedStandings(const ContestRules& rules, const QList<qint64>& totals)
+{
+    const QList<int> ranks = sharedRanks(totals);
+    QList<Standing> standings;
+    for (int i = 0; i < totals.size(); ++i)
+        standings << Standing{i, rules.teams[i].name, totals[i], ranks[i]};
+    std::stable_sort(standings.begin(), standings.end(), [](const Standing& a, const Standing& b) { return a.rank < b.rank; });
+    return standings;
+}
+
+// The draws and score events of the journal, oldest first; *lastId the newest entry's id.
+bool readScoreEntries(DatabaseConnection& connection, QList<JournalEntry>* entries, qint64* lastId, QString* error)
+{
+    return forEachJournalEntry(
+        connection,
+        [&](const JournalEntry& entry) {
+            if (entry.kind == JournalKind::Draw || isScoreKind(entry.kind))
+                *entries << entry;
+            *lastId = entry.id;
+            return true;
+        },
+        error);
+}
+
 } // namespace
+
+bool readScoreHistory(DatabaseConnection& connection, const ContestRules& rules, ScoreHistory* history, QString* error)
+{
+    QList<JournalEntry> entries;
+    qint64 lastId = 0;
+    if (!readScoreEntries(connection, &entries, &lastId, error))
+        return false;
+    history->events.clear();
+    for (const JournalEntry& entry : std::as_const(entries))
+        if (isScoreKind(entry.kind))
+            history->events << eventFrom(rules, entry);
+    history->standings = rankedStandings(rules, replayEntries(rules, entries).totals);
+    return true;
+}
 
 QList<int> sharedRanks(const QList<qint64>& scores)
 {
@@ -38,17 +141,8 @@ Scores::Scores(Contest& contest, const ContestRules& rules, QObject* parent)
 {
     DatabaseConnection& connection = contest_.store().connection();
     QString error;
-    const bool read = connection.isOpen()
-                   && forEachJournalEntry(
-                          connection,
-                          [&](const JournalEntry& entry) {
-                              if (entry.kind == JournalKind::Draw || isScoreKind(entry.kind))
-                                  entries_ << entry;
-                              runStart_ = entry.id;
-                              return true;
-                          },
-                          &error);
-    if (connection.isOpen() && !read)
+    // A journal that cannot be read starts every team at the start score; the first write will say what is wrong.
+    if (connection.isOpen() && !readScoreEntries(connection, &entries_, &runStart_, &error))
         entries_.clear();
     const State state = replay(entries_);
     totals_ = state.totals;
@@ -71,32 +165,8 @@ Scores::Scores(Contest& contest, const ContestRules& rules, QObject* parent)
 
 Scores::State Scores::replay(const QList<JournalEntry>& entries) const
 {
-    State state;
-    state.totals = QList<qint64>(rules_.teams.size(), rules_.start);
-    for (const JournalEntry& entry : entries) {
-        if (entry.kind == JournalKind::Draw) {
-            state.stake.reset();
-            continue;
-        }
-        if (entry.undone)
-            continue;
-        const int team = teamIndex(entry.team);
-        if (entry.kind == JournalKind::NewContest) {
-            state = State{QList<qint64>(rules_.teams.size(), entry.total), 0, std::nullopt};
-        } else if (team < 0) {
-            // A team the file no longer names.
-        } else if (entry.kind == JournalKind::Ruling) {
-            state.totals[team] += entry.value;
-            state.stake.reset();
-            if (rules_.ruleFor(entry.group).kind != GroupRule::Kind::BuzzIn)
-                state.turn = (team + 1) % int(rules_.teams.size());
-        } else if (entry.kind == JournalKind::Adjust) {
-            state.totals[team] += entry.value;
-        } else if (entry.kind == JournalKind::Stake) {
-            state.stake = entry.value;
-        }
-    }
-    return state;
+    const Replayed state = replayEntries(rules_, entries);
+    return {state.totals, state.turn, state.stake};
 }
 
 void Scores::apply(const State& state, int answering)
@@ -118,20 +188,12 @@ void Scores::apply(const State& state, int answering)
 
 int Scores::teamIndex(const QString& name) const
 {
-    for (int i = 0; i < rules_.teams.size(); ++i)
-        if (rules_.teams[i].name == name)
-            return i;
-    return -1;
+    return teamIndexIn(rules_, name);
 }
 
 QList<Standing> Scores::standings() const
 {
-    const QList<int> ranks = sharedRanks(totals_);
-    QList<Standing> standings;
-    for (int i = 0; i < totals_.size(); ++i)
-        standings << Standing{i, rules_.teams[i].name, totals_[i], ranks[i]};
-    std::stable_sort(standings.begin(), standings.end(), [](const Standing& a, const Standing& b) { return a.rank < b.rank; });
-    return standings;
+    return rankedStandings(rules_, totals_);
 }
 
 void Scores::chooseAnsweringTeam(int team)
@@ -149,21 +211,7 @@ GroupRule Scores::currentRule() const
 
 ScoreEvent Scores::eventOf(const JournalEntry& entry) const
 {
-    ScoreEvent event;
-    event.id = entry.id;
-    event.time = entry.time;
-    event.kind = entry.kind;
-    event.team = teamIndex(entry.team);
-    event.teamName = entry.team;
-    event.group = entry.group;
-    event.number = entry.number;
-    event.change = entry.kind == JournalKind::Ruling || entry.kind == JournalKind::Adjust ? entry.value : 0;
-    event.total = entry.total;
-    if (entry.kind == JournalKind::Adjust)
-        event.reason = entry.text;
-    event.right = entry.kind == JournalKind::Ruling && entry.text == kRight;
-    event.undone = entry.undone;
-    return event;
+    return eventFrom(rules_, entry);
 }
 
 QList<ScoreEvent> Scores::runEvents() const
@@ -320,9 +368,8 @@ bool Scores::strike(qint64 eventId, QString* error)
         return entry.id == eventId && entry.id > runStart_ && isScoreKind(entry.kind);
     });
     if (found == entries_.cend() || found->undone)
-        return refuse(eventId <= runStart_ && eventId > 0
-                          ? QStringLiteral("这条记录是以前运行时记下的，不能撤销。")
-                          : QStringLiteral("这条记录已经撤销过了，或者不存在。"),
+        return refuse(eventId <= runStart_ && eventId > 0 ? QStringLiteral("这条记录是以前运行时记下的，不能撤销。")
+                                                          : QStringLiteral("这条记录已经撤销过了，或者不存在。"),
                       error);
     QList<JournalEntry> after = entries_;
     after[found - entries_.cbegin()].undone = true;
@@ -341,7 +388,7 @@ bool Scores::strike(qint64 eventId, QString* error)
     undo.text = QStringLiteral("撤销%1").arg(found->kind) + (found->text.isEmpty() ? QString() : u'：' + found->text);
     if (event.team >= 0) {
         undo.team = found->team;
-        undo.value = -event.change;
+        undo.value = found->kind == JournalKind::Stake ? 0 : -event.change;
         undo.total = state.totals[event.team];
     }
     if (!commit(&undo, eventId, QStringLiteral("撤销"), error))
@@ -364,7 +411,7 @@ std::optional<Scores::UndoTarget> Scores::newestUndo() const
     if (event->kind == JournalKind::NewContest)
         what = QStringLiteral("新比赛");
     else if (event->kind == JournalKind::Stake)
-        what = QStringLiteral("%1 押分").arg(event->teamName);
+        what = QStringLiteral("%1 押 %2 分").arg(event->teamName).arg(event->change);
     else
         what = QStringLiteral("%1 %2").arg(event->teamName, signedPoints(event->change));
     if (!event->reason.isEmpty())

@@ -22,8 +22,8 @@ struct ScoreEvent {
     int team = -1; // index into rules().teams; -1 for 新比赛
     QString teamName;
     QString group;
-    QString number; // 题号 of the question on screen, if any
-    qint64 change = 0;
+    QString number;     // 题号 of the question on screen, if any
+    qint64 change = 0;  // a stake: the stake chosen, which changes no total by itself
     qint64 total = 0;   // the team's total after the event, as the record line shows it
     QString reason;     // manual change's reason
     bool right = false; // a ruling: 对 or 错
@@ -39,6 +39,16 @@ struct Standing {
 
 // Competition ranks: equal scores share a rank and the next rank skips (1, 2, 2, 4).
 QList<int> sharedRanks(const QList<qint64>& scores);
+
+class DatabaseConnection;
+
+// A bank's whole score history, for the bank tool: every score event in the
+// journal, oldest first, struck ones flagged, and the standings now.
+struct ScoreHistory {
+    QList<ScoreEvent> events;
+    QList<Standing> standings;
+};
+bool readScoreHistory(DatabaseConnection& connection, const ContestRules& rules, ScoreHistory* history, QString* error);
 
 // One per contest, created only when rules.hasTeams().
 class Scores : public QObject {

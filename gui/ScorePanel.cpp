@@ -4,6 +4,7 @@
 #include "gui/Notices.h"
 #include "gui/ScoreStrip.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -35,7 +36,10 @@ QString eventWhat(const ScoreEvent& event)
 
 QString scoreEventLine(const ScoreEvent& event)
 {
-    QString line = event.time.section(QLatin1Char(' '), -1) + QStringLiteral("　") + eventWhat(event);
+    // The journal keeps UTC; the presenter reads the wall clock.
+    const QDateTime time = QDateTime::fromString(event.time, Qt::ISODate);
+    QString line = (time.isValid() ? time.toLocalTime().toString(QStringLiteral("HH:mm:ss")) : event.time) + QStringLiteral("　")
+                 + eventWhat(event);
     if (!event.number.isEmpty())
         line += QStringLiteral("（第%1题）").arg(event.number);
     if (event.undone)

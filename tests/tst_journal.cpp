@@ -32,23 +32,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QList<JournalEntry> journalOf(const QString& bankPath)
-{
-    DatabaseConnection connection;
-    QString error;
-    QList<JournalEntry> entries;
-    if (!connection.open(bankPath, bankPassword(), &error)
-        || !forEachJournalEntry(
-            connection,
-            [&](const JournalEntry& entry) {
-                entries << entry;
-                return true;
-            },
-            &error))
-        qFatal("cannot read the journal: %s", qPrintable(error));
-    return entries;
-}
-
 // The rowids marked drawn.
 QSet<qint64> markedRows(const QString& bankPath)
 {
@@ -144,17 +127,6 @@ int runChild(const QStringList& arguments)
     return 0;
 }
 
-QProcess* startChild(const QStringList& arguments, QObject* parent)
-{
-    auto* child = new QProcess(parent);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kChildVariable, arguments.join(u'\x1f'));
-    child->setProcessEnvironment(environment);
-    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child->start(QCoreApplication::applicationFilePath(), {});
-    return child;
-}
-
 // Runs the bank tool on bankPath; fails the test when it does not succeed.
 bool runTool(const QStringList& arguments, const QString& bankPath)
 {
@@ -218,7 +190,7 @@ void TestJournal::killedAtEachStepLeavesJournalMarksAndRecordAgreeing()
     questions[3] = question("4", "必答题", 1);
     QVERIFY2(createBank(dirs.bankPath(), questions, &error), qPrintable(error));
 
-    QProcess* child = startChild({action, QString::number(step), dirs.bankPath()}, this);
+    QProcess* child = startChild(kChildVariable, {action, QString::number(step), dirs.bankPath()}, this);
     QVERIFY(child->waitForFinished(30000));
     QCOMPARE(child->exitStatus(), QProcess::CrashExit);
 
@@ -269,8 +241,8 @@ void TestJournal::twoProgramsNeverDrawTheSameQuestion()
         Program first(dirs.bankPath());
     }
     // Each copy tries to draw the whole group: together they ask twice too many.
-    QProcess* one = startChild({"race", "8", dirs.bankPath()}, this);
-    QProcess* two = startChild({"race", "8", dirs.bankPath()}, this);
+    QProcess* one = startChild(kChildVariable, {"race", "8", dirs.bankPath()}, this);
+    QProcess* two = startChild(kChildVariable, {"race", "8", dirs.bankPath()}, this);
     QVERIFY(one->waitForFinished(60000) && two->waitForFinished(60000));
     QCOMPARE(one->exitCode(), 0);
     QCOMPARE(two->exitCode(), 0);

@@ -49,23 +49,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QList<JournalEntry> journalOf(const QString& bankPath)
-{
-    DatabaseConnection connection;
-    QString error;
-    QList<JournalEntry> entries;
-    if (!connection.open(bankPath, bankPassword(), &error)
-        || !forEachJournalEntry(
-            connection,
-            [&](const JournalEntry& entry) {
-                entries << entry;
-                return true;
-            },
-            &error))
-        qFatal("cannot read the journal: %s", qPrintable(error));
-    return entries;
-}
-
 // A program's contest over the bank, with its record beside the bank and its scores.
 struct Program {
     QuestionStore store;

@@ -155,3 +155,20 @@ QProcess* startChild(const char* variable, const QStringList& arguments, QObject
     child->start(QCoreApplication::applicationFilePath(), {});
     return child;
 }
+
+QList<JournalEntry> journalOf(const QString& bankPath)
+{
+    DatabaseConnection connection;
+    QString error;
+    QList<JournalEntry> entries;
+    if (!connection.open(bankPath, bankPassword(), &error)
+        || !forEachJournalEntry(
+            connection,
+            [&](const JournalEntry& entry) {
+                entries << entry;
+                return true;
+            },
+            &error))
+        qFatal("cannot read the journal: %s", qPrintable(error));
+    return entries;
+}

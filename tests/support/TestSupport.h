@@ -5,6 +5,7 @@
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/Database.h"
+#include "core/Journal.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "gui/Notices.h"
@@ -136,3 +137,6 @@ private:
 // (joined by U+001F); its main() sees the variable and runs the child's part,
 // which a test can kill at a chosen step.
 QProcess* startChild(const char* variable, const QStringList& arguments, QObject* parent);
+
+// Every entry of the bank's journal, oldest first; a bank that cannot be read stops the test.
+QList<JournalEntry> journalOf(const QString& bankPath);
