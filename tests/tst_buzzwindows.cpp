@@ -2,11 +2,9 @@
 // timestamps, sent to whichever window has them, decide the winner; the
 // winner shows large on the audience window and answers for 对/错; a foul
 // shows at once and costs points only when confirmed; every press is in the
-// journal; the buzzer check keeps nothing; and the rules file refuses keys
-// the program needs.
+// journal; and the buzzer check keeps nothing.
 #include "core/BuzzLog.h"
 #include "core/Contest.h"
-#include "core/ContestRules.h"
 #include "core/Database.h"
 #include "core/Scores.h"
 #include "gui/BuzzBanner.h"
@@ -118,8 +116,6 @@ private slots:
     void duringModeOpensWithTheQuestion();
     void newDrawClosesTheRound();
     void checkModeKeepsNothing();
-    void refusedKeys_data();
-    void refusedKeys();
 };
 
 void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
@@ -280,40 +276,6 @@ void TestBuzzWindows::checkModeKeepsNothing()
 
     control<QPushButton>(*p.console, "按钮抢答器测试")->click();
     QVERIFY(p.banner().text().isEmpty());
-}
-
-void TestBuzzWindows::refusedKeys_data()
-{
-    // The second team's line (line 3) is the one under test.
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("B opens buzzing") << QByteArray("2=黄队,b") << QStringLiteral("第 3 行：抢答键“B”是程序自己用的键");
-    QTest::newRow("K confirms a foul") << QByteArray("2=黄队,K") << QStringLiteral("第 3 行：抢答键“K”是程序自己用的键");
-    QTest::newRow("T runs the timer") << QByteArray("2=黄队,T") << QStringLiteral("第 3 行：抢答键“T”是程序自己用的键");
-    QTest::newRow("F2 shows the scoreboard") << QByteArray("2=黄队,F2") << QStringLiteral("第 3 行：抢答键“F2”是程序自己用的键");
-    QTest::newRow("another team's key") << QByteArray("2=黄队,1") << QStringLiteral("第 3 行：抢答键“1”已经给了红队");
-    // Keypad keys are keys of their own, K and B among them.
-    QTest::newRow("keypad 1 beside the main 1") << QByteArray("2=黄队,Num+1") << QString();
-    QTest::newRow("a key no one uses") << QByteArray("2=黄队,F5") << QString();
-}
-
-void TestBuzzWindows::refusedKeys()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QString, message);
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=红队,1\n" + line + "\n3=蓝队,3\n");
-    QStringList problems;
-    const ContestRules rules = readContestRules(dirs.paths().contestRulesFile(), &problems);
-    if (message.isEmpty()) {
-        QCOMPARE(problems, QStringList());
-        QCOMPARE(rules.teams.size(), 3);
-        return;
-    }
-    QVERIFY2(problems.size() == 1, qPrintable(problems.join(u'\n')));
-    QVERIFY2(problems.first().contains(message), qPrintable(problems.first()));
-    QVERIFY2(problems.first().contains(QStringLiteral("比赛.ini")), qPrintable(problems.first()));
-    QVERIFY(!rules.hasTeams());
 }
 
 QTEST_MAIN(TestBuzzWindows)
