@@ -258,6 +258,7 @@ int runProgram(int argc, char** argv)
     timer.setSettingsSource([&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
     timer.follow(contest);
     windows.showTimer(timer);
+    windows.setBuzzSound(sound, [&paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
     QObject::connect(&windows, &ContestWindows::quitRequested, &application, &QCoreApplication::quit, Qt::QueuedConnection);
     windows.showOn(screen, parser.isSet(fullScreenOption));
     // For measuring start-up: the program ends once its windows have painted.

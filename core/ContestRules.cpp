@@ -156,7 +156,7 @@ private:
             }
             if (isReservedKey(*key)) {
                 complain(QStringLiteral("抢答键“%1”是程序自己用的键").arg(key->text),
-                         QStringLiteral("别的键；A S D F T R B Y N、PageUp、PageDown、空格、回车、F2、F11 都不能用"));
+                         QStringLiteral("别的键；A S D F T R B Y N K、PageUp、PageDown、空格、回车、F2、F11 都不能用"));
                 return;
             }
             for (const TeamSpec& other : std::as_const(rules_.teams)) {
@@ -283,6 +283,7 @@ bool isReservedKey(const TeamKey& key)
     case Qt::Key_B:
     case Qt::Key_Y:
     case Qt::Key_N:
+    case Qt::Key_K: // the console's 确认犯规
         return !key.keypad;
     default:
         return false;

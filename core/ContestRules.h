@@ -54,7 +54,7 @@ ContestRules readContestRules(const QString& path, QStringList* problems);
 // Rewrites [contest] start and [teams] (names, order, keys kept), preserving
 // every other line and comment; atomic save.
 bool saveContestTeams(const QString& path, const QList<TeamSpec>& teams, qint64 start, QString* error);
-// The keys the program itself uses: A S D F T R B Y N, PageUp, PageDown,
+// The keys the program itself uses: A S D F T R B Y N K, PageUp, PageDown,
 // Space, Enter/Return, F2, F11.
 bool isReservedKey(const TeamKey& key);
 // The key a [teams] value names ("1", "q", "F5", "Num+1", "小键盘1"); nothing

@@ -4,6 +4,8 @@
 #include "core/ContestRules.h"
 #include "core/Scores.h"
 #include "gui/BankWindow.h"
+#include "gui/BuzzSound.h"
+#include "gui/BuzzWindows.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
 #include "gui/ContestSettingsDialog.h"
@@ -58,6 +60,7 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
 
 ContestWindows::~ContestWindows()
 {
+    buzzWindows_.reset();
     scoreWindows_.reset();
     delete scores_;
     delete console_;
@@ -65,6 +68,7 @@ ContestWindows::~ContestWindows()
 
 void ContestWindows::startScores()
 {
+    buzzWindows_.reset();
     scoreWindows_.reset();
     delete scores_;
     scores_ = nullptr;
@@ -82,6 +86,19 @@ void ContestWindows::startScores()
         scoreWindows_->watchTimer(*timer_);
     if (console_)
         scoreWindows_->attachConsole(*console_);
+    buzzWindows_ = std::make_unique<BuzzWindows>(*scores_, contest_, *audience_);
+    buzzWindows_->setSound(buzzSound_.get());
+    if (timer_)
+        buzzWindows_->watchTimer(*timer_);
+    if (console_)
+        buzzWindows_->attachConsole(*console_);
+}
+
+void ContestWindows::setBuzzSound(TimerSound& player, std::function<TimerSettings()> settings)
+{
+    buzzSound_ = std::make_unique<BuzzSound>(player, std::move(settings));
+    if (buzzWindows_)
+        buzzWindows_->setSound(buzzSound_.get());
 }
 
 void ContestWindows::openContestSettings()
@@ -113,6 +130,8 @@ void ContestWindows::showTimer(AnswerTimer& timer)
         console_->showTimer(timer);
     if (scoreWindows_)
         scoreWindows_->watchTimer(timer);
+    if (buzzWindows_)
+        buzzWindows_->watchTimer(timer);
 }
 
 void ContestWindows::openConsole()
@@ -140,6 +159,8 @@ void ContestWindows::openConsole()
         });
         if (scoreWindows_)
             scoreWindows_->attachConsole(*console_);
+        if (buzzWindows_)
+            buzzWindows_->attachConsole(*console_);
         placeConsole(*audience_, *console_);
     } else {
         console_->show();

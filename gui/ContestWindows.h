@@ -9,9 +9,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class AnswerTimer;
+class BuzzSound;
+class BuzzWindows;
 class ConsoleWindow;
 class Contest;
 class FileDialogs;
@@ -21,6 +24,8 @@ class Notices;
 class QScreen;
 class Scores;
 class ScoreWindows;
+class TimerSound;
+struct TimerSettings;
 
 class ContestWindows : public QObject {
     Q_OBJECT
@@ -49,6 +54,11 @@ public:
     // The teams' scores while the rules file names teams, else nothing.
     Scores* scores() const { return scores_; }
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
+    // The buzz-in round while there are teams, else nothing.
+    BuzzWindows* buzzWindows() const { return buzzWindows_.get(); }
+    // The winner's buzz, through the player of the sound at zero and silent
+    // with the same sound=0.
+    void setBuzzSound(TimerSound& player, std::function<TimerSettings()> settings);
 
     // Opens the 题库 window, modal over `over` or, when none is given, as
     // the settings window opens; returns when it closes.
@@ -94,6 +104,8 @@ private:
     // A child of the contest, so that Ctrl+Z in any window finds it.
     Scores* scores_ = nullptr;
     std::unique_ptr<ScoreWindows> scoreWindows_;
+    std::unique_ptr<BuzzSound> buzzSound_;
+    std::unique_ptr<BuzzWindows> buzzWindows_;
 };
 
 // Puts the console and the audience window where a venue needs them: with

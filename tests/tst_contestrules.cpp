@@ -117,6 +117,7 @@ void TestContestRules::teamKeys_data()
     QTest::newRow("keypad, Chinese") << "小键盘0" << true << int(Qt::Key_0) << true << "小键盘0" << false;
     QTest::newRow("used for showing the answer") << "a" << true << int(Qt::Key_A) << false << "A" << true;
     QTest::newRow("used for buzzing open") << "B" << true << int(Qt::Key_B) << false << "B" << true;
+    QTest::newRow("used for confirming a foul") << "k" << true << int(Qt::Key_K) << false << "K" << true;
     QTest::newRow("used for 对") << "Y" << true << int(Qt::Key_Y) << false << "Y" << true;
     QTest::newRow("used for the scoreboard") << "F2" << true << int(Qt::Key_F2) << false << "F2" << true;
     QTest::newRow("used for full screen") << "F11" << true << int(Qt::Key_F11) << false << "F11" << true;

@@ -1,0 +1,105 @@
+#include "core/BuzzLog.h"
+
+#include "core/Contest.h"
+#include "core/Database.h"
+
+namespace {
+
+QString kindFor(const BuzzRecord& record)
+{
+    switch (record.kind) {
+    case BuzzRecord::Kind::Opened:
+        return JournalKind::BuzzOpen;
+    case BuzzRecord::Kind::SecondChance:
+        return JournalKind::BuzzSecondChance;
+    case BuzzRecord::Kind::FoulConfirmed:
+        return JournalKind::BuzzFoul;
+    default:
+        return JournalKind::BuzzPress;
+    }
+}
+
+QString secondsText(qint64 ms)
+{
+    return buzzGapText(ms).mid(ms < 0 ? 0 : 1);
+}
+
+} // namespace
+
+bool isBuzzRecordKept(const BuzzRecord& record)
+{
+    return !(record.kind == BuzzRecord::Kind::Ignored
+             && (record.why == BuzzRecord::Why::AutoRepeat || record.why == BuzzRecord::Why::NotBuzzing
+                 || record.why == BuzzRecord::Why::UnknownTeam));
+}
+
+JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const QStringList& teamNames)
+{
+    const QString kind = kindFor(record);
+    const ContestRecord& file = contest.record();
+    JournalEntry entry;
+    const std::optional<Question>& question = contest.current();
+    if (question && contest.phase() == Contest::Phase::Idle)
+        entry = journalEntryFor(kind, *question, file.now());
+    entry.time = file.now();
+    entry.kind = kind;
+    entry.group = contest.group();
+    const QString team = record.team >= 0 && record.team < teamNames.size() ? teamNames[record.team] : QString();
+    entry.team = team;
+    entry.value = record.msAfterOpening.value_or(0);
+
+    QString text;
+    switch (record.kind) {
+    case BuzzRecord::Kind::Opened:
+    case BuzzRecord::Kind::SecondChance:
+        text = record.kindText();
+        break;
+    case BuzzRecord::Kind::FoulConfirmed:
+        text = QStringLiteral("%1 确认犯规%2").arg(team, record.lockedOut ? QStringLiteral("，本题不能再抢答") : QString());
+        break;
+    case BuzzRecord::Kind::Picked:
+        text = QStringLiteral("%1 同时按下，主持人选定").arg(team);
+        break;
+    default: {
+        text = QStringLiteral("%1（键 %2）").arg(team, record.key);
+        if (record.msAfterOpening)
+            text += QStringLiteral("开始后 %1 ").arg(secondsText(*record.msAfterOpening));
+        text += record.kindText();
+        if (record.kind == BuzzRecord::Kind::Late)
+            text += u' ' + buzzGapText(record.gapMs);
+        if (record.kind == BuzzRecord::Kind::Ignored)
+            text += QStringLiteral("（%1）").arg(record.whyText());
+        if (record.stopsReading)
+            text += QStringLiteral("，停止读题");
+    }
+    }
+    entry.text = text;
+    return entry;
+}
+
+bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error)
+{
+    QuestionStore& store = contest.store();
+    if (!store.isOpen() || store.isReadOnly()) {
+        *error = QStringLiteral("题库 %1 没有打开或只能读，抢答记录写不进去。请把题库放到可以写入的地方，再重新打开程序。")
+                     .arg(store.path());
+        return false;
+    }
+    DatabaseConnection& connection = store.connection();
+    QString why;
+    // IMMEDIATE: another program's write cannot come between the check and the rows.
+    bool done = connection.exec("BEGIN IMMEDIATE", &why);
+    for (JournalEntry& entry : *entries)
+        done = done && addJournalEntry(connection, &entry, &why);
+    if (done)
+        journalStep(JournalStep::Journaled);
+    done = done && connection.exec("COMMIT", &why);
+    if (!done) {
+        QString ignored;
+        connection.exec("ROLLBACK", &ignored);
+        *error = QStringLiteral("抢答记录没有写进题库 %1：%2").arg(store.path(), why);
+        return false;
+    }
+    journalStep(JournalStep::Committed);
+    return true;
+}

@@ -1,0 +1,37 @@
+// The buzz-in round's record: every opening, press, confirmed foul and 补答
+// becomes a row of the bank's journal, committed before the windows show
+// it, and then a line of the contest record.
+#pragma once
+
+#include "core/BuzzRound.h"
+#include "core/Journal.h"
+
+#include <QList>
+
+class Contest;
+
+namespace JournalKind {
+// Buzzing opened (B, 开始抢答, or the question itself in the during mode).
+inline const QString BuzzOpen = QStringLiteral("抢答开始");
+// One press: the team, its key, the time after the opening and what it was.
+inline const QString BuzzPress = QStringLiteral("抢答");
+// The presenter confirmed a foul.
+inline const QString BuzzFoul = QStringLiteral("犯规");
+// Buzzing opened again after a wrong answer.
+inline const QString BuzzSecondChance = QStringLiteral("补答");
+} // namespace JournalKind
+
+// Whether record belongs in the journal: an auto-repeat is the same press
+// still held, and a press with no buzz-in question on screen is no press of
+// any round.
+bool isBuzzRecordKept(const BuzzRecord& record);
+
+// The journal entry of record about the question on screen; teamNames in
+// the rules' team order. Its text is what the record file shows, e.g.
+// "红队（键 1）开始后 0.123 s 抢答成功".
+JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const QStringList& teamNames);
+
+// Commits entries in one transaction (durable when this returns true) and
+// sets their ids; the caller writes their record lines once it has shown
+// them. False with *error, none of them kept.
+bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error);

@@ -1,0 +1,75 @@
+#include "gui/BuzzBanner.h"
+
+#include "gui/ScoreColours.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+BuzzBanner::BuzzBanner(QWidget& window)
+    : QWidget(&window)
+{
+    setObjectName(QStringLiteral("抢答横幅"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Painted whole every time: nothing underneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    window.installEventFilter(this);
+    place();
+}
+
+void BuzzBanner::showText(const QString& text, Tone tone)
+{
+    text_ = text;
+    tone_ = tone;
+    setAccessibleName(text);
+    place();
+    raise();
+    show();
+    update();
+}
+
+void BuzzBanner::clear()
+{
+    text_.clear();
+    setAccessibleName(QString());
+    hide();
+}
+
+bool BuzzBanner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        place();
+    return false;
+}
+
+void BuzzBanner::place()
+{
+    const QSize area = parentWidget()->size();
+    const int height = area.height() / 4;
+    setGeometry(0, (area.height() - height) / 2, area.width(), height);
+}
+
+void BuzzBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor fill = tone_ == Tone::Foul ? QColor(178, 34, 34) : ScoreColours::deepBand();
+    painter.fillRect(rect(), fill);
+    painter.fillRect(QRect(0, 0, width(), height() / 24 + 1), ScoreColours::gold());
+    painter.fillRect(QRect(0, height() - height() / 24 - 1, width(), height() / 24 + 1), ScoreColours::gold());
+
+    // As large as the band allows, then smaller until the line fits.
+    QFont font = this->font();
+    font.setBold(true);
+    int pixels = std::max(8, height() * 11 / 20);
+    font.setPixelSize(pixels);
+    const int room = width() * 9 / 10;
+    const int wide = QFontMetrics(font).horizontalAdvance(text_);
+    if (wide > room) {
+        font.setPixelSize(std::max(8, pixels * room / wide));
+    }
+    painter.setFont(font);
+    painter.setPen(tone_ == Tone::Winner ? ScoreColours::gold() : ScoreColours::text());
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+}

@@ -1,0 +1,282 @@
+// The buzz-in round in the program's windows: real key events with their own
+// timestamps, sent to whichever window has them, decide the winner; the
+// winner shows large on the audience window and answers for 对/错; a foul
+// shows at once and costs points only when confirmed; every press is in the
+// journal; and the buzzer check keeps nothing.
+#include "core/BuzzLog.h"
+#include "core/Contest.h"
+#include "core/Database.h"
+#include "core/Scores.h"
+#include "gui/BuzzBanner.h"
+#include "gui/BuzzWindows.h"
+#include "gui/ConsoleWindow.h"
+#include "gui/ContestWindows.h"
+#include "gui/MainWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kRules = "[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,Num+3\n\n"
+                          "[rules]\n必答题=10,0\n抢答题=10,-10,-5\n";
+
+// A program over a bank with two questions in each group, the rules file
+// beside the group list, and its console open.
+struct BuzzProgram {
+    TestDirectories dirs;
+    std::unique_ptr<StartedProgram> program;
+    ConsoleWindow* console = nullptr;
+
+    explicit BuzzProgram(const QByteArray& rules = kRules)
+    {
+        QList<QuestionValues> questions;
+        for (const QString& group : {QStringLiteral("必答题"), QStringLiteral("抢答题")})
+            for (int i = 1; i <= 2; ++i)
+                questions << question(group.left(1) + QString::number(i), group);
+        QString error;
+        if (!createBank(dirs.bankPath(), questions, &error))
+            qFatal("%s", qPrintable(error));
+        dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), rules);
+        program = std::make_unique<StartedProgram>(dirs);
+        program->windows->openConsole();
+        console = program->windows->console();
+    }
+    QWidget* audience() const { return program->window; }
+    void draw(const QString& group)
+    {
+        program->contest.chooseGroup(group);
+        program->contest.pressDraw();
+        program->contest.pressDraw();
+    }
+    Scores& scores() const { return *program->windows->scores(); }
+    BuzzBanner& banner() const { return program->windows->buzzWindows()->banner(); }
+    QStringList log() const
+    {
+        QStringList lines;
+        auto* list = control<QListWidget>(*console, "列表抢答");
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+    QByteArray recordFile() const
+    {
+        QFile file(dirs.paths().contestRecordFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The journal's rows of the round, as "kind|team|text".
+    QStringList buzzRows()
+    {
+        QStringList rows;
+        QString error;
+        forEachJournalEntry(
+            program->store.connection(),
+            [&](const JournalEntry& entry) {
+                if (entry.kind == JournalKind::BuzzOpen || entry.kind == JournalKind::BuzzPress
+                    || entry.kind == JournalKind::BuzzFoul || entry.kind == JournalKind::BuzzSecondChance)
+                    rows << entry.kind + u'|' + entry.team + u'|' + entry.text;
+                return true;
+            },
+            &error);
+        return rows;
+    }
+};
+
+// A key event as the window system delivers it, with its own time, to the
+// control that has the keyboard in window (or the window itself).
+void sendKey(QWidget* window, QEvent::Type type, Qt::Key key, quint64 at, Qt::KeyboardModifiers modifiers = {},
+             bool autoRepeat = false)
+{
+    QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
+    event.setTimestamp(at);
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QApplication::sendEvent(target, &event);
+}
+
+void tap(QWidget* window, Qt::Key key, quint64 at, Qt::KeyboardModifiers modifiers = {})
+{
+    sendKey(window, QEvent::KeyPress, key, at, modifiers);
+    sendKey(window, QEvent::KeyRelease, key, at + 40, modifiers);
+}
+
+} // namespace
+
+class TestBuzzWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void firstPressByTimestampWinsInEitherWindow();
+    void tieIsPickedOnTheConsole();
+    void foulShowsAtOnceAndCostsOnlyWhenConfirmed();
+    void wrongAnswerOpensSecondChance();
+    void teamKeysDoNothingOutsideBuzzInGroups();
+    void duringModeOpensWithTheQuestion();
+    void newDrawClosesTheRound();
+    void checkModeKeepsNothing();
+};
+
+void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
+{
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    tap(p.console, Qt::Key_B, 1000);
+    // 黄队's press reaches the console first, but 红队's key on the audience
+    // window was stamped earlier: 红队 wins, 黄队 has pressed late.
+    sendKey(p.console, QEvent::KeyPress, Qt::Key_2, 1250);
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 1207);
+    QCoreApplication::processEvents();
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_3, 1300, Qt::KeypadModifier);
+
+    QCOMPARE(p.banner().text(), QStringLiteral("红队 抢答成功"));
+    QVERIFY(p.banner().isVisible());
+    QCOMPARE(p.banner().accessibleName(), QStringLiteral("红队 抢答成功"));
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答")->text(), QStringLiteral("红队 抢答成功"));
+    QCOMPARE(p.scores().answeringTeam(), 0);
+    // A late press shows on the console only, once its batch is journaled.
+    QTRY_VERIFY(p.log().contains(QStringLiteral("蓝队 +0.093 s")));
+    QCOMPARE(p.buzzRows(),
+             (QStringList{QStringLiteral("抢答开始||开始抢答"), QStringLiteral("抢答|黄队|黄队（键 2）开始后 0.250 s 抢答成功"),
+                          QStringLiteral("抢答|红队|红队（键 1）开始后 0.207 s 抢答成功"),
+                          QStringLiteral("抢答|蓝队|蓝队（键 小键盘3）开始后 0.300 s 迟按 +0.093 s")}));
+    // The answer goes to the winner.
+    control<QPushButton>(*p.console, "按钮对")->click();
+    QCOMPARE(p.scores().totals(), (QList<qint64>{110, 100, 100}));
+}
+
+void TestBuzzWindows::tieIsPickedOnTheConsole()
+{
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    tap(p.audience(), Qt::Key_B, 500);
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_2, 900);
+    sendKey(p.console, QEvent::KeyPress, Qt::Key_1, 900);
+    QVERIFY(p.banner().text().isEmpty());
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答")->text(), QStringLiteral("黄队、红队 同时按下，请选定一队"));
+    control<QPushButton>(*p.console, "按钮选定1")->click();
+    QCOMPARE(p.banner().text(), QStringLiteral("红队 抢答成功"));
+    QCOMPARE(p.scores().answeringTeam(), 0);
+    QVERIFY(p.buzzRows().last().startsWith(QStringLiteral("抢答|红队|红队 同时按下，主持人选定")));
+}
+
+void TestBuzzWindows::foulShowsAtOnceAndCostsOnlyWhenConfirmed()
+{
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_3, 800, Qt::KeypadModifier);
+    QCOMPARE(p.banner().text(), QStringLiteral("蓝队 犯规"));
+    QCOMPARE(control<QLabel>(*p.console, "标签犯规")->text(), QStringLiteral("待确认犯规：蓝队"));
+    QCOMPARE(p.scores().totals(), (QList<qint64>{100, 100, 100}));
+
+    control<QCheckBox>(*p.console, "复选犯规锁定")->setChecked(true);
+    // K on the console confirms; the same key on the audience window does nothing.
+    tap(p.audience(), Qt::Key_K, 900);
+    QCOMPARE(p.scores().totals(), (QList<qint64>{100, 100, 100}));
+    tap(p.console, Qt::Key_K, 950);
+    QCOMPARE(p.scores().totals(), (QList<qint64>{100, 100, 95}));
+    QVERIFY(p.banner().text().isEmpty());
+    QVERIFY(!control<QPushButton>(*p.console, "按钮确认犯规")->isEnabled());
+    QVERIFY(p.buzzRows().contains(QStringLiteral("犯规|蓝队|蓝队 确认犯规，本题不能再抢答")));
+
+    // Locked out: its press after the opening wins nothing.
+    tap(p.console, Qt::Key_B, 1000);
+    tap(p.audience(), Qt::Key_3, 1100, Qt::KeypadModifier);
+    QVERIFY(p.banner().text().isEmpty());
+    tap(p.audience(), Qt::Key_2, 1200);
+    QCOMPARE(p.banner().text(), QStringLiteral("黄队 抢答成功"));
+}
+
+void TestBuzzWindows::wrongAnswerOpensSecondChance()
+{
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    tap(p.audience(), Qt::Key_B, 100);
+    tap(p.audience(), Qt::Key_1, 200);
+    control<QPushButton>(*p.console, "按钮错")->click();
+    QCOMPARE(p.scores().totals(), (QList<qint64>{90, 100, 100}));
+    QVERIFY(p.banner().text().isEmpty());
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答")->text(), QStringLiteral("红队 答错，按 B 让其他队补答"));
+
+    // A press before 补答 opens is a foul again; after it 红队 stays out.
+    tap(p.audience(), Qt::Key_2, 300);
+    QCOMPARE(p.banner().text(), QStringLiteral("黄队 犯规"));
+    QTest::mouseClick(control<QPushButton>(*p.console, "按钮开始抢答"), Qt::LeftButton);
+    tap(p.audience(), Qt::Key_1, quint64(QTest::lastMouseTimestamp) + 10);
+    tap(p.audience(), Qt::Key_2, quint64(QTest::lastMouseTimestamp) + 20);
+    QCOMPARE(p.banner().text(), QStringLiteral("黄队 抢答成功"));
+    QCOMPARE(p.scores().answeringTeam(), 1);
+    QVERIFY(p.buzzRows().contains(QStringLiteral("补答||补答")));
+}
+
+void TestBuzzWindows::teamKeysDoNothingOutsideBuzzInGroups()
+{
+    BuzzProgram p;
+    p.draw(QStringLiteral("必答题"));
+    const int answering = p.scores().answeringTeam();
+    tap(p.audience(), Qt::Key_B, 100);
+    tap(p.audience(), Qt::Key_2, 200);
+    tap(p.console, Qt::Key_3, 300, Qt::KeypadModifier);
+    QVERIFY(p.banner().text().isEmpty());
+    QCOMPARE(p.scores().answeringTeam(), answering);
+    QCOMPARE(p.buzzRows(), QStringList());
+}
+
+void TestBuzzWindows::duringModeOpensWithTheQuestion()
+{
+    QByteArray rules = kRules;
+    rules.replace("start=100\n", "start=100\nbuzz=during\n");
+    BuzzProgram p(rules);
+    p.draw(QStringLiteral("抢答题"));
+    tap(p.audience(), Qt::Key_2, quint64(QTest::lastMouseTimestamp) + 5000);
+    QCOMPARE(p.banner().text(), QStringLiteral("黄队 抢答成功"));
+    QCOMPARE(p.buzzRows().first(), QStringLiteral("抢答开始||开始抢答"));
+    QVERIFY(p.buzzRows().last().endsWith(QStringLiteral("抢答成功，停止读题")));
+}
+
+void TestBuzzWindows::newDrawClosesTheRound()
+{
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    tap(p.audience(), Qt::Key_B, 100);
+    tap(p.audience(), Qt::Key_1, 200);
+    QVERIFY(p.banner().isVisible());
+    p.program->contest.pressDraw();
+    QVERIFY(!p.banner().isVisible());
+    QCOMPARE(p.program->windows->buzzWindows()->round().state(), BuzzRound::State::Closed);
+    const int rows = p.buzzRows().size();
+    tap(p.audience(), Qt::Key_2, 300);
+    QCOMPARE(p.buzzRows().size(), rows);
+}
+
+void TestBuzzWindows::checkModeKeepsNothing()
+{
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    const QStringList before = p.buzzRows();
+    const QByteArray record = p.recordFile();
+    const QList<qint64> totals = p.scores().totals();
+    control<QPushButton>(*p.console, "按钮抢答器测试")->click();
+
+    tap(p.audience(), Qt::Key_2, 100);
+    QCOMPARE(p.banner().text(), QStringLiteral("黄队"));
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答器测试")->text(), QStringLiteral("黄队：键 2"));
+    tap(p.console, Qt::Key_Q, 200);
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答器测试")->text(), QStringLiteral("未分配的键：Q"));
+    // Keypad 1 is not the main 1.
+    tap(p.console, Qt::Key_1, 300, Qt::KeypadModifier);
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答器测试")->text(), QStringLiteral("未分配的键：小键盘1"));
+    tap(p.console, Qt::Key_B, 400);
+
+    QCOMPARE(p.buzzRows(), before);
+    QCOMPARE(p.scores().totals(), totals);
+    QCOMPARE(p.scores().runEvents().size(), 0);
+    QCOMPARE(p.recordFile(), record);
+
+    control<QPushButton>(*p.console, "按钮抢答器测试")->click();
+    QVERIFY(p.banner().text().isEmpty());
+}
+
+QTEST_MAIN(TestBuzzWindows)
+#include "tst_buzzwindows.moc"
