@@ -19,6 +19,11 @@ bool createPrivateFile(const QString& path, bool* created, QString* error);
 // unchanged and the temporary file gone. An existing file keeps its mode.
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* why);
 
+// Moves from over to (which may exist) in one step and makes the move
+// durable before returning. False, with *why (the system's reason), when
+// nothing was moved.
+bool replaceFile(const QString& from, const QString& to, QString* why);
+
 // The steps of a save, in order.
 enum class SaveStep { Create, Write, Sync, Rename };
 // For tests: when set, a save asks it before each step and fails the step
