@@ -1,5 +1,7 @@
 #include "formats/XlsxWriter.h"
 
+#include "core/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,8 +187,9 @@ bool XlsxWriter::finish(QString* error)
     State& s = *state_;
     const lxw_error rc = workbook_close(s.workbook);
     s.workbook = nullptr;
-    // rename() replaces the old file in one step.
-    if (rc != LXW_NO_ERROR || std::rename(s.temporaryName.constData(), QFile::encodeName(s.path).constData()) != 0) {
+    // Replaces the old file in one step (rename() on Windows would refuse to).
+    QString why;
+    if (rc != LXW_NO_ERROR || !replaceFile(s.temporary, s.path, &why)) {
         QFile::remove(s.temporary);
         *error = writeFailed(s.path, rc != LXW_NO_ERROR ? lxw_strerror(rc) : "无法替换原来的文件");
         return false;
