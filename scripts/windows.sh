@@ -62,6 +62,7 @@ main() {
 
   build_program
   pack_portable
+  pack_installer
 
   if [ "$run_tests" -eq 1 ]; then
     echo "windows.sh --test：在 Wine 下运行测试尚未完成。" >&2
@@ -134,13 +135,32 @@ pack_portable() {
   find "$dir" -type f -printf '%s\t%P\n' | sort -rn | head -n 8 | awk -F'\t' '{ printf "   %6.1f MB  %s\n", $1 / 1048576, $2 }'
 }
 
+# dist/quizdraw-<version>-setup.exe: the same files laid out as an
+# installation (bin\ and share\quizdraw\), so that the installed program
+# keeps its data in %APPDATA%\quizdraw.
+pack_installer() {
+  local version portable staging out
+  version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  portable=$repo/dist/quizdraw-$version-windows-x64
+  staging=$repo/build-windows/installer
+  out=$repo/dist/quizdraw-$version-setup.exe
+  echo "== 安装程序：$out"
+  rm -rf "$staging"
+  mkdir -p "$staging/bin" "$staging/share/quizdraw"
+  cp -r "$portable/." "$staging/bin/"
+  mv "$staging/bin/data" "$staging/bin/image" "$staging/bin/sound" "$staging/share/quizdraw/"
+  makensis -V2 -DVERSION="$version" -DSRC="$staging" -DICON="$repo/build-windows/packaging/quizdraw.ico" \
+    -DOUT="$out" "$repo/packaging/windows/quizdraw.nsi"
+  echo "   安装程序 $(du -h "$out" | cut -f1)，装好后 $(du -sh "$staging" | cut -f1)"
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
 install_toolchain() {
   local packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                  wine nsis xvfb xauth dpkg-dev zip cmake ninja-build perl tcl qt6-base-dev qt6-base-dev-tools)
+                  wine nsis xvfb xauth dpkg-dev zip icoutils cmake ninja-build perl tcl qt6-base-dev qt6-base-dev-tools)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
