@@ -129,8 +129,13 @@ pack_portable() {
   # it was built into.
   printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$dir/qt.conf"
   copy_imported_dlls "$dir" "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
-  cp -r "$repo/data" "$repo/image" "$repo/sound" "$dir/"
   find "$dir" -name '*.exe' -o -name '*.dll' | while read -r f; do $triple-strip --strip-unneeded "$f"; done
+  cp -r "$repo/data" "$repo/image" "$repo/sound" "$dir/"
+  # The sample bank is made by the Windows tool itself, under Wine, so that
+  # the unpacked folder opens on a working contest. Wine's debugger would
+  # hold a crashed tool for minutes: it is switched off, and a timeout set.
+  (cd "$dir" && WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d" timeout 600 wine ./quizdraw-bank.exe \
+    import "data/示例题库.csv" >/dev/null)
   (cd "$repo/dist" && zip -qr -9 "$name.zip" "$name")
   echo "   文件夹 $(du -sh "$dir" | cut -f1)，zip $(du -h "$dir.zip" | cut -f1)；最大的文件："
   find "$dir" -type f -printf '%s\t%P\n' | sort -rn | head -n 8 | awk -F'\t' '{ printf "   %6.1f MB  %s\n", $1 / 1048576, $2 }'
