@@ -445,23 +445,22 @@ build_sqlcipher() {
   local b=$cache/build/sqlcipher
   rm -rf "$b"
   mkdir -p "$b/host"
-  # The amalgamation (one sqlite3.c) is generated on this machine, where the
-  # generator tools run, then compiled for Windows. The options are those of
-  # Debian's own build, so a bank's file is the same on both systems.
-  (cd "$b/host" && "$src/configure" --disable-tcl --enable-tempstore=yes \
-    CFLAGS="-DSQLITE_HAS_CODEC" >/dev/null && make sqlite3.c)
-  local cflags=(-O2 -DSQLITE_HAS_CODEC -DSQLCIPHER_CRYPTO_OPENSSL -DSQLITE_TEMP_STORE=2
-                -DSQLITE_THREADSAFE=1 -DSQLITE_OS_WIN=1 -DSQLITE_ENABLE_COLUMN_METADATA
-                -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_ENABLE_FTS3
-                -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1
-                -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_OMIT_LOAD_EXTENSION -I"$prefix/include")
-  $triple-gcc-posix "${cflags[@]}" -c "$b/host/sqlite3.c" -o "$b/sqlite3.o"
+  # Debian's own options (debian/rules), so that a bank is the same file on
+  # both systems. Some of them change the SQL parser, which is generated
+  # with them: the amalgamation (one sqlite3.c) is made on this machine,
+  # where the generators run, and then compiled for Windows.
+  local options=(-DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3
+                 -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_OMIT_LOOKASIDE=1
+                 -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_HAS_CODEC)
+  (cd "$b/host" && "$src/configure" --enable-threadsafe --enable-tempstore --disable-tcl \
+    CFLAGS="-O2 ${options[*]}" >/dev/null && make sqlite3.c)
+  $triple-gcc-posix -O2 -fno-strict-aliasing "${options[@]}" -DSQLITE_THREADSAFE=1 -DSQLITE_TEMP_STORE=1 \
+    -DSQLCIPHER_CRYPTO_OPENSSL -I"$prefix/include" -c "$b/host/sqlite3.c" -o "$b/sqlite3.o"
   mkdir -p "$prefix/include/sqlcipher" "$prefix/lib/pkgconfig"
   rm -f "$prefix/lib/libsqlcipher.a"
   $triple-ar rcs "$prefix/lib/libsqlcipher.a" "$b/sqlite3.o"
   cp "$b/host/sqlite3.h" "$prefix/include/sqlcipher/sqlite3.h"
-  [ -f "$b/host/sqlite3ext.h" ] && cp "$b/host/sqlite3ext.h" "$prefix/include/sqlcipher/" ||
-    cp "$src/src/sqlite3ext.h" "$prefix/include/sqlcipher/"
+  cp "$src/src/sqlite3ext.h" "$prefix/include/sqlcipher/"
   # Static: the libraries it needs are listed with it, so that CMake's
   # pkg_check_modules links them without --static.
   cat >"$prefix/lib/pkgconfig/sqlcipher.pc" <<EOF
