@@ -133,8 +133,10 @@ pack_portable() {
   cp -r "$repo/data" "$repo/image" "$repo/sound" "$dir/"
   # The sample bank is made by the Windows tool itself, under Wine, so that
   # the unpacked folder opens on a working contest. Wine's debugger would
-  # hold a crashed tool for minutes: it is switched off, and a timeout set.
-  (cd "$dir" && WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d" timeout 600 wine ./quizdraw-bank.exe \
+  # hold a crashed tool for minutes: it is switched off, and a timeout set;
+  # so are the .NET and browser engines a new Wine folder would offer to
+  # install.
+  (cd "$dir" && WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d" timeout 600 wine ./quizdraw-bank.exe \
     import "data/示例题库.csv" >/dev/null)
   (cd "$repo/dist" && zip -qr -9 "$name.zip" "$name")
   echo "   文件夹 $(du -sh "$dir" | cut -f1)，zip $(du -h "$dir.zip" | cut -f1)；最大的文件："
