@@ -15,21 +15,6 @@
 #include <cstring>
 #include <sqlite3.h>
 
-namespace {
-
-// SQLite takes file names in UTF-8 on Windows, and as the file system's
-// bytes elsewhere.
-QByteArray sqliteFileName(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return path.toUtf8();
-#else
-    return QFile::encodeName(path);
-#endif
-}
-
-} // namespace
-
 void SqliteCloser::operator()(sqlite3* db) const
 {
     // v2 defers the close if a statement is still alive, so a stray handle
@@ -247,7 +232,7 @@ bool DatabaseConnection::open(const QString& path, const QString& password, QStr
     QList<Way> ways;
     const int common = SQLITE_OPEN_FULLMUTEX;
     if (readOnly == ReadOnlyReason::None) {
-        ways.append({sqliteFileName(path), common | SQLITE_OPEN_READWRITE});
+        ways.append({libraryFileName(path), common | SQLITE_OPEN_READWRITE});
     } else {
         const int flags = common | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         if (QFileInfo::exists(path + QStringLiteral("-wal")))
@@ -395,7 +380,7 @@ bool convertToCompatibleFormat(const QString& path, const QString& password, boo
         StatementHandle attach = source.prepare("ATTACH DATABASE ?1 AS converted KEY ?2", error);
         if (!attach)
             return false;
-        const QByteArray name = sqliteFileName(copyPath);
+        const QByteArray name = libraryFileName(copyPath);
         const QByteArray key = password.toUtf8();
         sqlite3_bind_text(attach.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(attach.get(), 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);

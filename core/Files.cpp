@@ -340,6 +340,15 @@ QStringList removeStaleSaveFiles(const QString& path)
     return removed;
 }
 
+QByteArray libraryFileName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 QString shownPath(const QString& path)
 {
     return QFileInfo(path).absoluteFilePath();

@@ -45,6 +45,11 @@ bool savePrivateFile(const QString& path, const QByteArray& contents, QString* e
 bool canWriteFile(const QString& path);
 bool canWriteInFolder(const QString& folder);
 
+// The name to give a C library that opens the file itself: SQLite and
+// libxlsxwriter take UTF-8 on Windows, where the local code page (Wine's
+// is 1252) cannot spell every path; elsewhere the file system's own bytes.
+QByteArray libraryFileName(const QString& path);
+
 // How a message names a file: its absolute path, so that the presenter can
 // find it whichever folder the program or the tool was started from.
 QString shownPath(const QString& path);

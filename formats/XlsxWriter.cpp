@@ -94,7 +94,7 @@ bool XlsxWriter::open(const QString& path, const QString& sheetName, const QStri
     const QFileInfo info(path);
     s.path = path;
     s.temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
-    s.temporaryName = QFile::encodeName(s.temporary);
+    s.temporaryName = libraryFileName(s.temporary);
     s.directory = QFile::encodeName(info.absolutePath());
     s.widths = columnWidths;
     lxw_workbook_options options{};
