@@ -57,7 +57,6 @@ main() {
   stage openssl "$(source_version openssl)" build_openssl
   stage sqlcipher "$(source_version sqlcipher) $(stamp_of openssl)" build_sqlcipher
   stage qtbase "$(source_version qt6-base)" build_qtbase
-  stage qt5compat "$(source_version qt6-5compat) $(stamp_of qtbase)" build_qt5compat
   stage qtkeychain "$(source_version qtkeychain) $(stamp_of qtbase)" build_qtkeychain
   [ -n "${QUIZDRAW_WINDOWS_STAGES:-}" ] && return 0
 
@@ -406,16 +405,6 @@ EOF
   else
     static_pc xlsxwriter
   fi
-}
-
-# Qt 5's text codecs: Qt on Windows without ICU has no GB18030 converter,
-# and ICU's data alone would be some 30 MB.
-build_qt5compat() {
-  local src
-  src=$(fetch_source qt6-5compat)
-  cmake_for_windows "$src" "$cache/build/qt5compat" -DBUILD_SHARED_LIBS=ON \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 }
 
 build_qtkeychain() {
