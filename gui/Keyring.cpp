@@ -1,9 +1,7 @@
 #include "gui/Keyring.h"
 
-#ifndef Q_OS_WIN
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#endif
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -22,7 +20,6 @@ template <typename Job> void runToEnd(Job& job)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-#ifndef Q_OS_WIN
 // A service is there when it runs or the bus can start it.
 bool busHasService(const QString& name)
 {
@@ -33,7 +30,6 @@ bool busHasService(const QString& name)
         return true;
     return bus->activatableServiceNames().value().contains(name);
 }
-#endif
 
 } // namespace
 
@@ -44,11 +40,6 @@ QString bankKeyringKey(const QString& bankPath)
 
 bool SystemKeyring::isAvailable(QString* why)
 {
-#ifdef Q_OS_WIN
-    // The credential store is part of every Windows user's profile.
-    Q_UNUSED(why)
-    return true;
-#else
     if (!QDBusConnection::sessionBus().isConnected()) {
         *why = QStringLiteral("没有桌面会话总线（D-Bus），无法使用系统的密码钥匙环。");
         return false;
@@ -60,7 +51,6 @@ bool SystemKeyring::isAvailable(QString* why)
     *why = QStringLiteral("系统没有运行密码钥匙环服务（Secret Service，例如 GNOME 密钥环或 KWallet），无法记住密码。"
                           "请安装并启用 gnome-keyring 后重新启动本软件。");
     return false;
-#endif
 }
 
 std::optional<QString> SystemKeyring::read(const QString& key)

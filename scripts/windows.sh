@@ -57,7 +57,6 @@ main() {
   stage openssl "$(source_version openssl)" build_openssl
   stage sqlcipher "$(source_version sqlcipher) $(stamp_of openssl)" build_sqlcipher
   stage qtbase "$(source_version qt6-base)" build_qtbase
-  stage qtkeychain "$(source_version qtkeychain) $(stamp_of qtbase)" build_qtkeychain
   [ -n "${QUIZDRAW_WINDOWS_STAGES:-}" ] && return 0
 
   build_program
@@ -405,15 +404,6 @@ EOF
   else
     static_pc xlsxwriter
   fi
-}
-
-build_qtkeychain() {
-  local src
-  src=$(fetch_source qtkeychain)
-  # Windows keeps the password in its own credential store.
-  cmake_for_windows "$src" "$cache/build/qtkeychain" -DBUILD_WITH_QT6=ON -DQTKEYCHAIN_STATIC=ON \
-    -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 }
 
 build_openssl() {
