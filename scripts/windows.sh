@@ -120,7 +120,7 @@ pack_portable() {
   cp "$b/quizdraw.exe" "$b/quizdraw-bank.exe" "$b"/*.dll "$dir/"
   cp "$prefix/plugins/platforms/qwindows.dll" "$prefix/plugins/platforms/qoffscreen.dll" "$dir/platforms/"
   cp "$prefix"/plugins/styles/*.dll "$dir/styles/"
-  cp "$prefix/plugins/imageformats/qjpeg.dll" "$prefix/plugins/imageformats/qico.dll" "$dir/imageformats/"
+  cp "$prefix"/plugins/imageformats/*.dll "$dir/imageformats/"
   # Qt's translations are the same files on both systems.
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$dir/translations/"
   # Qt would otherwise look for its plugins and translations in the folder
@@ -155,6 +155,9 @@ pack_installer() {
   mkdir -p "$staging/bin" "$staging/share/quizdraw"
   cp -r "$portable/." "$staging/bin/"
   mv "$staging/bin/data" "$staging/bin/image" "$staging/bin/sound" "$staging/share/quizdraw/"
+  # The installed program builds its sample bank in %APPDATA% at its first
+  # start; the portable folder's own bank stays out.
+  rm -f "$staging/share/quizdraw/data/"*.db*
   makensis -V2 -DVERSION="$version" -DSRC="$staging" -DICON="$repo/build-windows/packaging/quizdraw.ico" \
     -DOUT="$out" "$repo/packaging/windows/quizdraw.nsi"
   echo "   安装程序 $(du -h "$out" | cut -f1)，装好后 $(du -sh "$staging" | cut -f1)"
