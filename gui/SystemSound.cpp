@@ -6,8 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <mmsystem.h>
 #include <qt_windows.h>
+// After windows.h, whose types it uses.
+#include <mmsystem.h>
 
 SystemSound::SystemSound(Notices& notices, QWidget* noticeParent)
     : notices_(notices)
