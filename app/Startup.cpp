@@ -20,16 +20,26 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QSet>
 #include <QTextStream>
+#include <QTranslator>
 
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent, Keyring* keyring)
+#include <future>
+#include <optional>
+#include <utility>
+
+bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent, Keyring* keyring,
+              BankOpening* early)
 {
     const QString bank = paths.bankFile();
     const QString access = paths.oldAccessBankFile();
     if (!QFileInfo::exists(bank) && QFileInfo::exists(access)) {
+        // Whatever was opened before, the moved bank is another file.
+        early = nullptr;
         if (progressParent) {
             if (!migrateWithProgress(progressParent, access, bank, error))
                 return false;
@@ -40,9 +50,9 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, Q
         }
     }
     if (keyring) {
-        if (!openBankAskingPassword(store, bank, *keyring, progressParent, error))
+        if (!openBankAskingPassword(store, bank, *keyring, progressParent, error, early))
             return false;
-    } else if (!store.open(bank, bankPassword(), error)) {
+    } else if (!(early ? store.open(std::move(*early), bankPassword(), error) : store.open(bank, bankPassword(), error))) {
         return false;
     }
     // Said once, before any draw, so that no draw later pretends to be kept.
@@ -133,6 +143,23 @@ QScreen* findScreen(const QString& wanted, QString* error)
     return nullptr;
 }
 
+QStringList qtTranslationFolders()
+{
+    return {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+}
+
+bool loadQtTranslations(QTranslator& translator, const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        // The exact file: QTranslator's own search would settle for a less specific one.
+        const QString file = QDir(folder).filePath(QStringLiteral("qtbase_zh_CN.qm"));
+        if (QFileInfo::exists(file) && translator.load(file))
+            return true;
+    }
+    return false;
+}
+
 int runProgram(int argc, char** argv)
 {
     if (!hasDisplay()) {
@@ -142,6 +169,9 @@ int runProgram(int argc, char** argv)
     }
     QApplication application(argc, argv);
     installChineseFonts();
+    auto* qtTexts = new QTranslator(&application);
+    if (loadQtTranslations(*qtTexts, qtTranslationFolders()))
+        QCoreApplication::installTranslator(qtTexts);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("知识竞赛抽题程序"));
@@ -208,6 +238,12 @@ int runProgram(int argc, char** argv)
             firstStartNotice = sampleBankNotice(why);
     }
     const ProgramPaths& paths = data.paths;
+    // Deriving the bank's key from its password takes as long as building
+    // the windows, so the two run side by side; the bank is still known good
+    // or bad before anything is painted, where openBank waits for it.
+    std::future<BankOpening> opening;
+    if (QFileInfo::exists(paths.bankFile()))
+        opening = std::async(std::launch::async, openBankFile, paths.bankFile(), bankPassword());
     QuestionStore store;
     Contest contest(store);
     contest.setRecord(ContestRecord(paths.contestRecordFile()));
@@ -232,7 +268,10 @@ int runProgram(int argc, char** argv)
     // Opened once the window shows, so that moving an old bank over has a
     // window to show its progress on.
     QString error;
-    const bool opened = openBank(paths, store, &error, &window, &keyring);
+    std::optional<BankOpening> early;
+    if (opening.valid())
+        early = opening.get();
+    const bool opened = openBank(paths, store, &error, &window, &keyring, early ? &*early : nullptr);
     // The record gets the journal entries it lacks, say after a kill.
     contest.refreshFromBank();
     if (parser.isSet(consoleOption)) {

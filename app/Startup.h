@@ -1,13 +1,17 @@
 // The program's start: the bank, the contest and the audience window.
 #pragma once
 
+#include <QStringList>
+
 class BankLock;
 class Notices;
 class Keyring;
 class QScreen;
 class QString;
+class QTranslator;
 class QuestionStore;
 class QWidget;
+struct BankOpening;
 struct ProgramPaths;
 
 // A presenter's old Access bank becomes the bank file the first time the
@@ -18,9 +22,11 @@ struct ProgramPaths;
 // told about it. With progressParent, moving the old bank shows its progress
 // in a small window over it that the presenter can cancel. With a keyring
 // too, a bank that none of the known passwords opens asks for its password
-// over progressParent, and may have it remembered there.
+// over progressParent, and may have it remembered there. With early, the
+// bank file's opening with bankPassword() was started before (see
+// openBankFile) and stands for the first try, unless an old bank is moved over.
 bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr,
-              Keyring* keyring = nullptr);
+              Keyring* keyring = nullptr, BankOpening* early = nullptr);
 
 // Takes lock, the lock of the bank at bankPath, for this copy of the
 // program. When another copy holds it, notices tells the presenter which
@@ -33,6 +39,16 @@ bool lockBank(BankLock& lock, const QString& bankPath, Notices& notices);
 // counting from 1, or its name. Null, with *error one line naming every
 // screen there is, when there is no such screen.
 QScreen* findScreen(const QString& wanted, QString* error);
+
+// Where Qt's own texts in Chinese (qtbase_zh_CN.qm: the buttons of message
+// boxes, file dialogs) are looked for: a translations folder beside the
+// program first, as a portable copy carries it, then Qt's own folder.
+QStringList qtTranslationFolders();
+
+// Loads qtbase_zh_CN.qm from the first of folders that has it into
+// translator. False when none has it: Qt's buttons then stay in English and
+// the program's own texts, which need no translation, are unaffected.
+bool loadQtTranslations(QTranslator& translator, const QStringList& folders);
 
 // Entry point of the program: shows the audience window and runs the event loop.
 int runProgram(int argc, char** argv);

@@ -41,6 +41,8 @@ bool BankWriter::begin(QString* error)
         return false;
     }
 
+    emptyBefore_ = existing == 0;
+
     // IMMEDIATE takes the write lock now, so a running program holding the
     // bank makes the import fail at once instead of half-way.
     if (!connection_.exec("BEGIN IMMEDIATE", error))
@@ -79,14 +81,17 @@ bool BankWriter::commit(QString* error)
     insert_.reset();
     journalStep(JournalStep::Changed);
     // The journal says whether the rows a contest drew from are still the
-    // same rows: a replacing import tells a running program to forget them.
+    // same rows: a new bank tells a running program to forget them. The
+    // count goes first, so the 40 characters the record keeps never lose it.
+    const bool newBank = mode_ == ImportMode::Replace || emptyBefore_;
     JournalEntry entry;
     entry.time = contestRecordTime(QDateTime::currentDateTime());
-    entry.kind = mode_ == ImportMode::Replace ? JournalKind::ReplacingImport : JournalKind::Import;
+    entry.kind = newBank ? JournalKind::NewBank : JournalKind::Import;
     entry.group = QStringLiteral("全部组别");
     entry.value = written_;
-    entry.text = mode_ == ImportMode::Replace ? QStringLiteral("清空原有题目，导入%1题").arg(written_)
-                                              : QStringLiteral("导入%1题").arg(written_);
+    entry.text = (newBank ? QStringLiteral("共%1题") : QStringLiteral("导入%1题")).arg(written_);
+    if (!sourceName_.isEmpty())
+        entry.text += QStringLiteral("，来自 %1").arg(sourceName_);
     if (!addJournalEntry(connection_, &entry, error))
         return false;
     journalStep(JournalStep::Journaled);

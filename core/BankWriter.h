@@ -30,6 +30,9 @@ public:
     bool commit(QString* error);
     void rollback();
 
+    // The file the questions come from; its name goes into the journal's entry.
+    void setSourceName(const QString& name) { sourceName_ = name; }
+
     qint64 written() const { return written_; }
     // What the texts take in the bank so far.
     qint64 textBytes() const { return textBytes_; }
@@ -38,6 +41,8 @@ private:
     DatabaseConnection& connection_;
     ImportMode mode_;
     QString file_;
+    QString sourceName_;
+    bool emptyBefore_ = false;
     StatementHandle insert_;
     bool open_ = false;
     qint64 written_ = 0;

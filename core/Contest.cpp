@@ -75,7 +75,14 @@ bool Contest::syncWithBank()
         // nothing of this run can be taken back.
         const bool replaced = questionsReplacedSince(connection, seenJournalId_);
         dropped = dropDraws([&](qsizetype i) { return replaced || (drawEntries_[i] != 0 && !store_.stillDrawn(draws_[i])); });
-        seenJournalId_ = latestJournalId(connection);
+        const qint64 latest = latestJournalId(connection);
+        // What the 题库 window or the bank tool journaled (an import, a
+        // reset) goes into the record now, before this contest's next line.
+        if (latest > seenJournalId_ && !record_.path().isEmpty() && !store_.isReadOnly()) {
+            QString error;
+            noteRecord(catchUpRecordFile(connection, record_.path(), nullptr, &error), error);
+        }
+        seenJournalId_ = latest;
     }
     if (dropped)
         emit drawsChanged();
@@ -186,6 +193,9 @@ void Contest::setAnswerShown(bool shown)
 
 void Contest::toggleAnswer()
 {
+    // With no question there is no answer to show: the box would be empty.
+    if (!current_ && !answerShown_)
+        return;
     setAnswerShown(!answerShown_);
 }
 
@@ -269,6 +279,11 @@ std::optional<Question> Contest::undoableDraw() const
     if (phase_ != Phase::Idle || draws_.isEmpty())
         return std::nullopt;
     return draws_.last();
+}
+
+qint64 Contest::undoableDrawEntryId() const
+{
+    return undoableDraw() ? drawEntries_.last() : 0;
 }
 
 bool Contest::undoLastDraw()

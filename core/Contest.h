@@ -37,6 +37,7 @@ public:
     void armPreset(Preset preset);
     // Starts the rolling preview, or stops it and draws.
     void pressDraw();
+    // Shows or hides the current question's answer; nothing to show with no question.
     void toggleAnswer();
     // Takes back the newest draw of this run that is still standing: its mark
     // is cleared on disk first, then the record gets a line and the views
@@ -46,6 +47,9 @@ public:
     bool undoLastDraw();
     // The draw undoLastDraw would take back; nothing while rolling.
     std::optional<Question> undoableDraw() const;
+    // The journal entry of that draw; 0 when there is none or the bank is
+    // read-only. Entries of other kinds compare with it by id, to undo the newest.
+    qint64 undoableDrawEntryId() const;
     // Every mark was reset: none of this run's draws is left to take back.
     void forgetDraws();
     // Marks every question of every group not drawn and journals the reset;
@@ -66,6 +70,9 @@ public:
     // the lines it lacks when a bank is first seen.
     void setRecord(const ContestRecord& record) { record_ = record; }
     ContestRecord& record() { return record_; }
+    // The record line of an entry just committed to the journal; a failure
+    // is told through recordFailing, and the lines it missed follow later.
+    void writeRecord(const JournalEntry& entry);
     // One step of the rolling preview; the rolling timer calls it every 100 ms.
     void tick();
 
@@ -124,7 +131,6 @@ private:
     // draws, with their journal entries; true when any went. Signals nothing.
     bool dropDraws(const std::function<bool(qsizetype)>& gone);
     bool resetAndForget(const QString* group, QString* error);
-    void writeRecord(const JournalEntry& entry);
     void noteRecord(bool written, const QString& error);
 
     QuestionStore& store_;

@@ -55,6 +55,15 @@ QString systemReason(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+// The one place that turns fields into a line, the header's as well as an entry's.
+QByteArray csvLine(const QStringList& fields)
+{
+    QStringList quoted;
+    for (const QString& field : fields)
+        quoted << csvField(field);
+    return quoted.join(u',').toUtf8() + "\r\n";
+}
+
 bool writeWhole(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
@@ -76,6 +85,28 @@ QString contestRecordTime(const QDateTime& time)
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+QString contestRecordShownTime(const QString& journalTime)
+{
+    const QDateTime time = QDateTime::fromString(journalTime, Qt::ISODate);
+    // A time the journal did not write itself is shown as it stands rather than lost.
+    return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : journalTime;
+}
+
+QByteArray contestRecordLineKey(const QByteArray& line)
+{
+    const qsizetype comma = line.indexOf(',');
+    const QByteArray time = line.left(comma);
+    if (comma < 0 || !time.contains('T'))
+        return line;
+    return contestRecordShownTime(QString::fromLatin1(time)).toUtf8() + line.mid(comma);
+}
+
+QByteArray contestRecordHeader()
+{
+    return csvLine({QStringLiteral("时间"), QStringLiteral("动作"), QStringLiteral("组别"), QStringLiteral("题号"),
+                    QStringLiteral("题型"), QStringLiteral("题干")});
+}
+
 QString contestRecordExcerpt(const QString& stem)
 {
     return firstCharacters(oneLine(stem), 40);
@@ -87,19 +118,16 @@ QByteArray contestRecordLine(const QDateTime& time, const QString& action, const
     return contestRecordLine(contestRecordTime(time), action, group, number, type, stem);
 }
 
+QString contestRecordField(const QString& text)
+{
+    return csvField(asText(oneLine(text)));
+}
+
 QByteArray contestRecordLine(const QString& time, const QString& action, const QString& group, const QString& number,
                              const QString& type, const QString& stem)
 {
-    const QStringList fields = {time,
-                                action,
-                                asText(oneLine(group)),
-                                asText(oneLine(number)),
-                                asText(oneLine(type)),
-                                asText(firstCharacters(oneLine(stem), 40))};
-    QStringList quoted;
-    for (const QString& field : fields)
-        quoted << csvField(field);
-    return quoted.join(u',').toUtf8() + "\r\n";
+    return csvLine({contestRecordShownTime(time), action, asText(oneLine(group)), asText(oneLine(number)), asText(oneLine(type)),
+                    asText(firstCharacters(oneLine(stem), 40))});
 }
 
 bool appendContestRecordLine(const QString& path, const QByteArray& line, QString* error)
@@ -127,8 +155,9 @@ bool appendContestRecordLine(const QString& path, const QByteArray& line, QStrin
         ::close(fd);
         return fail(code);
     }
-    // An empty file (new, or left empty by a failed first write) gets the mark.
-    const QByteArray bytes = before.st_size == 0 ? QByteArray(kByteOrderMark) + line : line;
+    // An empty file (new, or left empty by a failed first write) gets the
+    // mark and the header; a presenter's file without them keeps its bytes.
+    const QByteArray bytes = before.st_size == 0 ? QByteArray(kByteOrderMark) + contestRecordHeader() + line : line;
     if (!writeWhole(fd, bytes) || ::fsync(fd) != 0) {
         const int code = errno;
         // Half a line would join the next one into a line no spreadsheet reads right.

@@ -248,6 +248,18 @@ bool writeDisplaySetting(const QString& path, const QString& key, const QString&
     return writeIniValues(path, kDisplaySection, {{key, text}}, error);
 }
 
+AnswerPlacement readAnswerPlacement(const QString& path)
+{
+    const QString text = readDisplaySettingText(path, QStringLiteral("pos")).trimmed();
+    return text.compare(QLatin1String("below"), Qt::CaseInsensitive) == 0 ? AnswerPlacement::Below : AnswerPlacement::Over;
+}
+
+bool writeAnswerPlacement(const QString& path, AnswerPlacement placement, QString* error)
+{
+    return writeDisplaySetting(path, QStringLiteral("pos"),
+                               placement == AnswerPlacement::Below ? QStringLiteral("below") : QStringLiteral("over"), error);
+}
+
 int textToInt(const QString& text)
 {
     qsizetype i = 0;

@@ -38,6 +38,13 @@ QList<int> readDisplaySizes(const QString& path, const QStringList& keys);
 // size, saying what the program uses instead; empty when all are valid.
 QStringList invalidDisplaySizes(const QString& path);
 
+// Where the answer box goes while it shows: over the middle of the question
+// (pos=over, and anything else) or under a stem shrunk to make room
+// (pos=below), so the hall keeps reading the question.
+enum class AnswerPlacement { Over, Below };
+AnswerPlacement readAnswerPlacement(const QString& path);
+bool writeAnswerPlacement(const QString& path, AnswerPlacement placement, QString* error = nullptr);
+
 // Leading blanks, an optional sign and the leading digits: "24", " 24" and
 // "24px" give 24, "12.7" gives 12, "" and "abc" give 0. Too large a number is
 // clamped to the int range.

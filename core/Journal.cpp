@@ -44,7 +44,33 @@ QString writeFailure(DatabaseConnection& connection, int rc)
         .arg(QFileInfo(connection.path()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
 }
 
+// Banks journaled before teams were scored lack the column; their rows are
+// no score events, so 0 is right for every one of them.
+bool hasTotalColumn(DatabaseConnection& connection)
+{
+    QString ignored;
+    StatementHandle query = connection.prepare("PRAGMA table_info(\"比赛日志\")", &ignored);
+    while (query && sqlite3_step(query.get()) == SQLITE_ROW) {
+        if (columnText(query.get(), 1) == QStringLiteral("总分"))
+            return true;
+    }
+    return false;
+}
+
+bool addTotalColumn(DatabaseConnection& connection, QString* error)
+{
+    if (hasTotalColumn(connection))
+        return true;
+    return connection.exec("ALTER TABLE \"比赛日志\" ADD COLUMN \"总分\" INTEGER NOT NULL DEFAULT 0", error);
+}
+
 } // namespace
+
+bool isScoreEntry(const JournalEntry& entry)
+{
+    return entry.kind == JournalKind::Ruling || entry.kind == JournalKind::Stake || entry.kind == JournalKind::Adjust
+        || entry.kind == JournalKind::NewContest || (entry.kind == JournalKind::Undo && !entry.team.isEmpty());
+}
 
 JournalEntry journalEntryFor(const QString& kind, const Question& question, const QString& time)
 {
@@ -74,15 +100,17 @@ bool createJournalTable(DatabaseConnection& connection, QString* error)
                            "\"题干\" TEXT NOT NULL DEFAULT '', "
                            "\"队伍\" TEXT NOT NULL DEFAULT '', "
                            "\"数值\" INTEGER NOT NULL DEFAULT 0, "
-                           "\"已撤销\" INTEGER NOT NULL DEFAULT 0 CHECK (\"已撤销\" IN (0, 1)))",
-                           error);
+                           "\"已撤销\" INTEGER NOT NULL DEFAULT 0 CHECK (\"已撤销\" IN (0, 1)), "
+                           "\"总分\" INTEGER NOT NULL DEFAULT 0)",
+                           error)
+        && addTotalColumn(connection, error);
 }
 
 bool addJournalEntry(DatabaseConnection& connection, JournalEntry* entry, QString* error)
 {
     StatementHandle insert = connection.prepare("INSERT INTO \"比赛日志\" (\"时间\", \"类别\", \"组别\", \"题目\", \"题号\", "
-                                                "\"题型\", \"题干\", \"队伍\", \"数值\", \"已撤销\") "
-                                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                                "\"题型\", \"题干\", \"队伍\", \"数值\", \"已撤销\", \"总分\") "
+                                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                                 error);
     if (!insert)
         return false;
@@ -91,7 +119,8 @@ bool addJournalEntry(DatabaseConnection& connection, JournalEntry* entry, QStrin
                     && sqlite3_bind_int64(s, 4, entry->question) == SQLITE_OK && bindText(s, 5, entry->number)
                     && bindText(s, 6, entry->type) && bindText(s, 7, entry->text) && bindText(s, 8, entry->team)
                     && sqlite3_bind_int64(s, 9, entry->value) == SQLITE_OK
-                    && sqlite3_bind_int(s, 10, entry->undone ? 1 : 0) == SQLITE_OK;
+                    && sqlite3_bind_int(s, 10, entry->undone ? 1 : 0) == SQLITE_OK
+                    && sqlite3_bind_int64(s, 11, entry->total) == SQLITE_OK;
     const int rc = bound ? sqlite3_step(s) : sqlite3_errcode(connection.handle());
     if (rc != SQLITE_DONE) {
         *error = writeFailure(connection, rc);
@@ -127,7 +156,8 @@ qint64 latestJournalId(DatabaseConnection& connection)
 bool questionsReplacedSince(DatabaseConnection& connection, qint64 afterId)
 {
     QString ignored;
-    StatementHandle query = connection.prepare("SELECT 1 FROM \"比赛日志\" WHERE \"序号\" > ? AND \"类别\" = '替换导入' LIMIT 1",
+    StatementHandle query = connection.prepare("SELECT 1 FROM \"比赛日志\" WHERE \"序号\" > ? "
+                                               "AND \"类别\" IN ('换题库', '替换导入') LIMIT 1",
                                                &ignored);
     if (!query)
         return false;
@@ -139,8 +169,11 @@ bool forEachJournalEntry(DatabaseConnection& connection, const std::function<boo
 {
     if (!journalTableExists(connection))
         return true;
+    // A read-only bank from before scores keeps its old columns.
+    const QByteArray total = hasTotalColumn(connection) ? "\"总分\"" : "0";
     StatementHandle query = connection.prepare("SELECT \"序号\", \"时间\", \"类别\", \"组别\", \"题目\", \"题号\", \"题型\", "
-                                               "\"题干\", \"队伍\", \"数值\", \"已撤销\" FROM \"比赛日志\" ORDER BY \"序号\"",
+                                               "\"题干\", \"队伍\", \"数值\", \"已撤销\", "
+                                                   + total + " FROM \"比赛日志\" ORDER BY \"序号\"",
                                                error);
     if (!query)
         return false;
@@ -159,6 +192,7 @@ bool forEachJournalEntry(DatabaseConnection& connection, const std::function<boo
         entry.team = columnText(s, 8);
         entry.value = sqlite3_column_int64(s, 9);
         entry.undone = sqlite3_column_int(s, 10) != 0;
+        entry.total = sqlite3_column_int64(s, 11);
         if (!each(entry))
             return true;
     }
@@ -172,7 +206,15 @@ bool forEachJournalEntry(DatabaseConnection& connection, const std::function<boo
 
 QByteArray journalRecordLine(const JournalEntry& entry)
 {
-    return contestRecordLine(entry.time, entry.kind, entry.group, entry.number, entry.type, entry.text);
+    QByteArray line = contestRecordLine(entry.time, entry.kind, entry.group, entry.number, entry.type, entry.text);
+    if (isScoreEntry(entry)) {
+        // A stake and a new contest change no team's score by themselves.
+        const bool changes = entry.kind != JournalKind::Stake && entry.kind != JournalKind::NewContest;
+        line.chop(2);
+        line += ',' + contestRecordField(entry.team).toUtf8() + ',' + (changes ? QByteArray::number(entry.value) : QByteArray())
+              + ',' + QByteArray::number(entry.total) + "\r\n";
+    }
+    return line;
 }
 
 bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath, int* appended, QString* error)
@@ -193,7 +235,7 @@ bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath
             bytes.remove(0, 3);
         for (const QByteArray& line : bytes.split('\n'))
             if (!line.isEmpty())
-                ++held[line + '\n'];
+                ++held[contestRecordLineKey(line + '\n')];
     }
     QByteArray missing;
     int count = 0;
@@ -201,7 +243,7 @@ bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath
         connection,
         [&](const JournalEntry& entry) {
             const QByteArray line = journalRecordLine(entry);
-            auto found = held.find(line);
+            auto found = held.find(contestRecordLineKey(line));
             if (found != held.end() && found.value() > 0) {
                 --found.value();
             } else {

@@ -20,14 +20,26 @@ namespace JournalKind {
 inline const QString Draw = QStringLiteral("抽题");
 inline const QString Undo = QStringLiteral("撤销");
 inline const QString Reset = QStringLiteral("重设");
-// An import that emptied the table first: the rows the contest drew from are gone.
+// A bank of its own: an import that emptied the table first, or the first
+// into an empty bank. The rows the contest drew from are gone, and the record
+// line (the source file, the count) parts one bank's lines from the next.
+inline const QString NewBank = QStringLiteral("换题库");
+// What a replacing import was journaled as before; its rows are read as NewBank's.
 inline const QString ReplacingImport = QStringLiteral("替换导入");
+// Questions added to those already there.
 inline const QString Import = QStringLiteral("导入");
+// A team's score: a ruling (value the change, about the question on screen),
+// a stake chosen before the ruling (value the stake), a manual change (its
+// reason kept) and a new contest (every total back to the start).
+inline const QString Ruling = QStringLiteral("评判");
+inline const QString Stake = QStringLiteral("押分");
+inline const QString Adjust = QStringLiteral("加减分");
+inline const QString NewContest = QStringLiteral("新比赛");
 } // namespace JournalKind
 
 struct JournalEntry {
     qint64 id = 0;
-    QString time; // ISO 8601 with the offset, as the record shows it
+    QString time; // ISO 8601 with the offset; the record shows it in local time
     QString kind;
     QString group;
     qint64 question = 0; // the question's rowid; 0 when the entry is about no single question
@@ -37,8 +49,14 @@ struct JournalEntry {
     QString text; // the stem's first 40 characters, or what a reset or an import did
     QString team;
     qint64 value = 0;
+    // A score event's team total after it; a new contest's start.
+    qint64 total = 0;
     bool undone = false;
 };
+
+// A team's score changed, or all of them: the entry's record line carries
+// 队伍, 分数变化 and 总分. An undo of a score event names its team.
+bool isScoreEntry(const JournalEntry& entry);
 
 // An entry about question, at time.
 JournalEntry journalEntryFor(const QString& kind, const Question& question, const QString& time);
@@ -51,7 +69,7 @@ bool addJournalEntry(DatabaseConnection& connection, JournalEntry* entry, QStrin
 bool markJournalEntryUndone(DatabaseConnection& connection, qint64 id, QString* error);
 // The newest entry's id; 0 when there is none or no table (a read-only old bank).
 qint64 latestJournalId(DatabaseConnection& connection);
-// Whether an entry newer than afterId replaced the questions.
+// Whether an entry newer than afterId replaced the questions (NewBank, or an older ReplacingImport).
 bool questionsReplacedSince(DatabaseConnection& connection, qint64 afterId);
 // Every entry in order; stops when each returns false.
 bool forEachJournalEntry(DatabaseConnection& connection, const std::function<bool(const JournalEntry&)>& each, QString* error);
@@ -62,8 +80,9 @@ QByteArray journalRecordLine(const JournalEntry& entry);
 // Appends to the record file every entry whose line it lacks. The file is
 // matched line for line (a line holds the entry's time to the second, its kind
 // and its question), counting repeats, so a line written before a kill is
-// never written twice and one lost to a kill is written now. *appended, when
-// given, counts the lines added.
+// never written twice and one lost to a kill is written now. A line written
+// with the time in ISO 8601, as older versions wrote it, matches its entry
+// too. *appended, when given, counts the lines added.
 bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath, int* appended, QString* error);
 
 // Where a write of the journal stands; a test stops the process at each step.

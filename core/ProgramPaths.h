@@ -54,6 +54,8 @@ struct ProgramPaths {
     QString contestRecordFile() const { return bankFolder + QStringLiteral("/抽题记录.csv"); }
     QString groupListFile() const { return fileFolder + QStringLiteral("/组别列表.txt"); }
     QString displaySettingsFile() const { return fileFolder + QStringLiteral("/字号大小.ini"); }
+    // Teams and scoring rules.
+    QString contestRulesFile() const { return fileFolder + QStringLiteral("/比赛.ini"); }
     QString backgroundPicture() const { return picture(QStringLiteral("/背景.jpg")); }
     QString headerPicture() const { return picture(QStringLiteral("/题头.jpg")); }
 

@@ -185,6 +185,31 @@ bool QuestionStore::open(const QString& path, const QString& password, QString* 
     password_.clear();
     if (!connection_.open(path, password, error))
         return false;
+    return checkOpened(path, password, error);
+}
+
+BankOpening openBankFile(const QString& path, const QString& password)
+{
+    BankOpening opening;
+    opening.opened = opening.connection.open(path, password, &opening.error);
+    return opening;
+}
+
+bool QuestionStore::open(BankOpening opening, const QString& password, QString* error)
+{
+    statements_.clear();
+    password_.clear();
+    // A failed opening still says whether the password was the cause.
+    connection_ = std::move(opening.connection);
+    if (!opening.opened) {
+        *error = opening.error;
+        return false;
+    }
+    return checkOpened(connection_.path(), password, error);
+}
+
+bool QuestionStore::checkOpened(const QString& path, const QString& password, QString* error)
+{
     password_ = password;
     identity_ = BankIdentity::of(path);
     if (!verifyQuestionTable(connection_, error)) {

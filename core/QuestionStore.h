@@ -24,6 +24,17 @@ struct GroupCounts {
     friend bool operator==(const GroupCounts&, const GroupCounts&) = default;
 };
 
+// The first half of opening a bank: the file opened and its key derived
+// from the password, the slow part, which touches no store and so may run on
+// another thread while the windows are built. QuestionStore::open(BankOpening)
+// does the rest.
+struct BankOpening {
+    DatabaseConnection connection;
+    bool opened = false;
+    QString error; // why not, when !opened
+};
+BankOpening openBankFile(const QString& path, const QString& password);
+
 // A preset narrows the next draw to the questions flagged 是否作弊一, 二 or 三.
 enum class Preset { None, One, Two, Three };
 
@@ -33,6 +44,9 @@ public:
     // the store stays closed, every count reads 0, nothing is picked, and
     // *error says what failed, which file, and what to do.
     bool open(const QString& path, const QString& password, QString* error);
+    // The same, from opening (made with password): the same result, errors
+    // and passwordRejected() as open() with the file and password.
+    bool open(BankOpening opening, const QString& password, QString* error);
     void close();
     bool isOpen() const { return connection_.isOpen(); }
     // Open for reading only: no mark is kept on disk. The store remembers
@@ -105,6 +119,8 @@ public:
     };
 
 private:
+    // What open() does once the connection is open.
+    bool checkOpened(const QString& path, const QString& password, QString* error);
     MarkOutcome writeMark(const Question& question, bool drawn, const std::function<bool(QString*)>& journal, QString* error);
     bool isRemembered(const Question& question) const { return remembered_.contains(question.id); }
 

@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/Files.h"
 #include "core/Schema.h"
+#include "core/Scores.h"
 #include "core/TextCodec.h"
 #include "formats/XlsxWriter.h"
 
@@ -280,4 +281,47 @@ Question templateExampleRow()
 bool writeTemplate(const QString& path, QString* error)
 {
     return exportQuestionsFile({templateExampleRow()}, path, error);
+}
+
+bool exportScoresXlsx(const ScoreHistory& history, const QString& path, QString* error)
+{
+    if (!QFileInfo(path).absoluteDir().exists()) {
+        *error = QStringLiteral("无法写入文件 %1：文件夹 %2 不存在。").arg(shownPath(path), QFileInfo(path).absolutePath());
+        return false;
+    }
+    XlsxWriter writer;
+    if (!writer.open(path, QStringLiteral("名次"), {QStringLiteral("名次"), QStringLiteral("队伍"), QStringLiteral("总分")},
+                     {8, 16, 10}, error))
+        return false;
+    for (const Standing& standing : history.standings) {
+        if (!writer.addRow(
+                {XlsxCell::ofNumber(standing.rank), XlsxCell::ofText(standing.name), XlsxCell::ofNumber(double(standing.score))},
+                error))
+            return false;
+    }
+    const QStringList header = {QStringLiteral("时间"), QStringLiteral("动作"), QStringLiteral("队伍"),
+                                QStringLiteral("组别"), QStringLiteral("题号"), QStringLiteral("分数变化"),
+                                QStringLiteral("总分"), QStringLiteral("说明"), QStringLiteral("已撤销")};
+    if (!writer.addSheet(QStringLiteral("记分记录"), header, {26, 8, 12, 12, 8, 10, 10, 24, 8}, error))
+        return false;
+    for (const ScoreEvent& event : history.events) {
+        const bool changes = event.kind == JournalKind::Ruling || event.kind == JournalKind::Adjust;
+        QString note = event.reason;
+        if (event.kind == JournalKind::Ruling)
+            note = event.right ? QStringLiteral("答对") : QStringLiteral("答错");
+        else if (event.kind == JournalKind::Stake)
+            note = QStringLiteral("押 %1 分").arg(event.change);
+        const QList<XlsxCell> cells = {XlsxCell::ofText(event.time),
+                                       XlsxCell::ofText(event.kind),
+                                       XlsxCell::ofText(event.teamName),
+                                       XlsxCell::ofText(event.group),
+                                       XlsxCell::ofText(event.number),
+                                       changes ? XlsxCell::ofNumber(double(event.change)) : XlsxCell{},
+                                       XlsxCell::ofNumber(double(event.total)),
+                                       XlsxCell::ofText(note),
+                                       XlsxCell::ofText(event.undone ? QStringLiteral("是") : QStringLiteral("否"))};
+        if (!writer.addRow(cells, error))
+            return false;
+    }
+    return writer.finish(error);
 }

@@ -8,6 +8,7 @@
 #include "formats/Import.h"
 
 class DatabaseConnection;
+struct ScoreHistory;
 
 // The whole table with its header, in a form the import reads back to the
 // same rows. CSV: UTF-8 with BOM (what spreadsheet programs recognise), CRLF,
@@ -23,3 +24,7 @@ bool exportBank(DatabaseConnection& connection, const QString& path, qint64* cou
 // A file to fill in: the header and one example question.
 Question templateExampleRow();
 bool writeTemplate(const QString& path, QString* error);
+
+// A contest's scores as a workbook: sheet 名次 with the standings (shared
+// ranks), sheet 记分记录 with every score event, struck ones marked.
+bool exportScoresXlsx(const ScoreHistory& history, const QString& path, QString* error);

@@ -46,7 +46,7 @@ QString tooLargeMessage(const QString& path)
 
 // Reads the file's records straight into the writer, one at a time.
 bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOptions& options, BankWriter& writer,
-                    const ImportControl& control, QString* error)
+                    const ImportControl& control, QStringList* warnings, QString* error)
 {
     SourceTable table;
     table.control = &control;
@@ -100,6 +100,7 @@ bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOpti
     // A header with no question under it is still checked.
     if (!headerChecked && !converter.checkHeader(error))
         return false;
+    *warnings = converter.warnings();
     return true;
 }
 
@@ -121,10 +122,12 @@ bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, c
     DatabaseConnection connection;
     bool ok = false;
     qint64 written = 0;
+    QStringList warnings;
     try {
         if (connection.open(bankPath, password, error, DatabaseConnection::OpenMode::CreateIfMissing)) {
             BankWriter writer(connection, mode);
-            ok = writer.begin(error) && streamIntoBank(sourcePath, format, options, writer, control, error)
+            writer.setSourceName(QFileInfo(sourcePath).fileName());
+            ok = writer.begin(error) && streamIntoBank(sourcePath, format, options, writer, control, &warnings, error)
               && writer.commit(error);
             written = writer.written();
         }
@@ -138,6 +141,8 @@ bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, c
         QFile::remove(bankPath);
     if (ok) {
         *imported = int(written);
+        if (control.warnings)
+            *control.warnings = warnings;
         if (control.progress)
             control.progress(written, written);
     }

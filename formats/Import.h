@@ -153,6 +153,10 @@ struct ImportControl {
     // file that sends the library into an endless loop or allocation.
     std::function<void()> childWork;
 
+    // Where a successful import puts what it tells without refusing the
+    // file (questions with an empty answer), one line each; none when null.
+    QStringList* warnings = nullptr;
+
     bool cancelled() const { return cancel && cancel->load(); }
 };
 

@@ -25,6 +25,9 @@ public:
     bool checkHeader(QString* error);
     // *blank: the record holds nothing and is no question.
     bool convert(const SourceRecord& record, Question* row, bool* blank, QString* error);
+    // What the questions converted so far hold that is worth telling but not
+    // worth refusing the file for, one line each.
+    QStringList warnings() const;
 
 private:
     enum Column {
@@ -48,6 +51,8 @@ private:
     const SourceTable& table_;
     std::array<int, ColumnCount> sourceIndex_;
     qint64 converted_ = 0;
+    qint64 emptyAnswers_ = 0;
+    QStringList emptyAnswerNumbers_; // the first few, for the message
 };
 
 // Opens the file far enough to know its format; nothing is read as questions

@@ -31,5 +31,5 @@ public:
     virtual bool writeTemplate(const QString& path, QString* error) = 0;
 };
 
-#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/3"
+#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/4"
 Q_DECLARE_INTERFACE(ReaderModule, QUIZDRAW_READER_MODULE_IID)

@@ -24,6 +24,28 @@ QString quoted(const QString& text)
     return QStringLiteral("“%1”").arg(shown);
 }
 
+// Text that went through the wrong encoding on its way: the replacement
+// character a decoder leaves for bytes it could not read, or UTF-8's bytes
+// shown one by one as Latin-1 or Windows-1252 letters (题 as "é¢˜"): a lead
+// byte's look-alike followed by a continuation byte's.
+bool looksMisdecoded(const QString& text)
+{
+    static const QString windowsContinuations = QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+    if (text.contains(QChar::ReplacementCharacter))
+        return true;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        const char16_t lead = text[i].unicode();
+        const char16_t next = text[i + 1].unicode();
+        const bool continuation = (next >= 0x80 && next <= 0xBF) || windowsContinuations.contains(text[i + 1]);
+        if (lead >= 0xC2 && lead <= 0xEF && continuation)
+            return true;
+    }
+    return false;
+}
+
+// How many empty answers a warning names by their number.
+constexpr int kNamedEmptyAnswers = 5;
+
 } // namespace
 
 QString atPlace(const SourceTable& table, const QString& rest)
@@ -40,15 +62,17 @@ bool RecordConverter::checkHeader(QString* error)
     QStringList unknown;
     QStringList duplicated;
     bool anyName = false;
+    bool garbled = false;
     for (int i = 0; i < table.header.size(); ++i) {
         const QString name = table.header[i].text.trimmed();
         if (name.isEmpty())
             continue;
         anyName = true;
         const int column = int(names.indexOf(name));
-        if (column < 0)
+        if (column < 0) {
             unknown << quoted(name);
-        else if (sourceIndex_[column] >= 0)
+            garbled = garbled || looksMisdecoded(name);
+        } else if (sourceIndex_[column] >= 0)
             duplicated << quoted(name);
         else
             sourceIndex_[column] = i;
@@ -61,6 +85,9 @@ bool RecordConverter::checkHeader(QString* error)
     if (!unknown.isEmpty()) {
         *error = atPlace(table, QStringLiteral("的表头有不认识的列：%1。列名只能是 %2。请改正表头后重新导入。"))
                      .arg(unknown.join(QStringLiteral("、")), names.join(QStringLiteral("、")));
+        if (garbled)
+            *error += QStringLiteral("表头里有乱码，文件的编码可能不对：请用表格软件打开它，另存为 Excel 工作簿（.xlsx），"
+                                     "或另存为 UTF-8 编码的 CSV（“另存为”时编码选 UTF-8），再导入另存的文件。");
         return false;
     }
     if (!duplicated.isEmpty()) {
@@ -140,9 +167,25 @@ bool RecordConverter::convert(const SourceRecord& record, Question* row, bool* b
         result.presets[k] = flag(Preset1 + k);
     if (!ok)
         return false;
+    if (result.answer.trimmed().isEmpty()) {
+        ++emptyAnswers_;
+        if (emptyAnswerNumbers_.size() < kNamedEmptyAnswers)
+            emptyAnswerNumbers_ << result.number;
+    }
     ++converted_;
     *row = std::move(result);
     return true;
+}
+
+QStringList RecordConverter::warnings() const
+{
+    if (emptyAnswers_ == 0)
+        return {};
+    const QString numbers = emptyAnswerNumbers_.join(QStringLiteral("、"))
+                          + (emptyAnswers_ > emptyAnswerNumbers_.size() ? QStringLiteral(" 等") : QString());
+    return {atPlace(table_, QStringLiteral("有 %1 道题的答案是空的（题号 %2），已照常导入；显隐答案时这些题没有答案可显示。"
+                                           "要补上答案，请在文件里填好后重新导入。")
+                                .arg(QString::number(emptyAnswers_), numbers))};
 }
 
 bool questionsFromTable(const SourceTable& table, QList<Question>* rows, QString* error)

@@ -106,10 +106,9 @@ bool XlsxWriter::open(const QString& path, const QString& sheetName, const QStri
         *error = writeFailed(path, "无法创建工作簿");
         return false;
     }
-    s.sheet = workbook_add_worksheet(s.workbook, sheetName.toUtf8().constData());
     s.header = workbook_add_format(s.workbook);
     s.body = workbook_add_format(s.workbook);
-    if (!s.sheet || !s.header || !s.body) {
+    if (!s.header || !s.body) {
         *error = writeFailed(path, "无法创建工作表");
         return false;
     }
@@ -120,6 +119,20 @@ bool XlsxWriter::open(const QString& path, const QString& sheetName, const QStri
         format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
     }
     format_set_bold(s.header);
+    return addSheet(sheetName, header, columnWidths, error);
+}
+
+bool XlsxWriter::addSheet(const QString& sheetName, const QStringList& header, const QList<double>& columnWidths,
+                          QString* error)
+{
+    State& s = *state_;
+    s.sheet = workbook_add_worksheet(s.workbook, sheetName.toUtf8().constData());
+    if (!s.sheet) {
+        *error = writeFailed(s.path, "无法创建工作表");
+        return false;
+    }
+    s.widths = columnWidths;
+    s.row = 0;
     for (int c = 0; c < columnWidths.size(); ++c)
         worksheet_set_column(s.sheet, lxw_col_t(c), lxw_col_t(c), columnWidths[c], s.body);
     // The header stays in view while the presenter scrolls through the questions.

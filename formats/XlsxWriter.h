@@ -34,6 +34,8 @@ public:
     // characters, one per header column.
     bool open(const QString& path, const QString& sheetName, const QStringList& header, const QList<double>& columnWidths,
               QString* error);
+    // Starts another sheet with its header row; the rows that follow go there.
+    bool addSheet(const QString& sheetName, const QStringList& header, const QList<double>& columnWidths, QString* error);
     // The next row, its height fitted to the lines its texts take when
     // wrapped at the column widths.
     bool addRow(const QList<XlsxCell>& cells, QString* error);

@@ -241,7 +241,8 @@ void BankWindow::showBank(const QList<GroupTally>& tallies, const QString& readE
     const QStringList bankGroups = groupNames(tallies);
     missing_ = groupsMissingFromList(bankGroups, listed);
     // The same comparison the other way round: the list's entries no question belongs to.
-    const QStringList empty = groupsMissingFromList(listed, bankGroups);
+    emptyEntries_ = groupsMissingFromList(listed, bankGroups);
+    const QStringList& empty = emptyEntries_;
 
     const QString selected = selectedGroup();
     groupTable_->setRowCount(0);
@@ -315,9 +316,12 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
     tallied_ = false;
     tallies_.clear();
     imported_ = 0;
+    importMode_ = mode;
     importError_.clear();
+    importWarnings_.clear();
     ImportControl control;
     control.cancel = &cancel_;
+    control.warnings = &importWarnings_;
     control.progress = [this](qint64 done, qint64 total) {
         // Told on the worker thread; the bar is moved on the window's own.
         QMetaObject::invokeMethod(
@@ -394,9 +398,15 @@ void BankWindow::finishImport()
         showBank(tallies_, {});
     else
         reload();
+    for (const QString& warning : std::as_const(importWarnings_))
+        message += u'\n' + warning;
     if (!missing_.isEmpty())
         message += QStringLiteral("\n这些组别不在组别列表中，程序里选不到：%1。可以按“把这些组别加进组别列表”加进去。")
                        .arg(joinedNames(missing_));
+    if (importMode_ == ImportMode::Replace && !emptyEntries_.isEmpty())
+        message += QStringLiteral("\n组别列表里的这些组别在新题库中没有题：%1。不再用它们时，在表格里选中，"
+                                  "按“从组别列表删除选中的组别”。")
+                       .arg(joinedNames(emptyEntries_));
     notices_.notice(this, message);
     emit importFinished(true);
 }

@@ -103,13 +103,17 @@ private:
     Notices& notices_;
     FileDialogs& dialogs_;
     QStringList missing_;
+    // The list's entries the bank has no question for.
+    QStringList emptyEntries_;
 
     // The running import: its thread, the flag that cancels it and its result.
     QThread* worker_ = nullptr;
     std::atomic<bool> cancel_{false};
     bool importOk_ = false;
     int imported_ = 0;
+    ImportMode importMode_ = ImportMode::Append;
     QString importError_;
+    QStringList importWarnings_;
     bool tallied_ = false;
     QList<GroupTally> tallies_;
 

@@ -8,13 +8,14 @@
 #include "gui/QuestionText.h"
 #include "gui/TimerPanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,6 +48,28 @@ QString drawLine(const Question& question)
     return QStringLiteral("第%1题　%2　%3　%4").arg(question.number, question.group, question.type, stem);
 }
 
+// Sizes in points, so that the console follows the desktop's scaling; at
+// the usual 96 dpi the question is 21 px and the answer 27 px.
+constexpr qreal kQuestionPt = 16;
+constexpr qreal kAnswerPt = 20;
+constexpr qreal kLinePt = 12;
+constexpr qreal kBasePt = 11;
+
+QFont sized(QFont font, qreal points, bool bold = false)
+{
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(sized(label->font(), kLinePt));
+    label->setStyleSheet(QStringLiteral("QLabel { color: rgb(90, 90, 90); }"));
+    return label;
+}
+
 } // namespace
 
 ConsoleWindow::ConsoleWindow(Contest& contest, const QStringList& groups, Notices& notices, QWidget* parent)
@@ -60,71 +83,142 @@ ConsoleWindow::ConsoleWindow(Contest& contest, const QStringList& groups, Notice
     bindContest();
     showQuestion(contest_.current() && contest_.phase() == Contest::Phase::Idle ? &*contest_.current() : nullptr);
     showDraws();
+    showCounts();
     updateButtons();
     presetLine_->setText(presetText(contest_.pendingPreset()));
-    resize(760, 720);
+    // Room for the question beside the draws, and on a small screen no more
+    // than the screen less a frame, which is not known before the window shows.
+    resize(QSize(1000, 720).boundedTo(screen()->availableGeometry().size() - QSize(16, 48)));
 }
 
 void ConsoleWindow::buildControls(const QStringList& groups)
 {
+    // Every text of the console in points, larger than the program's dialogs.
+    setFont(sized(font(), kBasePt));
     numberLabel_ = named(new QLabel(this), u"标签题号");
     groupLabel_ = named(new QLabel(this), u"标签组别");
     typeLabel_ = named(new QLabel(this), u"标签题型");
     stemView_ = named(new QPlainTextEdit(this), u"编辑框题目");
     stemView_->setReadOnly(true);
     stemView_->setFocusPolicy(Qt::NoFocus);
+    stemView_->setFont(sized(font(), kQuestionPt));
     answerLabel_ = named(new QLabel(this), u"标签答案");
     answerLabel_->setWordWrap(true);
     answerLabel_->setTextFormat(Qt::PlainText);
-    answerLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 0, 0); font-weight: bold; }"));
+    answerLabel_->setFont(sized(font(), kAnswerPt, true));
+    // Dark red on the big screen's answer yellow: the one text the presenter
+    // must find at a glance, and must not read out too early.
+    answerLabel_->setStyleSheet(QStringLiteral("QLabel { color: rgb(160, 0, 0); background: rgb(255, 243, 176); "
+                                               "border: 1px solid rgb(220, 190, 90); border-radius: 4px; padding: 6px; }"));
+    // One line's height even while empty: a short answer moves nothing.
+    answerLabel_->ensurePolished();
+    answerLabel_->setText(QStringLiteral("答"));
+    answerLabel_->setMinimumHeight(answerLabel_->sizeHint().height());
+    answerLabel_->clear();
     groupChooser_ = named(new QComboBox(this), u"组合框组别");
+    groupChooser_->setFont(sized(font(), kLinePt));
+    groupChooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    groupChooser_->setMinimumContentsLength(4);
     showGroups(groups);
     countLine_ = named(new QLabel(this), u"标签题数");
+    countLine_->setFont(sized(font(), kLinePt, true));
     statusLine_ = named(new QLabel(this), u"标签状态");
+    statusLine_->setFont(sized(font(), kLinePt, true));
+    statusLine_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 0, 0); }"));
+    // A long message is cut, never widens the window past a small screen.
+    statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     drawButton_ = named(new QPushButton(this), u"按钮抽题");
     answerButton_ = named(new QPushButton(this), u"按钮答案");
     undoButton_ = named(new QPushButton(QStringLiteral("撤销上一次抽题（Ctrl+Z）"), this), u"按钮撤销");
     settingsButton_ = named(new QPushButton(QStringLiteral("设置…"), this), u"按钮设置");
     bankButton_ = named(new QPushButton(QStringLiteral("题库…"), this), u"按钮题库");
     presetLine_ = named(new QLabel(this), u"标签预设");
+    presetLine_->setWordWrap(true);
     drawList_ = named(new QListWidget(this), u"列表本场抽题");
     drawList_->setFocusPolicy(Qt::NoFocus);
     for (QLabel* label : {numberLabel_, groupLabel_, typeLabel_, countLine_, statusLine_, presetLine_})
         label->setTextFormat(Qt::PlainText);
+    for (QLabel* label : {numberLabel_, groupLabel_, typeLabel_})
+        label->setFont(sized(font(), kLinePt, true));
 
-    auto* question = new QFormLayout;
-    question->addRow(QStringLiteral("题号"), numberLabel_);
-    question->addRow(QStringLiteral("组别"), groupLabel_);
-    question->addRow(QStringLiteral("题型"), typeLabel_);
-    question->addRow(QStringLiteral("题目"), stemView_);
-    question->addRow(QStringLiteral("答案"), answerLabel_);
+    // Clicked with the mouse: the focus stays where the clicker's keys arrive.
+    answerBelowBox_ = named(new QCheckBox(QStringLiteral("答案不遮挡题目"), this), u"答案不遮挡题目");
+    answerBelowBox_->setFocusPolicy(Qt::NoFocus);
 
-    auto* group = new QHBoxLayout;
-    group->addWidget(new QLabel(QStringLiteral("组别"), this));
-    group->addWidget(groupChooser_, 1);
-    group->addWidget(countLine_, 2);
+    // The group, its counts and any message on one line that never changes
+    // height: the controls under it stay where the presenter's hand expects them.
+    auto* top = new QHBoxLayout;
+    top->addWidget(captionLabel(QStringLiteral("组别"), this));
+    top->addWidget(groupChooser_);
+    top->addSpacing(12);
+    top->addWidget(countLine_);
+    top->addSpacing(12);
+    top->addWidget(statusLine_, 1);
+    top->addWidget(settingsButton_);
+    top->addWidget(bankButton_);
+
+    auto* facts = new QHBoxLayout;
+    facts->addWidget(captionLabel(QStringLiteral("题号"), this));
+    facts->addWidget(numberLabel_);
+    facts->addSpacing(16);
+    facts->addWidget(captionLabel(QStringLiteral("组别"), this));
+    facts->addWidget(groupLabel_);
+    facts->addSpacing(16);
+    facts->addWidget(captionLabel(QStringLiteral("题型"), this));
+    facts->addWidget(typeLabel_);
+    facts->addStretch(1);
+
+    auto* question = new QVBoxLayout;
+    question->addLayout(facts);
+    question->addWidget(stemView_, 1);
+    question->addWidget(captionLabel(QStringLiteral("答案"), this));
+    question->addWidget(answerLabel_);
+    question->addWidget(answerBelowBox_);
+
+    sideColumn_ = new QVBoxLayout;
+    sideColumn_->addWidget(presetLine_);
+    sideColumn_->addWidget(captionLabel(QStringLiteral("本场已抽（最新在上）"), this));
+    sideColumn_->addWidget(drawList_, 1);
+
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(question, 3);
+    middle->addLayout(sideColumn_, 2);
 
     auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {drawButton_, answerButton_, undoButton_}) {
+        button->setFont(sized(font(), kLinePt));
+        button->setMinimumHeight(QFontMetrics(button->font()).height() * 2);
+        buttons->addWidget(button);
+    }
     for (QPushButton* button : {drawButton_, answerButton_, undoButton_, settingsButton_, bankButton_}) {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
-        buttons->addWidget(button);
     }
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(question, 3);
-    layout->addLayout(group);
-    layout->addWidget(statusLine_);
-    layout->addLayout(buttons);
-    layout->addWidget(presetLine_);
-    layout->addWidget(new QLabel(QStringLiteral("本场已抽（最新在上）"), this));
-    layout->addWidget(drawList_, 2);
+    main_ = new QVBoxLayout;
+    main_->addLayout(top);
+    main_->addLayout(middle, 1);
+    main_->addLayout(buttons);
+
+    // Room on the right for a panel of its own; see addSidePanel.
+    body_ = new QHBoxLayout;
+    body_->addLayout(main_, 1);
+
+    outer_ = new QVBoxLayout(this);
+    outer_->addLayout(body_, 1);
 
     setTabOrder(groupChooser_, drawButton_);
     setTabOrder(drawButton_, answerButton_);
     setTabOrder(answerButton_, undoButton_);
     setTabOrder(undoButton_, settingsButton_);
     setTabOrder(settingsButton_, bankButton_);
+}
+
+void ConsoleWindow::showCounts()
+{
+    const GroupCounts counts = contest_.counts();
+    countLine_->setText(contest_.group().isEmpty() ? QStringLiteral("未选组别")
+                                                   : QStringLiteral("共%1题，未抽%2题").arg(counts.total).arg(counts.undrawn));
 }
 
 void ConsoleWindow::showGroups(const QStringList& groups)
@@ -144,14 +238,18 @@ void ConsoleWindow::bindContest()
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);
     connect(bankButton_, &QPushButton::clicked, this, &ConsoleWindow::bankRequested);
+    connect(answerBelowBox_, &QCheckBox::clicked, this, &ConsoleWindow::answerBelowChanged);
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
 
     connect(&contest_, &Contest::groupChosen, this,
             [this](const QString& group) { groupChooser_->setCurrentIndex(groupChooser_->findText(group)); });
-    connect(&contest_, &Contest::countsChanged, this, [this](const GroupCounts& counts) {
-        countLine_->setText(QStringLiteral("共%1题，未抽%2题").arg(counts.total).arg(counts.undrawn));
-    });
-    connect(&contest_, &Contest::statusChanged, statusLine_, &QLabel::setText);
+    connect(&contest_, &Contest::countsChanged, this, &ConsoleWindow::showCounts);
+    // The counts have their own line; this one says only why nothing was drawn.
+    connect(&contest_, &Contest::nothingLeft, statusLine_,
+            [this](Contest::Shortfall, const QString& message) { statusLine_->setText(message); });
+    connect(&contest_, &Contest::groupChosen, statusLine_, &QLabel::clear);
+    connect(&contest_, &Contest::rollingStarted, statusLine_, &QLabel::clear);
+    connect(&contest_, &Contest::undone, statusLine_, &QLabel::clear);
     connect(&contest_, &Contest::presetChanged, this, [this](Preset preset) { presetLine_->setText(presetText(preset)); });
     connect(&contest_, &Contest::rollingStarted, this, [this] {
         showQuestion(nullptr);
@@ -179,9 +277,8 @@ void ConsoleWindow::showTimer(AnswerTimer& timer)
     if (timerPanel_)
         return;
     timerPanel_ = new TimerPanel(timer, this);
-    // Beside the buttons that drive the contest, above the armed preset.
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    column->insertWidget(column->indexOf(presetLine_), timerPanel_);
+    // Beside the question, above the armed preset.
+    sideColumn_->insertWidget(0, timerPanel_);
     auto* keys = new TimerKeys(timer, this);
     for (QWidget* control : keyedControls())
         control->installEventFilter(keys);
@@ -220,8 +317,8 @@ void ConsoleWindow::showRecordWarning(const QString& text)
         recordWarningLine_->setTextFormat(Qt::PlainText);
         recordWarningLine_->setWordWrap(true);
         recordWarningLine_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 0, 0); font-weight: bold; }"));
-        auto* column = static_cast<QVBoxLayout*>(layout());
-        column->insertWidget(column->indexOf(statusLine_) + 1, recordWarningLine_);
+        // Under the line of counts, so that it is read before the next draw.
+        main_->insertWidget(1, recordWarningLine_);
     }
     recordWarningLine_->setText(text);
     recordWarningLine_->setVisible(!text.isEmpty());
@@ -232,9 +329,26 @@ void ConsoleWindow::showDataFolder(const QString& folder)
     if (findChild<QLabel*>(QStringLiteral("标签数据文件夹")))
         return;
     const DataFolderLine line = makeDataFolderLine(folder, this);
+    // A long path is cut (the tip has it whole), never widens the window.
+    line.label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout;
     row->addWidget(line.label, 1);
     row->addWidget(line.button);
-    // Last, under the list of draws: every control above keeps its place.
-    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+    // Last, under everything: every control above keeps its place.
+    outer_->addLayout(row);
+}
+
+void ConsoleWindow::showAnswerBelow(bool below)
+{
+    answerBelowBox_->setChecked(below);
+}
+
+void ConsoleWindow::addSidePanel(QWidget* panel)
+{
+    panel->setParent(this);
+    body_->setStretch(0, 3);
+    body_->addWidget(panel, 2);
+    // Wider by the panel, as far as the screen allows: the question keeps its room.
+    const int wanted = width() + std::max(panel->sizeHint().width(), 380);
+    resize(screen() ? std::min(wanted, screen()->availableGeometry().width()) : wanted, height());
 }

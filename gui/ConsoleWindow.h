@@ -9,11 +9,14 @@ class AnswerTimer;
 class Contest;
 class ContestKeys;
 class Notices;
+class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class TimerPanel;
 struct Question;
 
@@ -35,17 +38,28 @@ public:
     // empty hides it.
     void showRecordWarning(const QString& text);
 
+    // Whether the answer box goes under the stem on the big screen, as saved.
+    void showAnswerBelow(bool below);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
+
+    // A panel right of every other control, the window's full height (the
+    // teams' scores); the window widens by the panel's width. Added last,
+    // once the timer and the data folder's line are in.
+    void addSidePanel(QWidget* panel);
 
 signals:
     // The settings button was pressed.
     void settingsRequested();
     // The 题库 button was pressed.
     void bankRequested();
+    // The presenter ticked or cleared 答案不遮挡题目.
+    void answerBelowChanged(bool below);
 
 private:
     void buildControls(const QStringList& groups);
+    void showCounts();
     // The window and the controls that take the focus: where the presenter's keys arrive.
     QList<QWidget*> keyedControls();
     void bindContest();
@@ -57,7 +71,14 @@ private:
     Notices& notices_;
     ContestKeys* keys_ = nullptr;
 
+    QVBoxLayout* outer_ = nullptr;
+    QHBoxLayout* body_ = nullptr;
+    QVBoxLayout* main_ = nullptr;
+    // Beside the question: the timer, the armed preset and this run's draws.
+    QVBoxLayout* sideColumn_ = nullptr;
+
     QLabel* numberLabel_ = nullptr;
+    QCheckBox* answerBelowBox_ = nullptr;
     QLabel* groupLabel_ = nullptr;
     QLabel* typeLabel_ = nullptr;
     QPlainTextEdit* stemView_ = nullptr;

@@ -1,7 +1,9 @@
 #include "gui/ContestKeys.h"
 
 #include "core/Contest.h"
+#include "core/Scores.h"
 #include "gui/Notices.h"
+#include "gui/ScoreWindows.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -75,6 +77,11 @@ bool ContestKeys::eventFilter(QObject* watched, QEvent* event)
 
 void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
 {
+    // With teams the newest entry of this run goes back first, a draw or a score event.
+    if (auto* scores = contest.findChild<Scores*>(QString(), Qt::FindDirectChildrenOnly)) {
+        askAndUndoNewest(*scores, notices, parent);
+        return;
+    }
     const std::optional<Question> last = contest.undoableDraw();
     if (!last)
         return;

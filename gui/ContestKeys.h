@@ -49,6 +49,7 @@ void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPu
                     Notices& notices);
 
 // Asks "撤销上一次抽题：第N题（组别）？" with 确定 as the default and undoes the
-// draw when the presenter confirms. Nothing to undo (none this run, or the
-// preview rolling): nothing is asked.
+// draw when the presenter confirms; with teams (the contest's Scores child)
+// the newest entry of this run instead, a draw or a score event. Nothing to
+// undo (none this run, or the preview rolling): nothing is asked.
 void askAndUndo(Contest& contest, Notices& notices, QWidget* parent);

@@ -1,12 +1,16 @@
 #include "gui/ContestWindows.h"
 
 #include "core/Contest.h"
+#include "core/ContestRules.h"
+#include "core/Scores.h"
 #include "gui/BankWindow.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
+#include "gui/ContestSettingsDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
 #include "gui/PasswordDialog.h"
+#include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
 
 #include <QGuiApplication>
@@ -49,11 +53,46 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     connect(console, &QShortcut::activated, this, &ContestWindows::openConsole);
     auto* bank = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), audience_.get());
     connect(bank, &QShortcut::activated, this, [this] { openBank(); });
+    startScores();
 }
 
 ContestWindows::~ContestWindows()
 {
+    scoreWindows_.reset();
+    delete scores_;
     delete console_;
+}
+
+void ContestWindows::startScores()
+{
+    scoreWindows_.reset();
+    delete scores_;
+    scores_ = nullptr;
+    QStringList problems;
+    const ContestRules rules = readContestRules(paths_.contestRulesFile(), &problems);
+    if (!problems.isEmpty())
+        notices_.notice(audience_.get(),
+                        problems.join(QLatin1Char('\n')) + QStringLiteral("\n这次不计分；改好文件后重新启动程序。"));
+    if (!rules.hasTeams())
+        return;
+    scores_ = new Scores(contest_, rules, &contest_);
+    scoreWindows_ = std::make_unique<ScoreWindows>(*scores_, contest_, *audience_, notices_);
+    connect(scoreWindows_.get(), &ScoreWindows::settingsRequested, this, &ContestWindows::openContestSettings);
+    if (timer_)
+        scoreWindows_->watchTimer(*timer_);
+    if (console_)
+        scoreWindows_->attachConsole(*console_);
+}
+
+void ContestWindows::openContestSettings()
+{
+    QStringList problems;
+    const ContestRules rules = scores_ ? scores_->rules() : readContestRules(paths_.contestRulesFile(), &problems);
+    ContestSettingsDialog settings(paths_.contestRulesFile(), rules, notices_, frontWindow());
+    if (settings.exec() != QDialog::Accepted)
+        return;
+    // The scores start again from the journal under the new teams.
+    startScores();
 }
 
 ConsoleWindow* ContestWindows::console() const
@@ -72,6 +111,8 @@ void ContestWindows::showTimer(AnswerTimer& timer)
     audience_->showTimer(timer);
     if (console_)
         console_->showTimer(timer);
+    if (scoreWindows_)
+        scoreWindows_->watchTimer(timer);
 }
 
 void ContestWindows::openConsole()
@@ -89,6 +130,16 @@ void ContestWindows::openConsole()
             console_->showTimer(*timer_);
         console_->showDataFolder(paths_.dataFolder());
         console_->showRecordWarning(recordWarning_);
+        console_->showAnswerBelow(audience_->answerBelow());
+        connect(console_, &ConsoleWindow::answerBelowChanged, this, [this](bool below) {
+            QString error;
+            if (!audience_->setAnswerBelow(below, &error)) {
+                console_->showAnswerBelow(audience_->answerBelow());
+                notices_.notice(console_, error);
+            }
+        });
+        if (scoreWindows_)
+            scoreWindows_->attachConsole(*console_);
         placeConsole(*audience_, *console_);
     } else {
         console_->show();

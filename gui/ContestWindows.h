@@ -19,6 +19,8 @@ class Keyring;
 class MainWindow;
 class Notices;
 class QScreen;
+class Scores;
+class ScoreWindows;
 
 class ContestWindows : public QObject {
     Q_OBJECT
@@ -42,6 +44,12 @@ public:
     // the audience never sees it), else over the audience window; returns
     // when it closes.
     void openSettings();
+    // Opens 比赛设置 over the console; saved teams take effect at once.
+    void openContestSettings();
+    // The teams' scores while the rules file names teams, else nothing.
+    Scores* scores() const { return scores_; }
+    ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
+
     // Opens the 题库 window, modal over `over` or, when none is given, as
     // the settings window opens; returns when it closes.
     void openBank(QWidget* over = nullptr);
@@ -68,6 +76,8 @@ private:
     QWidget* frontWindow() const;
     void showRecordFailing(const QString& message);
     void showRecordWorking();
+    // Reads the rules file and, when it names teams, shows their scores in both windows.
+    void startScores();
 
     Contest& contest_;
     ProgramPaths paths_;
@@ -81,6 +91,9 @@ private:
     AnswerTimer* timer_ = nullptr;
     std::unique_ptr<FileDialogs> fileDialogs_;
     Keyring* keyring_ = nullptr;
+    // A child of the contest, so that Ctrl+Z in any window finds it.
+    Scores* scores_ = nullptr;
+    std::unique_ptr<ScoreWindows> scoreWindows_;
 };
 
 // Puts the console and the audience window where a venue needs them: with

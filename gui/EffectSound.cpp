@@ -7,6 +7,26 @@
 #include <QSoundEffect>
 #include <QUrl>
 
+namespace {
+
+// The program's own sounds: the sound at zero (no file) and the others
+// built in under ":/". They cannot go missing, and none is the user's to fix.
+bool isBuiltin(const QString& file)
+{
+    return file.isEmpty() || file.startsWith(QLatin1String(":/"));
+}
+
+QUrl sourceOf(const QString& file)
+{
+    if (file.isEmpty())
+        return QUrl(EffectSound::builtinSource());
+    if (file.startsWith(QLatin1String(":/")))
+        return QUrl(QLatin1String("qrc") + file);
+    return QUrl::fromLocalFile(file);
+}
+
+} // namespace
+
 EffectSound::EffectSound(Notices& notices, QWidget* noticeParent)
     : notices_(notices)
     , noticeParent_(noticeParent)
@@ -35,7 +55,7 @@ QSoundEffect* EffectSound::effectFor(const QString& file)
 {
     if (QSoundEffect* effect = effects_.value(file))
         return effect;
-    if (!file.isEmpty()) {
+    if (!isBuiltin(file)) {
         const QFileInfo info(file);
         if (!info.isFile() || !info.isReadable()) {
             reportOnce(file, soundFileMissingText(file));
@@ -46,11 +66,11 @@ QSoundEffect* EffectSound::effectFor(const QString& file)
     // A file that does not decode turns the effect to Error while it loads,
     // with or without a sound device; a missing device is not an error here.
     QObject::connect(effect, &QSoundEffect::statusChanged, effect, [this, effect, file] {
-        if (effect->status() == QSoundEffect::Error && !file.isEmpty())
+        if (effect->status() == QSoundEffect::Error && !isBuiltin(file))
             reportOnce(file, soundFileUnplayableText(file));
     });
     effects_.insert(file, effect);
-    effect->setSource(file.isEmpty() ? QUrl(builtinSource()) : QUrl::fromLocalFile(file));
+    effect->setSource(sourceOf(file));
     return effect;
 }
 

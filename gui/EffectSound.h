@@ -20,6 +20,8 @@ public:
     EffectSound(Notices& notices, QWidget* noticeParent);
     ~EffectSound() override;
 
+    // file: a sound file, empty for the sound at zero built into the program,
+    // or another built-in sound by its resource path (":/sound/…").
     void prepare(const QString& file) override;
     void play(const QString& file) override;
 

@@ -13,6 +13,8 @@
 #include "gui/Notices.h"
 #include "gui/PictureBox.h"
 #include "gui/QuestionText.h"
+#include "gui/ScoreStrip.h"
+#include "gui/Scoreboard.h"
 #include "gui/TimerDisplay.h"
 #include "gui/TimerPanel.h"
 
@@ -53,6 +55,8 @@ struct ControlRow {
 constexpr int kAnswerFrame = 15;
 // The smallest size the question's texts shrink to, in scene pixels.
 constexpr int kSmallestTextPixels = 12;
+// Where the stem with its options is shown, in scene pixels.
+constexpr QRect kStemArea(72, 232, 880, 400);
 
 PictureBox* newControl(PictureBox*, const QString&, QWidget* parent)
 {
@@ -164,8 +168,10 @@ void MainWindow::buildControls()
     static const ControlRow kControls[] = {
         {u"图片框1", &MainWindow::headerPicture_, 0, 0, 1024, 110, true, u"", nullptr, 0},
         {u"透明标签题型", &MainWindow::typeLine_, 32, 129, 216, 40, true, u"", nullptr, 20},
-        {u"透明标签题干", &MainWindow::stemLabel_, 72, 232, 880, 400, true, u"", u"宋体", 24},
-        {u"透明标签题干滚动", &MainWindow::rollingStemLabel_, 72, 232, 880, 400, false, u"", u"宋体", 24},
+        {u"透明标签题干", &MainWindow::stemLabel_, kStemArea.x(), kStemArea.y(), kStemArea.width(), kStemArea.height(), true, u"",
+         u"宋体", 24},
+        {u"透明标签题干滚动", &MainWindow::rollingStemLabel_, kStemArea.x(), kStemArea.y(), kStemArea.width(), kStemArea.height(),
+         false, u"", u"宋体", 24},
         {u"标签答案", &MainWindow::answerBox_, 462, 334, 100, 100, false, u"", u"黑体", 50},
         {u"透明标签1", &MainWindow::groupCaption_, 448, 698, 24, 28, true, u"组别", nullptr, 0},
         {u"组合框1", &MainWindow::groupChooser_, 480, 702, 140, 20, true, u"", nullptr, 0},
@@ -186,6 +192,7 @@ void MainWindow::buildControls()
         // the empty question labels is a second CJK face read for nothing.
         control->setVisible(row.visible);
     }
+    answerOverStem_ = sceneRects_.value(answerBox_);
     shortfallNotice_->setAlignment(Qt::AlignCenter);
     shortfallNotice_->setWordWrap(true);
     // Over the header picture and under everything else.
@@ -232,23 +239,81 @@ QPixmap MainWindow::backgroundPicture() const
     return decodePicture(backgroundData_);
 }
 
+namespace {
+
+// Fills the parts of area outside inner by continuing picture, drawn at
+// inner, outward: each margin repeats the picture's outermost column or row,
+// each corner its corner pixel. Only edges are stretched, one pixel wide, so
+// nothing drawn inside the picture is distorted.
+void continueEdges(QPainter& painter, const QRect& area, const QRect& inner, const QPixmap& picture)
+{
+    const int w = picture.width(), h = picture.height();
+    const int left = inner.left() - area.left(), right = area.right() - inner.right();
+    const int top = inner.top() - area.top(), bottom = area.bottom() - inner.bottom();
+    const int columns[] = {0, 0, w - 1};
+    const int rows[] = {0, 0, h - 1};
+    // Source spans and target spans per third: before, along and after inner.
+    const int sourceWidths[] = {1, w, 1};
+    const int sourceHeights[] = {1, h, 1};
+    const int xs[] = {area.left(), inner.left(), inner.right() + 1};
+    const int ys[] = {area.top(), inner.top(), inner.bottom() + 1};
+    const int widths[] = {left, inner.width(), right};
+    const int heights[] = {top, inner.height(), bottom};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if ((row == 1 && column == 1) || widths[column] <= 0 || heights[row] <= 0)
+                continue;
+            painter.drawPixmap(QRect(xs[column], ys[row], widths[column], heights[row]), picture,
+                               QRect(columns[column], rows[row], sourceWidths[column], sourceHeights[row]));
+        }
+    }
+}
+
+} // namespace
+
+QPixmap MainWindow::composeStage() const
+{
+    // A file whose header reads but whose body does not decode gives way to
+    // the built-in picture here.
+    const QRect scene = scale_.sceneRect();
+    QPixmap background = decodePicture(backgroundData_, scene.size());
+    if (background.isNull())
+        background = decodePicture(builtinBackgroundData(), scene.size());
+    if (background.isNull() || scene == rect())
+        return background;
+
+    // The background lies under the scene as it does in the 1024 × 768
+    // window, so the panel drawn into it frames the question area; the
+    // margins continue its edges, and the header band's edges run on to the
+    // window's sides.
+    QPixmap stage(size());
+    QPainter painter(&stage);
+    painter.drawPixmap(scene.topLeft(), background);
+    continueEdges(painter, rect(), scene, background);
+    const QPixmap header = headerPicture_->pixmap();
+    if (!header.isNull()) {
+        const QRect band = scale_.map(headerArea());
+        // Scaled smoothly, as the header picture itself is.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(0, band.top(), band.left(), band.height()), header, QRect(0, 0, 1, header.height()));
+        painter.drawPixmap(QRect(band.right() + 1, band.top(), width() - band.right() - 1, band.height()), header,
+                           QRect(header.width() - 1, 0, 1, header.height()));
+    }
+    return stage;
+}
+
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    // Stretched once per window size: a full-screen repaint at every rolling
-    // tick then copies the picture instead of scaling it again. A file whose
-    // header reads but whose body does not decode gives way to the built-in
-    // picture here.
-    if (stretchedBackground_.size() != size()) {
-        stretchedBackground_ = decodePicture(backgroundData_, size());
-        if (stretchedBackground_.isNull())
-            stretchedBackground_ = decodePicture(builtinBackgroundData(), size());
-    }
-    if (stretchedBackground_.isNull()) {
+    // Composed once per window size: a full-screen repaint at every rolling
+    // tick then copies the picture instead of scaling it again.
+    if (stage_.size() != size())
+        stage_ = composeStage();
+    if (stage_.isNull()) {
         painter.fillRect(rect(), palette().window());
         return;
     }
-    painter.drawPixmap(event->rect(), stretchedBackground_, event->rect());
+    painter.drawPixmap(event->rect(), stage_, event->rect());
 }
 
 bool loadPictureFile(const QString& path, QPixmap* picture)
@@ -272,7 +337,7 @@ void MainWindow::loadFiles()
         backgroundData_ = backgroundFile.readAll();
     if (!isPictureData(backgroundData_))
         backgroundData_ = builtinBackgroundData();
-    stretchedBackground_ = QPixmap();
+    stage_ = QPixmap();
     QPixmap header;
     if (!loadPictureFile(paths_.headerPicture(), &header))
         header = builtinHeaderPicture();
@@ -310,16 +375,20 @@ void MainWindow::bindContest()
     bindWindowKeys(*this, *drawButton_, *answerButton_, nullptr, contest_, notices_);
 
     // A group chosen in the console shows here too.
-    connect(&contest_, &Contest::groupChosen, this,
-            [this](const QString& group) { groupChooser_->setCurrentIndex(groupChooser_->findText(group)); });
+    connect(&contest_, &Contest::groupChosen, this, [this](const QString& group) {
+        groupChooser_->setCurrentIndex(groupChooser_->findText(group));
+        // Why the last draw found nothing is no longer true of the chosen group.
+        shortfallNotice_->hide();
+    });
     connect(&contest_, &Contest::undone, this, [this](const Question&) {
+        shortfallNotice_->hide();
         showDrawnLabels(true);
         typeLine_->clear();
         stemLabel_->clear();
         answerBox_->clear();
     });
     connect(&contest_, &Contest::statusChanged, this, &MainWindow::setStatus);
-    connect(&contest_, &Contest::answerShownChanged, answerBox_, &QLabel::setVisible);
+    connect(&contest_, &Contest::answerShownChanged, this, &MainWindow::showAnswer);
     connect(&contest_, &Contest::rollingStarted, this, [this] {
         shortfallNotice_->hide();
         showDrawnLabels(false);
@@ -345,6 +414,7 @@ void MainWindow::bindContest()
         typeLine_->clear();
         stemLabel_->clear();
         answerBox_->clear();
+        showAnswer(false);
         showShortfall(message);
     });
     connect(&contest_, &Contest::failed, this, [this](const QString& message) { notices_.notice(this, message); });
@@ -372,6 +442,19 @@ void MainWindow::showTimer(AnswerTimer& timer)
         control->installEventFilter(keys);
 }
 
+void MainWindow::showScores(ScoreStrip& strip, Scoreboard& board)
+{
+    scoreStrip_ = &strip;
+    scoreboard_ = &board;
+    strip.setParent(this);
+    board.setParent(this);
+    strip.show();
+    // Over the question and the answer box; the control row stays on top.
+    board.stackUnder(groupCaption_);
+    strip.stackUnder(groupCaption_);
+    applyScale(scale_);
+}
+
 void MainWindow::showDrawnLabels(bool drawnLabelShown)
 {
     typeLine_->setVisible(true);
@@ -394,6 +477,48 @@ void MainWindow::showShortfall(const QString& text)
     fitTexts();
 }
 
+void MainWindow::showAnswer(bool shown)
+{
+    // An empty box would say nothing, and a message under it would be hidden.
+    const bool visible = shown && !answerBox_->text().isEmpty() && !shortfallNotice_->isVisibleTo(this);
+    // Every rolling tick hides the answer again: nothing to lay out then.
+    if (visible == answerBox_->isVisibleTo(this))
+        return;
+    answerBox_->setVisible(visible);
+    placeAnswer();
+}
+
+bool MainWindow::setAnswerBelow(bool below, QString* error)
+{
+    if (!writeAnswerPlacement(paths_.displaySettingsFile(), below ? AnswerPlacement::Below : AnswerPlacement::Over, error))
+        return false;
+    placeAnswer();
+    return true;
+}
+
+bool MainWindow::answerBelow() const
+{
+    return readAnswerPlacement(paths_.displaySettingsFile()) == AnswerPlacement::Below;
+}
+
+void MainWindow::placeAnswer()
+{
+    // Below the stem, the box keeps its size at the bottom of the stem area
+    // and the stem shrinks into the room above it; hidden, the stem has its
+    // whole area back. The file is read only while the box shows, never at
+    // a rolling tick.
+    QRect answer = answerOverStem_;
+    QRect stem = kStemArea;
+    if (answerBox_->isVisibleTo(this) && answerBelow()) {
+        answer.moveBottom(kStemArea.bottom());
+        stem.setHeight(std::max(0, kStemArea.height() - answer.height()));
+    }
+    placeInScene(answerBox_, answer);
+    for (QLabel* label : {stemLabel_, rollingStemLabel_})
+        placeInScene(label, stem);
+    fitTexts();
+}
+
 void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
 {
     // An objective answer (a letter or a short text) sits in the middle of
@@ -410,12 +535,12 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     answer.setWordWrap(subjective);
     setScenePixels(&answer, pointsToPixels(sizes[2]));
     // Centred on the 1024 × 768 scene, 20 px lower; truncated toward zero.
-    placeInScene(&answer, QRect(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20), w, h));
+    answerOverStem_ = QRect(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20), w, h);
 
     setCaption(*typeLine_, question.type);
     setCaption(stemLabel, composeStemText(question));
     setCaption(answer, question.answer);
-    fitTexts();
+    placeAnswer();
 }
 
 void MainWindow::placeInScene(QWidget* control, const QRect& sceneRect)
@@ -450,6 +575,10 @@ void MainWindow::applyScale(const SceneScale& scale)
     answerBox_->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255, 255, 0); color: rgb(255, 0, 0);"
                                              " border: %1px solid rgb(255, 255, 255); }")
                                   .arg(scale_.length(kAnswerFrame)));
+    if (scoreStrip_)
+        scoreStrip_->place(scale_, size());
+    if (scoreboard_)
+        scoreboard_->setGeometry(scale_.map(Scoreboard::sceneArea()));
     fitTexts();
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -21,6 +22,8 @@ class ContestKeys;
 class Notices;
 class QScreen;
 class PictureBox;
+class ScoreStrip;
+class Scoreboard;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -34,7 +37,7 @@ public:
     MainWindow(Contest& contest, const ProgramPaths& paths, Notices& notices, QWidget* parent = nullptr);
 
     // The background at its own size; the window shows it stretched over
-    // the whole client area.
+    // the scene, its edges continued across any margins.
     QPixmap backgroundPicture() const;
 
     // Shows question's type, its stem with options in stemLabel (the drawn
@@ -69,6 +72,14 @@ public:
     void reloadTitle();
     // The header band's picture area, in scene coordinates.
     static QRect headerArea() { return QRect(0, 0, 1024, 110); }
+    // Whether the answer box goes under the stem rather than over it, as the
+    // display settings file says now; setting it saves it there first, and
+    // false with *error when that failed.
+    bool answerBelow() const;
+    bool setAnswerBelow(bool below, QString* error);
+    // The teams' scores: strip always in view, board over the question area
+    // while it is shown; both placed again whenever the scene scales.
+    void showScores(ScoreStrip& strip, Scoreboard& board);
 
 signals:
     // The header picture was double-clicked: the presenter asks for the settings.
@@ -88,6 +99,11 @@ private:
     void showDrawnLabels(bool drawnLabelShown);
     void setStatus(const QString& text);
     void showShortfall(const QString& text);
+    void showAnswer(bool shown);
+    // The answer box and the stems, as the answer's visibility and placement have them.
+    void placeAnswer();
+    // The background scaled with the scene and continued to the window's edges.
+    QPixmap composeStage() const;
 
     // Every control's size and font live in scene units; these put them on
     // the window at the current scale.
@@ -103,16 +119,18 @@ private:
     ProgramPaths paths_;
     Notices& notices_;
     // The background is kept encoded (tens of KB) and decoded straight to
-    // the window's size when that changes: a full-size copy beside the
-    // stretched one would be several MB held for nothing.
+    // the scene's size when the window's size changes: a full-size copy
+    // beside the composed one would be several MB held for nothing.
     QByteArray backgroundData_;
-    QPixmap stretchedBackground_;
+    QPixmap stage_;
     ContestKeys* keys_ = nullptr;
     SceneScale scale_;
     QHash<QWidget*, QRect> sceneRects_;
     QHash<QWidget*, int> scenePixels_;
     // The stem's size from the settings file, the largest the stem is shown in.
     int stemScenePixels_ = 0;
+    // The answer box over the stem, in scene pixels, as the question's kind sizes it.
+    QRect answerOverStem_;
     QSize windowedSize_ = kSceneSize;
     QStringList groups_;
 
@@ -130,6 +148,8 @@ private:
     QLabel* shortfallNotice_ = nullptr;
     TimerDisplay* timerDisplay_ = nullptr;
     HeaderTitle* title_ = nullptr;
+    QPointer<ScoreStrip> scoreStrip_;
+    QPointer<Scoreboard> scoreboard_;
     struct FittedText {
         QString key; // what the size was found for
         int pixels = 0;

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QLineEdit* maskedField(const QString& name, QWidget* parent)
@@ -124,7 +126,8 @@ void PasswordDialog::submit()
     passwordEdit_->setFocus();
 }
 
-bool openBankAskingPassword(QuestionStore& store, const QString& bankPath, Keyring& keyring, QWidget* parent, QString* error)
+bool openBankAskingPassword(QuestionStore& store, const QString& bankPath, Keyring& keyring, QWidget* parent, QString* error,
+                            BankOpening* firstTry)
 {
     error->clear();
     QString why;
@@ -132,7 +135,9 @@ bool openBankAskingPassword(QuestionStore& store, const QString& bankPath, Keyri
     if (!bankPasswordIsDefault())
         known.append(defaultBankPassword());
     for (const QString& password : known) {
-        if (store.open(bankPath, password, &why))
+        const bool opened = firstTry ? store.open(std::move(*std::exchange(firstTry, nullptr)), password, &why)
+                                     : store.open(bankPath, password, &why);
+        if (opened)
             return true;
         if (!store.passwordRejected()) {
             *error = why;

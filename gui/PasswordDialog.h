@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QuestionStore;
+struct BankOpening;
 
 // Asks for the password of the bank file at bankPath; each 确定 is one try
 // of attempt, which says whether the password opened the bank. After
@@ -48,8 +49,10 @@ private:
 // (a missing or damaged file) is said at once. False with *error saying what
 // failed, which file and what to do; true with *error empty, or with a
 // sentence to pass on when the password opened the bank but could not be
-// remembered.
-bool openBankAskingPassword(QuestionStore& store, const QString& bankPath, Keyring& keyring, QWidget* parent, QString* error);
+// remembered. With firstTry, the first password's opening was made already
+// (see openBankFile) and is used instead of opening the file again.
+bool openBankAskingPassword(QuestionStore& store, const QString& bankPath, Keyring& keyring, QWidget* parent, QString* error,
+                            BankOpening* firstTry = nullptr);
 
 // Asks for a new password twice and encrypts the open bank again under it.
 // A password the keyring remembered for the bank is replaced by the new one.

@@ -33,16 +33,20 @@ const QByteArray* SystemSound::soundFor(const QString& file)
 {
     if (const auto found = sounds_.constFind(file); found != sounds_.constEnd())
         return found->isEmpty() ? nullptr : &*found;
-    // The program's own sound is the same file the Qt player is given.
+    // The program's own sounds (no file, or one under ":/") are the same
+    // files the Qt player is given; they cannot go missing, and none is the
+    // user's to fix.
+    const bool builtin = file.isEmpty() || file.startsWith(QLatin1String(":/"));
     QFile source(file.isEmpty() ? QStringLiteral(":/sound/时间到.wav") : file);
     QByteArray bytes;
-    if ((!file.isEmpty() && !QFileInfo(file).isFile()) || !source.open(QIODevice::ReadOnly)) {
-        reportOnce(file, soundFileMissingText(file));
+    if ((!builtin && !QFileInfo(file).isFile()) || !source.open(QIODevice::ReadOnly)) {
+        if (!builtin)
+            reportOnce(file, soundFileMissingText(file));
     } else {
         bytes = source.readAll();
         if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
             bytes.clear();
-            if (!file.isEmpty())
+            if (!builtin)
                 reportOnce(file, soundFileUnplayableText(file));
         }
     }

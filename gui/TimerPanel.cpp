@@ -4,10 +4,13 @@
 #include "gui/ControlTable.h"
 #include "gui/TimerDisplay.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TimerPanel::TimerPanel(AnswerTimer& timer, QWidget* parent)
     : QWidget(parent)
@@ -15,11 +18,12 @@ TimerPanel::TimerPanel(AnswerTimer& timer, QWidget* parent)
 {
     setObjectName(QStringLiteral("计时面板"));
     digits_ = named(new TimerDisplay(timer, this), u"计时数字");
-    digits_->setMinimumSize(240, 64);
-    // The digits come and go with the timer; the panel keeps its place.
-    QSizePolicy keep = digits_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    digits_->setSizePolicy(keep);
+    digits_->setLook(TimerDisplay::Look::OnLightGround);
+    // Digits of 60 px at 96 dpi (they take 0.8 of the height), more where the
+    // desktop scales its fonts up: read from arm's length.
+    const int height = std::max(76, QFontMetrics(font()).height() * 5);
+    digits_->setMinimumSize(200, height);
+    digits_->setMaximumHeight(height * 3 / 2);
 
     auto button = [this](const char16_t* name, const QString& text) {
         auto* b = named(new QPushButton(text, this), name);

@@ -3,8 +3,9 @@
 # skipping those already present. Usage: install-deps.sh [run|test]
 set -euo pipefail
 
+# qt6-translations-l10n: Qt's own buttons and dialogs in Chinese.
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsqlcipher-dev fonts-noto-cjk
-          mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev libexpat1-dev)
+          qt6-translations-l10n mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev libexpat1-dev)
 if [ "${1:-run}" = test ]; then
   # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
   # Debian's libsqlcipher0 uses (OpenSSL).

@@ -150,12 +150,16 @@ void TestBankWindow::import_data()
     QTest::addColumn<QString>("counts");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("drawStands");
-    // The file: two more of 甲组 and one of a group the list lacks. Before
-    // it, 甲组's one undrawn question is drawn.
+    QTest::addColumn<QByteArray>("recorded"); // the record's last line after its time
+    QTest::addColumn<bool>("namesEmptied");   // whether 乙组, left without questions, is named
+    // The file: two more of 甲组 (the second without an answer) and one of a
+    // group the list lacks. Before it, 甲组's one undrawn question is drawn.
     QTest::newRow("append") << int(ImportMode::Append) << QStringList{"甲组", "甲组", "乙组", "甲组", "甲组", "新组"}
-                            << QStringLiteral("共4题，未抽2题") << QStringLiteral("共有4题，还有2题未抽") << true;
+                            << QStringLiteral("共4题，未抽2题") << QStringLiteral("共有4题，还有2题未抽") << true
+                            << QStringLiteral(",导入,全部组别,,,导入3题，来自 新题.csv\r\n").toUtf8() << false;
     QTest::newRow("replace") << int(ImportMode::Replace) << QStringList{"甲组", "甲组", "新组"}
-                             << QStringLiteral("共2题，未抽2题") << QStringLiteral("共有2题，还有2题未抽") << false;
+                             << QStringLiteral("共2题，未抽2题") << QStringLiteral("共有2题，还有2题未抽") << false
+                             << QStringLiteral(",换题库,全部组别,,,共3题，来自 新题.csv\r\n").toUtf8() << true;
 }
 
 void TestBankWindow::import()
@@ -165,6 +169,8 @@ void TestBankWindow::import()
     QFETCH(QString, counts);
     QFETCH(QString, status);
     QFETCH(bool, drawStands);
+    QFETCH(QByteArray, recorded);
+    QFETCH(bool, namesEmptied);
     BankFixture f;
     QVERIFY(f.ok);
     // A draw of this run: an append leaves it standing, a replace makes it void.
@@ -173,7 +179,7 @@ void TestBankWindow::import()
     QVERIFY(f.program->contest.undoableDraw());
 
     const QString file = f.writeFile(QStringLiteral("新题.csv"),
-                                     QByteArray("组别,题干,答案\r\n甲组,新题一,A\r\n甲组,新题二,B\r\n新组,新题三,C\r\n"));
+                                     QByteArray("组别,题干,答案\r\n甲组,新题一,A\r\n甲组,新题二,\r\n新组,新题三,C\r\n"));
     f.dialogs.next << file;
     auto* choice = control<QRadioButton>(*f.window, mode == int(ImportMode::Replace) ? "单选替换" : "单选追加");
     choice->setChecked(true);
@@ -191,6 +197,15 @@ void TestBankWindow::import()
              qPrintable(f.program->notices.texts.last()));
     QVERIFY(f.program->notices.texts.last().contains(QStringLiteral("新组")));
     QCOMPARE(f.tableRow(QStringLiteral("新组")), (QStringList{"1", "1", "不在列表中"}));
+    // The same warnings the tool gives: the empty answer, and after a replace the list's group left without questions.
+    const QString told = f.program->notices.texts.last();
+    QVERIFY2(told.contains(QStringLiteral("有 1 道题的答案是空的（题号 2）")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("在新题库中没有题：乙组")) == namesEmptied, qPrintable(told));
+    // The import is in the record at once, not only at the next start.
+    QFile record(f.dirs.paths().contestRecordFile());
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray lines = record.readAll();
+    QVERIFY2(lines.endsWith(recorded), lines.constData());
 
     // The groups warning's button puts the new group on the list.
     control<QPushButton>(*f.window, "按钮加入缺少的组别")->click();

@@ -2,6 +2,7 @@
 // shows the presenter and not the audience, and the keys both windows share.
 // Built twice: on one screen, and on two (laptop and projector) from Qt's
 // offscreen screen file.
+#include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -31,7 +33,7 @@ struct Venue {
     std::unique_ptr<StartedProgram> program;
     ConsoleWindow* console = nullptr;
 
-    Venue()
+    explicit Venue(bool consoleOpen = true)
     {
         QString error;
         QuestionValues withAnswer = question("1", "必答题");
@@ -42,6 +44,11 @@ struct Venue {
         dirs.writeProgramFile("data/组别列表.txt", QStringLiteral("必答题\r\n抢答题").toLocal8Bit());
         program = std::make_unique<StartedProgram>(dirs);
         // Shortcuts reach the active window only.
+        if (consoleOpen)
+            openConsole();
+    }
+    void openConsole()
+    {
         program->window->activateWindow();
         if (!QTest::qWaitForWindowActive(program->window))
             qFatal("the audience window never became active");
@@ -75,6 +82,12 @@ private slots:
     void noticesOpenOverTheConsole();
     void recordWarningStaysUntilTheRecordWorks_data();
     void recordWarningStaysUntilTheRecordWorks();
+    void countsWhenTheConsoleOpens_data();
+    void countsWhenTheConsoleOpens();
+    void countsOnceAndNothingMoves();
+    void readableAtArmsLength();
+    void layoutHolds_data();
+    void layoutHolds();
 #endif
 };
 
@@ -382,6 +395,150 @@ void TestConsole::recordWarningStaysUntilTheRecordWorks()
     draw("抢答题");
     QCOMPARE(notices.texts.size(), 2);
     QVERIFY(warning->isVisible());
+}
+
+void TestConsole::countsWhenTheConsoleOpens_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("draws");
+    QTest::addColumn<QString>("counts");
+    QTest::newRow("no group chosen yet") << "" << 0 << "未选组别";
+    QTest::newRow("a group chosen") << "必答题" << 0 << "共1题，未抽1题";
+    QTest::newRow("in the middle of a contest") << "必答题" << 1 << "共1题，未抽0题";
+}
+
+void TestConsole::countsWhenTheConsoleOpens()
+{
+    QFETCH(QString, group);
+    QFETCH(int, draws);
+    QFETCH(QString, counts);
+    Venue v(false);
+    if (!group.isEmpty())
+        v.contest().chooseGroup(group);
+    for (int i = 0; i < draws; ++i) {
+        v.contest().pressDraw();
+        v.contest().pressDraw();
+    }
+    v.openConsole();
+    QVERIFY(v.console);
+    QCOMPARE(control<QLabel>(*v.console, "标签题数")->text(), counts);
+}
+
+void TestConsole::countsOnceAndNothingMoves()
+{
+    Venue v;
+    QVERIFY(QTest::qWaitForWindowExposed(v.console));
+    const QStringList names{"按钮抽题", "按钮答案", "按钮撤销", "编辑框题目", "标签答案", "列表本场抽题"};
+    auto places = [&] {
+        QList<QRect> rects;
+        for (const QString& name : names)
+            rects << control<QWidget>(*v.console, name.toUtf8().constData())->geometry();
+        return rects;
+    };
+    const QList<QRect> before = places();
+    auto* status = control<QLabel>(*v.console, "标签状态");
+
+    // Chosen, drawn, and drawn once more from a used-up group.
+    v.contest().chooseGroup("必答题");
+    v.contest().pressDraw();
+    v.contest().pressDraw();
+    v.contest().pressDraw();
+    v.contest().pressDraw();
+    QCOMPARE(status->text(), QString("该组题已经抽完了！"));
+    QApplication::processEvents();
+    QCOMPARE(places(), before);
+
+    // The counts are in one place only.
+    QStringList withCounts;
+    for (const QLabel* label : v.console->findChildren<QLabel*>())
+        if (label->text().contains("未抽"))
+            withCounts << label->objectName();
+    QCOMPARE(withCounts, QStringList{"标签题数"});
+
+    // The message goes with the next group chosen.
+    v.contest().chooseGroup("抢答题");
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(control<QLabel>(*v.console, "标签题数")->text(), QString("共1题，未抽1题"));
+}
+
+void TestConsole::readableAtArmsLength()
+{
+    Venue v;
+    v.contest().chooseGroup("必答题");
+    v.contest().pressDraw();
+    v.contest().pressDraw();
+    auto* stem = control<QPlainTextEdit>(*v.console, "编辑框题目");
+    auto* answer = control<QLabel>(*v.console, "标签答案");
+    QCOMPARE(answer->text(), QString("C"));
+    QVERIFY2(QFontInfo(stem->font()).pixelSize() >= 20, qPrintable(QString::number(QFontInfo(stem->font()).pixelSize())));
+    QVERIFY2(QFontInfo(answer->font()).pixelSize() >= 20, qPrintable(QString::number(QFontInfo(answer->font()).pixelSize())));
+
+    // The answer's colour stands out from the text around it.
+    answer->ensurePolished();
+    const QColor ink = answer->palette().color(answer->foregroundRole());
+    const QColor text = stem->palette().color(QPalette::Text);
+    QVERIFY2(ink.hsvSaturation() > 150 && text.hsvSaturation() < 60, qPrintable(ink.name() + " beside " + text.name()));
+}
+
+void TestConsole::layoutHolds_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("800 × 600") << QSize(800, 600);
+    QTest::newRow("1366 × 768") << QSize(1366, 768);
+    QTest::newRow("1920 × 1080") << QSize(1920, 1080);
+}
+
+void TestConsole::layoutHolds()
+{
+    QFETCH(QSize, size);
+    Venue v;
+    FakeClock clock;
+    RecordingSound sound;
+    AnswerTimer timer(clock, sound);
+    timer.setSettingsSource([] {
+        TimerSettings settings;
+        settings.objectiveSeconds = 30;
+        return settings;
+    });
+    timer.follow(v.contest());
+    v.program->windows->showTimer(timer);
+    // A long question and a long answer, with every line the console can show.
+    v.contest().chooseGroup("必答题");
+    v.contest().pressDraw();
+    v.contest().pressDraw();
+    timer.startOrPause();
+    v.console->showRecordWarning(QString("抽题记录写不进去：%1。请检查").arg(QString(40, QChar(u'长'))));
+    v.console->resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(v.console));
+    QApplication::processEvents();
+    QCOMPARE(v.console->size(), size);
+
+    const QStringList names{"组合框组别",   "标签题数",     "标签状态",       "按钮设置",          "按钮题库", "标签题号",
+                            "标签组别",     "标签题型",     "编辑框题目",     "标签答案",          "计时数字", "按钮开始计时",
+                            "按钮暂停计时", "按钮重新计时", "标签预设",       "列表本场抽题",      "按钮抽题", "按钮答案",
+                            "按钮撤销",     "标签记录警告", "标签数据文件夹", "按钮打开数据文件夹"};
+    QList<QRect> placed;
+    for (const QString& name : names) {
+        auto* widget = control<QWidget>(*v.console, name.toUtf8().constData());
+        const QRect rect(widget->mapTo(v.console, QPoint(0, 0)), widget->size());
+        QVERIFY2(v.console->rect().contains(rect), qPrintable(name + " outside the window"));
+        // Cut short of what it needs: only the lines that say so in a tip may be.
+        const QSize least = widget->minimumSizeHint();
+        if (widget->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+            QVERIFY2(rect.width() >= least.width() && rect.height() >= least.height(),
+                     qPrintable(QString("%1 is %2 × %3, needs %4 × %5")
+                                    .arg(name)
+                                    .arg(rect.width())
+                                    .arg(rect.height())
+                                    .arg(least.width())
+                                    .arg(least.height())));
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            QVERIFY2(!placed.at(i).intersects(rect), qPrintable(name + " overlaps " + names.at(i)));
+        placed << rect;
+    }
+    // The stem keeps room for a question of several lines.
+    auto* stem = control<QPlainTextEdit>(*v.console, "编辑框题目");
+    QVERIFY2(stem->height() >= 4 * QFontMetrics(stem->font()).lineSpacing(), qPrintable(QString::number(stem->height())));
 }
 
 #endif

@@ -258,9 +258,14 @@ void TestContest::answerToggleAndDrawHideIt()
 {
     Fixture f({question("1", "必答题"), question("2", "必答题")});
     QSignalSpy shown(&f.contest, &Contest::answerShownChanged);
+    // No question yet: there is no answer to show.
+    f.contest.toggleAnswer();
+    QVERIFY(!f.contest.answerShown());
+    QCOMPARE(shown.size(), 0);
+    f.contest.chooseGroup("必答题");
+    f.draw();
     f.contest.toggleAnswer();
     QVERIFY(f.contest.answerShown());
-    f.contest.chooseGroup("必答题");
     f.contest.pressDraw();
     // Starting the preview leaves the answer until the first tick hides it.
     QVERIFY(f.contest.answerShown());

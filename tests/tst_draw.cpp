@@ -162,11 +162,15 @@ void TestDraw::answerToggle()
 {
     Program contest({question("1", "必答题")});
     QLabel& answer = *control<QLabel>(*contest.window, "标签答案");
-    // Before any draw the box shows, empty, where the layout put it.
+    // Before any draw there is no answer: no empty box.
+    QTest::mouseClick(control<QPushButton>(*contest.window, "按钮答案"), Qt::LeftButton);
+    QVERIFY(!answer.isVisible());
+    contest.choose("必答题");
+    contest.pressDraw();
+    contest.pressDraw();
     QTest::mouseClick(control<QPushButton>(*contest.window, "按钮答案"), Qt::LeftButton);
     QVERIFY(answer.isVisible());
-    QCOMPARE(answer.geometry(), QRect(462, 334, 100, 100));
-    QCOMPARE(answer.text(), QString());
+    QCOMPARE(answer.text(), QString("A"));
     QTest::mouseClick(control<QPushButton>(*contest.window, "按钮答案"), Qt::LeftButton);
     QVERIFY(!answer.isVisible());
 }

@@ -32,23 +32,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QList<JournalEntry> journalOf(const QString& bankPath)
-{
-    DatabaseConnection connection;
-    QString error;
-    QList<JournalEntry> entries;
-    if (!connection.open(bankPath, bankPassword(), &error)
-        || !forEachJournalEntry(
-            connection,
-            [&](const JournalEntry& entry) {
-                entries << entry;
-                return true;
-            },
-            &error))
-        qFatal("cannot read the journal: %s", qPrintable(error));
-    return entries;
-}
-
 // The rowids marked drawn.
 QSet<qint64> markedRows(const QString& bankPath)
 {
@@ -81,6 +64,25 @@ struct Program {
 
 const QList<QuestionValues> kFourQuestions = {question("1", "必答题"), question("2", "必答题"), question("3", "必答题"),
                                               question("4", "必答题")};
+
+// A bank of one question, drawn, undone and drawn again within one second
+// (09:00 in UTC+8): three record lines, the first and the last alike.
+bool drawUndoAndDrawAgain(const QString& bankPath, QString* error)
+{
+    if (!createBank(bankPath, {question("1", "必答题")}, error))
+        return false;
+    Program p(bankPath);
+    ContestRecord pinned(contestRecordFileBeside(bankPath));
+    pinned.clock = [] { return QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600); };
+    p.contest.setRecord(pinned);
+    p.contest.chooseGroup("必答题");
+    p.draw();
+    const bool undone = p.contest.undoLastDraw();
+    p.draw();
+    if (!undone)
+        *error = QStringLiteral("the draw was not undone");
+    return undone;
+}
 
 // What a child does before the step it is killed at: the action's setup
 // runs unhooked, then the action itself with the hook armed.
@@ -144,17 +146,6 @@ int runChild(const QStringList& arguments)
     return 0;
 }
 
-QProcess* startChild(const QStringList& arguments, QObject* parent)
-{
-    auto* child = new QProcess(parent);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kChildVariable, arguments.join(u'\x1f'));
-    child->setProcessEnvironment(environment);
-    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child->start(QCoreApplication::applicationFilePath(), {});
-    return child;
-}
-
 // Runs the bank tool on bankPath; fails the test when it does not succeed.
 bool runTool(const QStringList& arguments, const QString& bankPath)
 {
@@ -179,6 +170,7 @@ private slots:
     void killedAtEachStepLeavesJournalMarksAndRecordAgreeing();
     void twoProgramsNeverDrawTheSameQuestion();
     void recordCatchesUpWithoutRepeatingLines();
+    void olderRecordWithIsoTimesIsCaughtUpWithoutRepeats();
     void readOnlyBankNeverRepeatsWithinARun();
     void outsideChangesBeforeAnUndo_data();
     void outsideChangesBeforeAnUndo();
@@ -218,7 +210,7 @@ void TestJournal::killedAtEachStepLeavesJournalMarksAndRecordAgreeing()
     questions[3] = question("4", "必答题", 1);
     QVERIFY2(createBank(dirs.bankPath(), questions, &error), qPrintable(error));
 
-    QProcess* child = startChild({action, QString::number(step), dirs.bankPath()}, this);
+    QProcess* child = startChild(kChildVariable, {action, QString::number(step), dirs.bankPath()}, this);
     QVERIFY(child->waitForFinished(30000));
     QCOMPARE(child->exitStatus(), QProcess::CrashExit);
 
@@ -230,11 +222,11 @@ void TestJournal::killedAtEachStepLeavesJournalMarksAndRecordAgreeing()
     const QString kind = action == "draw"  ? JournalKind::Draw
                        : action == "undo"  ? JournalKind::Undo
                        : action == "reset" ? JournalKind::Reset
-                                           : JournalKind::ReplacingImport;
+                                           : JournalKind::NewBank;
     QCOMPARE(!journal.isEmpty() && journal.last().kind == kind, happened);
 
     // The record holds every journal row once, in order, and nothing else.
-    QByteArray expected = "\xEF\xBB\xBF";
+    QByteArray expected = "\xEF\xBB\xBF" + contestRecordHeader();
     for (const JournalEntry& entry : journal)
         expected += journalRecordLine(entry);
     QCOMPARE(readAll(contestRecordFileBeside(dirs.bankPath())), journal.isEmpty() ? QByteArray() : expected);
@@ -269,8 +261,8 @@ void TestJournal::twoProgramsNeverDrawTheSameQuestion()
         Program first(dirs.bankPath());
     }
     // Each copy tries to draw the whole group: together they ask twice too many.
-    QProcess* one = startChild({"race", "8", dirs.bankPath()}, this);
-    QProcess* two = startChild({"race", "8", dirs.bankPath()}, this);
+    QProcess* one = startChild(kChildVariable, {"race", "8", dirs.bankPath()}, this);
+    QProcess* two = startChild(kChildVariable, {"race", "8", dirs.bankPath()}, this);
     QVERIFY(one->waitForFinished(60000) && two->waitForFinished(60000));
     QCOMPARE(one->exitCode(), 0);
     QCOMPARE(two->exitCode(), 0);
@@ -289,24 +281,13 @@ void TestJournal::recordCatchesUpWithoutRepeatingLines()
 {
     TestDirectories dirs;
     QString error;
-    // One question, so that the second draw repeats the first one's line.
-    QVERIFY2(createBank(dirs.bankPath(), {question("1", "必答题")}, &error), qPrintable(error));
+    QVERIFY2(drawUndoAndDrawAgain(dirs.bankPath(), &error), qPrintable(error));
     const QString recordPath = contestRecordFileBeside(dirs.bankPath());
-    {
-        Program p(dirs.bankPath());
-        // Two draws and an undo within one second: three lines, the first and the last alike.
-        ContestRecord pinned(recordPath);
-        pinned.clock = [] { return QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600); };
-        p.contest.setRecord(pinned);
-        p.contest.chooseGroup("必答题");
-        p.draw();
-        QVERIFY(p.contest.undoLastDraw());
-        p.draw();
-    }
     const QByteArray whole = readAll(recordPath);
-    QCOMPARE(whole.count("\r\n"), 3);
+    QCOMPARE(whole.count("\r\n"), 4);
     QList<QByteArray> lines = whole.mid(3).split('\n');
     lines.removeLast();
+    QCOMPARE(lines.takeFirst() + '\n', contestRecordHeader());
 
     // The presenter's own file, with a line of theirs, lost the last two lines.
     QFile file(recordPath);
@@ -320,6 +301,34 @@ void TestJournal::recordCatchesUpWithoutRepeatingLines()
     QCOMPARE(appended, 2);
     QCOMPARE(readAll(recordPath), "\xEF\xBB\xBF" + lines[0] + "\n备注,第一轮\r\n" + lines[1] + "\n" + lines[2] + "\n");
     // Caught up once, nothing more is added.
+    QVERIFY2(catchUpRecordFile(connection, recordPath, &appended, &error), qPrintable(error));
+    QCOMPARE(appended, 0);
+}
+
+void TestJournal::olderRecordWithIsoTimesIsCaughtUpWithoutRepeats()
+{
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(drawUndoAndDrawAgain(dirs.bankPath(), &error), qPrintable(error));
+    const QString recordPath = contestRecordFileBeside(dirs.bankPath());
+    // The file as an older version wrote it: ISO times and no header; the
+    // third line, alike to the first, was lost to a kill.
+    const QByteArray old = "\xEF\xBB\xBF"
+                           "2026-05-01T09:00:00+08:00,抽题,必答题,1,单选题,题1\r\n"
+                           "2026-05-01T09:00:00+08:00,撤销,必答题,1,单选题,题1\r\n";
+    QFile file(recordPath);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(old);
+    file.close();
+
+    DatabaseConnection connection;
+    QVERIFY2(connection.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    int appended = 0;
+    QVERIFY2(catchUpRecordFile(connection, recordPath, &appended, &error), qPrintable(error));
+    QCOMPARE(appended, 1);
+    const QList<JournalEntry> journal = journalOf(dirs.bankPath());
+    QCOMPARE(readAll(recordPath), old + journalRecordLine(journal.last()));
+    QVERIFY2(!journalRecordLine(journal.last()).contains('T'), journalRecordLine(journal.last()).constData());
     QVERIFY2(catchUpRecordFile(connection, recordPath, &appended, &error), qPrintable(error));
     QCOMPARE(appended, 0);
 }
@@ -428,7 +437,7 @@ void TestJournal::outsideChangesBeforeAnUndo()
         QVERIFY(!p.contest.undoLastDraw());
     }
     // The tool's own change is in the record.
-    QVERIFY(readAll(recordPath).contains(tool.first() == "reset" ? "重设" : "导入"));
+    QVERIFY(readAll(recordPath).contains(tool.first() == "reset" ? "重设" : tool.contains("--replace") ? "换题库" : "导入"));
 }
 
 void TestJournal::resetOfOneGroupForgetsOnlyItsDraws()

@@ -4,6 +4,7 @@
 #include "gui/Fonts.h"
 #include "gui/LargeTextLabel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QtTest>
@@ -52,6 +53,8 @@ private slots:
     void initTestCase() { installChineseFonts(); }
     void sameLettersInTheSamePlaces_data();
     void sameLettersInTheSamePlaces();
+    void readByAccessibility_data();
+    void readByAccessibility();
 };
 
 void TestLargeText::sameLettersInTheSamePlaces_data()
@@ -113,6 +116,28 @@ void TestLargeText::sameLettersInTheSamePlaces()
             if (std::abs(qGray(expected.pixel(x, y)) - qGray(actual.pixel(x, y))) > 128)
                 ++differing;
     QVERIFY2(differing <= want.pixels / 20, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+}
+
+void TestLargeText::readByAccessibility_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("drawn by Qt") << 32;
+    QTest::newRow("drawn from glyph images") << 90;
+}
+
+// The letters are pixels either way: the text reaches screen readers and
+// automation only through the accessibility interface.
+void TestLargeText::readByAccessibility()
+{
+    QFETCH(int, pixels);
+    LargeTextLabel label;
+    paintedLabel(label, pixels, QStringLiteral("下列哪一项正确？\n\nA.甲\nB.乙"), Qt::AlignLeft | Qt::AlignTop, true);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&label);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("下列哪一项正确？\n\nA.甲\nB.乙"));
+    // The next text replaces it.
+    label.setText(QStringLiteral("该组题已经抽完了！"));
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("该组题已经抽完了！"));
 }
 
 QTEST_MAIN(TestLargeText)

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <future>
 
 namespace {
 
@@ -99,6 +100,20 @@ private:
     QByteArray old_;
 };
 
+// makeBank while QUIZDRAW_BANK_PASSWORD is not set, whatever the test sets later.
+bool makeBankWithoutSetting(const QString& path, const QString& password, QString* error)
+{
+    const PasswordSetting none{QString()};
+    return makeBank(path, password, error);
+}
+
+// The keyring remembers password for the bank at path; nothing when it is empty.
+void remember(FakeKeyring& keyring, const QString& path, const QString& password)
+{
+    if (!password.isEmpty())
+        keyring.passwords.insert(QFileInfo(path).absoluteFilePath(), password);
+}
+
 } // namespace
 
 class TestPassword : public QObject {
@@ -109,6 +124,8 @@ private slots:
     void knownPasswords();
     void notAskedForOtherFailures_data();
     void notAskedForOtherFailures();
+    void openedOnAnotherThread_data();
+    void openedOnAnotherThread();
     void threeWrongTries();
     void rightPassword_data();
     void rightPassword();
@@ -156,14 +173,10 @@ void TestPassword::knownPasswords()
     QFETCH(QString, remembered);
     QFETCH(bool, keyringAsked);
     QString error;
-    {
-        const PasswordSetting none{QString()};
-        QVERIFY2(makeBank(bank_, bankPassword, &error), qPrintable(error));
-    }
+    QVERIFY2(makeBankWithoutSetting(bank_, bankPassword, &error), qPrintable(error));
     const PasswordSetting environment(setting);
     FakeKeyring keyring;
-    if (!remembered.isEmpty())
-        keyring.passwords.insert(QFileInfo(bank_).absoluteFilePath(), remembered);
+    remember(keyring, bank_, remembered);
 
     QuestionStore store;
     WhenDialogShows driver([](QDialog&) {});
@@ -208,6 +221,51 @@ void TestPassword::notAskedForOtherFailures()
     QVERIFY2(error.contains(said), qPrintable(error));
     QVERIFY(error.contains(QFileInfo(bank_).absoluteFilePath()));
     QVERIFY(!store.isOpen());
+}
+
+// The program opens the bank with the first password on another thread
+// while its windows are built; what follows must be what a plain first try
+// would have led to, a rejected password included.
+void TestPassword::openedOnAnotherThread_data()
+{
+    QTest::addColumn<QString>("bankPassword"); // empty: the default; "-": no bank file
+    QTest::addColumn<QString>("setting");      // QUIZDRAW_BANK_PASSWORD; empty: not set
+    QTest::addColumn<QString>("remembered");   // in the keyring; empty: nothing
+    QTest::addColumn<QString>("said");         // in the error; empty: opens
+
+    QTest::newRow("default") << QString() << QString() << QString() << QString();
+    QTest::newRow("default after a wrong setting") << QString() << QStringLiteral("不对的") << QString() << QString();
+    QTest::newRow("remembered") << QStringLiteral("记住的") << QString() << QStringLiteral("记住的") << QString();
+    QTest::newRow("missing") << QStringLiteral("-") << QString() << QString() << QStringLiteral("找不到题库文件");
+}
+
+void TestPassword::openedOnAnotherThread()
+{
+    QFETCH(QString, bankPassword);
+    QFETCH(QString, setting);
+    QFETCH(QString, remembered);
+    QFETCH(QString, said);
+    QString error;
+    if (bankPassword != QStringLiteral("-"))
+        QVERIFY2(makeBankWithoutSetting(bank_, bankPassword, &error), qPrintable(error));
+    const PasswordSetting environment(setting);
+    FakeKeyring keyring;
+    remember(keyring, bank_, remembered);
+
+    BankOpening opening = std::async(std::launch::async, openBankFile, bank_, ::bankPassword()).get();
+    QuestionStore store;
+    WhenDialogShows driver([](QDialog&) {});
+    const bool opened = openBankAskingPassword(store, bank_, keyring, &parent_, &error, &opening);
+    QVERIFY(!driver.seen);
+    if (said.isEmpty()) {
+        QVERIFY2(opened, qPrintable(error));
+        QCOMPARE(store.password(), bankPassword.isEmpty() ? defaultBankPassword() : bankPassword);
+        QCOMPARE(store.counts(QStringLiteral("必答题")).total, 1);
+    } else {
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(said) && error.contains(QFileInfo(bank_).absoluteFilePath()), qPrintable(error));
+        QVERIFY(!store.isOpen());
+    }
 }
 
 void TestPassword::threeWrongTries()

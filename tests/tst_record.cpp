@@ -10,11 +10,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <ctime>
 #include <sys/stat.h>
 
 namespace {
 
 const QDateTime kNoon(QDate(2026, 5, 1), QTime(12, 30, 5), Qt::OffsetFromUTC, 8 * 3600);
+// How a record file the program made begins: the byte order mark and the header row.
+const QByteArray kNewFile = "\xEF\xBB\xBF" + QStringLiteral("时间,动作,组别,题号,题型,题干\r\n").toUtf8();
 
 QByteArray readAll(const QString& path)
 {
@@ -52,9 +55,7 @@ struct Fixture {
 
 QByteArray line(const char* action, const QString& number, const QString& group)
 {
-    return QStringLiteral("2026-05-01T12:30:05+08:00,%1,%2,%3,单选题,题%3\r\n")
-        .arg(QString::fromUtf8(action), group, number)
-        .toUtf8();
+    return QStringLiteral("2026-05-01 12:30:05,%1,%2,%3,单选题,题%3\r\n").arg(QString::fromUtf8(action), group, number).toUtf8();
 }
 
 } // namespace
@@ -62,9 +63,12 @@ QByteArray line(const char* action, const QString& number, const QString& group)
 class TestRecord : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void shownTime_data();
+    void shownTime();
     void lineFields_data();
     void lineFields();
-    void newFileIsPrivateWithOneByteOrderMark();
+    void newFileIsPrivateWithMarkAndHeader();
     void unwritableRecordFails_data();
     void unwritableRecordFails();
     void drawsAndUndosAreRecordedInOrder();
@@ -80,12 +84,47 @@ private slots:
     void resetMarksStandsWhenTheRecordFails();
 };
 
+void TestRecord::initTestCase()
+{
+    // The record shows local time: the times below are read in UTC+8, which
+    // a POSIX zone string sets without the time zone database.
+    qputenv("TZ", "CST-8");
+    ::tzset();
+}
+
+void TestRecord::shownTime_data()
+{
+    QTest::addColumn<QString>("journalTime");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("kept in the local zone") << "2026-05-01T12:30:05+08:00"
+                                            << "2026-05-01 12:30:05";
+    QTest::newRow("kept in UTC") << "2026-05-01T04:30:05Z"
+                                 << "2026-05-01 12:30:05";
+    // Written while the computer was elsewhere: shown in the zone it is in now.
+    QTest::newRow("into the next day and year") << "2026-12-31T23:59:59-05:00"
+                                                << "2027-01-01 12:59:59";
+    QTest::newRow("already shown") << "2026-05-01 12:30:05"
+                                   << "2026-05-01 12:30:05";
+    QTest::newRow("not a time is kept") << "昨天"
+                                        << "昨天";
+}
+
+void TestRecord::shownTime()
+{
+    QFETCH(QString, journalTime);
+    QFETCH(QString, shown);
+    QCOMPARE(contestRecordShownTime(journalTime), shown);
+    // A line written with the journal's own form matches today's line.
+    const QByteArray tail = ",抽题,必答题,7,单选题,题\r\n";
+    QCOMPARE(contestRecordLineKey(journalTime.toUtf8() + tail), contestRecordLineKey(shown.toUtf8() + tail));
+}
+
 void TestRecord::lineFields_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("stem");
     QTest::addColumn<QByteArray>("expected");
-    const QByteArray head = "2026-05-01T12:30:05+08:00,抽题,";
+    const QByteArray head = "2026-05-01 12:30:05,抽题,";
     QTest::newRow("plain") << "必答题"
                            << "中国的首都是？" << head + "必答题,7,单选题,中国的首都是？\r\n";
     QTest::newRow("comma and quote are quoted") << "必答题"
@@ -125,19 +164,18 @@ void TestRecord::lineFields()
     QCOMPARE(contestRecordLine(kNoon, "抽题", group, "7", "单选题", stem), expected);
 }
 
-void TestRecord::newFileIsPrivateWithOneByteOrderMark()
+void TestRecord::newFileIsPrivateWithMarkAndHeader()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("抽题记录.csv");
     QString error;
     QVERIFY2(appendContestRecordLine(path, "a\r\n", &error), qPrintable(error));
     QVERIFY2(appendContestRecordLine(path, "b\r\n", &error), qPrintable(error));
-    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF"
-                                       "a\r\nb\r\n"));
+    QCOMPARE(readAll(path), kNewFile + "a\r\nb\r\n");
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
-    // A record the presenter already has keeps its own bytes and gets no mark.
+    // A record the presenter already has keeps its own bytes and gets no mark and no header.
     const QString old = dir.filePath("旧记录.csv");
     QFile file(old);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -191,8 +229,8 @@ void TestRecord::drawsAndUndosAreRecordedInOrder()
     f.draw();
     const QString second = f.contest.current()->number;
     QVERIFY(f.contest.undoLastDraw());
-    QCOMPARE(f.record(), QByteArray("\xEF\xBB\xBF") + line("抽题", first, "必答题") + line("抽题", second, "必答题")
-                             + line("撤销", second, "必答题"));
+    QCOMPARE(f.record(),
+             kNewFile + line("抽题", first, "必答题") + line("抽题", second, "必答题") + line("撤销", second, "必答题"));
     QVERIFY(f.failures.isEmpty());
 }
 
@@ -212,7 +250,7 @@ void TestRecord::recordAndMarkReachDiskBeforeTheScreen()
     });
     f.draw();
     QVERIFY(f.contest.undoLastDraw());
-    QCOMPARE(seenAtDraw, QByteArray("\xEF\xBB\xBF") + line("抽题", "1", "必答题"));
+    QCOMPARE(seenAtDraw, kNewFile + line("抽题", "1", "必答题"));
     QCOMPARE(marksAtDraw, (QVariantList{1}));
     QCOMPARE(seenAtUndo, seenAtDraw + line("撤销", "1", "必答题"));
     QCOMPARE(marksAtUndo, (QVariantList{0}));
@@ -248,7 +286,7 @@ void TestRecord::failedRecordIsToldAndTheContestGoesOn()
     QVERIFY(QDir(f.recordPath()).removeRecursively());
     QVERIFY(f.contest.undoLastDraw());
     QCOMPARE(f.recordWorking.size(), 1);
-    QCOMPARE(f.record(), QByteArray("\xEF\xBB\xBF") + line("抽题", first, "必答题") + line("抽题", second, "必答题")
+    QCOMPARE(f.record(), kNewFile + line("抽题", first, "必答题") + line("抽题", second, "必答题")
                              + line("撤销", second, "必答题") + line("撤销", first, "必答题"));
 
     // Broken again: told again.
@@ -368,7 +406,7 @@ void TestRecord::resetMarksRecountsAndRecords()
     QCOMPARE(draws.size(), 1);
     QVERIFY(f.contest.draws().isEmpty());
     QVERIFY(!f.contest.undoableDraw());
-    QVERIFY(f.record().endsWith("2026-05-01T12:30:05+08:00,重设,全部组别,,,所有题目重设为未抽\r\n"));
+    QVERIFY(f.record().endsWith("2026-05-01 12:30:05,重设,全部组别,,,所有题目重设为未抽\r\n"));
     QVERIFY(f.failures.isEmpty());
 }
 

@@ -1,10 +1,13 @@
 // The audience window on real venue screens: the scene scaled to any size,
-// full screen on a chosen screen, the way out, texts that always fit, and
-// what a draw with nothing to show says. Runs with three offscreen screens:
+// the stage composed around it, full screen on a chosen screen, the way out,
+// texts that always fit, what a draw with nothing to show says and how long
+// it stays, and where the answer goes. Runs with three offscreen screens:
 // laptop 1366 × 768 at (0, 0), projector 1920 × 1080 at (1366, 0) and
 // netbook 800 × 600 at (3286, 0).
 #include "app/Startup.h"
 #include "core/Contest.h"
+#include "core/DisplaySettingsFile.h"
+#include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
 #include "gui/ContestWindows.h"
 #include "gui/Fonts.h"
@@ -13,6 +16,8 @@
 #include "gui/SceneScale.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -40,6 +45,15 @@ private slots:
     void textsShrinkToFit();
     void nothingToDrawSaysWhy_data();
     void nothingToDrawSaysWhy();
+    void stageAtAnyAspectRatio_data();
+    void stageAtAnyAspectRatio();
+    void sceneWindowShowsThePictureAsBefore_data();
+    void sceneWindowShowsThePictureAsBefore();
+    void messagesDoNotGoStale_data();
+    void messagesDoNotGoStale();
+    void answerPlacement_data();
+    void answerPlacement();
+    void consoleSwitchesAnswerPlacement();
 };
 
 namespace {
@@ -93,6 +107,82 @@ bool textFits(const QLabel& label, const QRect& box)
     const QRect needed = metrics.boundingRect(box, flags, label.text());
     const int height = label.wordWrap() ? needed.height() : metrics.tightBoundingRect(label.text()).height();
     return needed.width() <= box.width() && height <= box.height();
+}
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A background whose every pixel says where it lies: red grows to the
+// right, green downwards. Two small black squares sit left and right of the
+// question area, where no control covers them.
+QColor gradientColour(int x, int y)
+{
+    return QColor(x * 255 / 1023, y * 255 / 767, 128);
+}
+const QRect kLeftMark(36, 396, 8, 8);
+const QRect kRightMark(980, 396, 8, 8);
+
+QImage markedBackground()
+{
+    QImage image(kSceneSize, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, gradientColour(x, y));
+    for (const QRect& mark : {kLeftMark, kRightMark})
+        for (int y = mark.top(); y <= mark.bottom(); ++y)
+            for (int x = mark.left(); x <= mark.right(); ++x)
+                image.setPixelColor(x, y, Qt::black);
+    return image;
+}
+
+// A grey header picture with magenta outer columns on the left and cyan on
+// the right, a few pixels wide so that scaling keeps them pure at the edge.
+const QColor kHeaderLeft(255, 0, 255);
+const QColor kHeaderRight(0, 255, 255);
+QImage edgedHeader()
+{
+    QImage image(1024, 110, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 4; ++x) {
+            image.setPixelColor(x, y, kHeaderLeft);
+            image.setPixelColor(image.width() - 1 - x, y, kHeaderRight);
+        }
+    return image;
+}
+
+bool closeColour(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The window as painted under its controls.
+QImage paintedStage(MainWindow& window)
+{
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->hide();
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// How many dark pixels run through p along step, both ways.
+int darkRun(const QImage& image, QPoint p, const QPoint& step)
+{
+    const auto dark = [&](const QPoint& q) { return image.rect().contains(q) && qGray(image.pixel(q)) < 40; };
+    if (!dark(p))
+        return 0;
+    int run = 1;
+    for (QPoint q = p + step; dark(q); q += step)
+        ++run;
+    for (QPoint q = p - step; dark(q); q -= step)
+        ++run;
+    return run;
 }
 
 } // namespace
@@ -410,6 +500,305 @@ void TestScreen::nothingToDrawSaysWhy()
     QVERIFY(!control<QLabel>(window, "透明标签提示")->isVisible());
     QTest::mouseClick(control<QPushButton>(window, "按钮抽题"), Qt::LeftButton);
     QVERIFY(control<QLabel>(window, "透明标签提示")->isVisible());
+}
+
+void TestScreen::stageAtAnyAspectRatio_data()
+{
+    QTest::addColumn<QSize>("area");
+    for (const QSize area :
+         {QSize(1920, 1080), QSize(1280, 800), QSize(1080, 1920), QSize(1024, 768), QSize(800, 600), QSize(3840, 2160)})
+        QTest::newRow(QByteArray::number(area.width()) + "x" + QByteArray::number(area.height())) << area;
+}
+
+void TestScreen::stageAtAnyAspectRatio()
+{
+    QFETCH(QSize, area);
+
+    Window w;
+    w.dirs.writeProgramFile(QStringLiteral("image/背景.jpg"), pngBytes(markedBackground()));
+    w.dirs.writeProgramFile(QStringLiteral("image/题头.jpg"), pngBytes(edgedHeader()));
+    MainWindow& window = w.open();
+    window.setFixedSize(area);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const SceneScale scale = window.sceneScale();
+    const QRect scene = scale.sceneRect();
+    // The header band's rows, with the header picture itself shown.
+    const int bandMiddle = scale.map(QPoint(0, 55)).y();
+    const QImage withHeader = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage stage = paintedStage(window);
+    QCOMPARE(stage.size(), area);
+
+    // The background's marks land where the scene puts them, square: the
+    // picture is scaled with the scene, not stretched over the window.
+    for (const QRect& mark : {kLeftMark, kRightMark}) {
+        const QPoint centre = scale.map(mark.center() + QPoint(1, 1));
+        const QString where =
+            QStringLiteral("mark at scene (%1, %2), window (%3, %4)").arg(mark.x()).arg(mark.y()).arg(centre.x()).arg(centre.y());
+        const int across = darkRun(stage, centre, QPoint(1, 0));
+        const int down = darkRun(stage, centre, QPoint(0, 1));
+        QVERIFY2(qAbs(across - scale.length(8)) <= 1 && qAbs(down - scale.length(8)) <= 1,
+                 qPrintable(where + QStringLiteral(": %1 × %2 dark pixels").arg(across).arg(down)));
+    }
+
+    // Each margin repeats the background's edge beside it.
+    const auto check = [&](const QPoint& p, const QColor& expected, const char* what) {
+        const QColor shown = stage.pixelColor(p);
+        QVERIFY2(closeColour(shown, expected, 4), qPrintable(QStringLiteral("%1 at (%2, %3): %4, not %5")
+                                                                 .arg(QLatin1String(what))
+                                                                 .arg(p.x())
+                                                                 .arg(p.y())
+                                                                 .arg(shown.name(), expected.name())));
+    };
+    for (const int sceneY : {150, 400, 700}) {
+        const int y = scale.map(QPoint(0, sceneY)).y();
+        if (scene.left() > 0) {
+            check(QPoint(0, y), gradientColour(0, sceneY), "left margin");
+            check(QPoint(scene.left() - 1, y), gradientColour(0, sceneY), "left margin");
+        }
+        if (scene.right() < area.width() - 1)
+            check(QPoint(area.width() - 1, y), gradientColour(1023, sceneY), "right margin");
+    }
+    for (const int sceneX : {100, 512, 900}) {
+        const int x = scale.map(QPoint(sceneX, 0)).x();
+        if (scene.top() > 0)
+            check(QPoint(x, 0), gradientColour(sceneX, 0), "top margin");
+        if (scene.bottom() < area.height() - 1)
+            check(QPoint(x, area.height() - 1), gradientColour(sceneX, 767), "bottom margin");
+    }
+
+    // The header band runs from edge to edge, its outer columns continued.
+    const auto checkBand = [&](const QPoint& p, const QColor& expected) {
+        const QColor shown = withHeader.pixelColor(p);
+        QVERIFY2(
+            closeColour(shown, expected, 12),
+            qPrintable(
+                QStringLiteral("header band at (%1, %2): %3, not %4").arg(p.x()).arg(p.y()).arg(shown.name(), expected.name())));
+    };
+    checkBand(QPoint(0, bandMiddle), kHeaderLeft);
+    checkBand(QPoint(area.width() - 1, bandMiddle), kHeaderRight);
+    checkBand(QPoint(scene.left() / 2, bandMiddle), kHeaderLeft);
+}
+
+void TestScreen::sceneWindowShowsThePictureAsBefore_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::newRow("the scene's own size") << kSceneSize;
+    QTest::newRow("smaller, another shape") << QSize(640, 400);
+    QTest::newRow("larger") << QSize(2048, 1536);
+}
+
+void TestScreen::sceneWindowShowsThePictureAsBefore()
+{
+    QFETCH(QSize, pictureSize);
+
+    // In the 1024 × 768 window there are no margins: every pixel is the
+    // picture stretched to the window as it always was.
+    const QImage picture = markedBackground().scaled(pictureSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    Window w;
+    w.dirs.writeProgramFile(QStringLiteral("image/背景.jpg"), pngBytes(picture));
+    MainWindow& window = w.open();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), kSceneSize);
+    const QImage expected = picture.scaled(kSceneSize, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                .convertToFormat(QImage::Format_RGB32);
+    QVERIFY(paintedStage(window) == expected);
+}
+
+void TestScreen::messagesDoNotGoStale_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("messageStays");
+
+    QTest::newRow("another group chosen") << "choose" << false;
+    QTest::newRow("the same group chosen again") << "choose same" << false;
+    QTest::newRow("rolling started") << "roll" << false;
+    QTest::newRow("last draw undone") << "undo" << false;
+    QTest::newRow("显隐答案 with no question") << "answer button" << true;
+    QTest::newRow("PageUp with no question") << "page up" << true;
+}
+
+void TestScreen::messagesDoNotGoStale()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, messageStays);
+
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题\r\n抢答题").toUtf8());
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(),
+                        {question(QStringLiteral("1"), QStringLiteral("必答题")),
+                         question(QStringLiteral("2"), QStringLiteral("抢答题"))},
+                        &error),
+             qPrintable(error));
+    StartedProgram program(dirs);
+    MainWindow& window = *program.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* drawButton = control<QPushButton>(window, "按钮抽题");
+    auto* notice = control<QLabel>(window, "透明标签提示");
+    auto* answer = control<QLabel>(window, "标签答案");
+
+    // The group's one question, then nothing left.
+    program.contest.chooseGroup(QStringLiteral("必答题"));
+    for (int press = 0; press < 4; ++press)
+        QTest::mouseClick(drawButton, Qt::LeftButton);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("该组题已经抽完了！"));
+
+    if (action == QLatin1String("choose")) {
+        program.contest.chooseGroup(QStringLiteral("抢答题"));
+    } else if (action == QLatin1String("choose same")) {
+        program.contest.chooseGroup(QStringLiteral("必答题"));
+    } else if (action == QLatin1String("roll")) {
+        QTest::mouseClick(drawButton, Qt::LeftButton);
+    } else if (action == QLatin1String("undo")) {
+        QVERIFY(program.contest.undoLastDraw());
+    } else if (action == QLatin1String("answer button")) {
+        QTest::mouseClick(control<QPushButton>(window, "按钮答案"), Qt::LeftButton);
+    } else {
+        QTest::keyClick(&window, Qt::Key_PageUp);
+    }
+    QCOMPARE(notice->isVisible(), messageStays);
+    // No empty box, and nothing over the message.
+    QVERIFY(!answer->isVisible());
+    QVERIFY(!program.contest.answerShown());
+}
+
+void TestScreen::answerPlacement_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QString>("pos"); // empty: no such line
+    QTest::addColumn<bool>("subjective");
+
+    for (const QSize area : {QSize(1024, 768), QSize(1920, 1080), QSize(1080, 1920), QSize(800, 600)}) {
+        const QByteArray size = QByteArray::number(area.width()) + "x" + QByteArray::number(area.height());
+        for (const bool subjective : {false, true}) {
+            const QByteArray kind = subjective ? " subjective box" : " objective box";
+            QTest::newRow(size + kind + ", below") << area << "below" << subjective;
+            QTest::newRow(size + kind + ", over") << area << "over" << subjective;
+        }
+        QTest::newRow(size + ", no pos line") << area << "" << true;
+    }
+    QTest::newRow("BELOW in capitals") << QSize(1024, 768) << " BELOW " << true;
+    QTest::newRow("an unknown value is over") << QSize(1024, 768) << "under" << true;
+}
+
+void TestScreen::answerPlacement()
+{
+    QFETCH(QSize, area);
+    QFETCH(QString, pos);
+    QFETCH(bool, subjective);
+
+    // The shipped box sizes; under the subjective box (300 of the area's 400
+    // pixels) a one-line question with two options, under the objective one
+    // a long question with four.
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题").toUtf8());
+    QByteArray settings = "[myset]\r\n";
+    for (const auto& [key, value] : shippedDisplaySizes())
+        settings += key.toUtf8() + '=' + value.toUtf8() + "\r\n";
+    if (!pos.isEmpty())
+        settings += "pos=" + pos.toUtf8() + "\r\n";
+    dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), settings);
+    QuestionValues values = question(QStringLiteral("1"), QStringLiteral("必答题"));
+    if (subjective) {
+        values.insert(QStringLiteral("题干"), QStringLiteral("简述安全生产责任制的要求。"));
+    } else {
+        values.insert(QStringLiteral("题干"), QStringLiteral("下列关于安全生产责任制的说法，正确的是哪一项？").repeated(3));
+        values.insert(QStringLiteral("选项三"), QStringLiteral("丙"));
+        values.insert(QStringLiteral("选项四"), QStringLiteral("丁"));
+    }
+    values.insert(QStringLiteral("是否主观题"), subjective ? 1 : 0);
+    values.insert(QStringLiteral("答案"), subjective ? QStringLiteral("责任到人，层层落实") : QStringLiteral("A"));
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), {values}, &error), qPrintable(error));
+    StartedProgram program(dirs);
+    MainWindow& window = *program.window;
+    window.setFixedSize(area);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const SceneScale scale = window.sceneScale();
+    program.contest.chooseGroup(QStringLiteral("必答题"));
+    program.contest.pressDraw();
+    program.contest.pressDraw();
+    auto* stem = control<QLabel>(window, "透明标签题干");
+    auto* answer = control<QLabel>(window, "标签答案");
+    const QRect stemArea = scale.map(QRect(72, 232, 880, 400));
+    QCOMPARE(stem->geometry(), stemArea);
+    const int fullStemPixels = stem->font().pixelSize();
+
+    program.contest.toggleAnswer();
+    QVERIFY(answer->isVisible());
+    const QSize box = scale.map(subjective ? QRect(0, 0, 760, 300) : QRect(0, 0, 320, 180)).size();
+    QCOMPARE(answer->size(), box);
+    if (pos.trimmed().compare(QLatin1String("below"), Qt::CaseInsensitive) == 0) {
+        // At the bottom of the stem area, centred, and the stem above it,
+        // read whole in a size no larger than before.
+        QVERIFY2(qAbs(answer->geometry().bottom() - stemArea.bottom()) <= 1, qPrintable(QString::number(answer->y())));
+        QVERIFY(qAbs(answer->geometry().center().x() - stemArea.center().x()) <= 1);
+        QCOMPARE(stem->geometry().topLeft(), stemArea.topLeft());
+        QCOMPARE(stem->width(), stemArea.width());
+        QVERIFY2(stem->height() + answer->height() <= stemArea.height() + 1,
+                 qPrintable(QStringLiteral("%1 + %2 > %3").arg(stem->height()).arg(answer->height()).arg(stemArea.height())));
+        QVERIFY(stem->geometry().bottom() <= answer->geometry().top());
+        QVERIFY(textFits(*stem, stem->contentsRect()));
+        QVERIFY(stem->font().pixelSize() <= fullStemPixels);
+        QVERIFY(stem->font().pixelSize() >= scale.length(12));
+    } else {
+        // Over the middle of the question, as it has always been.
+        const QRect over = subjective ? QRect(132, 254, 760, 300) : QRect(352, 314, 320, 180);
+        QCOMPARE(answer->geometry(), scale.map(over));
+        QCOMPARE(stem->geometry(), stemArea);
+        QCOMPARE(stem->font().pixelSize(), fullStemPixels);
+    }
+
+    // Hidden, the answer gives the stem its whole area back.
+    program.contest.toggleAnswer();
+    QVERIFY(!answer->isVisible());
+    QCOMPARE(stem->geometry(), stemArea);
+    QCOMPARE(stem->font().pixelSize(), fullStemPixels);
+}
+
+void TestScreen::consoleSwitchesAnswerPlacement()
+{
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题").toUtf8());
+    const QByteArray settings = "; sizes for the hall\r\n[myset]\r\nq=24\r\n2h=300\r\n2w=760\r\n[timer]\r\n1t=30\r\n";
+    dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), settings);
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error), qPrintable(error));
+    StartedProgram program(dirs);
+    MainWindow& window = *program.window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    program.windows->openConsole();
+    ConsoleWindow& console = *program.windows->console();
+    auto* below = control<QCheckBox>(console, "答案不遮挡题目");
+    QVERIFY(!below->isChecked());
+
+    program.contest.chooseGroup(QStringLiteral("必答题"));
+    program.contest.pressDraw();
+    program.contest.pressDraw();
+    program.contest.toggleAnswer();
+    auto* answer = control<QLabel>(window, "标签答案");
+    auto* stem = control<QLabel>(window, "透明标签题干");
+    const QRect over = answer->geometry();
+
+    QVERIFY(answer->isVisible());
+    // Saved to the file, every other line kept; the shown answer moves at once.
+    below->click();
+    QCOMPARE(readAnswerPlacement(dirs.paths().displaySettingsFile()), AnswerPlacement::Below);
+    QVERIFY(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")).startsWith(settings.left(settings.indexOf("[timer]"))));
+    QVERIFY(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")).contains("[timer]\r\n1t=30\r\n"));
+    // With two screens the console sends the audience window full screen: scene units are mapped.
+    const QRect stemArea = window.sceneScale().map(QRect(72, 232, 880, 400));
+    QVERIFY(qAbs(answer->geometry().bottom() - stemArea.bottom()) <= 1);
+    QVERIFY(stem->height() < stemArea.height());
+
+    below->click();
+    QCOMPARE(readAnswerPlacement(dirs.paths().displaySettingsFile()), AnswerPlacement::Over);
+    QCOMPARE(answer->geometry(), over);
+    QCOMPARE(stem->geometry(), stemArea);
+    QCOMPARE(program.notices.texts, QStringList());
 }
 
 QTEST_MAIN(TestScreen)

@@ -1169,8 +1169,8 @@ void TestSettingsWindow::resetAsksFirstAndIsRecorded()
     QFile file(record);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF") && bytes.endsWith(",重设,全部组别,,,所有题目重设为未抽\r\n")
-                 && bytes.count("\r\n") == 1,
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF" + contestRecordHeader()) && bytes.endsWith(",重设,全部组别,,,所有题目重设为未抽\r\n")
+                 && bytes.count("\r\n") == 2,
              bytes.constData());
 }
 

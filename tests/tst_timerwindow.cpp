@@ -3,6 +3,7 @@
 // reports. No sound device is needed.
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
+#include "gui/BuzzSound.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
 #include "gui/EffectSound.h"
@@ -12,6 +13,7 @@
 #include "gui/TimerPanel.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -87,12 +89,15 @@ private slots:
     void keys_data();
     void keys();
     void inTheConsole();
+    void consoleDigitsDarkOnALightGround_data();
+    void consoleDigitsDarkOnALightGround();
     void consoleOpenedBeforeOrAfterTheTimer_data();
     void consoleOpenedBeforeOrAfterTheTimer();
     void presenterPanel_data();
     void presenterPanel();
     void missingOrBrokenSoundIsReportedOnce_data();
     void missingOrBrokenSoundIsReportedOnce();
+    void builtinSoundIsSixteenBitPcm_data();
     void builtinSoundIsSixteenBitPcm();
 };
 
@@ -103,35 +108,36 @@ void TestTimerWindow::digits_data()
     QTest::addColumn<QString>("digits");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("spoken"); // the accessible name: steady through the blink
 
     const QColor white = TimerDisplay::normalColor();
     const QColor red = TimerDisplay::warningColor();
     QTest::newRow("not started: nothing") << "o +1000" << 1.0 << ""
-                                          << "" << QColor();
+                                          << "" << QColor() << QString();
     QTest::newRow("started: full time") << "o T" << 1.0 << "30"
-                                        << "" << white;
+                                        << "" << white << QStringLiteral("剩余30秒");
     QTest::newRow("counting down, rounded up") << "o T +1200" << 1.0 << "29"
-                                               << "" << white;
+                                               << "" << white << QStringLiteral("剩余29秒");
     QTest::newRow("6 s left: still white") << "o T +24000" << 1.0 << "6"
-                                           << "" << white;
+                                           << "" << white << QStringLiteral("剩余6秒");
     QTest::newRow("5 s left: red") << "o T +25000" << 1.0 << "5"
-                                   << "" << red;
+                                   << "" << red << QStringLiteral("剩余5秒");
     QTest::newRow("last second: red") << "o T +29500" << 1.0 << "1"
-                                      << "" << red;
+                                      << "" << red << QStringLiteral("剩余1秒");
     QTest::newRow("paused keeps its digits") << "o T +3000 T +5000" << 1.0 << "27"
-                                             << "" << white;
+                                             << "" << white << QStringLiteral("剩余27秒");
     QTest::newRow("zero: caption, digits dark") << "o T +30000" << 1.0 << ""
-                                                << "时间到" << red;
+                                                << "时间到" << red << QStringLiteral("时间到");
     QTest::newRow("zero: digits lit") << "o T +30000 +300" << 1.0 << "0"
-                                      << "时间到" << red;
+                                      << "时间到" << red << QStringLiteral("时间到");
     QTest::newRow("blink over: digits stay") << "o T +30000 +3100" << 1.0 << "0"
-                                             << "时间到" << red;
+                                             << "时间到" << red << QStringLiteral("时间到");
     QTest::newRow("half-size scene") << "o T" << 0.5 << "30"
-                                     << "" << white;
+                                     << "" << white << QStringLiteral("剩余30秒");
     QTest::newRow("half-size scene, red") << "o T +26000" << 0.5 << "4"
-                                          << "" << red;
+                                          << "" << red << QStringLiteral("剩余4秒");
     QTest::newRow("larger scene") << "o T +1000" << 1.75 << "29"
-                                  << "" << white;
+                                  << "" << white << QStringLiteral("剩余29秒");
 }
 
 void TestTimerWindow::digits()
@@ -141,6 +147,7 @@ void TestTimerWindow::digits()
     QFETCH(QString, digits);
     QFETCH(QString, caption);
     QFETCH(QColor, colour);
+    QFETCH(QString, spoken);
 
     Fixture f;
     TimerDisplay* display = f.display();
@@ -151,6 +158,10 @@ void TestTimerWindow::digits()
 
     QCOMPARE(display->digitsText(), digits);
     QCOMPARE(display->caption(), caption);
+    // What a screen reader or automation reads: the digits are painted, not text.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(display);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), spoken);
     const bool shown = !digits.isEmpty() || !caption.isEmpty();
     QCOMPARE(display->isVisible(), shown);
     if (!shown)
@@ -276,6 +287,36 @@ void TestTimerWindow::inTheConsole()
     QCOMPARE(f.timer.remainingMs(), 30000LL);
     // Still not a preset or a letter for the chooser.
     QCOMPARE(f.program.contest.pendingPreset(), Preset::None);
+}
+
+void TestTimerWindow::consoleDigitsDarkOnALightGround_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("counting") << "o T +1200" << TimerDisplay::darkColor();
+    QTest::newRow("6 s left: still dark") << "o T +24000" << TimerDisplay::darkColor();
+    QTest::newRow("5 s left: red, as on the big screen") << "o T +25000" << TimerDisplay::warningColor();
+    QTest::newRow("zero") << "o T +30000 +300" << TimerDisplay::warningColor();
+}
+
+void TestTimerWindow::consoleDigitsDarkOnALightGround()
+{
+    QFETCH(QString, script);
+    QFETCH(QColor, colour);
+    Fixture f;
+    f.program.windows->openConsole();
+    ConsoleWindow* console = f.program.windows->console();
+    QVERIFY(QTest::qWaitForWindowExposed(console));
+    auto* digits = control<TimerDisplay>(*console, "计时数字");
+    f.run(script);
+    QCOMPARE(digits->textColor(), colour);
+
+    const QImage image = digits->grab().toImage();
+    const QColor ground = image.pixelColor(image.width() / 2, 3);
+    QVERIFY2(qGray(ground.rgb()) > 220, qPrintable(ground.name()));
+    const QRect text = colouredBox(image, colour);
+    // A digit's ink is about 0.7 of its font's pixel size: these are 48 px or more.
+    QVERIFY2(text.height() >= 34, qPrintable(QStringLiteral("digits %1 px high").arg(text.height())));
 }
 
 void TestTimerWindow::consoleOpenedBeforeOrAfterTheTimer_data()
@@ -405,11 +446,21 @@ void TestTimerWindow::missingOrBrokenSoundIsReportedOnce()
     QCOMPARE(notices.texts.size(), 1);
 }
 
+void TestTimerWindow::builtinSoundIsSixteenBitPcm_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("time up") << QString() << ":/sound/时间到.wav";
+    QTest::newRow("buzz-in winner") << BuzzSound::file() << ":/sound/抢答.wav";
+}
+
 void TestTimerWindow::builtinSoundIsSixteenBitPcm()
 {
+    QFETCH(QString, asked);
+    QFETCH(QString, resource);
     // The player decodes 16-bit PCM only; a regenerated sound in another
     // sample format would be silent at every contest.
-    QFile file(QStringLiteral(":/sound/时间到.wav"));
+    QFile file(resource);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray head = file.read(44);
     QCOMPARE(head.left(4), QByteArray("RIFF"));
@@ -419,10 +470,10 @@ void TestTimerWindow::builtinSoundIsSixteenBitPcm()
 
     RecordingNotices notices;
     EffectSound sound(notices, nullptr);
-    sound.prepare(QString());
-    QTRY_VERIFY(sound.effect(QString())->status() != QSoundEffect::Loading);
-    QCOMPARE(sound.effect(QString())->status(), QSoundEffect::Ready);
-    sound.play(QString()); // no sound device here: nothing happens, nothing is said
+    sound.prepare(asked);
+    QTRY_VERIFY(sound.effect(asked)->status() != QSoundEffect::Loading);
+    QCOMPARE(sound.effect(asked)->status(), QSoundEffect::Ready);
+    sound.play(asked); // no sound device here: nothing happens, nothing is said
     QVERIFY(notices.texts.isEmpty());
 }
 

@@ -16,7 +16,7 @@ const QList<const Command*>& commands()
 {
     static const QList<const Command*> table = {
         &importCommand(), &exportCommand(), &templateCommand(), &listCommand(),  &resetCommand(),
-        &passwdCommand(), &checkCommand(),  &groupsCommand(),   &whereCommand(),
+        &passwdCommand(), &checkCommand(),  &groupsCommand(),   &whereCommand(), &scoresCommand(),
     };
     return table;
 }

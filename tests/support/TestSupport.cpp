@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -142,4 +143,32 @@ void NoticeCatcher::poll()
         texts << box->text();
         box->accept();
     }
+}
+
+QProcess* startChild(const char* variable, const QStringList& arguments, QObject* parent)
+{
+    auto* child = new QProcess(parent);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(variable), arguments.join(u'\x1f'));
+    child->setProcessEnvironment(environment);
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(QCoreApplication::applicationFilePath(), {});
+    return child;
+}
+
+QList<JournalEntry> journalOf(const QString& bankPath)
+{
+    DatabaseConnection connection;
+    QString error;
+    QList<JournalEntry> entries;
+    if (!connection.open(bankPath, bankPassword(), &error)
+        || !forEachJournalEntry(
+            connection,
+            [&](const JournalEntry& entry) {
+                entries << entry;
+                return true;
+            },
+            &error))
+        qFatal("cannot read the journal: %s", qPrintable(error));
+    return entries;
 }

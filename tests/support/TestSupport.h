@@ -5,6 +5,7 @@
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/Database.h"
+#include "core/Journal.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "gui/Notices.h"
@@ -19,6 +20,7 @@
 
 class ContestWindows;
 class MainWindow;
+class QProcess;
 class QTimer;
 
 // The control of kind T that the layout names name, inside window. A window
@@ -130,3 +132,11 @@ private:
     void poll();
     QTimer* timer_;
 };
+
+// Starts this test binary again as a child with variable set to arguments
+// (joined by U+001F); its main() sees the variable and runs the child's part,
+// which a test can kill at a chosen step.
+QProcess* startChild(const char* variable, const QStringList& arguments, QObject* parent);
+
+// Every entry of the bank's journal, oldest first; a bank that cannot be read stops the test.
+QList<JournalEntry> journalOf(const QString& bankPath);

@@ -3,6 +3,7 @@
 #include "ToolTestSupport.h"
 
 #include "core/BankLock.h"
+#include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "tools/BankTool.h"
 
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,6 +74,9 @@ private slots:
     void checkFindsMissingColumns();
     void importKeepsGroupListInStep_data();
     void importKeepsGroupListInStep();
+    void replacingImportNamesGroupsLeftEmpty_data();
+    void replacingImportNamesGroupsLeftEmpty();
+    void eachBankHasItsRecordLine();
     void groups_data();
     void groups();
     void dataFolder_data();
@@ -441,7 +446,8 @@ void TestBankTool::resetAllOrOneGroup()
     QFile record("data/抽题记录.csv");
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QByteArray bytes = record.readAll();
-    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF") && bytes.endsWith(recorded) && bytes.count("\r\n") == 1, bytes.constData());
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF" + contestRecordHeader()) && bytes.endsWith(recorded) && bytes.count("\r\n") == 2,
+             bytes.constData());
 }
 
 void TestBankTool::resetUnknownGroup()
@@ -714,6 +720,71 @@ void TestBankTool::importKeepsGroupListInStep()
         QVERIFY2(run.out.size() == 2 && run.out[1].contains(said), qPrintable(run.out.join("\n")));
     QCOMPARE(QFileInfo::exists(list), !after.isEmpty());
     QCOMPARE(fileBytes(list), after);
+}
+
+void TestBankTool::replacingImportNamesGroupsLeftEmpty_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<QString>("said"); // empty: nothing said about groups left empty
+
+    // The list holds 甲, 乙 and 丙 组; the first bank has all three, the new file only 甲.
+    QTest::newRow("replace") << QStringList{"--replace"}
+                             << QStringLiteral("里的这些组别在新题库中没有题：乙、丙 组。不再用它们时，请运行 "
+                                               "quizdraw-bank groups remove 乙 '丙 组'。");
+    QTest::newRow("replace, adding groups") << QStringList{"--replace", "--add-groups"}
+                                            << QStringLiteral("在新题库中没有题：乙、丙 组");
+    QTest::newRow("append leaves every group its questions") << QStringList{"--append"} << QString();
+}
+
+void TestBankTool::replacingImportNamesGroupsLeftEmpty()
+{
+    QFETCH(QStringList, mode);
+    QFETCH(QString, said);
+    QTemporaryDir programDir;
+    QDir(programDir.path()).mkpath("data");
+    const QString list = programDir.filePath("data/组别列表.txt");
+    writeFile(list, "甲\r\n乙\r\n丙 组");
+    writeFile("old.csv", "题号,组别,题干,答案\n1,甲,问,A\n2,乙,问,B\n3,丙 组,问,C\n");
+    writeFile("new.csv", "题号,组别,题干,答案\n1,甲,新问,A\n");
+    QCOMPARE(runTool({"import", "old.csv"}, {}, programDir.path()).status, 0);
+    const Run run = runTool(QStringList{"import", "new.csv"} + mode, {}, programDir.path());
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.err.isEmpty());
+    const QString all = run.out.join(u'\n');
+    if (said.isEmpty())
+        QVERIFY2(!all.contains(QStringLiteral("没有题")), qPrintable(all));
+    else
+        QVERIFY2(all.contains(said), qPrintable(all));
+    // Naming them leaves the list alone: removing is the presenter's choice.
+    QCOMPARE(fileBytes(list), QByteArray("甲\r\n乙\r\n丙 组"));
+}
+
+void TestBankTool::eachBankHasItsRecordLine()
+{
+    writeFile("first.csv", "题号,组别,题干,答案\n1,甲,问,A\n2,甲,问,B\n");
+    writeFile("more.csv", "题号,组别,题干,答案\n3,甲,问,C\n");
+    writeFile("second.csv", "题号,组别,题干,答案\n1,乙,问,A\n");
+    QCOMPARE(runTool({"import", "first.csv"}).status, 0);
+    QCOMPARE(runTool({"import", "more.csv", "--append"}).status, 0);
+    QCOMPARE(runTool({"import", "second.csv", "--replace"}).status, 0);
+
+    const QByteArray bytes = fileBytes("data/抽题记录.csv");
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF" + contestRecordHeader()), bytes.constData());
+    QList<QByteArray> lines = bytes.mid(3).split('\n');
+    lines.removeFirst(); // the header
+    lines.removeLast();  // after the last line break
+    const QList<QByteArray> expected = {
+        QStringLiteral(",换题库,全部组别,,,共2题，来自 first.csv\r").toUtf8(),
+        QStringLiteral(",导入,全部组别,,,导入1题，来自 more.csv\r").toUtf8(),
+        QStringLiteral(",换题库,全部组别,,,共1题，来自 second.csv\r").toUtf8(),
+    };
+    QCOMPARE(lines.size(), expected.size());
+    static const QRegularExpression localTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray time = lines[i].left(lines[i].indexOf(','));
+        QVERIFY2(localTime.match(QString::fromLatin1(time)).hasMatch(), lines[i].constData());
+        QVERIFY2(lines[i].endsWith(expected[i]), lines[i].constData());
+    }
 }
 
 void TestBankTool::groups_data()

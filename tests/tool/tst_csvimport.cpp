@@ -62,6 +62,10 @@ private slots:
     void readerErrors();
     void header_data();
     void header();
+    void garbledHeaderHintsAtTheEncoding_data();
+    void garbledHeaderHintsAtTheEncoding();
+    void emptyAnswersAreToldInOneLine_data();
+    void emptyAnswersAreToldInOneLine();
     void columnsLeftOut();
     void emptyNumberCellsNumberedByPlace();
     void lineBreaksStoredAsCrLf();
@@ -318,6 +322,79 @@ void TestCsvImport::header()
     QVERIFY(rows.isEmpty());
     for (const QString& m : mentions)
         QVERIFY2(error.contains(m), qPrintable(error));
+}
+
+void TestCsvImport::garbledHeaderHintsAtTheEncoding_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("hinted");
+    const QByteArray rows = "\n1,甲,问,A\n";
+    // A UTF-8 file opened as Windows-1252 and saved again as UTF-8.
+    QTest::newRow("UTF-8 shown as Windows-1252") << QStringLiteral("é¢˜å·,ç»„åˆ«,é¢˜å¹²,ç­”æ¡ˆ").toUtf8() + rows << true;
+    QTest::newRow("UTF-8 shown as Latin-1") << QString::fromLatin1(QStringLiteral("题号,组别,题干,答案").toUtf8()).toUtf8() + rows
+                                            << true;
+    QTest::newRow("replacement characters") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD,组别,题干,答案") + rows << true;
+    QTest::newRow("an unknown name") << QByteArray("题号,组别,题干,答案,难度\n1,甲,问,A,1\n") << false;
+    QTest::newRow("an accented name") << QByteArray("题号,组别,题干,答案,Café\n1,甲,问,A,1\n") << false;
+}
+
+void TestCsvImport::garbledHeaderHintsAtTheEncoding()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, hinted);
+    QString error;
+    QVERIFY(rowsFromCsv(csv, &error).isEmpty());
+    QVERIFY2(error.contains(QStringLiteral("不认识的列")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("编码可能不对")) == hinted, qPrintable(error));
+    if (hinted)
+        QVERIFY2(error.contains(QStringLiteral(".xlsx")) && error.contains(QStringLiteral("UTF-8")), qPrintable(error));
+    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
+}
+
+void TestCsvImport::emptyAnswersAreToldInOneLine_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("mentions"); // empty: nothing to tell; the numbers are named in full
+
+    const QByteArray header = "题号,组别,题干,答案\n";
+    QTest::newRow("every answer given") << header + "1,甲,问,A\n2,甲,问,B\n" << QStringList{};
+    QTest::newRow("two empty") << header + "1,甲,问,A\n2,甲,问,\n3,甲,问,C\n4,甲,问,\n"
+                               << QStringList{"有 2 道题的答案是空的", "（题号 2、4）"};
+    QTest::newRow("only spaces is empty") << header + "1,甲,问,  \n" << QStringList{"有 1 道题", "（题号 1）"};
+    QByteArray seven = header;
+    for (int i = 1; i <= 7; ++i)
+        seven += QByteArray::number(i) + ",甲,问,\n";
+    QTest::newRow("seven empty, five named") << seven << QStringList{"有 7 道题", "（题号 1、2、3、4、5 等）"};
+    QTest::newRow("no number: named by place")
+        << QByteArray("组别,题干,答案\n甲,问,A\n甲,问,\n") << QStringList{"有 1 道题", "（题号 2）"};
+}
+
+void TestCsvImport::emptyAnswersAreToldInOneLine()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, mentions);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("bank.db");
+    const QString source = dir.filePath("题目.csv");
+    writeFile(source, csv);
+    QStringList warnings;
+    ImportControl control;
+    control.warnings = &warnings;
+    QString error;
+    int imported = 0;
+    // The import goes on: every question is in the bank, empty answers too.
+    QVERIFY2(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error, control),
+             qPrintable(error));
+    QCOMPARE(imported, int(csv.count('\n')) - 1);
+    if (mentions.isEmpty()) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+        return;
+    }
+    QCOMPARE(warnings.size(), 1);
+    const QString& told = warnings.first();
+    QVERIFY2(told.contains(QFileInfo(source).absoluteFilePath()) && !told.contains(u'\n'), qPrintable(told));
+    for (const QString& m : mentions)
+        QVERIFY2(told.contains(m), qPrintable(told));
 }
 
 void TestCsvImport::columnsLeftOut()

@@ -4,6 +4,7 @@
 #include "tools/Command.h"
 
 #include "core/BankContents.h"
+#include "core/ContestRules.h"
 #include "core/Database.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
@@ -60,6 +61,9 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     }
 
     problems << invalidDisplaySizes(a.paths.displaySettingsFile());
+    QStringList rulesProblems;
+    readContestRules(a.paths.contestRulesFile(), &rulesProblems);
+    problems << rulesProblems;
 
     io.out(QStringLiteral("题库 %1：题目表和各列齐全，共 %2 道题，%3 个组别")
                .arg(nearPath(a.bankPath()))
@@ -91,7 +95,8 @@ const Command& checkCommand()
         .help = QStringLiteral("用法：quizdraw-bank check [--bank 路径]\n"
                                "打开题库，检查题目表和各列是否齐全，并报告：题干或答案为空的题、同一组别里重复的题号、\n"
                                "题库里有但组别列表文件（程序目录下 data/组别列表.txt）没有的组别，以及反过来的情况；\n"
-                               "显示设置文件（data/字号大小.ini）里不是 1 到 2000 之间整数的尺寸。\n"
+                               "显示设置文件（data/字号大小.ini）里不是 1 到 2000 之间整数的尺寸；\n"
+                               "比赛设置文件（data/比赛.ini）里写错的行（队伍、抢答键、计分规则、开始分数）。\n"
                                "没有问题时退出码为 0，发现问题时为 3，无法检查时为 1。\n")
               + bankOptionHelp(),
         .failed = QStringLiteral("检查失败"),

@@ -12,3 +12,4 @@ const Command& passwdCommand();
 const Command& checkCommand();
 const Command& groupsCommand();
 const Command& whereCommand();
+const Command& scoresCommand();

@@ -26,9 +26,30 @@ QString typable(const QString& name)
     return safe ? name : u'\'' + QString(name).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
 }
 
+QString typableNames(const QStringList& names)
+{
+    QStringList typed;
+    for (const QString& name : names)
+        typed << typable(name);
+    return typed.join(u' ');
+}
+
+// After a replacing import: the list's groups the new bank has no question
+// for, which the presenter would otherwise choose and find empty.
+void nameGroupsLeftEmpty(const QStringList& bankGroupNames, const QStringList& listed, const QString& listPath,
+                         const ToolOutput& io)
+{
+    const QStringList empty = groupsMissingFromList(listed, bankGroupNames);
+    if (empty.isEmpty())
+        return;
+    io.out(QStringLiteral("组别列表 %1 里的这些组别在新题库中没有题：%2。不再用它们时，请运行 quizdraw-bank groups remove %3。")
+               .arg(nearPath(listPath), empty.join(QStringLiteral("、")), typableNames(empty)));
+}
+
 // After an import: names the bank's groups the group list leaves out (the
-// program cannot draw their questions) or, with add, appends them.
-int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool add, const ToolOutput& io)
+// program cannot draw their questions) or, with add, appends them; after a
+// replacing one, names the list's groups left without questions as well.
+int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool add, bool replaced, const ToolOutput& io)
 {
     QList<GroupTally> groups;
     QString error;
@@ -36,7 +57,10 @@ int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool a
         io.err(QStringLiteral("导入已完成，但无法检查组别列表：%1").arg(error));
         return Failed;
     }
-    const QStringList missing = groupsMissingFromList(groupNames(groups), listedGroups(listPath));
+    const QStringList listed = listedGroups(listPath);
+    const QStringList missing = groupsMissingFromList(groupNames(groups), listed);
+    if (replaced)
+        nameGroupsLeftEmpty(groupNames(groups), listed, listPath, io);
     if (missing.isEmpty())
         return Done;
     const QString listFile = nearPath(listPath);
@@ -48,12 +72,9 @@ int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool a
         io.out(QStringLiteral("已把组别 %1 加进组别列表 %2").arg(missing.join(QStringLiteral("、")), listFile));
         return Done;
     }
-    QStringList typed;
-    for (const QString& group : missing)
-        typed << typable(group);
     io.out(QStringLiteral("这些组别不在组别列表中，程序里选不到：%1。要加进组别列表 %2，请运行 quizdraw-bank groups add %3，"
                           "或导入时加 --add-groups。")
-               .arg(missing.join(QStringLiteral("、")), listFile, typed.join(u' ')));
+               .arg(missing.join(QStringLiteral("、")), listFile, typableNames(missing)));
     return Done;
 }
 
@@ -68,10 +89,12 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     options.sheet = a.values.value(QStringLiteral("--sheet"));
     options.table = a.values.value(QStringLiteral("--table"));
 
-    ImportProgress progress;
+    ImportControl control;
+    QStringList warnings;
+    control.warnings = &warnings;
     bool progressShown = false;
     if (io.progress) {
-        progress = [&](qint64 done, qint64 total) {
+        control.progress = [&](qint64 done, qint64 total) {
             // Small files finish before a progress line could help.
             if (std::max(done, total) < 20000)
                 return;
@@ -88,19 +111,21 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     BankLock lock(bank);
     if (replace && !lockForWriting(a, lock, &error))
         return command.fail(io, error);
-    const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error, progress);
+    const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error, control);
     if (progressShown)
         io.progress(QString());
     if (!ok)
         return command.fail(io, error);
     io.out(QStringLiteral("已导入 %1 道题到 %2").arg(imported).arg(nearPath(bank)));
+    for (const QString& warning : warnings)
+        io.out(warning);
     // The import's journal entry goes into the record beside the bank; the
     // import stands when it cannot.
     DatabaseConnection connection;
     if (!openBank(a, &connection, &error) || !catchUpRecordFile(connection, contestRecordFileBeside(bank), nullptr, &error))
         io.err(error);
     connection.close();
-    return keepGroupListInStep(bank, a.paths.groupListFile(), a.has(QStringLiteral("--add-groups")), io);
+    return keepGroupListInStep(bank, a.paths.groupListFile(), a.has(QStringLiteral("--add-groups")), replace, io);
 }
 
 } // namespace
@@ -125,7 +150,9 @@ const Command& importCommand()
                     "  --sheet 名称  工作簿里要导入的工作表，默认是“题库”，没有时取第一张\n"
                     "  --table 名称  Access 数据库里要导入的表，默认是“题库”\n"
                     "  --add-groups  把题库里有、组别列表（程序目录下 data/组别列表.txt）里没有的组别加进列表\n"
-                    "导入后会列出题库里有、组别列表里没有的组别：程序里选不到它们的题。\n")
+                    "导入后会列出题库里有、组别列表里没有的组别：程序里选不到它们的题；\n"
+                    "用 --replace 导入后还会列出组别列表里有、新题库里没有题的组别。\n"
+                    "答案可以为空，导入后会列出答案为空的题。\n")
               + forceOptionHelp() + bankOptionHelp()
               + QStringLiteral("题库里已有题目时，必须选 --replace 或 --append 之一。任何一处有错都不会改动题库。"),
         .valueOptions = {QStringLiteral("--sheet"), QStringLiteral("--table")},

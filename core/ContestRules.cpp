@@ -1,0 +1,387 @@
+#include "core/ContestRules.h"
+
+#include "core/Files.h"
+#include "core/TextCodec.h"
+
+#include <QFile>
+#include <QSet>
+
+namespace {
+
+// Beyond this a value is a typing slip, and sums of thousands of events stay far from overflow.
+constexpr qint64 kLargestPoints = 1000000;
+
+const QString kContestSection = QStringLiteral("contest");
+const QString kTeamsSection = QStringLiteral("teams");
+const QString kRulesSection = QStringLiteral("rules");
+
+bool isComment(const QString& line)
+{
+    return line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#');
+}
+
+bool sectionName(const QString& line, QString* name)
+{
+    if (!line.startsWith(u'[') || !line.endsWith(u']'))
+        return false;
+    *name = line.mid(1, line.size() - 2).trimmed().toLower();
+    return true;
+}
+
+// Editors in a Chinese input method type the full-width comma and slash as often as the plain ones.
+QString plainPunctuation(QString text)
+{
+    return text.replace(u'，', u',').replace(u'／', u'/').replace(u'＝', u'=');
+}
+
+std::optional<qint64> points(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < -kLargestPoints || value > kLargestPoints)
+        return std::nullopt;
+    return value;
+}
+
+class Reader {
+public:
+    Reader(const QString& path, QStringList* problems)
+        : path_(path)
+        , problems_(problems)
+    {
+    }
+
+    ContestRules read(const QString& text)
+    {
+        const QStringList lines = text.split(u'\n');
+        QString section;
+        int teamsLine = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            line_ = i + 1;
+            const QString line = plainPunctuation(lines[i].trimmed());
+            if (isComment(line))
+                continue;
+            if (sectionName(line, &section)) {
+                if (section == kTeamsSection && teamsLine == 0)
+                    teamsLine = line_;
+                continue;
+            }
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals <= 0) {
+                complain(QStringLiteral("看不懂“%1”").arg(line), QStringLiteral("“名称=值”，例如 start=0"));
+                continue;
+            }
+            const QString key = line.left(equals).trimmed();
+            const QString value = line.mid(equals + 1).trimmed();
+            if (section == kContestSection)
+                readContestLine(key, value);
+            else if (section == kTeamsSection)
+                readTeamLine(value);
+            else if (section == kRulesSection)
+                readRuleLine(key, value);
+            else if (section.isEmpty())
+                complain(QStringLiteral("这一行不在任何一节里"), QStringLiteral("在它前面加上 [contest]、[teams] 或 [rules]"));
+            // Other sections belong to later versions or to the presenter's own notes.
+        }
+        // With a team line already refused, the count would only repeat that message.
+        if (teamsLine > 0 && problems_->isEmpty() && rules_.teams.size() < 2) {
+            line_ = teamsLine;
+            complain(QStringLiteral("只有 %1 支队伍").arg(rules_.teams.size()),
+                     QStringLiteral("2 到 12 支队伍，每队一行，例如 1=红队,1"));
+        }
+        if (!problems_->isEmpty() || teamsLine == 0)
+            rules_.teams.clear();
+        return rules_;
+    }
+
+private:
+    void complain(const QString& what, const QString& write)
+    {
+        *problems_
+            << QStringLiteral("比赛设置文件 %1 第 %2 行：%3。请写成 %4。").arg(shownPath(path_)).arg(line_).arg(what, write);
+    }
+
+    void readContestLine(const QString& key, const QString& value)
+    {
+        const QString name = key.toLower();
+        if (name == QStringLiteral("start")) {
+            if (const auto start = points(value))
+                rules_.start = *start;
+            else
+                complain(QStringLiteral("开始分数“%1”不是整数").arg(value), QStringLiteral("start=0 或 start=100 这样的整数"));
+        } else if (name == QStringLiteral("buzz")) {
+            if (value.compare(QStringLiteral("after"), Qt::CaseInsensitive) == 0)
+                rules_.buzz = BuzzMode::After;
+            else if (value.compare(QStringLiteral("during"), Qt::CaseInsensitive) == 0)
+                rules_.buzz = BuzzMode::During;
+            else
+                complain(QStringLiteral("抢答方式“%1”不认识").arg(value),
+                         QStringLiteral("buzz=after（读完题按 B 开始抢答）或 buzz=during（题目一出现就可以抢答）"));
+        } else {
+            complain(QStringLiteral("[contest] 里没有“%1”这一项").arg(key), QStringLiteral("start=分数 或 buzz=after/during"));
+        }
+    }
+
+    void readTeamLine(const QString& value)
+    {
+        const QStringList parts = value.split(u',');
+        const QString name = parts.value(0).trimmed();
+        if (parts.size() > 2) {
+            complain(QStringLiteral("“%1”里的逗号太多").arg(value),
+                     QStringLiteral("队名,抢答键，例如 1=红队,1（队名里不能有逗号）"));
+            return;
+        }
+        if (name.isEmpty()) {
+            complain(QStringLiteral("队名是空的"), QStringLiteral("队名,抢答键，例如 1=红队,1"));
+            return;
+        }
+        for (const TeamSpec& team : std::as_const(rules_.teams)) {
+            if (team.name == name) {
+                complain(QStringLiteral("队伍“%1”写了两次").arg(name), QStringLiteral("每支队伍只写一行，名字各不相同"));
+                return;
+            }
+        }
+        if (rules_.teams.size() == 12) {
+            complain(QStringLiteral("队伍超过了 12 支"), QStringLiteral("最多 12 支队伍，删去多余的行"));
+            return;
+        }
+        TeamSpec team{name, {}};
+        if (parts.size() == 2 && !parts[1].trimmed().isEmpty()) {
+            const QString keyText = parts[1].trimmed();
+            const std::optional<TeamKey> key = parseTeamKey(keyText);
+            if (!key) {
+                complain(QStringLiteral("抢答键“%1”不认识").arg(keyText),
+                         QStringLiteral("一个数字、一个字母、F1 到 F12，或小键盘的键如 Num+1、小键盘1"));
+                return;
+            }
+            if (isReservedKey(*key)) {
+                complain(QStringLiteral("抢答键“%1”是程序自己用的键").arg(key->text),
+                         QStringLiteral("别的键；A S D F T R B Y N、PageUp、PageDown、空格、回车、F2、F11 都不能用"));
+                return;
+            }
+            for (const TeamSpec& other : std::as_const(rules_.teams)) {
+                if (other.key == *key) {
+                    complain(QStringLiteral("抢答键“%1”已经给了%2").arg(key->text, other.name),
+                             QStringLiteral("每队一个不同的键"));
+                    return;
+                }
+            }
+            team.key = *key;
+        }
+        rules_.teams << team;
+    }
+
+    void readRuleLine(const QString& group, const QString& value)
+    {
+        if (rules_.groups.contains(group)) {
+            complain(QStringLiteral("组别“%1”的规则写了两次").arg(group), QStringLiteral("每个组别只写一行"));
+            return;
+        }
+        GroupRule rule;
+        if (value.contains(u'/')) {
+            rule.kind = GroupRule::Kind::Stakes;
+            for (const QString& part : value.split(u'/', Qt::SkipEmptyParts)) {
+                const std::optional<qint64> stake = points(part);
+                if (!stake || *stake <= 0) {
+                    complain(QStringLiteral("押分“%1”不是正整数").arg(part.trimmed()),
+                             QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(group));
+                    return;
+                }
+                rule.stakes << *stake;
+            }
+            if (rule.stakes.isEmpty()) {
+                complain(QStringLiteral("押分选项一个也没有"), QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(group));
+                return;
+            }
+        } else {
+            const QStringList parts = value.split(u',');
+            QList<qint64> values;
+            for (const QString& part : parts) {
+                const std::optional<qint64> value = points(part);
+                if (!value)
+                    break;
+                values << *value;
+            }
+            if (values.size() != parts.size() || (values.size() != 2 && values.size() != 3)) {
+                complain(QStringLiteral("规则“%1”看不懂").arg(value),
+                         QStringLiteral("%1=10,0（答对,答错）、%1=10,-10,-10（抢答题：答对,答错,犯规）或 %1=10/20/30（押分）")
+                             .arg(group));
+                return;
+            }
+            rule.right = values[0];
+            rule.wrong = values[1];
+            if (values.size() == 3) {
+                rule.kind = GroupRule::Kind::BuzzIn;
+                rule.foul = values[2];
+            }
+        }
+        rules_.groups.insert(group, rule);
+    }
+
+    QString path_;
+    QStringList* problems_;
+    ContestRules rules_;
+    int line_ = 0;
+};
+
+// The key names a [teams] line may use, beyond single digits and letters.
+const QString kKeypadPrefixes[] = {QStringLiteral("num+"), QStringLiteral("小键盘")};
+
+} // namespace
+
+GroupRule ContestRules::ruleFor(const QString& group) const
+{
+    return groups.value(group);
+}
+
+std::optional<TeamKey> parseTeamKey(const QString& written)
+{
+    QString text = written.trimmed();
+    bool keypad = false;
+    for (const QString& prefix : kKeypadPrefixes) {
+        if (text.startsWith(prefix, Qt::CaseInsensitive)) {
+            keypad = true;
+            text = text.mid(prefix.size()).trimmed();
+        }
+    }
+    if (text.size() == 1 && text[0].isDigit() && text[0].unicode() < 128) {
+        const int digit = text[0].unicode() - '0';
+        return TeamKey{Qt::Key(Qt::Key_0 + digit), keypad, keypad ? QStringLiteral("小键盘") + text : text};
+    }
+    if (keypad)
+        return std::nullopt;
+    if (text.size() == 1 && text[0].unicode() < 128 && text[0].isLetter()) {
+        const QString upper = text.toUpper();
+        return TeamKey{Qt::Key(Qt::Key_A + (upper[0].unicode() - 'A')), false, upper};
+    }
+    if (text.size() >= 2 && (text[0] == u'F' || text[0] == u'f')) {
+        bool ok = false;
+        const int number = text.mid(1).toInt(&ok);
+        if (ok && number >= 1 && number <= 12 && text.mid(1) == QString::number(number))
+            return TeamKey{Qt::Key(Qt::Key_F1 + number - 1), false, QStringLiteral("F%1").arg(number)};
+    }
+    return std::nullopt;
+}
+
+bool isReservedKey(const TeamKey& key)
+{
+    switch (key.key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+    case Qt::Key_F2:
+    case Qt::Key_F11:
+        return true;
+    case Qt::Key_A:
+    case Qt::Key_S:
+    case Qt::Key_D:
+    case Qt::Key_F:
+    case Qt::Key_T:
+    case Qt::Key_R:
+    case Qt::Key_B:
+    case Qt::Key_Y:
+    case Qt::Key_N:
+        return !key.keypad;
+    default:
+        return false;
+    }
+}
+
+ContestRules readContestRules(const QString& path, QStringList* problems)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problems << QStringLiteral("比赛设置文件 %1 读不出来（%2）。请检查它的读写权限；这次比赛先不计分。")
+                         .arg(shownPath(path), file.errorString());
+        return {};
+    }
+    QStringList found;
+    ContestRules rules = Reader(path, &found).read(decodeText(file.readAll()).text);
+    *problems << found;
+    return rules;
+}
+
+bool saveContestTeams(const QString& path, const QList<TeamSpec>& teams, qint64 start, QString* error)
+{
+    QFile file(path);
+    DecodedText decoded;
+    if (file.open(QIODevice::ReadOnly))
+        decoded = decodeText(file.readAll());
+    else
+        decoded.encoding = TextEncoding::Utf8; // a new file: team names need no code page
+    const QString ending = decoded.text.contains(QStringLiteral("\r\n")) || decoded.text.isEmpty() ? QStringLiteral("\r\n")
+                                                                                                   : QStringLiteral("\n");
+    QStringList lines = decoded.text.isEmpty() ? QStringList() : decoded.text.split(ending);
+    const bool endsWithBreak = decoded.text.endsWith(ending);
+    if (endsWithBreak)
+        lines.removeLast();
+
+    QStringList teamLines;
+    for (int i = 0; i < teams.size(); ++i) {
+        const TeamKey& key = teams[i].key;
+        teamLines << QStringLiteral("%1=%2").arg(i + 1).arg(teams[i].name)
+                         + (key.key == Qt::Key_unknown ? QString() : QStringLiteral(",") + key.text);
+    }
+    const QString startLine = QStringLiteral("start=%1").arg(start);
+
+    // The team lines replace the old ones right under [teams]; the start
+    // replaces its old line, or follows the last setting of [contest].
+    QStringList out;
+    QString section;
+    bool teamsWritten = false, startWritten = false;
+    qsizetype contestEnd = -1;
+    for (const QString& line : std::as_const(lines)) {
+        const QString trimmed = plainPunctuation(line.trimmed());
+        QString name;
+        if (sectionName(trimmed, &name)) {
+            section = name;
+            out << line;
+            if (section == kContestSection && contestEnd < 0)
+                contestEnd = out.size();
+            if (section == kTeamsSection && !teamsWritten) {
+                out << teamLines;
+                teamsWritten = true;
+            }
+            continue;
+        }
+        const bool valueLine = !isComment(trimmed) && trimmed.indexOf(u'=') > 0;
+        if (section == kTeamsSection && valueLine)
+            continue;
+        if (section == kContestSection && valueLine) {
+            if (trimmed.section(u'=', 0, 0).trimmed().toLower() == QStringLiteral("start")) {
+                if (!startWritten)
+                    out << startLine;
+                startWritten = true;
+                continue;
+            }
+            if (!startWritten)
+                contestEnd = out.size() + 1;
+        }
+        out << line;
+    }
+    if (!startWritten && contestEnd >= 0)
+        out.insert(contestEnd, startLine);
+    else if (!startWritten)
+        out = QStringList{QStringLiteral("[contest]"), startLine, QString()} + out;
+    if (!teamsWritten) {
+        if (!out.last().isEmpty())
+            out << QString();
+        out << QStringLiteral("[teams]") << teamLines;
+    }
+
+    QString text = out.join(ending);
+    if (endsWithBreak || decoded.text.isEmpty())
+        text += ending;
+    const bool bom = decoded.encoding == TextEncoding::Utf8 && (decoded.hadBom || decoded.text.isEmpty());
+    QString why;
+    if (!saveFileAtomically(path, encodeText(text, decoded.encoding, bom), &why)) {
+        *error = QStringLiteral("无法保存比赛设置文件 %1（%2）。请检查 data 目录是否存在、是否可写，然后再保存一次。")
+                     .arg(shownPath(path), why);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,435 @@
+#include "core/Scores.h"
+
+#include "core/Contest.h"
+#include "core/Database.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isScoreKind(const QString& kind)
+{
+    return kind == JournalKind::Ruling || kind == JournalKind::Stake || kind == JournalKind::Adjust
+        || kind == JournalKind::NewContest;
+}
+
+const QString kRight = QStringLiteral("答对");
+const QString kWrong = QStringLiteral("答错");
+
+QString signedPoints(qint64 value)
+{
+    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+}
+
+int teamIndexIn(const ContestRules& rules, const QString& name)
+{
+    for (int i = 0; i < rules.teams.size(); ++i)
+        if (rules.teams[i].name == name)
+            return i;
+    return -1;
+}
+
+ScoreEvent eventFrom(const ContestRules& rules, const JournalEntry& entry)
+{
+    ScoreEvent event;
+    event.id = entry.id;
+    event.time = entry.time;
+    event.kind = entry.kind;
+    event.team = teamIndexIn(rules, entry.team);
+    event.teamName = entry.team;
+    event.group = entry.group;
+    event.number = entry.number;
+    event.change = entry.kind == JournalKind::NewContest ? 0 : entry.value;
+    event.total = entry.total;
+    if (entry.kind == JournalKind::Adjust)
+        event.reason = entry.text;
+    event.right = entry.kind == JournalKind::Ruling && entry.text == kRight;
+    event.undone = entry.undone;
+    return event;
+}
+
+struct Replayed {
+    QList<qint64> totals;
+    int turn = 0;
+    std::optional<qint64> stake;
+};
+
+// The state after entries, oldest first: totals since the newest standing
+// new contest, whose turn it is, and a stake no ruling or draw has used up.
+Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& entries)
+{
+    Replayed state;
+    state.totals = QList<qint64>(rules.teams.size(), rules.start);
+    for (const JournalEntry& entry : entries) {
+        if (entry.kind == JournalKind::Draw) {
+            state.stake.reset();
+            continue;
+        }
+        if (entry.undone)
+            continue;
+        const int team = teamIndexIn(rules, entry.team);
+        if (entry.kind == JournalKind::NewContest) {
+            state = Replayed{QList<qint64>(rules.teams.size(), entry.total), 0, std::nullopt};
+        } else if (team < 0) {
+            // A team the file no longer names.
+        } else if (entry.kind == JournalKind::Ruling) {
+            state.totals[team] += entry.value;
+            state.stake.reset();
+            if (rules.ruleFor(entry.group).kind != GroupRule::Kind::BuzzIn)
+                state.turn = (team + 1) % int(rules.teams.size());
+        } else if (entry.kind == JournalKind::Adjust) {
+            state.totals[team] += entry.value;
+        } else if (entry.kind == JournalKind::Stake) {
+            state.stake = entry.value;
+        }
+    }
+    return state;
+}
+
+QList<Standing> rankedStandings(const ContestRules& rules, const QList<qint64>& totals)
+{
+    const QList<int> ranks = sharedRanks(totals);
+    QList<Standing> standings;
+    for (int i = 0; i < totals.size(); ++i)
+        standings << Standing{i, rules.teams[i].name, totals[i], ranks[i]};
+    std::stable_sort(standings.begin(), standings.end(), [](const Standing& a, const Standing& b) { return a.rank < b.rank; });
+    return standings;
+}
+
+// The draws and score events of the journal, oldest first; *lastId the newest entry's id.
+bool readScoreEntries(DatabaseConnection& connection, QList<JournalEntry>* entries, qint64* lastId, QString* error)
+{
+    return forEachJournalEntry(
+        connection,
+        [&](const JournalEntry& entry) {
+            if (entry.kind == JournalKind::Draw || isScoreKind(entry.kind))
+                *entries << entry;
+            *lastId = entry.id;
+            return true;
+        },
+        error);
+}
+
+} // namespace
+
+bool readScoreHistory(DatabaseConnection& connection, const ContestRules& rules, ScoreHistory* history, QString* error)
+{
+    QList<JournalEntry> entries;
+    qint64 lastId = 0;
+    if (!readScoreEntries(connection, &entries, &lastId, error))
+        return false;
+    history->events.clear();
+    for (const JournalEntry& entry : std::as_const(entries))
+        if (isScoreKind(entry.kind))
+            history->events << eventFrom(rules, entry);
+    history->standings = rankedStandings(rules, replayEntries(rules, entries).totals);
+    return true;
+}
+
+QList<int> sharedRanks(const QList<qint64>& scores)
+{
+    QList<int> ranks;
+    for (const qint64 score : scores)
+        ranks << 1 + int(std::count_if(scores.begin(), scores.end(), [&](qint64 other) { return other > score; }));
+    return ranks;
+}
+
+Scores::Scores(Contest& contest, const ContestRules& rules, QObject* parent)
+    : QObject(parent)
+    , contest_(contest)
+    , rules_(rules)
+{
+    DatabaseConnection& connection = contest_.store().connection();
+    QString error;
+    // A journal that cannot be read starts every team at the start score; the first write will say what is wrong.
+    if (connection.isOpen() && !readScoreEntries(connection, &entries_, &runStart_, &error))
+        entries_.clear();
+    const State state = replay(entries_);
+    totals_ = state.totals;
+    turn_ = answering_ = state.turn;
+    stake_ = state.stake;
+
+    // A new question waits for a new stake; a group outside the buzz-in
+    // rounds takes the turn back.
+    connect(&contest_, &Contest::drawn, this, [this] {
+        JournalEntry draw;
+        draw.kind = JournalKind::Draw;
+        draw.id = contest_.undoableDrawEntryId();
+        entries_ << draw;
+        apply(replay(entries_), answering_);
+    });
+    connect(&contest_, &Contest::groupChosen, this, [this] {
+        apply({totals_, turn_, stake_}, currentRule().kind == GroupRule::Kind::BuzzIn ? answering_ : turn_);
+    });
+}
+
+Scores::State Scores::replay(const QList<JournalEntry>& entries) const
+{
+    const Replayed state = replayEntries(rules_, entries);
+    return {state.totals, state.turn, state.stake};
+}
+
+void Scores::apply(const State& state, int answering)
+{
+    const bool totalsDiffer = state.totals != totals_;
+    const bool stakeDiffers = state.stake != stake_;
+    const bool answeringDiffers = answering != answering_;
+    totals_ = state.totals;
+    turn_ = state.turn;
+    stake_ = state.stake;
+    answering_ = answering;
+    if (totalsDiffer)
+        emit totalsChanged();
+    if (stakeDiffers)
+        emit stakeChanged(stake_);
+    if (answeringDiffers)
+        emit answeringTeamChanged(answering_);
+}
+
+int Scores::teamIndex(const QString& name) const
+{
+    return teamIndexIn(rules_, name);
+}
+
+QList<Standing> Scores::standings() const
+{
+    return rankedStandings(rules_, totals_);
+}
+
+void Scores::chooseAnsweringTeam(int team)
+{
+    if (team < 0 || team >= rules_.teams.size())
+        return;
+    const int turn = currentRule().kind == GroupRule::Kind::BuzzIn ? turn_ : team;
+    apply({totals_, turn, stake_}, team);
+}
+
+GroupRule Scores::currentRule() const
+{
+    return rules_.ruleFor(contest_.group());
+}
+
+ScoreEvent Scores::eventOf(const JournalEntry& entry) const
+{
+    return eventFrom(rules_, entry);
+}
+
+QList<ScoreEvent> Scores::runEvents() const
+{
+    QList<ScoreEvent> events;
+    for (const JournalEntry& entry : entries_)
+        if (entry.id > runStart_ && isScoreKind(entry.kind))
+            events << eventOf(entry);
+    return events;
+}
+
+std::optional<ScoreEvent> Scores::undoableEvent() const
+{
+    for (auto entry = entries_.crbegin(); entry != entries_.crend(); ++entry) {
+        if (entry->id <= runStart_)
+            break;
+        if (isScoreKind(entry->kind) && !entry->undone)
+            return eventOf(*entry);
+    }
+    return std::nullopt;
+}
+
+JournalEntry Scores::entryNow(const QString& kind, int team) const
+{
+    JournalEntry entry;
+    const std::optional<Question>& question = contest_.current();
+    if (question && contest_.phase() == Contest::Phase::Idle)
+        entry = journalEntryFor(kind, *question, contest_.record().now());
+    entry.time = contest_.record().now();
+    entry.kind = kind;
+    entry.group = contest_.group();
+    entry.text.clear();
+    if (team >= 0) {
+        entry.team = rules_.teams[team].name;
+        entry.total = totals_[team];
+    }
+    return entry;
+}
+
+bool Scores::refuse(const QString& message, QString* error)
+{
+    *error = message;
+    emit failed(message);
+    return false;
+}
+
+bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, QString* error)
+{
+    QuestionStore& store = contest_.store();
+    if (!store.isOpen())
+        return refuse(QStringLiteral("题库没有打开，%1没有记下。请先打开题库。").arg(what), error);
+    if (store.isReadOnly())
+        return refuse(
+            readOnlyReasonText(store.connection().readOnlyReason(), store.path())
+                + QStringLiteral("分数必须先存进题库才能显示，所以%1没有记下。请把题库放到可以写入的地方，再重新打开程序。")
+                      .arg(what),
+            error);
+    DatabaseConnection& connection = store.connection();
+    QString why;
+    // IMMEDIATE: another program's write cannot come between the check and the row.
+    bool done = connection.exec("BEGIN IMMEDIATE", &why);
+    if (done && strikeId > 0) {
+        done = markJournalEntryUndone(connection, strikeId, &why);
+        if (done)
+            journalStep(JournalStep::Changed);
+    }
+    if (done) {
+        done = addJournalEntry(connection, entry, &why);
+        if (done)
+            journalStep(JournalStep::Journaled);
+    }
+    if (done)
+        done = connection.exec("COMMIT", &why);
+    if (!done) {
+        QString ignored;
+        connection.exec("ROLLBACK", &ignored);
+        return refuse(QStringLiteral("%1没有记下，分数没有改变：%2").arg(what, why), error);
+    }
+    journalStep(JournalStep::Committed);
+    contest_.writeRecord(*entry);
+    return true;
+}
+
+bool Scores::chooseStake(qint64 stake, QString* error)
+{
+    const GroupRule rule = currentRule();
+    if (rule.kind != GroupRule::Kind::Stakes || !rule.stakes.contains(stake))
+        return refuse(
+            QStringLiteral("组别“%1”没有 %2 分的押分。请从比赛设置文件的押分选项里选。").arg(contest_.group()).arg(stake), error);
+    JournalEntry entry = entryNow(JournalKind::Stake, answering_);
+    entry.value = stake;
+    entry.text = QStringLiteral("押 %1 分").arg(stake);
+    if (!commit(&entry, 0, QStringLiteral("%1的押分").arg(entry.team), error))
+        return false;
+    entries_ << entry;
+    apply(replay(entries_), answering_);
+    return true;
+}
+
+bool Scores::rule(bool right, QString* error)
+{
+    const GroupRule rule = currentRule();
+    if (contest_.group().isEmpty())
+        return refuse(QStringLiteral("还没有选组别，不知道按哪条规则计分。请先选组别。"), error);
+    if (rule.kind == GroupRule::Kind::Stakes && !stake_)
+        return refuse(QStringLiteral("%1还没有押分。请先选押分，再判对错。").arg(rules_.teams[answering_].name), error);
+    const qint64 change = rule.kind == GroupRule::Kind::Stakes ? (right ? *stake_ : -*stake_) : (right ? rule.right : rule.wrong);
+    const int team = answering_;
+    JournalEntry entry = entryNow(JournalKind::Ruling, team);
+    entry.value = change;
+    entry.total += change;
+    entry.text = right ? kRight : kWrong;
+    if (!commit(&entry, 0, QStringLiteral("%1的得分").arg(entry.team), error))
+        return false;
+    entries_ << entry;
+    const State state = replay(entries_);
+    apply(state, rule.kind == GroupRule::Kind::BuzzIn ? answering_ : state.turn);
+    emit scored(eventOf(entry));
+    return true;
+}
+
+bool Scores::adjust(int team, qint64 change, const QString& reason, QString* error)
+{
+    if (team < 0 || team >= rules_.teams.size() || change == 0)
+        return refuse(QStringLiteral("加减分要选一支队伍和一个不是 0 的分数。"), error);
+    JournalEntry entry = entryNow(JournalKind::Adjust, team);
+    entry.value = change;
+    entry.total += change;
+    entry.text = reason.simplified();
+    if (!commit(&entry, 0, QStringLiteral("%1的加减分").arg(entry.team), error))
+        return false;
+    entries_ << entry;
+    apply(replay(entries_), answering_);
+    emit scored(eventOf(entry));
+    return true;
+}
+
+bool Scores::startNewContest(QString* error)
+{
+    JournalEntry entry = entryNow(JournalKind::NewContest, -1);
+    entry.total = rules_.start;
+    entry.text = QStringLiteral("每队从 %1 分开始").arg(rules_.start);
+    if (!commit(&entry, 0, QStringLiteral("新比赛"), error))
+        return false;
+    entries_ << entry;
+    const State state = replay(entries_);
+    apply(state, state.turn);
+    return true;
+}
+
+bool Scores::strike(qint64 eventId, QString* error)
+{
+    const auto found = std::find_if(entries_.cbegin(), entries_.cend(), [&](const JournalEntry& entry) {
+        return entry.id == eventId && entry.id > runStart_ && isScoreKind(entry.kind);
+    });
+    if (found == entries_.cend() || found->undone)
+        return refuse(eventId <= runStart_ && eventId > 0 ? QStringLiteral("这条记录是以前运行时记下的，不能撤销。")
+                                                          : QStringLiteral("这条记录已经撤销过了，或者不存在。"),
+                      error);
+    QList<JournalEntry> after = entries_;
+    after[found - entries_.cbegin()].undone = true;
+    const State state = replay(after);
+    const ScoreEvent event = eventOf(*found);
+
+    // The undo names the team the struck event changed, so that its record
+    // line shows the change taken back and the total after it.
+    JournalEntry undo;
+    undo.time = contest_.record().now();
+    undo.kind = JournalKind::Undo;
+    undo.group = found->group;
+    undo.number = found->number;
+    undo.type = found->type;
+    undo.question = found->question;
+    undo.text = QStringLiteral("撤销%1").arg(found->kind) + (found->text.isEmpty() ? QString() : u'：' + found->text);
+    if (event.team >= 0) {
+        undo.team = found->team;
+        undo.value = found->kind == JournalKind::Stake ? 0 : -event.change;
+        undo.total = state.totals[event.team];
+    }
+    if (!commit(&undo, eventId, QStringLiteral("撤销"), error))
+        return false;
+    entries_ = after;
+    apply(state, state.turn != turn_ || currentRule().kind != GroupRule::Kind::BuzzIn ? state.turn : answering_);
+    return true;
+}
+
+std::optional<Scores::UndoTarget> Scores::newestUndo() const
+{
+    const std::optional<ScoreEvent> event = undoableEvent();
+    const std::optional<Question> draw = contest_.undoableDraw();
+    if (draw && (!event || contest_.undoableDrawEntryId() > event->id))
+        return UndoTarget{true, contest_.undoableDrawEntryId(),
+                          QStringLiteral("撤销上一次抽题：第%1题（%2）？").arg(draw->number, draw->group)};
+    if (!event)
+        return std::nullopt;
+    QString what;
+    if (event->kind == JournalKind::NewContest)
+        what = QStringLiteral("新比赛");
+    else if (event->kind == JournalKind::Stake)
+        what = QStringLiteral("%1 押 %2 分").arg(event->teamName).arg(event->change);
+    else
+        what = QStringLiteral("%1 %2").arg(event->teamName, signedPoints(event->change));
+    if (!event->reason.isEmpty())
+        what += QStringLiteral("（%1）").arg(event->reason);
+    else if (!event->number.isEmpty())
+        what += QStringLiteral("（第%1题）").arg(event->number);
+    return UndoTarget{false, event->id, QStringLiteral("撤销：%1？").arg(what)};
+}
+
+bool Scores::undoNewest(QString* error)
+{
+    const std::optional<UndoTarget> target = newestUndo();
+    if (!target)
+        return refuse(QStringLiteral("这次运行里没有可以撤销的抽题或得分（以前运行时的不能撤销）。"), error);
+    if (!target->isDraw)
+        return strike(target->entryId, error);
+    if (contest_.undoLastDraw())
+        return true;
+    *error = QStringLiteral("抽题没有撤销。");
+    return false;
+}

@@ -1,0 +1,28 @@
+#include "gui/BuzzSound.h"
+
+BuzzSound::BuzzSound(TimerSound& player, std::function<TimerSettings()> settings)
+    : player_(player)
+    , settings_(std::move(settings))
+{
+}
+
+QString BuzzSound::file()
+{
+    return QStringLiteral(":/sound/抢答.wav");
+}
+
+void BuzzSound::prepare()
+{
+    silent_ = settings_().silent;
+    if (!*silent_)
+        player_.prepare(file());
+}
+
+void BuzzSound::play()
+{
+    // A round no one prepared for still buzzes, only later.
+    if (!silent_)
+        prepare();
+    if (!*silent_)
+        player_.play(file());
+}

@@ -1,0 +1,73 @@
+// The teams' scores on the audience window, always in view while the
+// contest has teams: one cell per team with its name and total, the
+// answering team's cell lit, its stake beside its total, and the newest
+// ruling's change ("+10") beside the new total for a while. The texts are
+// painted at the window's own resolution, sized in scene pixels.
+#pragma once
+
+#include "gui/SceneScale.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+struct ScoreEvent;
+
+class ScoreStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScoreStrip(QWidget* parent = nullptr);
+
+    // Where the strip goes in a window of size window whose scene is scale:
+    // the margin right of the scene where it is wide enough (a 16:9 screen),
+    // else the room between the header band and the stem, right of the
+    // question's type. Either way it covers neither the stem, its options
+    // nor the answer box.
+    static QRect placement(const SceneScale& scale, const QSize& window);
+    // The scene's room for the strip, in scene pixels.
+    static QRect sceneRoom() { return QRect(264, 116, 728, 112); }
+    // The smallest text, in scene pixels: readable from the back of a hall.
+    static constexpr int kLeastTextPixels = 28;
+
+    // Places the strip for its parent's window and scene.
+    void place(const SceneScale& scale, const QSize& window);
+
+    void setTeams(const QStringList& names, const QList<qint64>& totals);
+    void setAnsweringTeam(int team);
+    void setStake(std::optional<qint64> stake);
+    // A ruling or a manual change: the new total with its change beside it.
+    void showScored(const ScoreEvent& event);
+
+    // What cell team shows, as one line: "红队 110（+10）".
+    QString cellText(int team) const;
+    int teamCount() const { return int(names_.size()); }
+    // Whether the cells stand in a column (a margin) rather than a row.
+    bool inColumn() const { return column_; }
+    // The text's pixel size on screen now.
+    int textPixels() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void changed();
+    QRect cellRect(int team) const;
+
+    QStringList names_;
+    QList<qint64> totals_;
+    int answering_ = -1;
+    std::optional<qint64> stake_;
+    // The newest change, shown beside its team's total until the timer ends.
+    int changedTeam_ = -1;
+    qint64 change_ = 0;
+    QTimer changeShown_;
+    double factor_ = 1.0;
+    bool column_ = false;
+};
+
+// "+10", "−10" or "0": a change as the audience reads it.
+QString signedChange(qint64 change);

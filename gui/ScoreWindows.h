@@ -1,0 +1,58 @@
+// The teams' scores in both windows of a contest: the strip and the
+// scoreboard on the audience window, the score panel in the console, F2 in
+// either window, and the answer timer's end offered as 错. What the panel
+// asks goes to the scores; what the scores signal shows in both windows at
+// once, after it is on disk.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class AnswerTimer;
+class ConsoleWindow;
+class Contest;
+class MainWindow;
+class Notices;
+class ScorePanel;
+class ScoreStrip;
+class Scoreboard;
+class Scores;
+
+class ScoreWindows : public QObject {
+    Q_OBJECT
+public:
+    ScoreWindows(Scores& scores, Contest& contest, MainWindow& audience, Notices& notices, QObject* parent = nullptr);
+    ~ScoreWindows() override;
+
+    // Puts the score panel beside the console's own controls.
+    void attachConsole(ConsoleWindow& console);
+    // Offers 错 for the answering team when the answer time runs out.
+    void watchTimer(AnswerTimer& timer);
+    void toggleScoreboard();
+
+    ScoreStrip& strip();
+    Scoreboard& scoreboard();
+    // The console's panel once attached, else nothing.
+    ScorePanel* panel() const;
+
+signals:
+    // The panel's 比赛设置 was pressed.
+    void settingsRequested();
+
+private:
+    void showTotals();
+    void showRule();
+
+    Scores& scores_;
+    Contest& contest_;
+    MainWindow& audience_;
+    Notices& notices_;
+    QPointer<ScoreStrip> strip_;
+    QPointer<Scoreboard> board_;
+    QPointer<ScorePanel> panel_;
+};
+
+// Ctrl+Z with teams: asks "撤销：红队 +10（第12题）？" (or the draw's own
+// question) for the newest entry of this run and undoes it when confirmed.
+// Nothing to undo: nothing is asked.
+void askAndUndoNewest(Scores& scores, Notices& notices, QWidget* parent);

@@ -1,0 +1,196 @@
+// quizdraw-bank scores and check with teams: the standings with shared
+// ranks, the workbook of standings and score history, and a bad 比赛.ini.
+#include "tests/tool/ToolTestSupport.h"
+
+#include "core/Contest.h"
+#include "core/Database.h"
+#include "core/Scores.h"
+#include "formats/ZipPackage.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kFourTeams = "[contest]\nstart=100\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n4=绿队,4\n"
+                              "[rules]\n风险题=10/20/30\n";
+
+// Each row of a sheet of the workbook: its cells' texts, numbers as written.
+QList<QStringList> sheetRows(const QString& path, int sheet)
+{
+    ZipPackage package(fileBytes(path));
+    QByteArray xml;
+    if (!package.open()
+        || package.read(QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet), &xml, 1 << 24) != ZipPackage::Read::Ok)
+        return {};
+    QList<QStringList> rows;
+    QXmlStreamReader reader(xml);
+    int column = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == u"row") {
+            rows << QStringList();
+        } else if (reader.name() == u"c") {
+            // Columns A to I are all a score sheet has.
+            column = reader.attributes().value("r").at(0).unicode() - 'A';
+        } else if (reader.name() == u"t" || reader.name() == u"v") {
+            QStringList& row = rows.last();
+            while (row.size() <= column)
+                row << QString();
+            row[column] = reader.readElementText();
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestScoreTool : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void printsStandingsWithSharedRanks();
+    void workbookHoldsStandingsAndHistory();
+    void badRulesFileIsReported();
+    void noTeamsNoScores();
+
+private:
+    // A contest in the bank: 蓝队 30 ahead, 红队 and 黄队 tied, a manual
+    // change struck out, a stake lost, all after an earlier contest.
+    void playContest();
+    QTemporaryDir* dir_ = nullptr;
+    QString previousDir_;
+};
+
+void TestScoreTool::init()
+{
+    dir_ = new QTemporaryDir;
+    previousDir_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    QVERIFY(QDir().mkpath("data"));
+    QVERIFY(makeBank("data/数据库.db", bankPassword(),
+                     {sampleRow("1", "必答题"), sampleRow("2", "必答题"), sampleRow("3", "风险题")}));
+    writeFile("data/比赛.ini", kFourTeams);
+}
+
+void TestScoreTool::cleanup()
+{
+    QDir::setCurrent(previousDir_);
+    delete dir_;
+    dir_ = nullptr;
+}
+
+void TestScoreTool::playContest()
+{
+    QStringList problems;
+    const ContestRules rules = readContestRules("data/比赛.ini", &problems);
+    QVERIFY(problems.isEmpty());
+    QuestionStore store;
+    QString error;
+    QVERIFY2(store.open("data/数据库.db", bankPassword(), &error), qPrintable(error));
+    Contest contest(store);
+    Scores scores(contest, rules);
+    auto ok = [&](bool done) { QVERIFY2(done, qPrintable(error)); };
+    ok(scores.adjust(3, 50, "上一场", &error));
+    ok(scores.startNewContest(&error));
+    contest.chooseGroup("必答题");
+    contest.pressDraw();
+    contest.pressDraw();
+    ok(scores.rule(true, &error));  // 红队 +10
+    ok(scores.rule(true, &error));  // 黄队 +10
+    ok(scores.rule(false, &error)); // 蓝队 0
+    ok(scores.adjust(2, 30, "裁判组复核", &error));
+    ok(scores.adjust(0, 5, "误加", &error));
+    ok(scores.strike(scores.runEvents().last().id, &error));
+    contest.chooseGroup("风险题");
+    contest.pressDraw();
+    contest.pressDraw();
+    scores.chooseAnsweringTeam(3);
+    ok(scores.chooseStake(20, &error));
+    ok(scores.rule(false, &error)); // 绿队 -20
+}
+
+void TestScoreTool::printsStandingsWithSharedRanks()
+{
+    playContest();
+    const Run run = runTool({"scores"}, {}, dir_->path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, (QStringList{"名次\t队伍\t总分", "1\t蓝队\t130", "2\t红队\t110", "2\t黄队\t110", "4\t绿队\t80"}));
+}
+
+void TestScoreTool::workbookHoldsStandingsAndHistory()
+{
+    playContest();
+    const Run run = runTool({"scores", "--xlsx", "比分.xlsx"}, {}, dir_->path());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.last().contains("9 条记分记录"), qPrintable(run.out.join('\n')));
+
+    QCOMPARE(
+        sheetRows("比分.xlsx", 1),
+        (QList<QStringList>{
+            {"名次", "队伍", "总分"}, {"1", "蓝队", "130"}, {"2", "红队", "110"}, {"2", "黄队", "110"}, {"4", "绿队", "80"}}));
+    QList<QStringList> history = sheetRows("比分.xlsx", 2);
+    QCOMPARE(history.size(), 10);
+    QCOMPARE(history.takeFirst(), (QStringList{"时间", "动作", "队伍", "组别", "题号", "分数变化", "总分", "说明", "已撤销"}));
+    for (QStringList& row : history) {
+        QVERIFY2(!row.value(0).isEmpty(), "every event has its time");
+        row.removeFirst();
+    }
+    QCOMPARE(history, (QList<QStringList>{
+                          {"加减分", "绿队", "", "", "50", "150", "上一场", "否"},
+                          {"新比赛", "", "", "", "", "100", "", "否"},
+                          {"评判", "红队", "必答题", history[2][3], "10", "110", "答对", "否"},
+                          {"评判", "黄队", "必答题", history[2][3], "10", "110", "答对", "否"},
+                          {"评判", "蓝队", "必答题", history[2][3], "0", "100", "答错", "否"},
+                          {"加减分", "蓝队", "必答题", history[2][3], "30", "130", "裁判组复核", "否"},
+                          {"加减分", "红队", "必答题", history[2][3], "5", "115", "误加", "是"},
+                          {"押分", "绿队", "风险题", "3", "", "100", "押 20 分", "否"},
+                          {"评判", "绿队", "风险题", "3", "-20", "80", "答错", "否"},
+                      }));
+    QVERIFY(!history[2][3].isEmpty());
+
+    // An existing file is kept unless --overwrite says otherwise.
+    QCOMPARE(runTool({"scores", "--xlsx", "比分.xlsx"}, {}, dir_->path()).status, 1);
+    QCOMPARE(runTool({"scores", "--xlsx", "比分.xlsx", "--overwrite"}, {}, dir_->path()).status, 0);
+}
+
+void TestScoreTool::badRulesFileIsReported()
+{
+    writeFile("data/比赛.ini", "[teams]\n1=红队,1\n2=黄队,Y\n3=红队\n");
+    const QString file = QFileInfo("data/比赛.ini").absoluteFilePath();
+    const Run scores = runTool({"scores"}, {}, dir_->path());
+    QCOMPARE(scores.status, 3);
+    QVERIFY(scores.out.isEmpty());
+    const QString said = scores.err.join('\n');
+    QVERIFY2(said.contains(file + " 第 3 行") && said.contains("“Y”是程序自己用的键"), qPrintable(said));
+    QVERIFY2(said.contains(file + " 第 4 行") && said.contains("队伍“红队”写了两次"), qPrintable(said));
+
+    const Run check = runTool({"check"}, {}, dir_->path());
+    QCOMPARE(check.status, 3);
+    QStringList reported;
+    for (const QString& line : check.out)
+        if (line.startsWith("问题：比赛设置文件"))
+            reported << line;
+    QCOMPARE(reported.size(), 2);
+    QVERIFY2(reported[0].contains("第 3 行") && reported[1].contains("第 4 行"), qPrintable(reported.join('\n')));
+}
+
+void TestScoreTool::noTeamsNoScores()
+{
+    QFile::remove("data/比赛.ini");
+    const Run run = runTool({"scores"}, {}, dir_->path());
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.join('\n').contains("没有队伍"), qPrintable(run.err.join('\n')));
+    // And check finds nothing wrong with a contest without teams.
+    const Run check = runTool({"check"}, {}, dir_->path());
+    for (const QString& line : check.out)
+        QVERIFY2(!line.contains("比赛设置文件"), qPrintable(line));
+}
+
+QTEST_GUILESS_MAIN(TestScoreTool)
+#include "tst_scoretool.moc"

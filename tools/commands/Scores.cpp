@@ -1,0 +1,68 @@
+// scores: the teams' standings from the bank's journal, and the whole score history as a workbook.
+#include "tools/commands/Commands.h"
+
+#include "tools/Command.h"
+
+#include "core/ContestRules.h"
+#include "core/Database.h"
+#include "core/Scores.h"
+#include "formats/Export.h"
+
+namespace {
+
+int run(const Command& command, const Arguments& a, const ToolOutput& io)
+{
+    const QString rulesFile = a.paths.contestRulesFile();
+    QStringList problems;
+    const ContestRules rules = readContestRules(rulesFile, &problems);
+    if (!problems.isEmpty())
+        return command.fail(io, problems.join(u'\n'), ProblemsFound);
+    if (!rules.hasTeams())
+        return command.fail(io, QStringLiteral("比赛设置文件 %1 里没有队伍，所以没有比分。请在它的 [teams] 一节里每队写一行，"
+                                               "例如 1=红队,1。")
+                                    .arg(nearPath(rulesFile)));
+    const QString target = a.values.value(QStringLiteral("--xlsx"));
+    if (!target.isEmpty() && refuseExisting(command, a, target, io))
+        return Failed;
+    DatabaseConnection connection;
+    ScoreHistory history;
+    QString error;
+    if (!openBank(a, &connection, &error) || !readScoreHistory(connection, rules, &history, &error))
+        return command.fail(io, error);
+
+    io.out(QStringLiteral("名次\t队伍\t总分"));
+    for (const Standing& standing : history.standings)
+        io.out(QStringLiteral("%1\t%2\t%3").arg(standing.rank).arg(standing.name).arg(standing.score));
+    if (target.isEmpty())
+        return Done;
+    if (!exportScoresXlsx(history, target, &error))
+        return command.fail(io, error);
+    io.out(QStringLiteral("已把名次和 %1 条记分记录写到 %2").arg(history.events.size()).arg(nearPath(target)));
+    return Done;
+}
+
+} // namespace
+
+const Command& scoresCommand()
+{
+    static const Command command{
+        .name = QStringLiteral("scores"),
+        .synopsis = QStringLiteral("[--xlsx 文件]"),
+        .summary = QStringLiteral("显示各队比分，或导出为 .xlsx"),
+        .help = QStringLiteral("用法：quizdraw-bank scores [--xlsx 文件.xlsx] [--overwrite] [--bank 路径]\n"
+                               "按题库里的比赛日志算出各队这场比赛（最近一次“新比赛”以来）的总分，按名次列出，\n"
+                               "每行是名次、队伍、总分，用制表符隔开；同分的队伍名次相同（1、2、2、4）。\n"
+                               "队伍和开始分数取自数据文件夹里的 比赛.ini。\n"
+                               "  --xlsx 文件   另外写一个 Excel 工作簿：工作表“名次”是上面的名次表，\n"
+                               "                工作表“记分记录”是全部记分（时间、动作、队伍、组别、题号、分数变化、\n"
+                               "                总分、说明、是否已撤销），包括以前各场比赛的\n"
+                               "  --overwrite   文件已存在时覆盖它\n"
+                               "比赛.ini 有写错的行时退出码为 3，并列出这些行。\n")
+              + bankOptionHelp(),
+        .valueOptions = {QStringLiteral("--xlsx")},
+        .flagOptions = {QStringLiteral("--overwrite")},
+        .failed = QStringLiteral("比分读取失败"),
+        .run = run,
+    };
+    return command;
+}
