@@ -5,12 +5,37 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <qt_windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 BankIdentity BankIdentity::of(const QString& path)
 {
+#ifdef Q_OS_WIN
+    // The volume's serial number and the file's index are Windows' device
+    // and inode. The sharing modes let SQLite and a copier go on meanwhile.
+    BankIdentity identity;
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return identity;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info)) {
+        identity.device_ = info.dwVolumeSerialNumber;
+        identity.inode_ = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        char header[16];
+        DWORD got = 0;
+        if (ReadFile(file, header, sizeof header, &got, nullptr) && got > 0)
+            identity.header_ = QByteArray(header, int(got));
+    }
+    CloseHandle(file);
+    return identity;
+#else
     BankIdentity identity;
     // One descriptor for both, so the bytes read belong to the inode stated.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -27,6 +52,7 @@ BankIdentity BankIdentity::of(const QString& path)
     }
     ::close(fd);
     return identity;
+#endif
 }
 
 bool followReplacedBank(QuestionStore& store, QString* notice)

@@ -11,8 +11,23 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#ifdef Q_OS_WIN
+#include <direct.h>
+#endif
 
 namespace {
+
+// A folder only its owner may enter; sets errno when it fails.
+int makeOwnFolder(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    // No mode bits there: the folder takes the access list of %APPDATA%,
+    // which lets in the user, the administrators and the system only.
+    return ::_wmkdir(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(folder).utf16()));
+#else
+    return ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
+#endif
+}
 
 QString userDataLocation()
 {
@@ -138,8 +153,7 @@ bool prepareDataFolder(const DataFolder& data, bool* sampleBankNeeded, QString* 
         // mkdir's mode only counts for the folder it makes; a parent it makes
         // on the way (~/.local/share) gets the usual mode, as other programs expect.
         if (!QFileInfo(folder).isDir()
-            && (!QDir().mkpath(QFileInfo(folder).path())
-                || (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST))) {
+            && (!QDir().mkpath(QFileInfo(folder).path()) || (makeOwnFolder(folder) != 0 && errno != EEXIST))) {
             *error = QStringLiteral("无法创建数据文件夹 %1（%2）。请检查主目录的写入权限，"
                                     "或用 --data 指定一个可以写入的文件夹。")
                          .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));

@@ -13,9 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 void SqliteCloser::operator()(sqlite3* db) const
 {
@@ -234,7 +232,7 @@ bool DatabaseConnection::open(const QString& path, const QString& password, QStr
     QList<Way> ways;
     const int common = SQLITE_OPEN_FULLMUTEX;
     if (readOnly == ReadOnlyReason::None) {
-        ways.append({QFile::encodeName(path), common | SQLITE_OPEN_READWRITE});
+        ways.append({libraryFileName(path), common | SQLITE_OPEN_READWRITE});
     } else {
         const int flags = common | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
         if (QFileInfo::exists(path + QStringLiteral("-wal")))
@@ -382,7 +380,7 @@ bool convertToCompatibleFormat(const QString& path, const QString& password, boo
         StatementHandle attach = source.prepare("ATTACH DATABASE ?1 AS converted KEY ?2", error);
         if (!attach)
             return false;
-        const QByteArray name = QFile::encodeName(copyPath);
+        const QByteArray name = libraryFileName(copyPath);
         const QByteArray key = password.toUtf8();
         sqlite3_bind_text(attach.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(attach.get(), 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
@@ -412,16 +410,10 @@ bool convertToCompatibleFormat(const QString& path, const QString& password, boo
         *error = QStringLiteral("题库 %1 正被别的程序使用。请先关闭抽题程序，再转换题库的格式。").arg(shown);
         return false;
     }
-    if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = QStringLiteral("无法用转换后的文件替换题库 %1（%2）。原来的题库没有改动。")
-                     .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    // The move itself must reach the disk before success is reported.
+    if (QString why; !replaceFile(copyPath, path, &why)) {
+        *error = QStringLiteral("无法用转换后的文件替换题库 %1（%2）。原来的题库没有改动。").arg(shown, why);
         return false;
-    }
-    // The rename itself must reach the disk before success is reported.
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
     }
     *converted = true;
     return true;

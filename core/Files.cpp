@@ -9,9 +9,167 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_WIN
+#include <QRandomGenerator>
+#include <algorithm>
+#include <qt_windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+namespace {
+
+QString cannotCreateText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("无法创建文件 %1（%2）。请检查文件夹是否存在、是否有写入权限。")
+        .arg(QFileInfo(path).absoluteFilePath(), reason);
+}
+
+} // namespace
+
+std::function<bool(SaveStep)> saveStepFails;
+
+#ifdef Q_OS_WIN
+
+// Windows has no owner-only mode bits: a file made here takes the access
+// list of its folder, which under the user's profile (%APPDATA%) lets only
+// the user, the administrators and the system in. A portable folder on a
+// USB stick keeps what its file system allows (FAT: everyone).
+namespace {
+
+const wchar_t* native(const QString& path)
+{
+    return reinterpret_cast<const wchar_t*>(path.utf16());
+}
+
+QString windowsReason(DWORD code)
+{
+    return qt_error_string(int(code));
+}
+
+bool stepFails(SaveStep step)
+{
+    if (saveStepFails && saveStepFails(step)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return true;
+    }
+    return false;
+}
+
+HANDLE createNewFile(const QString& path)
+{
+    return CreateFileW(native(QDir::toNativeSeparators(path)), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+bool writeAll(HANDLE file, const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        DWORD written = 0;
+        const DWORD chunk = DWORD(std::min<qsizetype>(left, 1 << 30));
+        if (!WriteFile(file, at, chunk, &written, nullptr) || written == 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+// The name a killed save leaves is the one removeStaleSaveFiles looks for:
+// path, a dot and six letters or digits.
+QString temporaryNameFor(const QString& path)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = path + QLatin1Char('.');
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+    return name;
+}
+
+bool save(const QString& path, const QByteArray& bytes, bool, QString* why)
+{
+    QString temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD code = ERROR_WRITE_FAULT;
+    if (!stepFails(SaveStep::Create)) {
+        for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+            temporary = temporaryNameFor(path);
+            file = createNewFile(temporary);
+            code = GetLastError();
+            if (file == INVALID_HANDLE_VALUE && code != ERROR_FILE_EXISTS)
+                break;
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        *why = windowsReason(code);
+        return false;
+    }
+    // WriteFile only fills the cache; the flush is where a full disk or a
+    // failing stick shows, and the move must not come before it.
+    const bool written = !stepFails(SaveStep::Write) && writeAll(file, bytes) && !stepFails(SaveStep::Sync)
+                      && FlushFileBuffers(file);
+    code = GetLastError();
+    const bool closed = CloseHandle(file);
+    if (written && !closed)
+        code = GetLastError();
+    QString moveError;
+    if (written && closed && !stepFails(SaveStep::Rename) && replaceFile(temporary, path, &moveError))
+        return true;
+    if (written && closed)
+        code = GetLastError();
+    DeleteFileW(native(QDir::toNativeSeparators(temporary)));
+    *why = moveError.isEmpty() ? windowsReason(code) : moveError;
+    return false;
+}
+
+} // namespace
+
+bool createPrivateFile(const QString& path, bool* created, QString* error)
+{
+    *created = false;
+    // CREATE_NEW: an existing file is never truncated or changed.
+    const HANDLE file = createNewFile(path);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        *created = true;
+        return true;
+    }
+    const DWORD code = GetLastError();
+    if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && QFileInfo(path).isFile())
+        return true;
+    *error = cannotCreateText(path, windowsReason(code));
+    return false;
+}
+
+bool replaceFile(const QString& from, const QString& to, QString* why)
+{
+    // WRITE_THROUGH: the call returns once the move is on the disk.
+    if (MoveFileExW(native(QDir::toNativeSeparators(from)), native(QDir::toNativeSeparators(to)),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    *why = windowsReason(GetLastError());
+    return false;
+}
+
+bool canWriteFile(const QString& path)
+{
+    // Opened for writing and closed again: unlike POSIX locks, SQLite's
+    // locks on Windows belong to their own handle, so this disturbs none.
+    const HANDLE file = CreateFileW(native(QDir::toNativeSeparators(path)), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+#else
 
 namespace {
 
@@ -45,12 +203,9 @@ bool createPrivateFile(const QString& path, bool* created, QString* error)
     }
     if (errno == EEXIST && QFileInfo(path).isFile())
         return true;
-    *error = QStringLiteral("无法创建文件 %1（%2）。请检查文件夹是否存在、是否有写入权限。")
-                 .arg(QFileInfo(path).absoluteFilePath(), systemReason(errno));
+    *error = cannotCreateText(path, systemReason(errno));
     return false;
 }
-
-std::function<bool(SaveStep)> saveStepFails;
 
 namespace {
 
@@ -125,6 +280,26 @@ bool save(const QString& path, const QByteArray& bytes, bool privateToOwner, QSt
 
 } // namespace
 
+bool replaceFile(const QString& from, const QString& to, QString* why)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *why = systemReason(errno);
+        return false;
+    }
+    syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+bool canWriteFile(const QString& path)
+{
+    // Asked without opening the file: closing any descriptor of a file drops
+    // every POSIX lock this process holds on it, and another connection to
+    // the bank in this process may be in the middle of a transaction.
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+#endif
+
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* why)
 {
     return save(path, bytes, false, why);
@@ -138,14 +313,6 @@ bool savePrivateFile(const QString& path, const QByteArray& contents, QString* e
     *error = QStringLiteral("无法写入文件 %1（%2）。原来的文件没有改动；请检查文件夹是否有写入权限、磁盘是否已满。")
                  .arg(QFileInfo(path).absoluteFilePath(), why);
     return false;
-}
-
-bool canWriteFile(const QString& path)
-{
-    // Asked without opening the file: closing any descriptor of a file drops
-    // every POSIX lock this process holds on it, and another connection to
-    // the bank in this process may be in the middle of a transaction.
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
 bool canWriteInFolder(const QString& folder)
@@ -171,6 +338,15 @@ QStringList removeStaleSaveFiles(const QString& path)
             removed << name;
     }
     return removed;
+}
+
+QByteArray libraryFileName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
 }
 
 QString shownPath(const QString& path)

@@ -19,6 +19,11 @@ bool createPrivateFile(const QString& path, bool* created, QString* error);
 // unchanged and the temporary file gone. An existing file keeps its mode.
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* why);
 
+// Moves from over to (which may exist) in one step and makes the move
+// durable before returning. False, with *why (the system's reason), when
+// nothing was moved.
+bool replaceFile(const QString& from, const QString& to, QString* why);
+
 // The steps of a save, in order.
 enum class SaveStep { Create, Write, Sync, Rename };
 // For tests: when set, a save asks it before each step and fails the step
@@ -39,6 +44,11 @@ bool savePrivateFile(const QString& path, const QByteArray& contents, QString* e
 // say nothing about a read-only file system or a privileged user.
 bool canWriteFile(const QString& path);
 bool canWriteInFolder(const QString& folder);
+
+// The name to give a C library that opens the file itself: SQLite and
+// libxlsxwriter take UTF-8 on Windows, where the local code page (Wine's
+// is 1252) cannot spell every path; elsewhere the file system's own bytes.
+QByteArray libraryFileName(const QString& path);
 
 // How a message names a file: its absolute path, so that the presenter can
 // find it whichever folder the program or the tool was started from.

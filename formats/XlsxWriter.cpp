@@ -1,5 +1,7 @@
 #include "formats/XlsxWriter.h"
 
+#include "core/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,7 +94,7 @@ bool XlsxWriter::open(const QString& path, const QString& sheetName, const QStri
     const QFileInfo info(path);
     s.path = path;
     s.temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
-    s.temporaryName = QFile::encodeName(s.temporary);
+    s.temporaryName = libraryFileName(s.temporary);
     s.directory = QFile::encodeName(info.absolutePath());
     s.widths = columnWidths;
     lxw_workbook_options options{};
@@ -198,8 +200,9 @@ bool XlsxWriter::finish(QString* error)
     State& s = *state_;
     const lxw_error rc = workbook_close(s.workbook);
     s.workbook = nullptr;
-    // rename() replaces the old file in one step.
-    if (rc != LXW_NO_ERROR || std::rename(s.temporaryName.constData(), QFile::encodeName(s.path).constData()) != 0) {
+    // Replaces the old file in one step (rename() on Windows would refuse to).
+    QString why;
+    if (rc != LXW_NO_ERROR || !replaceFile(s.temporary, s.path, &why)) {
         QFile::remove(s.temporary);
         *error = writeFailed(s.path, rc != LXW_NO_ERROR ? lxw_strerror(rc) : "无法替换原来的文件");
         return false;

@@ -1,6 +1,7 @@
 #include "gui/EffectSound.h"
 
 #include "gui/Notices.h"
+#include "gui/SoundNotices.h"
 
 #include <QFileInfo>
 #include <QSoundEffect>
@@ -57,9 +58,7 @@ QSoundEffect* EffectSound::effectFor(const QString& file)
     if (!isBuiltin(file)) {
         const QFileInfo info(file);
         if (!info.isFile() || !info.isReadable()) {
-            reportOnce(file, QStringLiteral("找不到时间到的提示音文件 %1。请检查 data/字号大小.ini 中 [timer] 的 sound= 路径，"
-                                            "或写 sound= 使用程序自带的提示音，sound=0 不播放提示音。")
-                                 .arg(QFileInfo(file).absoluteFilePath()));
+            reportOnce(file, soundFileMissingText(file));
             return nullptr;
         }
     }
@@ -68,10 +67,7 @@ QSoundEffect* EffectSound::effectFor(const QString& file)
     // with or without a sound device; a missing device is not an error here.
     QObject::connect(effect, &QSoundEffect::statusChanged, effect, [this, effect, file] {
         if (effect->status() == QSoundEffect::Error && !isBuiltin(file))
-            reportOnce(file, QStringLiteral("无法播放时间到的提示音文件 %1：它不是可以播放的 WAV 文件。"
-                                            "请换成 16 位 PCM 的 WAV 文件，或在 data/字号大小.ini 的 [timer] 中写 sound= "
-                                            "使用程序自带的提示音，sound=0 不播放提示音。")
-                                 .arg(QFileInfo(file).absoluteFilePath()));
+            reportOnce(file, soundFileUnplayableText(file));
     });
     effects_.insert(file, effect);
     effect->setSource(sourceOf(file));

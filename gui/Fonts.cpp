@@ -8,8 +8,15 @@
 #include <cmath>
 
 namespace {
+#ifdef Q_OS_WIN
+// Windows' own Chinese faces. 宋体 and 黑体 are its SimSun and SimHei, so the
+// substitutes below only count where those are missing.
+constexpr char kSansFace[] = "Microsoft YaHei";
+constexpr char kSerifFace[] = "SimSun";
+#else
 constexpr char kSansFace[] = "Noto Sans CJK SC";
 constexpr char kSerifFace[] = "Noto Serif CJK SC";
+#endif
 }
 
 void installChineseFonts()

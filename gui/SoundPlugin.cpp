@@ -1,6 +1,14 @@
-// The sound module: the player of the sound at zero over Qt Multimedia.
-#include "gui/EffectSound.h"
+// The sound module: the player of the sound at zero over Qt Multimedia, or
+// Windows' own player there.
 #include "gui/SoundModule.h"
+
+#ifdef Q_OS_WIN
+#include "gui/SystemSound.h"
+using Player = SystemSound;
+#else
+#include "gui/EffectSound.h"
+using Player = EffectSound;
+#endif
 
 #include <QObject>
 
@@ -12,7 +20,7 @@ class EffectSoundModule : public QObject, public SoundModule {
 public:
     std::unique_ptr<TimerSound> createSound(Notices& notices, QWidget* noticeParent) override
     {
-        return std::make_unique<EffectSound>(notices, noticeParent);
+        return std::make_unique<Player>(notices, noticeParent);
     }
 };
 

@@ -69,6 +69,8 @@ private slots:
     void failedSaveLeavesTheOldFile_data();
     void failedSaveLeavesTheOldFile();
     void saveSyncsBeforeItReplaces();
+    void replaceFileMovesInOneStep_data();
+    void replaceFileMovesInOneStep();
     void staleSavesAreRemovedAtStart_data();
     void staleSavesAreRemovedAtStart();
 };
@@ -129,6 +131,35 @@ void TestSaveFiles::saveSyncsBeforeItReplaces()
     QCOMPARE(readGroupListFile(path).text, QStringLiteral("抢答题"));
     QCOMPARE(modeOf(path), 0640);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"组别列表.txt"});
+}
+
+void TestSaveFiles::replaceFileMovesInOneStep_data()
+{
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("sourceExists");
+    QTest::newRow("over an existing file") << true << true;
+    QTest::newRow("to a new name") << false << true;
+    QTest::newRow("from a missing file") << true << false;
+}
+
+void TestSaveFiles::replaceFileMovesInOneStep()
+{
+    QFETCH(bool, targetExists);
+    QFETCH(bool, sourceExists);
+    QTemporaryDir dir;
+    const QString from = dir.filePath("题库.db.新");
+    const QString to = dir.filePath("题库.db");
+    if (targetExists)
+        QVERIFY(writeAll(to, "old"));
+    if (sourceExists)
+        QVERIFY(writeAll(from, "new"));
+    QString why;
+    const bool moved = replaceFile(from, to, &why);
+    QCOMPARE(moved, sourceExists);
+    // A failed move says why and leaves the target as it was.
+    QCOMPARE(why.isEmpty(), sourceExists);
+    QCOMPARE(readAll(to), QByteArray(sourceExists ? "new" : "old"));
+    QVERIFY(!QFileInfo::exists(from));
 }
 
 void TestSaveFiles::staleSavesAreRemovedAtStart_data()

@@ -1,0 +1,488 @@
+#!/usr/bin/env bash
+# Builds the Windows program on Debian 12: the MinGW-w64 cross compilers from
+# Debian, every dependency from Debian's own source packages, then the
+# project with its own CMake.
+#
+# Usage: windows.sh [--test]
+#   --test   also builds the project's tests for Windows and runs them under Wine
+#
+# QUIZDRAW_WINDOWS_STAGES="zlib expat" runs only the stages named.
+#
+# The dependencies are built into a cache folder outside the repository
+# (QUIZDRAW_WINDOWS_CACHE, by default ~/.cache/quizdraw-windows). Each stage
+# leaves a stamp there that holds its source version and the recipe it was
+# built with, so a re-run skips what is done and rebuilds only what changed
+# (and what depends on it). Each stage's time is appended to timings.txt.
+set -euo pipefail
+
+# The whole script is one function, read in full before it starts, so that
+# editing this file during a long build cannot change the running one.
+main() {
+  local repo
+  repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  cache=${QUIZDRAW_WINDOWS_CACHE:-$HOME/.cache/quizdraw-windows}
+  prefix=$cache/win64
+  triple=x86_64-w64-mingw32
+  jobs=${QUIZDRAW_WINDOWS_JOBS:-2}
+  run_tests=0
+  for arg in "$@"; do
+    case $arg in
+      --test) run_tests=1 ;;
+      -h | --help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; return 0 ;;
+      *) echo "未知的选项：$arg（可用：--test）" >&2; return 2 ;;
+    esac
+  done
+
+  # The builds take only what other work leaves: niceness 15 for this
+  # script and all it starts, set once (nested nice calls would add up).
+  renice -n 15 -p $$ >/dev/null 2>&1 || true
+
+  mkdir -p "$cache/src" "$cache/build" "$cache/stamps" "$prefix"
+  # Dependency builds read a copy of the toolchain file that changes only
+  # when the repository's does, so that their build trees are not
+  # reconfigured by an unrelated checkout.
+  toolchain=$cache/mingw-w64-x86_64.cmake
+  cmp -s "$repo/cmake/mingw-w64-x86_64.cmake" "$toolchain" ||
+    cp "$repo/cmake/mingw-w64-x86_64.cmake" "$toolchain"
+
+  install_toolchain
+  add_source_entries
+
+  # The small libraries first, so that the project can be tried against
+  # them while Qt builds.
+  stage zlib "$(source_version zlib)" build_zlib
+  stage expat "$(source_version expat)" build_expat
+  stage libzip "$(source_version libzip) $(stamp_of zlib)" build_libzip
+  stage libxlsxwriter "$(source_version libxlsxwriter) $(stamp_of zlib)" build_libxlsxwriter
+  stage openssl "$(source_version openssl)" build_openssl
+  stage sqlcipher "$(source_version sqlcipher) $(stamp_of openssl)" build_sqlcipher
+  stage qtbase "$(source_version qt6-base)" build_qtbase
+  [ -n "${QUIZDRAW_WINDOWS_STAGES:-}" ] && return 0
+
+  build_program
+  pack_portable
+  pack_installer
+
+  if [ "$run_tests" -eq 1 ]; then
+    echo "windows.sh --test：在 Wine 下运行测试尚未完成。" >&2
+    return 1
+  fi
+  echo "完成。依赖在 $prefix；各阶段用时见 $cache/timings.txt。"
+}
+
+# The project itself, with its own CMake, in build-windows/ of the
+# repository. Not a stage: ninja rebuilds only what changed.
+build_program() {
+  local b=$repo/build-windows testing=OFF
+  [ "$run_tests" -eq 1 ] && testing=ON
+  echo "== 程序：构建 quizdraw.exe 和 quizdraw-bank.exe（$b）"
+  cmake -S "$repo" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+    -DQUIZDRAW_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_TESTING=$testing -DQUIZDRAW_BUILD_BENCH=OFF -DQUIZDRAW_FUZZ=OFF
+  cmake --build "$b" --parallel "$jobs"
+}
+
+# The DLLs the files given import, found in the Windows prefix and the
+# compilers' run-time folders, and theirs in turn, copied into folder.
+# There is no windeployqt here; the executables' own import tables say it.
+copy_imported_dlls() {
+  local folder=$1
+  shift
+  local search=("$prefix/bin" "$prefix/lib" /usr/lib/gcc/$triple/*-posix /usr/$triple/lib)
+  local pending=("$@") file dll dir
+  while [ ${#pending[@]} -gt 0 ]; do
+    file=${pending[0]}
+    pending=("${pending[@]:1}")
+    while read -r dll; do
+      [ -e "$folder/$dll" ] && continue
+      for dir in "${search[@]}"; do
+        if [ -f "$dir/$dll" ]; then
+          cp "$dir/$dll" "$folder/"
+          pending+=("$folder/$dll")
+          break
+        fi
+      done
+    done < <($triple-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  done
+}
+
+# dist/quizdraw-<version>-windows-x64.zip: a folder to unpack anywhere and
+# start quizdraw.exe from; data/ beside the program makes it portable.
+pack_portable() {
+  local b=$repo/build-windows version name dir
+  version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  name=quizdraw-$version-windows-x64
+  dir=$repo/dist/$name
+  echo "== 打包：$dir.zip"
+  rm -rf "$dir" "$dir.zip"
+  mkdir -p "$dir/platforms" "$dir/styles" "$dir/imageformats" "$dir/translations"
+  cp "$b/quizdraw.exe" "$b/quizdraw-bank.exe" "$b"/*.dll "$dir/"
+  cp "$prefix/plugins/platforms/qwindows.dll" "$prefix/plugins/platforms/qoffscreen.dll" "$dir/platforms/"
+  cp "$prefix"/plugins/styles/*.dll "$dir/styles/"
+  cp "$prefix"/plugins/imageformats/*.dll "$dir/imageformats/"
+  # Qt's translations are the same files on both systems.
+  cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$dir/translations/"
+  # Qt would otherwise look for its plugins and translations in the folder
+  # it was built into.
+  printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$dir/qt.conf"
+  copy_imported_dlls "$dir" "$dir"/*.exe "$dir"/*.dll "$dir"/*/*.dll
+  find "$dir" -name '*.exe' -o -name '*.dll' | while read -r f; do $triple-strip --strip-unneeded "$f"; done
+  cp -r "$repo/data" "$repo/image" "$repo/sound" "$dir/"
+  # The sample bank is made by the Windows tool itself, under Wine, so that
+  # the unpacked folder opens on a working contest. Wine's debugger would
+  # hold a crashed tool for minutes: it is switched off, and a timeout set;
+  # so are the .NET and browser engines a new Wine folder would offer to
+  # install.
+  (cd "$dir" && WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d" timeout 600 wine ./quizdraw-bank.exe \
+    import "data/示例题库.csv" >/dev/null)
+  (cd "$repo/dist" && zip -qr -9 "$name.zip" "$name")
+  echo "   文件夹 $(du -sh "$dir" | cut -f1)，zip $(du -h "$dir.zip" | cut -f1)；最大的文件："
+  find "$dir" -type f -printf '%s\t%P\n' | sort -rn | head -n 8 | awk -F'\t' '{ printf "   %6.1f MB  %s\n", $1 / 1048576, $2 }'
+}
+
+# dist/quizdraw-<version>-setup.exe: the same files laid out as an
+# installation (bin\ and share\quizdraw\), so that the installed program
+# keeps its data in %APPDATA%\quizdraw.
+pack_installer() {
+  local version portable staging out
+  version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  portable=$repo/dist/quizdraw-$version-windows-x64
+  staging=$repo/build-windows/installer
+  out=$repo/dist/quizdraw-$version-setup.exe
+  echo "== 安装程序：$out"
+  rm -rf "$staging"
+  mkdir -p "$staging/bin" "$staging/share/quizdraw"
+  cp -r "$portable/." "$staging/bin/"
+  mv "$staging/bin/data" "$staging/bin/image" "$staging/bin/sound" "$staging/share/quizdraw/"
+  # The installed program builds its sample bank in %APPDATA% at its first
+  # start; the portable folder's own bank stays out.
+  rm -f "$staging/share/quizdraw/data/"*.db*
+  makensis -V2 -DVERSION="$version" -DSRC="$staging" -DICON="$repo/build-windows/packaging/quizdraw.ico" \
+    -DOUT="$out" "$repo/packaging/windows/quizdraw.nsi"
+  echo "   安装程序 $(du -h "$out" | cut -f1)，装好后 $(du -sh "$staging" | cut -f1)"
+}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_toolchain() {
+  local packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  wine nsis xvfb xauth dpkg-dev zip icoutils cmake ninja-build perl tcl qt6-base-dev qt6-base-dev-tools)
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "正在安装缺少的软件包：${missing[*]}"
+    as_root apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# apt-get source needs a deb-src entry. One is added for each Debian archive
+# already in the sources (the same mirror and suites), unless there is one.
+add_source_entries() {
+  local files=() f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && files+=("$f")
+  done
+  if grep -qsE '^(deb-src[[:space:]]|Types:.*deb-src)' "${files[@]}"; then
+    return 0
+  fi
+  local out=/etc/apt/sources.list.d/quizdraw-windows-src.sources entries=""
+  for f in "${files[@]}"; do
+    case $f in
+      *.sources)
+        # deb822: copy each Debian stanza with Types: deb-src.
+        entries+=$(awk 'BEGIN { RS = ""; ORS = "\n\n" }
+          /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*\/debian(-security)?\/?(\n|$)/ {
+            sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$f")$'\n' ;;
+      *)
+        entries+=$(awk '$1 == "deb" && $0 ~ /\/debian(-security)?\/? / {
+            $1 = ""; sub(/^ /, "")
+            opts = ""; if ($1 ~ /^\[/) { while ($1 !~ /\]$/) { opts = opts $1 " "; $1 = ""; sub(/^ /, "") } opts = opts $1; $1 = ""; sub(/^ /, "") }
+            split($0, w, " "); comps = ""; for (i = 3; i <= length(w); i++) comps = comps " " w[i]
+            print "Types: deb-src\nURIs: " w[1] "\nSuites: " w[2] "\nComponents:" comps "\n" }' "$f")$'\n' ;;
+    esac
+  done
+  if [ -z "${entries//[$'\n']/}" ]; then
+    echo "在 /etc/apt/sources.list* 中找不到 Debian 软件源，无法添加 deb-src。请手动添加一条 deb-src 条目后重试。" >&2
+    return 1
+  fi
+  echo "正在添加源码包条目：$out"
+  printf '%s\n' "$entries" | as_root tee "$out" >/dev/null
+  as_root apt-get update -qq
+}
+
+# Prints the version apt would fetch for a source package.
+source_version() {
+  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+}
+
+# Unpacks a Debian source package (with Debian's patches applied) into
+# $cache/src/<package>-<version> once, and prints that folder.
+fetch_source() {
+  local pkg=$1 version
+  version=$(source_version "$pkg")
+  if [ -z "$version" ]; then
+    echo "找不到源码包 $pkg：请检查 deb-src 条目并运行 apt-get update。" >&2
+    return 1
+  fi
+  local dir=$cache/src/$pkg-${version#*:}
+  if [ ! -f "$dir/.unpacked" ]; then
+    local dl=$cache/src/download/$pkg
+    mkdir -p "$dl"
+    # As root, apt drops to the _apt user for downloads, which cannot write here.
+    (cd "$dl" && apt-get source -qq --download-only -o APT::Sandbox::User=root "$pkg=$version") >&2
+    rm -rf "$dir"
+    dpkg-source -x "$dl/${pkg}_${version#*:}.dsc" "$dir" >&2
+    touch "$dir/.unpacked"
+  fi
+  echo "$dir"
+}
+
+stamp_of() {
+  cat "$cache/stamps/$1" 2>/dev/null || echo none
+}
+
+# stage NAME KEY FUNCTION: runs FUNCTION unless the stamp of NAME holds KEY
+# and the same recipe. The recipe is the function's text, so editing a
+# build step rebuilds it.
+stage() {
+  local name=$1 key=$2 fn=$3 lock
+  if [ -n "${QUIZDRAW_WINDOWS_STAGES:-}" ] && [[ " $QUIZDRAW_WINDOWS_STAGES " != *" $name "* ]]; then
+    return 0
+  fi
+  key="$key $(declare -f "$fn" | sha1sum | cut -c1-12)"
+  # Two runs at once build a stage once: the second waits for the first.
+  exec {lock}>"$cache/stamps/$name.lock"
+  flock "$lock"
+  if [ "$(stamp_of "$name")" = "$key" ]; then
+    echo "== $name：已是最新，跳过"
+    exec {lock}>&-
+    return 0
+  fi
+  echo "== $name：开始构建（$(date -u '+%F %T') UTC）"
+  rm -f "$cache/stamps/$name"
+  local t0 c0 t1 c1
+  t0=$(date +%s)
+  child_cpu c0
+  stage_key=$key
+  "$fn"
+  t1=$(date +%s)
+  child_cpu c1
+  echo "$key" >"$cache/stamps/$name"
+  printf '%s\t%s\t墙钟 %d 秒\tCPU %d 秒\t%s\n' "$(date -u '+%F %T')" "$name" $((t1 - t0)) $((c1 - c0)) "$key" \
+    >>"$cache/timings.txt"
+  echo "== $name：完成，用时 $((t1 - t0)) 秒（CPU $((c1 - c0)) 秒）"
+  exec {lock}>&-
+}
+
+# Sets the variable named $1 to the CPU seconds (user + system) of this
+# shell's finished children. times runs here, not in a subshell, which
+# would count its own children only.
+child_cpu() {
+  times >"$cache/.times"
+  printf -v "$1" '%s' "$(awk 'END { s = 0
+    for (i = 1; i <= NF; i++) { split($i, ms, "m"); sub(/s$/, "", ms[2]); s += ms[1] * 60 + ms[2] }
+    printf "%d", s }' "$cache/.times")"
+}
+
+# Prepares the build folder of a stage. One started with the same recipe
+# is kept, so that an interrupted build goes on where it stopped (true);
+# any other is emptied (false).
+resume_folder() {
+  local b=$1
+  if [ -d "$b" ] && [ "$(cat "$b/.stage-key" 2>/dev/null)" = "$stage_key" ]; then
+    echo "   接着上次中断的地方构建：$b"
+    return 0
+  fi
+  rm -rf "$b"
+  mkdir -p "$b"
+  echo "$stage_key" >"$b/.stage-key"
+  return 1
+}
+
+# A fresh copy of the unpacked source to build in, for sources that build
+# in their own tree. Prints the copy's folder.
+fresh_copy() {
+  local src
+  src=$(fetch_source "$1")
+  rm -rf "$cache/build/$1"
+  cp -a "$src" "$cache/build/$1"
+  echo "$cache/build/$1"
+}
+
+# A static library's .pc lists what it needs under Libs.private, which CMake's
+# pkg_check_modules leaves out; the Windows prefix holds static libraries
+# only, so those move to Libs. extra_cflags: what the headers need to know
+# that the library is static (they default to importing from a DLL).
+static_pc() {
+  local pc=$prefix/lib/pkgconfig/$1.pc extra_cflags=${2:-}
+  awk -v extra="$extra_cflags" '
+    /^Libs.private:/ { private = private " " substr($0, 15); next }
+    /^Libs:/ { libs = $0; next }
+    /^Cflags:/ && extra != "" && index($0, extra) == 0 { $0 = $0 " " extra }
+    { print }
+    END { print libs private }' "$pc" >"$pc.new"
+  mv "$pc.new" "$pc"
+}
+
+cmake_for_windows() {
+  local src=$1 b=$2
+  shift 2
+  rm -rf "$b"
+  cmake -S "$src" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQUIZDRAW_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib "$@"
+  cmake --build "$b" --parallel "$jobs"
+  cmake --install "$b"
+}
+
+build_zlib() {
+  local b
+  b=$(fresh_copy zlib)
+  # Debian's source has no win32/ makefile; the library is these files.
+  local c
+  for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+           uncompr zutil; do
+    $triple-gcc-posix -O2 -c "$b/$c.c" -o "$b/$c.o"
+  done
+  rm -f "$b/libz.a"
+  $triple-ar rcs "$b/libz.a" "$b"/*.o
+  mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+  cp "$b/zlib.h" "$b/zconf.h" "$prefix/include/"
+  cp "$b/libz.a" "$prefix/lib/"
+  cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
+prefix=$prefix
+Name: zlib
+Description: zlib compression library, static, for Windows
+Version: $(source_version zlib)
+Libs: -L\${prefix}/lib -lz
+Cflags: -I\${prefix}/include
+EOF
+}
+
+build_expat() {
+  local src
+  src=$(fetch_source expat)
+  # Debian's source has the library under expat/ in some versions.
+  [ -f "$src/CMakeLists.txt" ] || src=$src/expat
+  # No DTD: the workbooks' XML needs none, and Debian's patches test
+  # XML_DTD as a number, which the CMake build defines empty.
+  cmake_for_windows "$src" "$cache/build/expat" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_DTD=OFF \
+    -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF
+  static_pc expat -DXML_STATIC
+}
+
+build_libzip() {
+  local src
+  src=$(fetch_source libzip)
+  # Only deflate: the workbooks hold nothing else, and encrypted zips are
+  # not read.
+  cmake_for_windows "$src" "$cache/build/libzip" -DBUILD_SHARED_LIBS=OFF -DENABLE_BZIP2=OFF \
+    -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
+    -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DZLIB_ROOT="$prefix"
+  static_pc libzip -DZIP_STATIC
+}
+
+build_libxlsxwriter() {
+  local src
+  src=$(fetch_source libxlsxwriter)
+  # Its own minizip and temporary files (tmpfile() on Windows writes to
+  # the drive's root folder, which a user may not write).
+  cmake_for_windows "$src" "$cache/build/libxlsxwriter" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF \
+    -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF -DUSE_STANDARD_TMPFILE=OFF -DZLIB_ROOT="$prefix"
+  if [ ! -f "$prefix/lib/pkgconfig/xlsxwriter.pc" ]; then
+    cat >"$prefix/lib/pkgconfig/xlsxwriter.pc" <<EOF
+prefix=$prefix
+Name: libxlsxwriter
+Description: A C library for creating Excel XLSX files, static, for Windows
+Version: $(source_version libxlsxwriter)
+Libs: -L\${prefix}/lib -lxlsxwriter -lz
+Cflags: -I\${prefix}/include
+EOF
+  else
+    static_pc xlsxwriter
+  fi
+}
+
+build_openssl() {
+  local src
+  src=$(fetch_source openssl)
+  local b=$cache/build/openssl
+  # Static, so the program carries no OpenSSL DLL; only libcrypto is used
+  # (by SQLCipher).
+  if ! resume_folder "$b" || [ ! -f "$b/Makefile" ]; then
+    cp -a "$src/." "$b/"
+    (cd "$b" && ./Configure mingw64 --cross-compile-prefix=$triple- CC=gcc-posix CXX=g++-posix \
+      no-shared no-tests no-module no-engine no-dso --prefix="$prefix" --libdir=lib)
+  fi
+  (cd "$b" && make -j"$jobs" build_libs && make install_dev)
+}
+
+build_sqlcipher() {
+  local src
+  src=$(fetch_source sqlcipher)
+  local b=$cache/build/sqlcipher
+  rm -rf "$b"
+  mkdir -p "$b/host"
+  # Debian's own options (debian/rules), so that a bank is the same file on
+  # both systems. Some of them change the SQL parser, which is generated
+  # with them: the amalgamation (one sqlite3.c) is made on this machine,
+  # where the generators run, and then compiled for Windows.
+  local options=(-DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_ENABLE_FTS3
+                 -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1 -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_OMIT_LOOKASIDE=1
+                 -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_HAS_CODEC)
+  (cd "$b/host" && "$src/configure" --enable-threadsafe --enable-tempstore --disable-tcl \
+    CFLAGS="-O2 ${options[*]}" >/dev/null && make sqlite3.c)
+  $triple-gcc-posix -O2 -fno-strict-aliasing "${options[@]}" -DSQLITE_THREADSAFE=1 -DSQLITE_TEMP_STORE=1 \
+    -DSQLCIPHER_CRYPTO_OPENSSL -I"$prefix/include" -c "$b/host/sqlite3.c" -o "$b/sqlite3.o"
+  mkdir -p "$prefix/include/sqlcipher" "$prefix/lib/pkgconfig"
+  rm -f "$prefix/lib/libsqlcipher.a"
+  $triple-ar rcs "$prefix/lib/libsqlcipher.a" "$b/sqlite3.o"
+  cp "$b/host/sqlite3.h" "$prefix/include/sqlcipher/sqlite3.h"
+  cp "$src/src/sqlite3ext.h" "$prefix/include/sqlcipher/"
+  # Static: the libraries it needs are listed with it, so that CMake's
+  # pkg_check_modules links them without --static.
+  cat >"$prefix/lib/pkgconfig/sqlcipher.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: SQLCipher
+Description: SQLite with encryption, static, for Windows
+Version: $(source_version sqlcipher)
+Libs: -L\${libdir} -lsqlcipher -lcrypto -lws2_32 -lcrypt32 -ladvapi32 -luser32
+Cflags: -I\${includedir}/sqlcipher -DSQLITE_HAS_CODEC
+EOF
+}
+
+build_qtbase() {
+  local src
+  src=$(fetch_source qt6-base)
+  local b=$cache/build/qtbase
+  resume_folder "$b" || true
+  # Only what the program uses: Core, Gui, Widgets, the windows and
+  # offscreen platforms, and Test for the tests. Debian's tarball has no
+  # wintab, hence no tablet events; opengl off takes INPUT_opengl (the
+  # feature alone leaves dynamic OpenGL on). Third-party libraries are
+  # Qt's bundled ones, linked in, so no further DLLs ship.
+  [ -f "$b/build.ninja" ] || cmake -S "$src" -B "$b" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+    -DFEATURE_system_doubleconversion=OFF
+  cmake --build "$b" --parallel "$jobs"
+  cmake --install "$b"
+}
+
+main "$@"; exit
