@@ -15,6 +15,10 @@ namespace {
 
 // A margin at least this wide (in scene pixels) holds the strip as a column.
 constexpr int kLeastMargin = 150;
+// A cell's name over its total takes this many text heights.
+constexpr double kTwoLines = 2.2;
+// Scene pixels between a cell's edge and its neighbour's.
+constexpr int kCellGap = 4;
 // How long a change stays beside its new total.
 constexpr int kChangeShownMs = 8000;
 // Cells in a row before a second row starts.
@@ -53,11 +57,15 @@ ScoreStrip::ScoreStrip(QWidget* parent)
     });
 }
 
-QRect ScoreStrip::placement(const SceneScale& scale, const QSize& window)
+QRect ScoreStrip::placement(const SceneScale& scale, const QSize& window, int teams)
 {
     const QRect scene = scale.sceneRect();
     const int margin = window.width() - scene.right() - 1;
-    if (margin >= scale.length(kLeastMargin)) {
+    // A column holds a team's name over its total only while each team gets
+    // two lines of the least text; more teams go in rows in the scene.
+    const int columnScenePixels = 688 - sceneRoom().top();
+    const bool columnFits = teams * (kTwoLines * kLeastTextPixels + 2 * kCellGap) <= columnScenePixels;
+    if (margin >= scale.length(kLeastMargin) && columnFits) {
         // From the header band's foot down to the control row, as the question area runs.
         const int gap = scale.length(8);
         const int top = scale.map(QPoint(0, sceneRoom().top())).y();
@@ -69,8 +77,10 @@ QRect ScoreStrip::placement(const SceneScale& scale, const QSize& window)
 
 void ScoreStrip::place(const SceneScale& scale, const QSize& window)
 {
+    placedScale_ = scale;
+    placedWindow_ = window;
     factor_ = scale.factor;
-    const QRect at = placement(scale, window);
+    const QRect at = placement(scale, window, int(names_.size()));
     column_ = !scale.sceneRect().contains(at);
     setGeometry(at);
     update();
@@ -81,6 +91,8 @@ void ScoreStrip::setTeams(const QStringList& names, const QList<qint64>& totals)
     names_ = names;
     totals_ = totals;
     totals_.resize(names_.size());
+    if (placedWindow_.isValid())
+        place(placedScale_, placedWindow_);
     changed();
 }
 
@@ -144,11 +156,44 @@ QRect ScoreStrip::cellRect(int team) const
         const int row = std::min(height() / count, 3 * textPixels());
         return QRect(0, team * row, width(), row);
     }
-    const int rows = count > kCellsPerRow ? 2 : 1;
+    // Past one row, four cells a row: six side by side would cut every name short.
+    const int rows = count > kCellsPerRow ? (count + 3) / 4 : 1;
     const int columns = (count + rows - 1) / rows;
     const int w = width() / columns;
     const int h = height() / rows;
     return QRect((team % columns) * w, (team / columns) * h, w, h);
+}
+
+ScoreStrip::CellLayout ScoreStrip::cellLayout(int team, const QFontMetricsF& metrics) const
+{
+    const qreal gap = std::max(2.0, kCellGap * factor_);
+    CellLayout layout;
+    layout.cell = QRectF(cellRect(team)).adjusted(gap, gap, -gap, -gap);
+    layout.score = QString::number(totals_.value(team));
+    if (team == changedTeam_)
+        layout.score += QLatin1Char(' ') + signedChange(change_);
+    else if (team == answering_ && stake_)
+        layout.score += QStringLiteral(" 押%1").arg(*stake_);
+    const QRectF inner = layout.cell.adjusted(gap, 0, -gap, 0);
+    // Name over total where the cell is tall enough for two lines: in a
+    // margin's narrow column a name beside its total would be cut to nothing.
+    layout.twoLines = column_ ? layout.cell.height() >= kTwoLines * textPixels() : names_.size() <= kCellsPerRow;
+    if (layout.twoLines) {
+        layout.nameBox = QRectF(inner.left(), inner.top(), inner.width(), inner.height() / 2);
+        layout.scoreBox = QRectF(inner.left(), inner.center().y(), inner.width(), inner.height() / 2);
+    } else {
+        // The total is never cut; a long name gives way to it.
+        const qreal scoreWidth = metrics.horizontalAdvance(layout.score);
+        layout.scoreBox = inner;
+        layout.nameBox = QRectF(inner.left(), inner.top(), std::max(0.0, inner.width() - scoreWidth - gap), inner.height());
+    }
+    layout.name = metrics.elidedText(names_.value(team), Qt::ElideRight, layout.nameBox.width());
+    return layout;
+}
+
+QString ScoreStrip::shownName(int team) const
+{
+    return cellLayout(team, QFontMetricsF(stripFont(textPixels()))).name;
 }
 
 void ScoreStrip::paintEvent(QPaintEvent*)
@@ -159,38 +204,18 @@ void ScoreStrip::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     const qreal gap = std::max(2.0, 4 * factor_);
     for (int team = 0; team < names_.size(); ++team) {
-        const QRectF cell = QRectF(cellRect(team)).adjusted(gap, gap, -gap, -gap);
-        // Name over total where the cell is tall enough for two lines: in a
-        // margin's narrow column a name beside its total would be cut to nothing.
-        const bool twoLines = column_ ? cell.height() >= 2.5 * textPixels() : names_.size() <= kCellsPerRow;
+        const CellLayout layout = cellLayout(team, metrics);
         const bool lit = team == answering_;
         painter.setPen(team == changedTeam_ ? QPen(ScoreColours::gold(), gap) : Qt::NoPen);
         painter.setBrush(lit ? ScoreColours::gold() : ScoreColours::band());
-        painter.drawRoundedRect(cell, 3 * gap, 3 * gap);
+        painter.drawRoundedRect(layout.cell, 3 * gap, 3 * gap);
         const QColor colour = lit ? ScoreColours::onGold() : ScoreColours::text();
         // At 4K the texts are above the size Qt keeps glyph images for.
         const auto draw = [&](const QRectF& box, int flags, const QString& text) {
             drawTextFromGlyphImages(painter, box.toRect(), flags, text, font, colour);
         };
-
-        QString score = QString::number(totals_.value(team));
-        if (team == changedTeam_)
-            score += QLatin1Char(' ') + signedChange(change_);
-        else if (lit && stake_)
-            score += QStringLiteral(" 押%1").arg(*stake_);
-        const QRectF inner = cell.adjusted(2 * gap, 0, -2 * gap, 0);
-        if (twoLines) {
-            const QRectF top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
-            const QRectF bottom(inner.left(), inner.center().y(), inner.width(), inner.height() / 2);
-            draw(top, Qt::AlignCenter, metrics.elidedText(names_[team], Qt::ElideRight, inner.width()));
-            draw(bottom, Qt::AlignCenter, score);
-        } else {
-            // The total is never cut; a long name gives way to it.
-            const qreal scoreWidth = metrics.horizontalAdvance(score);
-            draw(inner, Qt::AlignRight | Qt::AlignVCenter, score);
-            const qreal nameWidth = std::max(0.0, inner.width() - scoreWidth - 2 * gap);
-            draw(QRectF(inner.left(), inner.top(), nameWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                 metrics.elidedText(names_[team], Qt::ElideRight, nameWidth));
-        }
+        const int side = layout.twoLines ? Qt::AlignCenter : Qt::AlignVCenter;
+        draw(layout.scoreBox, layout.twoLines ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter, layout.score);
+        draw(layout.nameBox, layout.twoLines ? side : Qt::AlignLeft | side, layout.name);
     }
 }

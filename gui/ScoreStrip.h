@@ -8,6 +8,7 @@
 #include "gui/SceneScale.h"
 
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include <optional>
 
+class QFontMetricsF;
 struct ScoreEvent;
 
 class ScoreStrip : public QWidget {
@@ -23,11 +25,11 @@ public:
     explicit ScoreStrip(QWidget* parent = nullptr);
 
     // Where the strip goes in a window of size window whose scene is scale:
-    // the margin right of the scene where it is wide enough (a 16:9 screen),
-    // else the room between the header band and the stem, right of the
+    // the margin right of the scene where it is wide enough (a 16:9 screen)
+    // and tall enough for teams, else the room between the header band and the stem, right of the
     // question's type. Either way it covers neither the stem, its options
     // nor the answer box.
-    static QRect placement(const SceneScale& scale, const QSize& window);
+    static QRect placement(const SceneScale& scale, const QSize& window, int teams);
     // The scene's room for the strip, in scene pixels.
     static QRect sceneRoom() { return QRect(264, 116, 728, 112); }
     // The smallest text, in scene pixels: readable from the back of a hall.
@@ -49,11 +51,22 @@ public:
     bool inColumn() const { return column_; }
     // The text's pixel size on screen now.
     int textPixels() const;
+    // The name as cell team paints it: cut short with "…" where it does not fit.
+    QString shownName(int team) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct CellLayout {
+        QRectF cell;
+        bool twoLines = false;
+        QRectF nameBox;
+        QRectF scoreBox;
+        QString name;
+        QString score;
+    };
+    CellLayout cellLayout(int team, const QFontMetricsF& metrics) const;
     void changed();
     QRect cellRect(int team) const;
 
@@ -67,6 +80,9 @@ private:
     QTimer changeShown_;
     double factor_ = 1.0;
     bool column_ = false;
+    // Where it was last placed: a new number of teams may need the other place.
+    SceneScale placedScale_;
+    QSize placedWindow_;
 };
 
 // "+10", "−10" or "0": a change as the audience reads it.

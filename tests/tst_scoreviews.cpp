@@ -65,12 +65,13 @@ void TestScoreViews::stripKeepsClearOfTheQuestion_data()
     QTest::addColumn<QSize>("window");
     QTest::addColumn<int>("teams");
     QTest::addColumn<bool>("inMargin");
-    for (int teams : {2, 6, 12}) {
+    for (int teams : {2, 6, 8, 9, 12}) {
         QTest::addRow("1024x768, %d teams", teams) << QSize(1024, 768) << teams << false;
-        QTest::addRow("1920x1080, %d teams", teams) << QSize(1920, 1080) << teams << true;
+        // Up to eight teams fit a margin's column with each name over its total.
+        QTest::addRow("1920x1080, %d teams", teams) << QSize(1920, 1080) << teams << (teams <= 8);
         QTest::addRow("1280x1024, %d teams", teams) << QSize(1280, 1024) << teams << false;
         QTest::addRow("1600x1200, %d teams", teams) << QSize(1600, 1200) << teams << false;
-        QTest::addRow("3840x2160, %d teams", teams) << QSize(3840, 2160) << teams << true;
+        QTest::addRow("3840x2160, %d teams", teams) << QSize(3840, 2160) << teams << (teams <= 8);
     }
     // 16:10 leaves margins too narrow for a column: the strip stays in the scene.
     QTest::addRow("1920x1200") << QSize(1920, 1200) << 12 << false;
@@ -112,6 +113,9 @@ void TestScoreViews::stripKeepsClearOfTheQuestion()
         QVERIFY2(!at.intersects(scale.map(scene)), qPrintable(QStringLiteral("covers %1,%2").arg(scene.x()).arg(scene.y())));
     // Readable from the back of the hall: 28 scene pixels at least.
     QVERIFY(strip.textPixels() >= qRound(ScoreStrip::kLeastTextPixels * scale.factor));
+    // And every name whole, however narrow a margin's column is.
+    for (int team = 0; team < teams; ++team)
+        QCOMPARE(strip.shownName(team), teamNames(teams)[team]);
 }
 
 void TestScoreViews::stripShowsRulingAndStake()
