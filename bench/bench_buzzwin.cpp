@@ -3,6 +3,7 @@
 // the press committed to the journal first and the buzz started on the way.
 // And a storm of presses through the windows: eight teams, every press
 // journaled, the time per press.
+#include "bench/GuiBench.h"
 #include "core/BuzzLog.h"
 #include "core/Contest.h"
 #include "core/Database.h"
@@ -120,13 +121,4 @@ void BM_StormOfPresses(benchmark::State& state)
 BENCHMARK(BM_KeyToWinnerPainted)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StormOfPresses)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installChineseFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUIZDRAW_GUI_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 // event loop does it; or, as the worst case, the whole window) at
 // 1920 × 1080 and 3840 × 2160, with the longest stems of the sample bank,
 // so that shrinking the text to fit is part of every tick.
+#include "bench/GuiBench.h"
 #include "core/Contest.h"
 #include "formats/Import.h"
 #include "gui/Fonts.h"
@@ -20,12 +21,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class NoNotices : public Notices {
-public:
-    void notice(QWidget*, const QString& text) override { qFatal("%s", qPrintable(text)); }
-    bool confirm(QWidget*, const QString& text, bool) override { qFatal("%s", qPrintable(text)); }
-};
 
 // The sample bank's questions, longest stem with its options first.
 QList<Question> sampleQuestions()
@@ -49,7 +44,7 @@ void paintRollingTick(benchmark::State& state, bool wholeWindow, Shown shown = S
                 programDir.filePath(QStringLiteral("data/字号大小.ini")));
     QuestionStore store;
     Contest contest(store);
-    NoNotices notices;
+    FailingNotices notices;
     MainWindow window(contest, ProgramPaths::at(programDir.path(), programDir.path()), notices);
     window.setFixedSize(int(state.range(0)), int(state.range(1)));
     window.show();
@@ -106,13 +101,4 @@ BENCHMARK(BM_PaintRollingTickEveryQuestion)
 BENCHMARK(BM_PaintRollingTick)->Apply(screens);
 BENCHMARK(BM_PaintRollingTickWholeWindow)->Apply(screens);
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installChineseFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUIZDRAW_GUI_BENCHMARK_MAIN()

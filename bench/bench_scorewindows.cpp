@@ -1,6 +1,7 @@
 // The teams' scores on the audience window: the scoreboard's full repaint
 // at 4K with twelve teams (the background under it included), and a ruling
 // from the console's key to both windows painted with the new total.
+#include "bench/GuiBench.h"
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
 #include "core/Schema.h"
@@ -23,12 +24,6 @@
 
 namespace {
 
-class NoNotices : public Notices {
-public:
-    void notice(QWidget*, const QString& text) override { qFatal("%s", qPrintable(text)); }
-    bool confirm(QWidget*, const QString& text, bool) override { qFatal("%s", qPrintable(text)); }
-};
-
 QList<Standing> twelveTeams()
 {
     QList<Standing> standings;
@@ -45,7 +40,7 @@ void BM_ScoreboardRepaint(benchmark::State& state)
                 programDir.filePath(QStringLiteral("data/字号大小.ini")));
     QuestionStore store;
     Contest contest(store);
-    NoNotices notices;
+    FailingNotices notices;
     MainWindow window(contest, ProgramPaths::at(programDir.path(), programDir.path()), notices);
     ScoreStrip strip;
     Scoreboard board;
@@ -106,7 +101,7 @@ void BM_RulingToBothWindows(benchmark::State& state)
     Contest contest(store);
     contest.setRecord(ContestRecord(paths.contestRecordFile()));
     contest.refreshFromBank();
-    NoNotices notices;
+    FailingNotices notices;
     ContestWindows windows(contest, paths, notices);
     windows.audience().setFixedSize(1920, 1080);
     windows.audience().show();
@@ -138,13 +133,4 @@ BENCHMARK(BM_ScoreboardRepaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installChineseFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUIZDRAW_GUI_BENCHMARK_MAIN()
