@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -345,10 +347,39 @@ void ConsoleWindow::showAnswerBelow(bool below)
 
 void ConsoleWindow::addSidePanel(QWidget* panel)
 {
-    panel->setParent(this);
+    if (panels_) {
+        // A second panel shares the first one's column: side by side, two
+        // panels would leave the question a third of a laptop's width.
+        panels_->addWidget(panel);
+        fitSideColumn();
+        return;
+    }
+    // The column scrolls rather than set the window's height: stacked, the
+    // panels are taller than a 768-line screen, and the draw buttons under
+    // the question must never fall off its bottom.
+    auto* column = new QWidget;
+    panels_ = new QVBoxLayout(column);
+    panels_->setContentsMargins(0, 0, 0, 0);
+    panels_->addWidget(panel);
+    panels_->addStretch(1);
+    sideScroll_ = new QScrollArea(this);
+    sideScroll_->setObjectName(QStringLiteral("滚动侧栏"));
+    sideScroll_->setWidgetResizable(true);
+    sideScroll_->setFrameShape(QFrame::NoFrame);
+    sideScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll_->setWidget(column);
     body_->setStretch(0, 3);
-    body_->addWidget(panel, 2);
+    body_->addWidget(sideScroll_, 2);
+    fitSideColumn();
     // Wider by the panel, as far as the screen allows: the question keeps its room.
-    const int wanted = width() + std::max(panel->sizeHint().width(), 380);
+    const int wanted = width() + std::max(sideScroll_->minimumWidth(), 380);
     resize(screen() ? std::min(wanted, screen()->availableGeometry().width()) : wanted, height());
+}
+
+void ConsoleWindow::fitSideColumn()
+{
+    // Never narrower than its widest panel needs: a squeezed panel would cut
+    // its buttons off on the right, where no scroll bar reaches.
+    QWidget* column = sideScroll_->widget();
+    sideScroll_->setMinimumWidth(column->minimumSizeHint().width() + sideScroll_->verticalScrollBar()->sizeHint().width());
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class TimerPanel;
 struct Question;
@@ -44,9 +45,9 @@ public:
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
-    // A panel right of every other control, the window's full height (the
-    // teams' scores); the window widens by the panel's width. Added last,
-    // once the timer and the data folder's line are in.
+    // A panel right of every other control (the teams' scores); the window
+    // widens by the first panel's width, and later panels go under it in the
+    // same column. Added last, once the timer and the data folder's line are in.
     void addSidePanel(QWidget* panel);
 
 signals:
@@ -66,6 +67,7 @@ private:
     void showQuestion(const Question* question);
     void showDraws();
     void updateButtons();
+    void fitSideColumn();
 
     Contest& contest_;
     Notices& notices_;
@@ -74,6 +76,9 @@ private:
     QVBoxLayout* outer_ = nullptr;
     QHBoxLayout* body_ = nullptr;
     QVBoxLayout* main_ = nullptr;
+    // Right of main_, made by the first side panel, in a column that scrolls.
+    QVBoxLayout* panels_ = nullptr;
+    QScrollArea* sideScroll_ = nullptr;
     // Beside the question: the timer, the armed preset and this run's draws.
     QVBoxLayout* sideColumn_ = nullptr;
 

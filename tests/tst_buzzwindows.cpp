@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -116,6 +117,7 @@ private slots:
     void duringModeOpensWithTheQuestion();
     void newDrawClosesTheRound();
     void checkModeKeepsNothing();
+    void consoleWithBothPanelsFitsALaptopScreen();
 };
 
 void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
@@ -276,6 +278,33 @@ void TestBuzzWindows::checkModeKeepsNothing()
 
     control<QPushButton>(*p.console, "按钮抢答器测试")->click();
     QVERIFY(p.banner().text().isEmpty());
+}
+
+void TestBuzzWindows::consoleWithBothPanelsFitsALaptopScreen()
+{
+    // Eight teams make the score panel as tall as it gets.
+    BuzzProgram p("[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n4=绿队,4\n5=紫队,5\n6=橙队,6\n7=白队,7\n8=黑队,8\n\n"
+                  "[rules]\n抢答题=10,-10,-10\n");
+    // The smallest laptop screens in use (1280 × 800, 1366 × 768), less a
+    // title bar and a task bar.
+    const QSize minimum = p.console->minimumSizeHint();
+    QVERIFY2(minimum.width() <= 1280 && minimum.height() <= 700,
+             qPrintable(QStringLiteral("%1 × %2").arg(minimum.width()).arg(minimum.height())));
+    p.console->resize(1280, 700);
+    p.console->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.console));
+    // The draw buttons stay inside the window; the panels' column scrolls instead.
+    auto* draw = control<QPushButton>(*p.console, "按钮抽题");
+    QVERIFY(p.console->rect().contains(QRect(draw->mapTo(p.console, QPoint(0, 0)), draw->size())));
+    auto* column = control<QScrollArea>(*p.console, "滚动侧栏");
+    for (const char* name : {"按钮对", "按钮开始抢答", "按钮抢答器测试"}) {
+        auto* button = control<QPushButton>(*p.console, name);
+        // Whole across (nothing scrolls sideways), and reachable down the column.
+        QVERIFY2(button->mapTo(column->widget(), QPoint(button->width(), 0)).x() <= column->viewport()->width(), name);
+        column->ensureWidgetVisible(button);
+        QVERIFY2(column->viewport()->rect().intersects(QRect(button->mapTo(column->viewport(), QPoint(0, 0)), button->size())),
+                 name);
+    }
 }
 
 QTEST_MAIN(TestBuzzWindows)
