@@ -14,9 +14,16 @@ else
     echo "跳过：没有 debhelper，无法打包（bash scripts/install-deps.sh test 会装上它）"
     exit 77
   fi
+  # The check is about the packaging, not the compiler's work: it builds
+  # without optimisation or debug information, which takes a third of the
+  # time, in a folder of its own (the tests' build folder gives one), so that
+  # dist/ and build-package/ keep the package a presenter installs.
+  export QUIZDRAW_PACKAGE_WORK=${QUIZDRAW_PACKAGE_WORK:-$src/build-package-check}
+  export QUIZDRAW_PACKAGE_OUT=$QUIZDRAW_PACKAGE_WORK/dist
+  export DEB_BUILD_OPTIONS="parallel=$(nproc) nocheck noopt" DEB_CFLAGS_STRIP=-g DEB_CXXFLAGS_STRIP=-g
   bash "$src/scripts/package.sh"
   version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
-  deb="$src/dist/quizdraw_${version}_$(dpkg --print-architecture).deb"
+  deb="$QUIZDRAW_PACKAGE_OUT/quizdraw_${version}_$(dpkg --print-architecture).deb"
 fi
 version=$(dpkg-deb -f "$deb" Version)
 

@@ -4,6 +4,9 @@
 # copied into build-package/, which keeps its build between runs, so a second
 # package rebuilds only what changed. lintian, when installed, checks the
 # result; an error from it fails the build.
+#
+# QUIZDRAW_PACKAGE_WORK and QUIZDRAW_PACKAGE_OUT move the build folder and
+# the .deb elsewhere (the package check keeps its own, away from dist/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +25,9 @@ if [ "$version" != "$logged" ]; then
 fi
 arch=$(dpkg --print-architecture)
 
-stage=build-package/quizdraw-$version
+work=${QUIZDRAW_PACKAGE_WORK:-build-package}
+out=${QUIZDRAW_PACKAGE_OUT:-dist}
+stage=$work/quizdraw-$version
 # The source is copied anew each time, keeping only the build folder: the
 # copies keep their times, so make rebuilds just what changed, and no file
 # deleted here or debhelper stamp (which would skip the build and package a
@@ -40,16 +45,16 @@ if command -v ccache >/dev/null; then
 fi
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc) nocheck}"
 (cd "$stage" && dpkg-buildpackage --build=binary --no-sign --no-pre-clean >../build.log 2>&1) || {
-  echo "打包失败，最后的输出（全部在 build-package/build.log）：" >&2
-  tail -n 30 build-package/build.log >&2
+  echo "打包失败，最后的输出（全部在 $work/build.log）：" >&2
+  tail -n 30 "$work/build.log" >&2
   exit 1
 }
 
 deb=quizdraw_${version}_${arch}.deb
-mkdir -p dist
-mv -f "build-package/$deb" "dist/$deb"
-echo "已生成 dist/$deb（$(du -k "dist/$deb" | cut -f1) KiB）"
+mkdir -p "$out"
+mv -f "$work/$deb" "$out/$deb"
+echo "已生成 $out/$deb（$(du -k "$out/$deb" | cut -f1) KiB）"
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error "dist/$deb"
+  lintian --fail-on error "$out/$deb"
 fi
