@@ -15,8 +15,8 @@ else
     exit 77
   fi
   # The check is about the packaging, not the compiler's work: it builds
-  # without optimisation or debug information, which takes a third of the
-  # time, in a folder of its own (the tests' build folder gives one), so that
+  # without optimisation or debug information, which is quicker, in a
+  # folder of its own (the tests' build folder gives one), so that
   # dist/ and build-package/ keep the package a presenter installs.
   export QUIZDRAW_PACKAGE_WORK=${QUIZDRAW_PACKAGE_WORK:-$src/build-package-check}
   export QUIZDRAW_PACKAGE_OUT=$QUIZDRAW_PACKAGE_WORK/dist
