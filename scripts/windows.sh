@@ -115,7 +115,9 @@ run_windows_tests() {
   log=$b/wine-tests.log
   echo "== 测试：在 Wine 下运行（$b，记录在 $log）"
   local status=0
-  (cd "$b" && in_wine ctest --output-on-failure --timeout 600 "${QUIZDRAW_WINDOWS_CTEST_ARGS[@]}") 2>&1 | tee "$log" ||
+  # Offscreen for every test; one that names its own screens sets it again.
+  (cd "$b" && WINEQT_QPA_PLATFORM=offscreen in_wine ctest --output-on-failure --timeout 600 \
+    "${QUIZDRAW_WINDOWS_CTEST_ARGS[@]}") 2>&1 | tee "$log" ||
     status=1
   echo "   没有在 Wine 下运行的测试（需要 POSIX 或 Windows 版没有的读取器）："
   sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Not Run (Disabled).*/   \1/p' "$log"
