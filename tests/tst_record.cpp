@@ -2,6 +2,7 @@
 // of disk and screen, a record that cannot be written, and taking draws back.
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
+#include "tests/support/PermissionsBind.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -12,15 +13,7 @@
 #include <ctime>
 
 #ifdef Q_OS_UNIX
-#include "tests/support/PermissionsBind.h"
-
 #include <sys/stat.h>
-#else
-// Windows has no owner-only bits to check, and a read-only file binds
-// every user there: nothing to take away.
-struct PermissionsBind {
-    PermissionsBind() {}
-};
 #endif
 
 namespace {
