@@ -87,8 +87,14 @@ public:
 
 bool hasDisplay()
 {
+#ifdef Q_OS_WIN
+    // A Windows session always has its desktop; DISPLAY is an X11 name that
+    // only Wine happens to pass on.
+    return true;
+#else
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#endif
 }
 
 // Ends the event loop once every watched window has painted for the first

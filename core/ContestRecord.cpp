@@ -6,9 +6,15 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_WIN
+#include <algorithm>
+#include <qt_windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -50,11 +56,6 @@ QString oneLine(QString text)
     return text;
 }
 
-QString systemReason(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 // The one place that turns fields into a line, the header's as well as an entry's.
 QByteArray csvLine(const QStringList& fields)
 {
@@ -62,20 +63,6 @@ QByteArray csvLine(const QStringList& fields)
     for (const QString& field : fields)
         quoted << csvField(field);
     return quoted.join(u',').toUtf8() + "\r\n";
-}
-
-bool writeWhole(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -107,36 +94,89 @@ QByteArray contestRecordHeader()
                     QStringLiteral("题型"), QStringLiteral("题干")});
 }
 
-QString contestRecordExcerpt(const QString& stem)
+namespace {
+
+#ifdef Q_OS_WIN
+
+bool writeWhole(HANDLE file, const QByteArray& bytes)
 {
-    return firstCharacters(oneLine(stem), 40);
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, at, DWORD(std::min<qsizetype>(left, 1 << 30)), &written, nullptr) || written == 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
 }
 
-QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group, const QString& number,
-                             const QString& type, const QString& stem)
+// The record on Windows: no owner-only mode there; the file takes its
+// folder's access list, which in the user's profile admits only the user,
+// the administrators and the system. No folder flush either: NTFS journals
+// the new name, and FlushFileBuffers on the file makes it durable with it.
+bool appendLine(const QString& path, const QByteArray& line, QString* reason)
 {
-    return contestRecordLine(contestRecordTime(time), action, group, number, type, stem);
+    const auto name = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16());
+    // Readers (a spreadsheet showing the record) may look on; no second writer.
+    HANDLE file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *reason = qt_error_string(int(GetLastError()));
+        return false;
+    }
+    LARGE_INTEGER before{};
+    LARGE_INTEGER zero{};
+    if (!GetFileSizeEx(file, &before) || !SetFilePointerEx(file, zero, nullptr, FILE_END)) {
+        *reason = qt_error_string(int(GetLastError()));
+        CloseHandle(file);
+        return false;
+    }
+    // An empty file (new, or left empty by a failed first write) gets the
+    // mark and the header; a presenter's file without them keeps its bytes.
+    const QByteArray bytes = before.QuadPart == 0 ? QByteArray(kByteOrderMark) + contestRecordHeader() + line : line;
+    // WriteFile only fills the cache; the flush is where a full disk or a
+    // failing stick shows.
+    if (!writeWhole(file, bytes) || !FlushFileBuffers(file)) {
+        *reason = qt_error_string(int(GetLastError()));
+        // Half a line would join the next one into a line no spreadsheet reads right.
+        if (SetFilePointerEx(file, before, nullptr, FILE_BEGIN) && SetEndOfFile(file))
+            FlushFileBuffers(file);
+        CloseHandle(file);
+        return false;
+    }
+    if (!CloseHandle(file)) {
+        *reason = qt_error_string(int(GetLastError()));
+        return false;
+    }
+    return true;
 }
 
-QString contestRecordField(const QString& text)
+#else
+
+QString systemReason(int code)
 {
-    return csvField(asText(oneLine(text)));
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
-QByteArray contestRecordLine(const QString& time, const QString& action, const QString& group, const QString& number,
-                             const QString& type, const QString& stem)
+bool writeWhole(int fd, const QByteArray& bytes)
 {
-    return csvLine({contestRecordShownTime(time), action, asText(oneLine(group)), asText(oneLine(number)), asText(oneLine(type)),
-                    asText(firstCharacters(oneLine(stem), 40))});
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
-bool appendContestRecordLine(const QString& path, const QByteArray& line, QString* error)
+bool appendLine(const QString& path, const QByteArray& line, QString* reason)
 {
-    const QString shown = QFileInfo(path).absoluteFilePath();
     auto fail = [&](int code) {
-        *error = QStringLiteral("抽题记录没能写入文件 %1（%2），这一条没有记下。请检查磁盘是否已满、"
-                                "该文件或它所在的文件夹是否只读；比赛可以照常进行。")
-                     .arg(QDir::toNativeSeparators(shown), systemReason(code));
+        *reason = systemReason(code);
         return false;
     };
     const QByteArray name = QFile::encodeName(path);
@@ -178,6 +218,44 @@ bool appendContestRecordLine(const QString& path, const QByteArray& line, QStrin
         }
     }
     return true;
+}
+
+#endif
+
+} // namespace
+
+QString contestRecordExcerpt(const QString& stem)
+{
+    return firstCharacters(oneLine(stem), 40);
+}
+
+QByteArray contestRecordLine(const QDateTime& time, const QString& action, const QString& group, const QString& number,
+                             const QString& type, const QString& stem)
+{
+    return contestRecordLine(contestRecordTime(time), action, group, number, type, stem);
+}
+
+QString contestRecordField(const QString& text)
+{
+    return csvField(asText(oneLine(text)));
+}
+
+QByteArray contestRecordLine(const QString& time, const QString& action, const QString& group, const QString& number,
+                             const QString& type, const QString& stem)
+{
+    return csvLine({contestRecordShownTime(time), action, asText(oneLine(group)), asText(oneLine(number)), asText(oneLine(type)),
+                    asText(firstCharacters(oneLine(stem), 40))});
+}
+
+bool appendContestRecordLine(const QString& path, const QByteArray& line, QString* error)
+{
+    QString reason;
+    if (appendLine(path, line, &reason))
+        return true;
+    *error = QStringLiteral("抽题记录没能写入文件 %1（%2），这一条没有记下。请检查磁盘是否已满、"
+                            "该文件或它所在的文件夹是否只读；比赛可以照常进行。")
+                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reason);
+    return false;
 }
 
 ContestRecord::ContestRecord(QString path)

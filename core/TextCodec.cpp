@@ -1,5 +1,7 @@
 #include "core/TextCodec.h"
 
+#include "core/Gb18030.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -7,10 +9,21 @@
 
 namespace {
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// Qt converts GB18030 through ICU or the system; a Qt with neither (Windows
+// without ICU) gets the project's own table.
+bool qtHasGb18030()
+{
+    static const bool has = QStringDecoder("GB18030").isValid();
+    return has;
 }
+
+} // namespace
 
 bool decodeStrict(const QByteArray& bytes, TextEncoding encoding, QString* text)
 {
+    if (encoding == TextEncoding::Gb18030 && !qtHasGb18030())
+        return gb18030Decode(bytes, text);
     QStringDecoder decoder = encoding == TextEncoding::Utf8
                                ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
                                : QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
@@ -46,6 +59,8 @@ QByteArray encodeText(const QString& text, TextEncoding encoding, bool bom)
         return out + text.toUtf8();
     }
     // GB18030 covers all of Unicode, so a character outside GBK is kept, not lost.
+    if (!qtHasGb18030())
+        return gb18030Encode(text);
     QStringEncoder encoder("GB18030");
     return encoder.encode(text);
 }

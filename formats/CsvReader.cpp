@@ -1,5 +1,7 @@
 #include "formats/CsvReader.h"
 
+#include "core/TextCodec.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -81,18 +83,18 @@ public:
         ,
         // The BOM is dropped by hand from the file's start only; a later
         // one is text like any other.
-        decoder_(utf8 ? QStringDecoder(QStringConverter::Utf8,
-                                       QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
-                      : QStringDecoder("GB18030", QStringConverter::Flag::Stateless))
+        decoder_(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
     {
     }
 
     bool decode(const QByteArray& piece, QString* text)
     {
-        if (!decoder_.isValid())
-            return false;
+        // The Chinese code page goes through core's codec, which has its
+        // own table where Qt has no converter.
+        if (!utf8_)
+            return decodeStrict(piece, TextEncoding::Gb18030, text);
         QByteArrayView bytes(piece);
-        if (first_ && utf8_ && bytes.startsWith("\xEF\xBB\xBF"))
+        if (first_ && bytes.startsWith("\xEF\xBB\xBF"))
             bytes = bytes.sliced(3);
         first_ = false;
         *text = decoder_.decode(bytes);

@@ -4,7 +4,9 @@
 # project with its own CMake.
 #
 # Usage: windows.sh [--test]
-#   --test   also builds the project's tests for Windows and runs them under Wine
+#   --test   also builds the project's tests for Windows and runs them under
+#            Wine (QUIZDRAW_WINDOWS_CTEST="-R tst_gb18030" picks some), and
+#            checks that the Linux and Windows bank tools read each other's banks
 #
 # QUIZDRAW_WINDOWS_STAGES="zlib expat" runs only the stages named.
 #
@@ -25,10 +27,12 @@ main() {
   triple=x86_64-w64-mingw32
   jobs=${QUIZDRAW_WINDOWS_JOBS:-2}
   run_tests=0
+  # Extra ctest options for --test, e.g. "-R tst_gb18030".
+  read -r -a QUIZDRAW_WINDOWS_CTEST_ARGS <<<"${QUIZDRAW_WINDOWS_CTEST:-}"
   for arg in "$@"; do
     case $arg in
       --test) run_tests=1 ;;
-      -h | --help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; return 0 ;;
+      -h | --help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; return 0 ;;
       *) echo "未知的选项：$arg（可用：--test）" >&2; return 2 ;;
     esac
   done
@@ -64,8 +68,8 @@ main() {
   pack_installer
 
   if [ "$run_tests" -eq 1 ]; then
-    echo "windows.sh --test：在 Wine 下运行测试尚未完成。" >&2
-    return 1
+    run_windows_tests
+    cross_check_banks
   fi
   echo "完成。依赖在 $prefix；各阶段用时见 $cache/timings.txt。"
 }
@@ -81,6 +85,88 @@ build_program() {
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DBUILD_TESTING=$testing -DQUIZDRAW_BUILD_BENCH=OFF -DQUIZDRAW_FUZZ=OFF
   cmake --build "$b" --parallel "$jobs"
+}
+
+# Runs a Windows program under Wine as the tests and the packing do: on a
+# virtual screen, with Wine's debugger off (it would hold a crashed program
+# for minutes) and no .NET or browser engine offered to a new Wine folder.
+# Wine passes no QT_ variable on; WINEQT_ ones arrive without WINE. The
+# offscreen platform finds fonts only in the folder it is given.
+in_wine() {
+  local gccdir
+  gccdir=$(ls -d /usr/lib/gcc/$triple/*-posix | tail -n 1)
+  WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d" \
+    WINEPATH="$(windows_path "$prefix/bin");$(windows_path "$gccdir");$(windows_path /usr/$triple/lib)" \
+    WINEQT_QPA_FONTDIR="$(windows_path /usr/share/fonts/opentype/noto)" \
+    xvfb-run -a "$@"
+}
+
+# How a program under Wine names a path of this machine: through drive Z:.
+windows_path() {
+  local p
+  p=$(realpath -m "$1")
+  echo "Z:${p//\//\\}"
+}
+
+# The tests built for Windows, run by ctest through the emulator the
+# toolchain file sets (wine). Those that need POSIX are listed as not run.
+run_windows_tests() {
+  local b=$repo/build-windows log
+  log=$b/wine-tests.log
+  echo "== 测试：在 Wine 下运行（$b，记录在 $log）"
+  local status=0
+  # Offscreen for every test; one that names its own screens sets it again.
+  (cd "$b" && WINEQT_QPA_PLATFORM=offscreen in_wine ctest --output-on-failure --timeout 600 \
+    "${QUIZDRAW_WINDOWS_CTEST_ARGS[@]}") 2>&1 | tee "$log" ||
+    status=1
+  echo "   没有在 Wine 下运行的测试（需要 POSIX 或 Windows 版没有的读取器）："
+  sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*Not Run (Disabled).*/   \1/p' "$log"
+  return $status
+}
+
+# The bank is the same file on both systems: the sample CSV imported by the
+# Linux tool and by quizdraw-bank.exe gives banks with the same contents,
+# and each tool lists the other's bank as it lists its own. The Linux tool
+# comes from the Linux build in QUIZDRAW_LINUX_BUILD (build/ by default),
+# built there if missing.
+cross_check_banks() {
+  local linux_build=${QUIZDRAW_LINUX_BUILD:-$repo/build} b=$repo/build-windows work
+  echo "== 题库互通：Linux 与 Windows 的 quizdraw-bank 互读题库"
+  [ -f "$linux_build/CMakeCache.txt" ] ||
+    cmake -S "$repo" -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUIZDRAW_BUILD_BENCH=OFF
+  cmake --build "$linux_build" --parallel "$jobs" --target quizdraw-bank
+  work=$(mktemp -d)
+  local linux_tool=$linux_build/quizdraw-bank csv=$repo/data/示例题库.csv failed=0
+  export QUIZDRAW_BANK_PASSWORD=互通检查-Pw1
+  "$linux_tool" import "$csv" --bank "$work/linux.db" >/dev/null
+  in_wine wine "$b/quizdraw-bank.exe" import "$(windows_path "$csv")" --bank "$(windows_path "$work/windows.db")" >/dev/null
+  local bank tool
+  for bank in linux windows; do
+    "$linux_tool" export "$work/$bank-by-linux.csv" --bank "$work/$bank.db" >/dev/null
+    "$linux_tool" list --bank "$work/$bank.db" >"$work/$bank.list-linux"
+    in_wine wine "$b/quizdraw-bank.exe" list --bank "$(windows_path "$work/$bank.db")" | tr -d '\r' \
+      >"$work/$bank.list-windows"
+  done
+  if ! cmp -s "$work/linux-by-linux.csv" "$work/windows-by-linux.csv"; then
+    echo "   两边导入同一个 CSV 得到的题库内容不同：" >&2
+    diff "$work/linux-by-linux.csv" "$work/windows-by-linux.csv" | head -n 20 >&2
+    failed=1
+  fi
+  for tool in linux windows; do
+    if ! cmp -s "$work/linux.list-$tool" "$work/windows.list-$tool" || [ ! -s "$work/linux.list-$tool" ]; then
+      echo "   $tool 版 quizdraw-bank 列出两边的题库不一样：" >&2
+      diff "$work/linux.list-$tool" "$work/windows.list-$tool" | head -n 20 >&2
+      failed=1
+    fi
+  done
+  unset QUIZDRAW_BANK_PASSWORD
+  if [ "$failed" -eq 0 ]; then
+    echo "   一致：两边导入的题库内容相同，两个工具都能列出对方写的题库。"
+    rm -rf "$work"
+  else
+    echo "   检查用的题库留在 $work" >&2
+  fi
+  return $failed
 }
 
 # The DLLs the files given import, found in the Windows prefix and the

@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <signal.h>
-
 class TestBankLock : public QObject {
     Q_OBJECT
 private slots:
@@ -54,7 +52,8 @@ void TestBankLock::secondCopyRefusedUntilTheFirstEnds()
     startProgram(second, folder.path());
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitCode(), 2);
-    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    // The program's QTextStream writes UTF-8 on every system, whatever its code page.
+    const QString said = QString::fromUtf8(second.readAllStandardError());
     QVERIFY2(said.contains(QStringLiteral("进程号 %1").arg(firstPid)) && said.contains(bank), qPrintable(said));
 
     // The same refusal goes through the program's notices: one, with the process id.
@@ -65,7 +64,8 @@ void TestBankLock::secondCopyRefusedUntilTheFirstEnds()
     QVERIFY2(notices.texts[0].contains(firstPid), qPrintable(notices.texts[0]));
 
     // A kill leaves the lock file behind; its holder is gone, so it is taken over.
-    ::kill(pid_t(first.processId()), SIGKILL);
+    // QProcess's kill is SIGKILL on POSIX and TerminateProcess on Windows: no cleanup either way.
+    first.kill();
     QVERIFY(first.waitForFinished(20000));
     QVERIFY(QFileInfo::exists(lockFile));
     QVERIFY(lockBank(lock, bank, notices));
@@ -76,7 +76,7 @@ void TestBankLock::secondCopyRefusedUntilTheFirstEnds()
     startProgram(third, folder.path());
     QVERIFY(third.waitForFinished(20000));
     QCOMPARE(third.exitCode(), 2);
-    QVERIFY(QString::fromLocal8Bit(third.readAllStandardError())
+    QVERIFY(QString::fromUtf8(third.readAllStandardError())
                 .contains(QStringLiteral("进程号 %1").arg(QCoreApplication::applicationPid())));
 }
 

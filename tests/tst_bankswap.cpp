@@ -15,9 +15,7 @@
 #include <QTextStream>
 #include <QtTest>
 
-#include <signal.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
@@ -189,7 +187,8 @@ void TestBankSwap::replacedWhileRunning()
     }
 
     if (killed) {
-        ::kill(pid_t(child.processId()), SIGKILL);
+        // SIGKILL on POSIX, TerminateProcess on Windows: no cleanup either way.
+        child.kill();
     } else {
         child.write("quit\n");
     }

@@ -17,10 +17,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/types.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -94,7 +91,7 @@ void runCrashChild(const QString& action, JournalStep step, const QString& bankP
         p.draw();
     setJournalStepHook([step](JournalStep reached) {
         if (reached == step)
-            ::kill(::getpid(), SIGKILL);
+            killThisProcess();
     });
     QString error;
     if (action == "draw") {

@@ -11,7 +11,10 @@
 #include <QtTest>
 
 #include <ctime>
+
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -172,9 +175,11 @@ void TestRecord::newFileIsPrivateWithMarkAndHeader()
     QVERIFY2(appendContestRecordLine(path, "a\r\n", &error), qPrintable(error));
     QVERIFY2(appendContestRecordLine(path, "b\r\n", &error), qPrintable(error));
     QCOMPARE(readAll(path), kNewFile + "a\r\nb\r\n");
+#ifdef Q_OS_UNIX
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
+#endif
     // A record the presenter already has keeps its own bytes and gets no mark and no header.
     const QString old = dir.filePath("旧记录.csv");
     QFile file(old);
@@ -213,7 +218,8 @@ void TestRecord::unwritableRecordFails()
     PermissionsBind bind;
     QString error;
     QVERIFY(!appendContestRecordLine(path, "b\r\n", &error));
-    QVERIFY2(error.contains(QFileInfo(path).absoluteFilePath()) && error.contains("比赛可以照常进行"), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())) && error.contains("比赛可以照常进行"),
+             qPrintable(error));
     if (kind == "readonly")
         QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF"
                                            "a\r\n"));

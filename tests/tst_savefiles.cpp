@@ -13,8 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/time.h>
+#endif
 
 Q_DECLARE_METATYPE(SaveStep)
 
@@ -33,6 +37,27 @@ bool writeAll(const QString& path, const QByteArray& bytes)
 }
 
 // Sets a file's or folder's modification time ageSeconds into the past.
+#ifdef Q_OS_WIN
+bool age(const QString& path, int ageSeconds)
+{
+    // BACKUP_SEMANTICS opens a folder as well as a file.
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                      FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= ULONGLONG(ageSeconds) * 10'000'000;
+    const FILETIME then{ticks.LowPart, ticks.HighPart};
+    const bool ok = SetFileTime(handle, nullptr, &then, &then);
+    CloseHandle(handle);
+    return ok;
+}
+#else
 bool age(const QString& path, int ageSeconds)
 {
     timeval now{};
@@ -47,6 +72,7 @@ int modeOf(const QString& path)
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
+#endif
 
 // Fails one step of every save while it lives, and notes the steps asked.
 struct FailingStep {
@@ -129,7 +155,10 @@ void TestSaveFiles::saveSyncsBeforeItReplaces()
     // The new bytes are on disk before they take the old file's place.
     QCOMPARE(none.asked, (QList<SaveStep>{SaveStep::Create, SaveStep::Write, SaveStep::Sync, SaveStep::Rename}));
     QCOMPARE(readGroupListFile(path).text, QStringLiteral("抢答题"));
+#ifndef Q_OS_WIN
+    // Windows has no mode bits; the file keeps its folder's access list.
     QCOMPARE(modeOf(path), 0640);
+#endif
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"组别列表.txt"});
 }
 

@@ -16,8 +16,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <csignal>
-#include <unistd.h>
 
 namespace {
 
@@ -98,7 +96,7 @@ void runChild(const QStringList& arguments)
     QString error;
     auto killAt = [step](JournalStep reached) {
         if (reached == step)
-            ::kill(::getpid(), SIGKILL);
+            killThisProcess();
     };
     if (action == "rule") {
         setJournalStepHook(killAt);

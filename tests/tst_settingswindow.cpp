@@ -27,7 +27,9 @@
 #include <functional>
 #include <optional>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 // Records the folders the program asks the desktop to open instead of opening them.
 class OpenedUrls : public QObject {
@@ -190,6 +192,7 @@ bool withSettingsWindow(MainWindow& window, const std::function<void(SettingsWin
         QVERIFY2(opened_, qPrintable(failure_));                                                                                 \
     } while (false)
 
+#ifdef Q_OS_UNIX
 // While it lives no file of this process may grow past limit bytes: a write
 // beyond is refused, for root as well, so a save fails part way through
 // writing a file, where a careless save would leave a part of it behind.
@@ -219,6 +222,14 @@ private:
     void (*previousHandler_)(int) = nullptr;
     bool active_ = false;
 };
+#else
+// Windows has no limit on a file's size to lower.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(int) {}
+    bool isActive() const { return false; }
+};
+#endif
 
 // The audience window over the test directories, with the contest it gives
 // the settings window; the bank is opened only where a test needs it.
@@ -1029,6 +1040,10 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     QFETCH(QString, breakage);
     QFETCH(QString, failedFile);
     QFETCH(int, sizeLimit);
+#ifndef Q_OS_UNIX
+    if (sizeLimit >= 0)
+        QSKIP("这里没有文件大小上限，无法让写入中途失败");
+#endif
     TestDirectories dirs;
     const QString data = dirs.programDir() + QStringLiteral("/data");
     const QByteArray groupsBefore = gb("必答题");

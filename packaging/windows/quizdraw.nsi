@@ -7,7 +7,9 @@
 ; Installed, the program has no data\ beside it, so it keeps the presenter's
 ; files in %APPDATA%\quizdraw and makes the sample bank there at its first
 ; start. The uninstaller removes only what the installer put down.
-Unicode true
+; A 64-bit installer for a 64-bit program: it writes the registry's and
+; Program Files' own 64-bit places, and it runs on a 64-bit-only Wine.
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "知识竞赛抽题 ${VERSION}"

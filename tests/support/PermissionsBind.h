@@ -4,6 +4,18 @@
 // lives and puts back afterwards. For anyone else it changes nothing.
 #pragma once
 
+#ifdef _WIN32
+
+// Windows: a read-only file binds every user alike, and a folder's
+// read-only mark does not bar writing in it at all (the tests that rely on
+// one find that out and skip): nothing to take away.
+class PermissionsBind {
+public:
+    PermissionsBind() {}
+};
+
+#else
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -32,3 +44,5 @@ private:
     __user_cap_data_struct saved_[2]{};
     bool active_ = false;
 };
+
+#endif

@@ -14,6 +14,24 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
+#endif
+
+void killThisProcess()
+{
+#ifdef Q_OS_WIN
+    // The code QProcess::kill ends a process with, which a parent's
+    // QProcess reads back as a crash.
+    TerminateProcess(GetCurrentProcess(), 0xf291);
+#else
+    ::kill(::getpid(), SIGKILL);
+#endif
+}
+
 QuestionValues question(const QString& number, const QString& group, int drawn, const QString& flag)
 {
     QuestionValues q = {{"题号", number}, {"组别", group},  {"题型", "单选题"}, {"题干", "题" + number},

@@ -140,3 +140,7 @@ QProcess* startChild(const char* variable, const QStringList& arguments, QObject
 
 // Every entry of the bank's journal, oldest first; a bank that cannot be read stops the test.
 QList<JournalEntry> journalOf(const QString& bankPath);
+
+// Ends this process at once, with no cleanup of any kind, as a kill or a
+// power cut would: SIGKILL on POSIX, TerminateProcess on Windows.
+void killThisProcess();
