@@ -305,6 +305,15 @@ void TestBuzzWindows::consoleWithBothPanelsFitsALaptopScreen()
         QVERIFY2(column->viewport()->rect().intersects(QRect(button->mapTo(column->viewport(), QPoint(0, 0)), button->size())),
                  name);
     }
+    // A clicker's PageDown still draws while a panel's button has the focus:
+    // the column must not page instead.
+    p.program->contest.chooseGroup(QStringLiteral("抢答题"));
+    const int undrawn = p.program->contest.counts().undrawn;
+    auto* right = control<QPushButton>(*p.console, "按钮对");
+    right->setFocus();
+    QTest::keyClick(right, Qt::Key_PageDown);
+    QTest::keyClick(right, Qt::Key_PageDown);
+    QCOMPARE(p.program->contest.counts().undrawn, undrawn - 1);
 }
 
 QTEST_MAIN(TestBuzzWindows)
