@@ -54,6 +54,23 @@ QString character(char32_t c)
     return QString::fromUcs4(&c, 1);
 }
 
+// How the table's reading of bytes differs from Qt's; empty where they agree.
+QString decodeMismatch(const QByteArray& bytes)
+{
+    bool qtValid = false;
+    const QString expected = qtDecode(bytes, &qtValid);
+    QString decoded;
+    const bool valid = gb18030Decode(bytes, &decoded);
+    if (valid == qtValid && (!valid || decoded == expected))
+        return {};
+    return QStringLiteral("%1：表 %2 “%3”，Qt %4 “%5”")
+        .arg(QString::fromLatin1(bytes.toHex()))
+        .arg(valid)
+        .arg(decoded)
+        .arg(qtValid)
+        .arg(expected);
+}
+
 } // namespace
 
 // Fixed pairs that hold on any build: GBK, the euro's two-byte code, the
@@ -170,17 +187,9 @@ void TestGb18030::sameAsQtOnEveryTwoByteCode()
         for (int trail = 0x00; trail <= 0xFF; ++trail) {
             const char pair[] = {char(lead), char(trail)};
             const QByteArray bytes(pair, 2);
-            bool qtValid = false;
-            const QString expected = qtDecode(bytes, &qtValid);
-            QString decoded;
-            const bool valid = gb18030Decode(bytes, &decoded);
-            if (valid != qtValid || (valid && decoded != expected))
-                QFAIL(qPrintable(QStringLiteral("%1：表 %2 “%3”，Qt %4 “%5”")
-                                     .arg(QString::fromLatin1(bytes.toHex()))
-                                     .arg(valid)
-                                     .arg(decoded)
-                                     .arg(qtValid)
-                                     .arg(expected)));
+            const QString mismatch = decodeMismatch(bytes);
+            if (!mismatch.isEmpty())
+                QFAIL(qPrintable(mismatch));
         }
     }
 }
@@ -197,17 +206,9 @@ void TestGb18030::sameAsQtOnEveryFourByteCode()
     for (int linear = 0; linear < 1114112 - 0x10000 + 20; linear += linear < 2000 || linear > 1048000 ? 1 : 13)
         codes << fourBytes(linear, 0x90);
     for (const QByteArray& bytes : codes) {
-        bool qtValid = false;
-        const QString expected = qtDecode(bytes, &qtValid);
-        QString decoded;
-        const bool valid = gb18030Decode(bytes, &decoded);
-        if (valid != qtValid || (valid && decoded != expected))
-            QFAIL(qPrintable(QStringLiteral("%1：表 %2 “%3”，Qt %4 “%5”")
-                                 .arg(QString::fromLatin1(bytes.toHex()))
-                                 .arg(valid)
-                                 .arg(decoded)
-                                 .arg(qtValid)
-                                 .arg(expected)));
+        const QString mismatch = decodeMismatch(bytes);
+        if (!mismatch.isEmpty())
+            QFAIL(qPrintable(mismatch));
     }
 }
 
