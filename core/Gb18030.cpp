@@ -89,11 +89,13 @@ const Reverse& reverse()
 
 bool gb18030Decode(QByteArrayView bytes, QString* text)
 {
-    QString out;
-    out.reserve(bytes.size());
+    // Written in place: no character takes more UTF-16 units than it has bytes.
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* const start = reinterpret_cast<char16_t*>(out.data());
+    char16_t* put = start;
     bool valid = true;
     auto bad = [&] {
-        out.append(QChar::ReplacementCharacter);
+        *put++ = QChar::ReplacementCharacter;
         valid = false;
     };
     const qsizetype n = bytes.size();
@@ -101,7 +103,7 @@ bool gb18030Decode(QByteArrayView bytes, QString* text)
     while (i < n) {
         const uchar b0 = uchar(bytes[i]);
         if (b0 < 0x80) {
-            out.append(QChar(b0));
+            *put++ = b0;
             ++i;
             continue;
         }
@@ -113,7 +115,7 @@ bool gb18030Decode(QByteArrayView bytes, QString* text)
         }
         const int index = twoByteIndex(b0, b1);
         if (index >= 0) {
-            out.append(QChar(gb18030::kTwoByte[index]));
+            *put++ = gb18030::kTwoByte[index];
             i += 2;
             continue;
         }
@@ -130,16 +132,17 @@ bool gb18030Decode(QByteArrayView bytes, QString* text)
                          + (uchar(bytes[i + 3]) - 0x30);
         i += 4;
         if (linear < kFourByteBmpEnd) {
-            out.append(QChar(fromFourByteBmp(linear)));
+            *put++ = fromFourByteBmp(linear);
         } else if (linear >= kSupplementaryStart && char32_t(linear - kSupplementaryStart) <= kLastCharacter - 0x10000) {
             const char32_t c = char32_t(0x10000 + linear - kSupplementaryStart);
-            out.append(QChar(QChar::highSurrogate(c)));
-            out.append(QChar(QChar::lowSurrogate(c)));
+            *put++ = QChar::highSurrogate(c);
+            *put++ = QChar::lowSurrogate(c);
         } else {
             // Well formed but assigned to nothing: one replacement for all four bytes.
             bad();
         }
     }
+    out.truncate(put - start);
     *text = std::move(out);
     return valid;
 }

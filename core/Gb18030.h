@@ -1,6 +1,6 @@
-// GB18030 from the project's own table, for a Qt without a converter for it
-// (Qt 6.4 on Windows has none without ICU): the same characters for the
-// same bytes as ICU's converter, which Qt uses on Linux.
+// GB18030 from the project's own table, on every system: the same
+// characters for the same bytes as ICU's converter, without loading ICU (and
+// Qt 6.4 on Windows has no converter for it without ICU).
 #pragma once
 
 #include <QByteArray>

@@ -3,35 +3,23 @@
 #include "core/Gb18030.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 
 namespace {
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-
-// Qt converts GB18030 through ICU or the system; a Qt with neither (Windows
-// without ICU) gets the project's own table.
-bool qtHasGb18030()
-{
-    static const bool has = QStringDecoder("GB18030").isValid();
-    return has;
-}
-
 } // namespace
 
+// GB18030 goes through the project's own table on every system. Qt's
+// converter for it is ICU's where Qt has one at all (not on Windows without
+// ICU), and opening it at the first settings file read cost every start
+// about a megabyte of ICU's code and data.
 bool decodeStrict(const QByteArray& bytes, TextEncoding encoding, QString* text)
 {
-    if (encoding == TextEncoding::Gb18030 && !qtHasGb18030())
+    if (encoding == TextEncoding::Gb18030)
         return gb18030Decode(bytes, text);
-    QStringDecoder decoder = encoding == TextEncoding::Utf8
-                               ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)
-                               : QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
-    if (!decoder.isValid())
-        return false;
-    QByteArray body = bytes;
-    if (encoding == TextEncoding::Utf8 && body.startsWith(kUtf8Bom))
-        body.remove(0, 3);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QByteArrayView body = bytes.startsWith(kUtf8Bom) ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
     *text = decoder.decode(body);
     return !decoder.hasError();
 }
@@ -59,8 +47,5 @@ QByteArray encodeText(const QString& text, TextEncoding encoding, bool bom)
         return out + text.toUtf8();
     }
     // GB18030 covers all of Unicode, so a character outside GBK is kept, not lost.
-    if (!qtHasGb18030())
-        return gb18030Encode(text);
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
+    return gb18030Encode(text);
 }
