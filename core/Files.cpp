@@ -2,17 +2,18 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #ifdef Q_OS_WIN
 #include <QRandomGenerator>
-#include <algorithm>
 #include <qt_windows.h>
 #else
 #include <fcntl.h>
@@ -325,18 +326,34 @@ QStringList removeStaleSaveFiles(const QString& path)
 {
     const QFileInfo file(path);
     const QDir folder = file.absoluteDir();
-    static const QRegularExpression ownSuffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QString prefix = file.fileName() + QLatin1Char('.');
+    // Compared by hand rather than through a name filter: a filter is a
+    // regular expression, whose library this check, on every start, would
+    // otherwise be the only one to load.
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity nameCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity nameCase = Qt::CaseSensitive;
+#endif
+    auto isOwnSuffix = [](QStringView suffix) {
+        return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+                   return c.unicode() < 0x80 && std::isalnum(static_cast<unsigned char>(c.unicode()));
+               });
+    };
     const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
     QStringList removed;
-    const QStringList candidates = folder.entryList({file.fileName() + QStringLiteral(".??????")},
-                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& name : candidates) {
-        const QFileInfo candidate(folder.filePath(name));
-        if (!ownSuffix.match(name.mid(file.fileName().size())).hasMatch() || candidate.lastModified() > settled)
+    QDirIterator entries(folder.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (entries.hasNext()) {
+        entries.next();
+        const QFileInfo candidate = entries.fileInfo();
+        const QString name = candidate.fileName();
+        if (!name.startsWith(prefix, nameCase) || !isOwnSuffix(QStringView(name).mid(prefix.size()))
+            || candidate.lastModified() > settled)
             continue;
         if (QFile::remove(candidate.filePath()))
             removed << name;
     }
+    removed.sort();
     return removed;
 }
 

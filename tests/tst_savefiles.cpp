@@ -204,6 +204,7 @@ void TestSaveFiles::staleSavesAreRemovedAtStart_data()
     QTest::newRow("five characters") << "组别列表.txt.abc12" << 3600 << false << false;
     QTest::newRow("seven characters") << "组别列表.txt.abc1234" << 3600 << false << false;
     QTest::newRow("not letters or digits") << "组别列表.txt.abc-12" << 3600 << false << false;
+    QTest::newRow("a Chinese character") << "组别列表.txt.abc12三" << 3600 << false << false;
     QTest::newRow("the presenter's own file") << "题目.txt.a1B2c3" << 3600 << false << false;
     QTest::newRow("beside the bank") << "数据库.db.a1B2c3" << 3600 << false << false;
     QTest::newRow("beside the record") << "抽题记录.csv.a1B2c3" << 3600 << false << false;
