@@ -21,13 +21,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QTextStream>
 #include <QTranslator>
 
+#include <chrono>
 #include <future>
 #include <optional>
 #include <utility>
@@ -97,8 +100,11 @@ bool hasDisplay()
 #endif
 }
 
-// Ends the event loop once every watched window has painted for the first
-// time, so that a measured start includes the console when it is asked for.
+// For measuring start-up: ends the program once every watched window has
+// painted for the first time and the program is ready for input, and writes
+// both times on standard output, "shown <ns>" and "ready <ns>", on the steady
+// clock, which a measuring parent reads too. A measured start so includes
+// the console when it is asked for, and the bank's opening.
 class FirstPaintQuit : public QObject {
 public:
     using QObject::QObject;
@@ -106,19 +112,83 @@ public:
     void watch(QWidget* window)
     {
         waiting_.insert(window);
+        shownAt_.reset();
         window->installEventFilter(this);
+    }
+
+    // Called where the program's own event loop is about to run: the quit
+    // must wait for it, since a quit asked for before it starts is lost.
+    void quitWhenShown()
+    {
+        armed_ = true;
+        QMetaObject::invokeMethod(this, &FirstPaintQuit::quitIfShown, Qt::QueuedConnection);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && waiting_.remove(watched) && waiting_.isEmpty())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        // Queued, so that the time is taken once the paint is done.
+        if (event->type() == QEvent::Paint && waiting_.contains(watched))
+            QMetaObject::invokeMethod(this, [this, watched] { painted(watched); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void painted(QObject* window)
+    {
+        if (waiting_.remove(window) && waiting_.isEmpty())
+            shownAt_ = now();
+        quitIfShown();
+    }
+
+    void quitIfShown()
+    {
+        if (!armed_ || !shownAt_ || quitting_)
+            return;
+        quitting_ = true;
+        QTextStream(stdout) << "shown " << *shownAt_ << "\nready " << now() << Qt::endl;
+        QCoreApplication::quit();
+    }
+
     QSet<QObject*> waiting_;
+    std::optional<qint64> shownAt_;
+    bool armed_ = false;
+    bool quitting_ = false;
+};
+
+// Lets the window paint while the bank's key is still being derived, the
+// longest part of a start: the hall sees the stage at once, and the wait
+// for the key ends with whichever comes first, the first paint or the key.
+// Input waits, queued, until the bank is open, so that no key press reaches
+// a contest without its bank.
+class FirstPaintWhileKeying : public QObject {
+public:
+    // Safe from the key's thread: it only posts.
+    void keyDone() { QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection); }
+
+    void waitForPaintOrKey(QWidget* window)
+    {
+        window->installEventFilter(this);
+        loop_.exec(QEventLoop::ExcludeUserInputEvents);
+        window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QEventLoop loop_;
 };
 
 // The program's exit status for a command line it cannot follow.
@@ -244,12 +314,20 @@ int runProgram(int argc, char** argv)
             firstStartNotice = sampleBankNotice(why);
     }
     const ProgramPaths& paths = data.paths;
-    // Deriving the bank's key from its password takes as long as building
-    // the windows, so the two run side by side; the bank is still known good
-    // or bad before anything is painted, where openBank waits for it.
+    // Deriving the bank's key from its password takes longer than building
+    // the windows, so the two run side by side, and the window may paint
+    // before the key is done; the bank is still open before any input is
+    // handled, where openBank waits for it. Declared first: the future's end
+    // waits for the key's thread, which posts to it.
+    FirstPaintWhileKeying firstPaintWhileKeying;
     std::future<BankOpening> opening;
-    if (QFileInfo::exists(paths.bankFile()))
-        opening = std::async(std::launch::async, openBankFile, paths.bankFile(), bankPassword());
+    if (QFileInfo::exists(paths.bankFile())) {
+        opening = std::async(std::launch::async, [&firstPaintWhileKeying, bank = paths.bankFile(), password = bankPassword()] {
+            // Posted however the opening ends, so that the wait for it ends too.
+            const auto done = qScopeGuard([&firstPaintWhileKeying] { firstPaintWhileKeying.keyDone(); });
+            return openBankFile(bank, password);
+        });
+    }
     QuestionStore store;
     Contest contest(store);
     contest.setRecord(ContestRecord(paths.contestRecordFile()));
@@ -276,8 +354,11 @@ int runProgram(int argc, char** argv)
     // window to show its progress on.
     QString error;
     std::optional<BankOpening> early;
-    if (opening.valid())
+    if (opening.valid()) {
+        if (opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            firstPaintWhileKeying.waitForPaintOrKey(&window);
         early = opening.get();
+    }
     const bool opened = openBank(paths, store, &error, &window, &keyring, early ? &*early : nullptr);
     // The record gets the journal entries it lacks, say after a kill.
     contest.refreshFromBank();
@@ -291,5 +372,7 @@ int runProgram(int argc, char** argv)
     // An opened bank may still have something to say: a password that could not be remembered.
     if (!opened || !error.isEmpty())
         windows.notices().notice(&window, error);
+    if (quitWhenShown)
+        firstPaint.quitWhenShown();
     return application.exec();
 }

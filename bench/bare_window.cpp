@@ -1,12 +1,15 @@
 // The floor for the program's start-up: a bare Qt window of the audience
-// window's size, with one label, that ends once it has painted, as the
-// program does under QUIZDRAW_QUIT_WHEN_SHOWN. The program's start-up and peak
-// memory are measured against this one, side by side in one run.
+// window's size, with one label, that ends once it has painted and says when,
+// as the program does under QUIZDRAW_QUIT_WHEN_SHOWN. The program's start-up
+// and peak memory are measured against this one, side by side in one run.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QTextStream>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <chrono>
 
 namespace {
 
@@ -17,10 +20,26 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        // Queued, so that the time is taken once the paint is done. A bare
+        // window is ready for input as soon as it shows.
+        if (event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [] {
+                    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count();
+                    QTextStream(stdout) << "shown " << now << "\nready " << now << Qt::endl;
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
+
+private:
+    bool painted_ = false;
 };
 
 } // namespace

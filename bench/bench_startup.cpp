@@ -1,6 +1,10 @@
 // Start-up to the first shown window: the program is started as the
 // presenter starts it, with the sample bank, and ends itself once its
-// windows have painted (QUIZDRAW_QUIT_WHEN_SHOWN). Every row of kStarts is one
+// windows have painted and it is ready for input (QUIZDRAW_QUIT_WHEN_SHOWN),
+// saying on standard output when each was. The time of a run is the time to
+// the first paint, what the hall sees; ready_ms is the time until the bank
+// is open and keys are handled, and exit_ms the whole process, its end
+// included. Every row of kStarts is one
 // benchmark; arguments after "--" on this program's command line add one
 // more, so that any start can be measured without a rebuild:
 //   bench_startup -- --fullscreen --screen 1
@@ -8,13 +12,14 @@
 // started the same way, that the program's start is held against.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -32,11 +37,39 @@ const Start kStarts[] = {
 
 QTemporaryDir* workDir = nullptr;
 
+// The steady clock, as the started program reads it.
+qint64 steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The time of the line "<what> <ns>" in output.
+qint64 reportedTime(const QByteArray& output, const char* what)
+{
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 2 && words.first() == what)
+            return words.last().toLongLong();
+    }
+    qFatal("the program did not say when it was %s: %s", what, output.constData());
+}
+
+// The data folder of every start here, named outright: left to itself the
+// program would use the user's own, whatever bank that holds.
+QProcessEnvironment startEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUIZDRAW_DATA"), QDir(workDir->path()).filePath(QStringLiteral("data")));
+    return environment;
+}
+
 // The sample bank, made once with the bank tool into the working directory's data/.
 void makeSampleBank()
 {
     QDir(workDir->path()).mkpath(QStringLiteral("data"));
     QProcess tool;
+    tool.setProcessEnvironment(startEnvironment());
     tool.setWorkingDirectory(workDir->path());
     tool.start(QStringLiteral(QUIZDRAW_BANK_TOOL),
                {QStringLiteral("import"), QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/示例题库.csv")});
@@ -46,20 +79,29 @@ void makeSampleBank()
 
 void BM_StartUp(benchmark::State& state, const QString& executable, const QStringList& arguments)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = startEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QUIZDRAW_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    double readySeconds = 0;
+    double exitSeconds = 0;
     for (auto _ : state) {
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setWorkingDirectory(workDir->path());
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 started = steadyNanoseconds();
         program.start(executable, arguments);
         if (!program.waitForFinished(60000) || program.exitCode() != 0)
             qFatal("the program did not start and end: %s", program.readAllStandardError().constData());
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const qint64 ended = steadyNanoseconds();
+        const QByteArray said = program.readAllStandardOutput();
+        const qint64 shown = reportedTime(said, "shown");
+        const qint64 ready = reportedTime(said, "ready");
+        state.SetIterationTime(double(shown - started) / 1e9);
+        readySeconds += double(ready - started) / 1e9;
+        exitSeconds += double(ended - started) / 1e9;
     }
+    state.counters["ready_ms"] = benchmark::Counter(readySeconds * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["exit_ms"] = benchmark::Counter(exitSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 void registerStart(const std::string& name, const QStringList& arguments,
