@@ -308,9 +308,10 @@ ContestRules readContestRules(const QString& path, QStringList* problems)
 
 bool saveContestTeams(const QString& path, const QList<TeamSpec>& teams, qint64 start, QString* error)
 {
-    QFile file(path);
     DecodedText decoded;
-    if (file.open(QIODevice::ReadOnly))
+    // Closed again before the save: Windows will not replace a file that
+    // is open.
+    if (QFile file(path); file.open(QIODevice::ReadOnly))
         decoded = decodeText(file.readAll());
     else
         decoded.encoding = TextEncoding::Utf8; // a new file: team names need no code page
