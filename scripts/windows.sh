@@ -476,11 +476,21 @@ build_libzip() {
 
 build_libxlsxwriter() {
   local src
-  src=$(fetch_source libxlsxwriter)
+  src=$(fresh_copy libxlsxwriter)
+  # On MinGW it opens the workbook through minizip by its ANSI name, which
+  # no code page but the UTF-8 it is given can spell for a Chinese path;
+  # the wide-name Win32 file functions it has for MSVC serve MinGW as well.
+  sed -i 's/^#ifdef __MINGW32__$/#if 0 \/* MinGW has the Win32 file functions too *\//' "$src/src/packager.c"
+  perl -0pi -e 's/if\(MSVC\)(\s+list\(APPEND LXW_SOURCES third_party\/minizip\/iowin32\.c\))/if(MSVC OR MINGW)$1/' \
+    "$src/CMakeLists.txt"
+  grep -q 'if(MSVC OR MINGW)' "$src/CMakeLists.txt"
   # Its own minizip and temporary files (tmpfile() on Windows writes to
-  # the drive's root folder, which a user may not write).
-  cmake_for_windows "$src" "$cache/build/libxlsxwriter" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF \
-    -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF -DUSE_STANDARD_TMPFILE=OFF -DZLIB_ROOT="$prefix"
+  # the drive's root folder, which a user may not write). No MD5: its own
+  # copy clashes with libcrypto's, linked into the same programs, and it
+  # only tells repeated images apart, which an exported bank has none of.
+  cmake_for_windows "$src" "$cache/build/libxlsxwriter-build" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF \
+    -DBUILD_EXAMPLES=OFF -DUSE_SYSTEM_MINIZIP=OFF -DUSE_STANDARD_TMPFILE=OFF -DUSE_NO_MD5=ON \
+    -DZLIB_ROOT="$prefix"
   if [ ! -f "$prefix/lib/pkgconfig/xlsxwriter.pc" ]; then
     cat >"$prefix/lib/pkgconfig/xlsxwriter.pc" <<EOF
 prefix=$prefix
@@ -554,7 +564,10 @@ build_qtbase() {
   # Only what the program uses: Core, Gui, Widgets, the windows and
   # offscreen platforms, and Test for the tests. Debian's tarball has no
   # wintab, hence no tablet events; opengl off takes INPUT_opengl (the
-  # feature alone leaves dynamic OpenGL on). Third-party libraries are
+  # feature alone leaves dynamic OpenGL on). Without Direct2D, Gui leaves
+  # out the DirectWrite font database that the windows platform asks for
+  # while directwrite3 is on, and the platform fails to link; fonts then
+  # come through GDI, which has SimSun and SimHei. Third-party libraries are
   # Qt's bundled ones, linked in, so no further DLLs ship.
   [ -f "$b/build.ninja" ] || cmake -S "$src" -B "$b" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -563,7 +576,7 @@ build_qtbase() {
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_system_doubleconversion=OFF
