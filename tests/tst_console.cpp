@@ -41,7 +41,7 @@ struct Venue {
         withAnswer.insert("选项三", "丙");
         if (!createBank(dirs.bankPath(), {withAnswer, question("2", "抢答题")}, &error))
             qFatal("%s", qPrintable(error));
-        dirs.writeProgramFile("data/组别列表.txt", QStringLiteral("必答题\r\n抢答题").toLocal8Bit());
+        dirs.writeProgramFile("data/组别列表.txt", QStringLiteral("必答题\r\n抢答题").toUtf8());
         program = std::make_unique<StartedProgram>(dirs);
         // Shortcuts reach the active window only.
         if (consoleOpen)

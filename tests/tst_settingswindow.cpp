@@ -3,6 +3,7 @@
 #include "core/Contest.h"
 #include "core/Database.h"
 #include "core/QuestionStore.h"
+#include "core/TextCodec.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
 #include "gui/Fonts.h"
@@ -94,10 +95,10 @@ namespace {
 const QString kGroupFile = QStringLiteral("data/组别列表.txt");
 const QString kSettingsFile = QStringLiteral("data/字号大小.ini");
 
+// Through the program's own encoder: Qt has no GB18030 converter on Windows.
 QByteArray gb(const QString& text)
 {
-    QStringEncoder encoder("GB18030");
-    return encoder.encode(text);
+    return encodeText(text, TextEncoding::Gb18030);
 }
 
 template <typename T> T* findControl(QWidget& window, const QString& name)
