@@ -118,7 +118,9 @@ bool writeWhole(HANDLE file, const QByteArray& bytes)
 // the new name, and FlushFileBuffers on the file makes it durable with it.
 bool appendLine(const QString& path, const QByteArray& line, QString* reason)
 {
-    const auto name = reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16());
+    // Kept in a variable of its own: the name must outlive the call that opens it.
+    const QString nativePath = QDir::toNativeSeparators(path);
+    const auto name = reinterpret_cast<const wchar_t*>(nativePath.utf16());
     // Readers (a spreadsheet showing the record) may look on; no second writer.
     HANDLE file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
