@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QtTest>
 
@@ -547,14 +548,15 @@ int main(int argc, char** argv)
 {
 #ifdef TWO_SCREENS
     // The laptop is the primary screen; the projector lies to its right.
-    QTemporaryDir dir;
-    const QString config = dir.filePath("screens.json");
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    // Named from the working folder: the platform's options are split at
+    // colons, which a drive letter has.
+    QTemporaryFile file(QStringLiteral("screens-XXXXXX.json"));
+    if (!file.open())
         return 1;
     file.write(R"({"screens":[{"name":"laptop","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,"dpr":1},)"
                R"({"name":"projector","x":1366,"y":0,"width":1920,"height":1080,"logicalDpi":96,"dpr":1}]})");
     file.close();
+    const QString config = QDir::current().relativeFilePath(file.fileName());
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
 #endif
     QApplication application(argc, argv);
