@@ -447,9 +447,11 @@ QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath)
 
 QString bankPassword()
 {
-    const QByteArray setting = qgetenv("QUIZDRAW_BANK_PASSWORD");
+    // As text, not bytes: Windows hands bytes over in its ANSI code page,
+    // which cannot spell a Chinese password.
+    const QString setting = qEnvironmentVariable("QUIZDRAW_BANK_PASSWORD");
     if (!setting.isEmpty())
-        return QString::fromUtf8(setting);
+        return setting;
     return kDefaultPassword;
 }
 

@@ -93,9 +93,12 @@ build_program() {
 # Wine passes no QT_ variable on; WINEQT_ ones arrive without WINE. The
 # offscreen platform finds fonts only in the folder it is given.
 in_wine() {
-  local gccdir
+  local gccdir lang=${LC_ALL:-${LANG:-C}}
   gccdir=$(ls -d /usr/lib/gcc/$triple/*-posix | tail -n 1)
-  WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d" \
+  # Wine reads the environment in the locale's character set: without a
+  # UTF-8 one a Chinese value (a password) arrives garbled.
+  case $lang in *UTF-8 | *utf8) ;; *) lang=C.UTF-8 ;; esac
+  LC_ALL=$lang WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d" \
     WINEPATH="$(windows_path "$prefix/bin");$(windows_path "$gccdir");$(windows_path /usr/$triple/lib)" \
     WINEQT_QPA_FONTDIR="$(windows_path /usr/share/fonts/opentype/noto)" \
     xvfb-run -a "$@"
@@ -141,10 +144,11 @@ cross_check_banks() {
   "$linux_tool" import "$csv" --bank "$work/linux.db" >/dev/null
   in_wine wine "$b/quizdraw-bank.exe" import "$(windows_path "$csv")" --bank "$(windows_path "$work/windows.db")" >/dev/null
   local bank tool
+  # A list's first line names the bank's file, which differs; the groups' lines after it must not.
   for bank in linux windows; do
     "$linux_tool" export "$work/$bank-by-linux.csv" --bank "$work/$bank.db" >/dev/null
-    "$linux_tool" list --bank "$work/$bank.db" >"$work/$bank.list-linux"
-    in_wine wine "$b/quizdraw-bank.exe" list --bank "$(windows_path "$work/$bank.db")" | tr -d '\r' \
+    "$linux_tool" list --bank "$work/$bank.db" | tail -n +2 >"$work/$bank.list-linux"
+    in_wine wine "$b/quizdraw-bank.exe" list --bank "$(windows_path "$work/$bank.db")" | tr -d '\r' | tail -n +2 \
       >"$work/$bank.list-windows"
   done
   if ! cmp -s "$work/linux-by-linux.csv" "$work/windows-by-linux.csv"; then
