@@ -4,6 +4,7 @@
 #include "core/Database.h"
 #include "core/QuestionStore.h"
 #include "gui/PasswordDialog.h"
+#include "support/EnvironmentText.h"
 #include "support/FakeKeyring.h"
 #include "support/TestSupport.h"
 
@@ -75,29 +76,29 @@ void pressOk(QDialog& dialog)
     control<QPushButton>(dialog, "确定")->click();
 }
 
-// Sets QUIZDRAW_BANK_PASSWORD for one test, and restores it after.
+// Sets QUIZDRAW_BANK_PASSWORD for one test, as text, and restores it after.
 class PasswordSetting {
 public:
     explicit PasswordSetting(const QString& value)
         : had_(qEnvironmentVariableIsSet("QUIZDRAW_BANK_PASSWORD"))
-        , old_(qgetenv("QUIZDRAW_BANK_PASSWORD"))
+        , old_(qEnvironmentVariable("QUIZDRAW_BANK_PASSWORD"))
     {
-        if (value.isEmpty())
-            qunsetenv("QUIZDRAW_BANK_PASSWORD");
-        else
-            qputenv("QUIZDRAW_BANK_PASSWORD", value.toUtf8());
+        set(value);
     }
-    ~PasswordSetting()
-    {
-        if (had_)
-            qputenv("QUIZDRAW_BANK_PASSWORD", old_);
-        else
-            qunsetenv("QUIZDRAW_BANK_PASSWORD");
-    }
+    ~PasswordSetting() { set(had_ ? old_ : QString()); }
 
 private:
+    static void set(const QString& value)
+    {
+        if (value.isEmpty()) {
+            qunsetenv("QUIZDRAW_BANK_PASSWORD");
+            return;
+        }
+        setEnvironmentText("QUIZDRAW_BANK_PASSWORD", value);
+    }
+
     bool had_;
-    QByteArray old_;
+    QString old_;
 };
 
 // makeBank while QUIZDRAW_BANK_PASSWORD is not set, whatever the test sets later.

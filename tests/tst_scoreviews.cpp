@@ -199,7 +199,7 @@ void TestScoreViews::stakeButtonsOnlyInStakeGroups()
     if (menu.isEmpty())
         return;
     QSignalSpy chosen(&panel, &ScorePanel::stakeChosen);
-    control<QPushButton>(panel, qPrintable(QStringLiteral("按钮押分%1").arg(menu.last())))->click();
+    control<QPushButton>(panel, qUtf8Printable(QStringLiteral("按钮押分%1").arg(menu.last())))->click();
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen[0][0].value<qint64>(), menu.last());
 }

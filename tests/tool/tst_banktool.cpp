@@ -5,6 +5,7 @@
 #include "core/BankLock.h"
 #include "core/ContestRecord.h"
 #include "core/Database.h"
+#include "tests/support/EnvironmentText.h"
 #include "tools/BankTool.h"
 
 #include <QCoreApplication>
@@ -475,7 +476,7 @@ void TestBankTool::passwdFromEnvironment()
     QVERIFY(!old.open("p.db", bankPassword(), &error));
 
     // The tool now needs the new password; an unset variable changes nothing.
-    qputenv("QUIZDRAW_BANK_PASSWORD", "新的密码-2");
+    setEnvironmentText("QUIZDRAW_BANK_PASSWORD", QStringLiteral("新的密码-2"));
     const QByteArray before = fileBytes("p.db");
     const Run unset = runTool({"passwd", "--bank", "p.db", "--new-password-env", "QUIZDRAW_NOT_SET_ANYWHERE"});
     QCOMPARE(unset.status, 1);
