@@ -11,6 +11,17 @@
 
 namespace {
 
+// A whole path, as the system writes one: Windows puts a drive before a
+// path from the root.
+QString absolutePath(const QString& fromRoot)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:") + fromRoot;
+#else
+    return fromRoot;
+#endif
+}
+
 TimerSettings settingsOf(int objective, int subjective, bool autoStart = false, bool silent = false, const QString& file = {})
 {
     TimerSettings settings;
@@ -236,8 +247,9 @@ void TestAnswerTimer::readsSettings_data()
     QTest::newRow("empty sound: the program's own") << QByteArray("[timer]\n1t=30\nsound=\n") << settingsOf(30, 0);
     QTest::newRow("relative sound beside the program") << QByteArray("[timer]\nsound=data/../铃声/锣.wav\n")
                                                        << settingsOf(0, 0, false, false, QStringLiteral("/程序/铃声/锣.wav"));
-    QTest::newRow("absolute sound") << QByteArray("[timer]\nsound=/home/主持人/ding.wav\n")
-                                    << settingsOf(0, 0, false, false, QStringLiteral("/home/主持人/ding.wav"));
+    const QString absoluteSound = absolutePath(QStringLiteral("/home/主持人/ding.wav"));
+    QTest::newRow("absolute sound") << QByteArray("[timer]\nsound=" + absoluteSound.toUtf8() + "\n")
+                                    << settingsOf(0, 0, false, false, absoluteSound);
     QTest::newRow("GBK file") << (QByteArray("[timer]\r\n1t=20\r\nsound=") + QByteArray("\xC1\xE5.wav") /* 铃 */ + "\r\n")
                               << settingsOf(20, 0, false, false, QStringLiteral("/程序/铃.wav"));
 }
@@ -266,9 +278,9 @@ void TestAnswerTimer::writesSettingsKeepingOtherBytes_data()
         << kShipped << settingsOf(30, 60) << QByteArray(kShipped + "sound=\r\n");
     QTest::newRow("changed values in place")
         << QByteArray("[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=30\r\n2t=60\r\nauto=0\r\nsound=0\r\n[other]\r\nx=1\r\n")
-        << settingsOf(10, 90, true, false, QStringLiteral("/a/b.wav"))
-        << QByteArray(
-               "[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=10\r\n2t=90\r\nauto=1\r\nsound=/a/b.wav\r\n[other]\r\nx=1\r\n");
+        << settingsOf(10, 90, true, false, absolutePath(QStringLiteral("/a/b.wav")))
+        << QByteArray("[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=10\r\n2t=90\r\nauto=1\r\nsound="
+                      + absolutePath(QStringLiteral("/a/b.wav")).toUtf8() + "\r\n[other]\r\nx=1\r\n");
     QTest::newRow("section added at the end, LF kept") << QByteArray("[myset]\nq=24") << settingsOf(30, 60, false, true)
                                                        << QByteArray("[myset]\nq=24\n[timer]\n1t=30\n2t=60\nauto=0\nsound=0\n");
 }
