@@ -276,11 +276,12 @@ void TestAnswerTimer::writesSettingsKeepingOtherBytes_data()
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("same values: only the missing key added")
         << kShipped << settingsOf(30, 60) << QByteArray(kShipped + "sound=\r\n");
+    const QString sound = absolutePath(QStringLiteral("/a/b.wav"));
     QTest::newRow("changed values in place")
         << QByteArray("[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=30\r\n2t=60\r\nauto=0\r\nsound=0\r\n[other]\r\nx=1\r\n")
-        << settingsOf(10, 90, true, false, absolutePath(QStringLiteral("/a/b.wav")))
-        << QByteArray("[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=10\r\n2t=90\r\nauto=1\r\nsound="
-                      + absolutePath(QStringLiteral("/a/b.wav")).toUtf8() + "\r\n[other]\r\nx=1\r\n");
+        << settingsOf(10, 90, true, false, sound)
+        << QByteArray("[myset]\r\nq=24\r\n[timer]\r\n; seconds\r\n1t=10\r\n2t=90\r\nauto=1\r\nsound=" + sound.toUtf8()
+                      + "\r\n[other]\r\nx=1\r\n");
     QTest::newRow("section added at the end, LF kept") << QByteArray("[myset]\nq=24") << settingsOf(30, 60, false, true)
                                                        << QByteArray("[myset]\nq=24\n[timer]\n1t=30\n2t=60\nauto=0\nsound=0\n");
 }
