@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QStyle>
 #include <QTextLayout>
@@ -104,31 +105,39 @@ QCache<QString, GlyphImage>& glyphCache()
     return cache;
 }
 
-const GlyphImage* glyphImage(const QRawFont& font, quint32 glyph, const QColor& colour)
+// Made from the glyph's outline, filled as Qt fills the outlines of glyphs
+// this large, at the glyph's position to a quarter of a pixel. The font
+// engine's own glyph images are hinted (FreeType's full hinting, and GDI's,
+// move a Latin letter's stems by a pixel), so they would not match what a
+// plain label draws.
+const GlyphImage* glyphImage(const QRawFont& font, quint32 glyph, QPoint quarters, const QColor& colour)
 {
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                             .arg(font.familyName(), font.styleName())
                             .arg(font.pixelSize())
                             .arg(font.weight())
                             .arg(int(font.style()))
                             .arg(glyph)
+                            .arg(quarters.x())
+                            .arg(quarters.y())
                             .arg(colour.rgba());
     QCache<QString, GlyphImage>& cache = glyphCache();
     if (const GlyphImage* cached = cache.object(key))
         return cached;
-    const QImage alpha = font.alphaMapForGlyph(glyph, QRawFont::PixelAntialiasing);
-    if (alpha.isNull() || alpha.format() != QImage::Format_Alpha8)
-        return nullptr;
-    QImage tinted(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    const QRgb ink = colour.rgba();
-    for (int y = 0; y < alpha.height(); ++y) {
-        const uchar* coverage = alpha.constScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(tinted.scanLine(y));
-        for (int x = 0; x < alpha.width(); ++x)
-            out[x] = qPremultiply(qRgba(qRed(ink), qGreen(ink), qBlue(ink), coverage[x] * qAlpha(ink) / 255));
+    QPainterPath outline = font.pathForGlyph(glyph);
+    if (outline.isEmpty())
+        return nullptr; // a space
+    outline.translate(quarters.x() / 4.0, quarters.y() / 4.0);
+    const QRect box = outline.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    QImage tinted(box.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+        QPainter painter(&tinted);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-box.topLeft());
+        painter.fillPath(outline, colour);
     }
-    const QRectF bounds = font.boundingRect(glyph);
-    auto* entry = new GlyphImage{tinted, QPoint(int(std::floor(bounds.x())), int(std::floor(bounds.y())))};
+    auto* entry = new GlyphImage{tinted, box.topLeft()};
     const qsizetype bytes = tinted.sizeInBytes();
     if (!cache.insert(key, entry, int(std::min<qsizetype>(bytes, kCacheBytes))))
         return nullptr; // larger than the whole cache: QCache has deleted it
@@ -161,11 +170,13 @@ void drawTextFromGlyphImages(QPainter& painter, const QRect& box, int flags, con
             const QList<quint32> indexes = glyphs.glyphIndexes();
             const QList<QPointF> positions = glyphs.positions();
             for (qsizetype i = 0; i < indexes.size(); ++i) {
-                const GlyphImage* image = glyphImage(rawFont, indexes[i], colour);
+                const QPointF at = origin + positions[i];
+                const QPoint quarters(qRound(at.x() * 4), qRound(at.y() * 4));
+                const QPoint whole(quarters.x() >> 2, quarters.y() >> 2);
+                const GlyphImage* image = glyphImage(rawFont, indexes[i], quarters - whole * 4, colour);
                 if (!image)
                     continue;
-                const QPointF at = origin + positions[i];
-                painter.drawImage(QPoint(qRound(at.x()), qRound(at.y())) + image->offset, image->image);
+                painter.drawImage(whole + image->offset, image->image);
             }
         }
     }
