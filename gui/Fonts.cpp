@@ -10,9 +10,12 @@
 namespace {
 #ifdef Q_OS_WIN
 // Windows' own Chinese faces. 宋体 and 黑体 are its SimSun and SimHei, so the
-// substitutes below only count where those are missing.
+// substitutes below only count where those are missing: then a CJK face the
+// user installed, if any, rather than whatever face Windows falls back on.
 constexpr char kSansFace[] = "Microsoft YaHei";
 constexpr char kSerifFace[] = "SimSun";
+constexpr char kInstalledSans[] = "Noto Sans CJK SC";
+constexpr char kInstalledSerif[] = "Noto Serif CJK SC";
 #else
 constexpr char kSansFace[] = "Noto Sans CJK SC";
 constexpr char kSerifFace[] = "Noto Serif CJK SC";
@@ -21,8 +24,17 @@ constexpr char kSerifFace[] = "Noto Serif CJK SC";
 
 void installChineseFonts()
 {
-    QFont::insertSubstitutions(QStringLiteral("宋体"), {QString::fromLatin1(kSerifFace), QStringLiteral("Droid Sans Fallback")});
-    QFont::insertSubstitutions(QStringLiteral("黑体"), {QString::fromLatin1(kSansFace), QStringLiteral("Droid Sans Fallback")});
+    const QString fallback = QStringLiteral("Droid Sans Fallback");
+#ifdef Q_OS_WIN
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QString::fromLatin1(kSerifFace), QString::fromLatin1(kInstalledSerif), fallback});
+    QFont::insertSubstitutions(QStringLiteral("黑体"),
+                               {QString::fromLatin1(kSansFace), QString::fromLatin1(kInstalledSans), fallback});
+    QFont::insertSubstitutions(QString::fromLatin1(kSansFace), {QString::fromLatin1(kInstalledSans), fallback});
+#else
+    QFont::insertSubstitutions(QStringLiteral("宋体"), {QString::fromLatin1(kSerifFace), fallback});
+    QFont::insertSubstitutions(QStringLiteral("黑体"), {QString::fromLatin1(kSansFace), fallback});
+#endif
     QFont dialogFont(QString::fromLatin1(kSansFace));
     dialogFont.setPixelSize(12);
     QApplication::setFont(dialogFont);

@@ -23,6 +23,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -55,12 +59,23 @@ namespace {
 // Whether this process has a descriptor open on path.
 bool holdsOpen(const QString& path)
 {
+#ifdef Q_OS_WIN
+    // No other handle on the file, whatever it shares: one that this process
+    // (the bank's store) holds makes the exclusive open fail.
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
+#else
     const QString wanted = QFileInfo(path).canonicalFilePath();
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     for (const QString& fd : descriptors.entryList(QDir::Files | QDir::System))
         if (QFileInfo(descriptors.filePath(fd)).symLinkTarget() == wanted)
             return true;
     return false;
+#endif
 }
 
 template <typename T> T* findControl(QWidget& window, const QString& name)
@@ -109,9 +124,11 @@ QString cjkFaceKind(const QString& family)
 {
     if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
         return QStringLiteral("not CJK");
-    if (family.contains(QLatin1String("Serif")))
+    // Windows' own faces name no kind.
+    if (family.contains(QLatin1String("Serif")) || family == QLatin1String("SimSun"))
         return QStringLiteral("Serif");
-    if (family.contains(QLatin1String("Sans")))
+    if (family.contains(QLatin1String("Sans")) || family == QLatin1String("SimHei")
+        || family == QLatin1String("Microsoft YaHei"))
         return QStringLiteral("Sans");
     return QStringLiteral("unknown");
 }
