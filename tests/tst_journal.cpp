@@ -463,10 +463,10 @@ void TestJournal::resetOfOneGroupForgetsOnlyItsDraws()
 
 int main(int argc, char** argv)
 {
-    const QByteArray child = qgetenv(kChildVariable);
+    const QStringList child = childArguments(kChildVariable);
     if (!child.isEmpty()) {
         QCoreApplication application(argc, argv);
-        return runChild(QString::fromUtf8(child).split(u'\x1f'));
+        return runChild(child);
     }
     QCoreApplication application(argc, argv);
     TestJournal test;

@@ -2,6 +2,7 @@
 // of disk and screen, a record that cannot be written, and taking draws back.
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
+#include "core/Files.h"
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/TestSupport.h"
 
@@ -216,6 +217,8 @@ void TestRecord::unwritableRecordFails()
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
     }
     PermissionsBind bind;
+    if (kind == "readonly" && canWriteFile(path))
+        QSKIP("File permissions do not bind this process (a privileged user whose capabilities cannot be dropped)");
     QString error;
     QVERIFY(!appendContestRecordLine(path, "b\r\n", &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())) && error.contains("比赛可以照常进行"),

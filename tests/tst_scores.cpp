@@ -524,9 +524,9 @@ void TestScores::oldJournalGainsTheTotalColumn()
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QByteArray child = qgetenv(kChildVariable);
+    const QStringList child = childArguments(kChildVariable);
     if (!child.isEmpty()) {
-        runChild(QString::fromUtf8(child).split(u'\x1f'));
+        runChild(child);
         return 0;
     }
     TestScores test;

@@ -293,8 +293,12 @@ void TestScreen::screenChoice()
 
 void TestScreen::unknownScreenEndsTheProgram()
 {
+    // The platform's screens file may be named relative to the test's own
+    // folder (under Wine it is), so the program starts there.
+    const QString testFolder = QDir::currentPath();
     TestDirectories dirs;
     QProcess program;
+    program.setWorkingDirectory(testFolder);
     program.setProgram(QStringLiteral(QUIZDRAW_PROGRAM));
     program.setArguments({QStringLiteral("--screen"), QStringLiteral("hdmi")});
     program.start();

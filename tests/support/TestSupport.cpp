@@ -174,6 +174,12 @@ QProcess* startChild(const char* variable, const QStringList& arguments, QObject
     return child;
 }
 
+QStringList childArguments(const char* variable)
+{
+    const QString joined = qEnvironmentVariable(variable);
+    return joined.isEmpty() ? QStringList() : joined.split(u'\x1f');
+}
+
 QList<JournalEntry> journalOf(const QString& bankPath)
 {
     DatabaseConnection connection;

@@ -138,6 +138,11 @@ private:
 // which a test can kill at a chosen step.
 QProcess* startChild(const char* variable, const QStringList& arguments, QObject* parent);
 
+// In the child: the arguments startChild gave it, or none when this process
+// is not such a child. Read as text, since Windows hands a program its
+// environment in the ANSI code page when asked for bytes.
+QStringList childArguments(const char* variable);
+
 // Every entry of the bank's journal, oldest first; a bank that cannot be read stops the test.
 QList<JournalEntry> journalOf(const QString& bankPath);
 

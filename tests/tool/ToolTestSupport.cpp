@@ -120,6 +120,15 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
     return zipParts(parts);
 }
 
+QString toolText(const QByteArray& bytes)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(bytes).remove(u'\r');
+#else
+    return QString::fromLocal8Bit(bytes);
+#endif
+}
+
 Run runTool(const QStringList& args, const ToolOutput& extra, const QString& programDir)
 {
     Run run;

@@ -247,12 +247,12 @@ void TestBankTool::executableExitStatus()
     tool.start();
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
-    QVERIFY(QString::fromLocal8Bit(tool.readAllStandardOutput()).startsWith(QStringLiteral("已导入 11 道题")));
+    QVERIFY(toolText(tool.readAllStandardOutput()).startsWith(QStringLiteral("已导入 11 道题")));
 
     tool.start();
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 1);
-    const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString err = toolText(tool.readAllStandardError());
     QCOMPARE(err.count(u'\n'), 1);
     QVERIFY(err.startsWith(QStringLiteral("导入失败")));
 }
@@ -289,7 +289,7 @@ void TestBankTool::writingWhileTheProgramHoldsTheBank()
     tool.setArguments(args + QStringList{"--bank", "p.db"});
     tool.start();
     QVERIFY(tool.waitForFinished(30000));
-    const QString err = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString err = toolText(tool.readAllStandardError());
     if (!refused) {
         QVERIFY2(tool.exitCode() == 0, qPrintable(err));
         return;
@@ -322,9 +322,11 @@ void TestBankTool::importFormatsByContent_data()
     QTest::newRow("workbook named .csv") << fixturePath("spreadsheets/questions.xlsx") << "题目.csv" << QStringList{}
                                          << QStringLiteral("已导入 12 道题");
     QTest::newRow("CSV named .xlsx") << fixturePath(kUtf8Csv) << "题目.xlsx" << QStringList{} << QStringLiteral("已导入 11 道题");
+    // Told by its content either way; a build without the Access reader says how to get the table out.
     QTest::newRow("Access named .csv, table chosen")
         << fixturePath("access/V2000_with-password.mdb") << "旧题库.csv" << QStringList{"--table", "Table1"}
-        << QStringLiteral("表“Table1”的表头有不认识的列");
+        << (QUIZDRAW_HAS_ACCESS ? QStringLiteral("表“Table1”的表头有不认识的列")
+                                : QStringLiteral("不能直接读取 Access 数据库"));
     QTest::newRow("sheet chosen") << fixturePath("spreadsheets/questions.xlsx") << QString() << QStringList{"--sheet", "说明"}
                                   << QStringLiteral("工作表“说明”");
     QTest::newRow("picture") << QString() << "图.png" << QStringList{} << QStringLiteral("是图片，不是工作簿");
@@ -464,7 +466,7 @@ void TestBankTool::resetUnknownGroup()
 void TestBankTool::passwdFromEnvironment()
 {
     QCOMPARE(runTool({"import", fixturePath(kUtf8Csv), "--bank", "p.db"}).status, 0);
-    qputenv("QUIZDRAW_NEW", "新的密码-2");
+    setEnvironmentText("QUIZDRAW_NEW", QStringLiteral("新的密码-2"));
     const Run run = runTool({"passwd", "--bank", "p.db", "--new-password-env", "QUIZDRAW_NEW"});
     QCOMPARE(run.status, 0);
     QVERIFY(!run.out.join("").contains(QStringLiteral("新的密码")));
