@@ -12,7 +12,9 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -28,11 +30,34 @@ bool onSqlcipher4()
     return cipherLibraryVersion().startsWith(u'4');
 }
 
+#ifdef Q_OS_WIN
+// No mode bits there: private files take the access list of the user's own
+// folders, which this cannot see.
+#define COMPARE_MODE(path, mode)
+struct PermissiveUmask {};
+#else
 int modeOf(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
+#define COMPARE_MODE(path, mode) QCOMPARE(modeOf(path), mode)
+
+// A permissive umask while it lives: what a file gets must not depend on it.
+class PermissiveUmask {
+public:
+    PermissiveUmask()
+        : previous_(::umask(0))
+    {
+    }
+    ~PermissiveUmask() { ::umask(previous_); }
+    PermissiveUmask(const PermissiveUmask&) = delete;
+    PermissiveUmask& operator=(const PermissiveUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+#endif
 
 void makeBank(const QString& path, const QStringList& rows, bool writeAheadLog = false)
 {
@@ -107,8 +132,7 @@ private slots:
 void TestDatabase::newBankAndItsLogsArePrivate()
 {
     // A permissive umask must not widen what the bank gets.
-    const mode_t previous = ::umask(0);
-    const auto restore = qScopeGuard([previous] { ::umask(previous); });
+    const PermissiveUmask permissive;
     QTemporaryDir dir;
     const QString bank = dir.filePath(QStringLiteral("数据库.db"));
     DatabaseConnection connection;
@@ -119,14 +143,13 @@ void TestDatabase::newBankAndItsLogsArePrivate()
     QVERIFY(connection.exec("INSERT INTO t VALUES (1)", &error));
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         QVERIFY2(QFileInfo::exists(bank + suffix), qPrintable(suffix));
-        QCOMPARE(modeOf(bank + suffix), 0600);
+        COMPARE_MODE(bank + suffix, 0600);
     }
 }
 
 void TestDatabase::privateFiles()
 {
-    const mode_t previous = ::umask(0);
-    const auto restore = qScopeGuard([previous] { ::umask(previous); });
+    const PermissiveUmask permissive;
     QTemporaryDir dir;
     QString error;
     bool created = false;
@@ -134,7 +157,7 @@ void TestDatabase::privateFiles()
     const QString fresh = dir.filePath(QStringLiteral("记录.txt"));
     QVERIFY2(createPrivateFile(fresh, &created, &error), qPrintable(error));
     QVERIFY(created);
-    QCOMPARE(modeOf(fresh), 0600);
+    COMPARE_MODE(fresh, 0600);
 
     // An existing file is the presenter's: neither emptied nor changed.
     const QString existing = dir.filePath(QStringLiteral("已有.txt"));
@@ -145,7 +168,7 @@ void TestDatabase::privateFiles()
     QVERIFY(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY2(createPrivateFile(existing, &created, &error), qPrintable(error));
     QVERIFY(!created);
-    QCOMPARE(modeOf(existing), 0644);
+    COMPARE_MODE(existing, 0644);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("kept"));
     file.close();
@@ -156,7 +179,7 @@ void TestDatabase::privateFiles()
 
     // A save replaces the whole file and leaves it private, whatever it was.
     QVERIFY2(savePrivateFile(existing, "new contents", &error), qPrintable(error));
-    QCOMPARE(modeOf(existing), 0600);
+    COMPARE_MODE(existing, 0600);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("new contents"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -427,7 +450,7 @@ void TestDatabase::convertSqlcipher4Layout()
     QVERIFY2(convertToCompatibleFormat(bank, kPassword, &converted, &error), qPrintable(error));
     QVERIFY(converted);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("数据库.db")});
-    QCOMPARE(modeOf(bank), 0600);
+    COMPARE_MODE(bank, 0600);
     QVERIFY2(connection.open(bank, kPassword, &error), qPrintable(error));
     QCOMPARE(int(connection.cipherFormat()), int(CipherFormat::Compatible));
     QCOMPARE(readColumn(connection, "SELECT \"题干\" FROM \"题库\" ORDER BY rowid"), stems);

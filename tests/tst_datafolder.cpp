@@ -6,13 +6,16 @@
 #include "core/Database.h"
 #include "formats/FirstStart.h"
 #include "formats/Import.h"
+#include "core/Files.h"
 #include "tests/support/PermissionsBind.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -153,6 +156,18 @@ void TestDataFolder::choice()
     QCOMPARE(data.folder, QFileInfo(layout.at(groupList)).path());
 }
 
+#ifdef Q_OS_WIN
+void TestDataFolder::userLocation_data() {}
+
+void TestDataFolder::userLocation()
+{
+    // The user's roaming application data, under one name for both programs
+    // (Qt's own location would end in this test's name).
+    const QString roaming = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    QVERIFY(!roaming.isEmpty());
+    QCOMPARE(processDataFolderSources(QString()).userFolder, roaming + QStringLiteral("/quizdraw"));
+}
+#else
 void TestDataFolder::userLocation_data()
 {
     QTest::addColumn<QString>("xdgDataHome"); // relative to the temporary folder; empty: unset
@@ -188,6 +203,7 @@ void TestDataFolder::userLocation()
         qunsetenv("XDG_DATA_HOME");
     QCOMPARE(sources.userFolder, root.path() + u'/' + expected);
 }
+#endif
 
 void TestDataFolder::firstStartKeepsWhatIsThere_data()
 {
@@ -245,18 +261,28 @@ void TestDataFolder::firstStartFolderIsPrivate()
     DataFolderSources sources = layout.sources(false, {}, {});
     sources.userFolder = layout.at(QStringLiteral("home/.local/share/quizdraw"));
     const DataFolder data = chooseDataFolder(sources);
+#ifndef Q_OS_WIN
     const mode_t previous = ::umask(0);
+#endif
     bool sampleBankNeeded = false;
     QString error;
     const bool prepared = prepareDataFolder(data, &sampleBankNeeded, &error);
+#ifndef Q_OS_WIN
     ::umask(previous);
+#endif
     QVERIFY2(prepared, qPrintable(error));
     QVERIFY(sampleBankNeeded);
+#ifdef Q_OS_WIN
+    // No mode bits: the folder takes the access list of the user's own
+    // %APPDATA%, which this cannot see.
+    QVERIFY(QFileInfo(data.folder).isDir());
+#else
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(data.folder).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, mode_t(0700));
     QCOMPARE(QFileInfo(data.paths.groupListFile()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
              QFileDevice::Permissions());
+#endif
 }
 
 void TestDataFolder::unusableFolder_data()
@@ -296,12 +322,18 @@ void TestDataFolder::unusableFolder()
     bool sampleBankNeeded = true;
     QString error;
     bool prepared = false;
+    bool binds = true;
     {
         PermissionsBind bind;
-        prepared = prepareDataFolder(data, &sampleBankNeeded, &error);
+        // A folder's read-only mark on Windows does not bar writing in it.
+        binds = readOnly.isEmpty() || !canWriteInFolder(layout.at(readOnly));
+        if (binds)
+            prepared = prepareDataFolder(data, &sampleBankNeeded, &error);
     }
     if (!readOnly.isEmpty())
         QFile::setPermissions(layout.at(readOnly), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!binds)
+        QSKIP("File permissions do not bind this process (a privileged user, or a read-only mark that bars nothing)");
     QVERIFY(!prepared);
     QVERIFY(!sampleBankNeeded);
     // One line that names the folder.

@@ -6,7 +6,6 @@
 #include "gui/BuzzSound.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
-#include "gui/EffectSound.h"
 #include "gui/MainWindow.h"
 #include "gui/PictureBox.h"
 #include "gui/TimerDisplay.h"
@@ -18,9 +17,19 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
-#include <QSoundEffect>
 #include <QtEndian>
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include "gui/SystemSound.h"
+// Windows plays through its own player, which reads the file at once.
+using Player = SystemSound;
+#else
+#include "gui/EffectSound.h"
+
+#include <QSoundEffect>
+using Player = EffectSound;
+#endif
 
 namespace {
 
@@ -422,7 +431,10 @@ void TestTimerWindow::missingOrBrokenSoundIsReportedOnce_data()
                                               "0400"
                                               "2000")
                         + "data" + QByteArray::fromHex("00100000") + QByteArray(4096, '\0');
+#ifndef Q_OS_WIN
+    // Qt's player decodes 16-bit PCM only; Windows' own is handed any WAV file.
     QTest::newRow("32-bit float WAV") << floatWav << "无法播放";
+#endif
 }
 
 void TestTimerWindow::missingOrBrokenSoundIsReportedOnce()
@@ -434,10 +446,12 @@ void TestTimerWindow::missingOrBrokenSoundIsReportedOnce()
     if (!bytes.isNull())
         dirs.writeProgramFile(QStringLiteral("铃声.wav"), bytes);
     RecordingNotices notices;
-    EffectSound sound(notices, nullptr);
+    Player sound(notices, nullptr);
     sound.prepare(file);
+#ifndef Q_OS_WIN
     if (!bytes.isNull())
         QTRY_COMPARE(sound.effect(file)->status(), QSoundEffect::Error);
+#endif
     QCOMPARE(notices.texts.size(), 1);
     QVERIFY2(notices.texts.first().contains(told) && notices.texts.first().contains(file), qPrintable(notices.texts.first()));
     sound.play(file);
@@ -469,10 +483,12 @@ void TestTimerWindow::builtinSoundIsSixteenBitPcm()
     QCOMPARE(qFromLittleEndian<quint16>(head.constData() + 34), quint16(16));
 
     RecordingNotices notices;
-    EffectSound sound(notices, nullptr);
+    Player sound(notices, nullptr);
     sound.prepare(asked);
+#ifndef Q_OS_WIN
     QTRY_VERIFY(sound.effect(asked)->status() != QSoundEffect::Loading);
     QCOMPARE(sound.effect(asked)->status(), QSoundEffect::Ready);
+#endif
     sound.play(asked); // no sound device here: nothing happens, nothing is said
     QVERIFY(notices.texts.isEmpty());
 }
