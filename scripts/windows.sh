@@ -4,8 +4,9 @@
 # project with its own CMake.
 #
 # Usage: windows.sh [--test]
-#   --test   also builds the project's tests for Windows and runs them under
-#            Wine (QUIZDRAW_WINDOWS_CTEST="-R tst_gb18030" picks some), and
+#   --test   also installs and uninstalls the installer under Wine, builds
+#            the project's tests for Windows and runs them under Wine
+#            (QUIZDRAW_WINDOWS_CTEST="-R tst_gb18030" picks some), and
 #            checks that the Linux and Windows bank tools read each other's banks
 #
 # QUIZDRAW_WINDOWS_STAGES="zlib expat" runs only the stages named.
@@ -32,7 +33,7 @@ main() {
   for arg in "$@"; do
     case $arg in
       --test) run_tests=1 ;;
-      -h | --help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; return 0 ;;
+      -h | --help) sed -n '2,18p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; return 0 ;;
       *) echo "未知的选项：$arg（可用：--test）" >&2; return 2 ;;
     esac
   done
@@ -68,6 +69,7 @@ main() {
   pack_installer
 
   if [ "$run_tests" -eq 1 ]; then
+    check_installer
     run_windows_tests
     cross_check_banks
   fi
@@ -170,6 +172,54 @@ cross_check_banks() {
   else
     echo "   检查用的题库留在 $work" >&2
   fi
+  return $failed
+}
+
+# The installer as a presenter runs it, silently, in a Wine folder of its
+# own: it puts the programs under Program Files with both shortcuts; the
+# installed program makes %APPDATA%\quizdraw with the sample bank at its
+# first start; the uninstaller takes the programs and shortcuts away and
+# leaves that folder alone.
+check_installer() {
+  local version setup drive installed appdata failed=0 listed
+  version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  setup=$repo/dist/quizdraw-$version-setup.exe
+  echo "== 安装检查：$setup"
+  local WINEPREFIX
+  WINEPREFIX=$(mktemp -d)
+  export WINEPREFIX
+  drive=$WINEPREFIX/drive_c
+  installed="$drive/Program Files/quizdraw"
+  in_wine bash -c 'wine "$1" /S && wineserver -w' _ "$(windows_path "$setup")"
+  local expected
+  for expected in "$installed/bin/quizdraw.exe" "$installed/bin/quizdraw-bank.exe" \
+    "$installed/share/quizdraw/data/示例题库.csv" "$installed/uninstall.exe" \
+    "$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/知识竞赛抽题.lnk" \
+    "$drive/users/Public/Desktop/知识竞赛抽题.lnk"; do
+    [ -e "$expected" ] || { echo "   安装后没有 ${expected#"$drive"/}" >&2; failed=1; }
+  done
+  if [ "$failed" -eq 0 ]; then
+    (cd "$WINEPREFIX" && QUIZDRAW_QUIT_WHEN_SHOWN=1 WINEQT_QPA_PLATFORM=offscreen \
+      in_wine timeout 300 wine 'C:\Program Files\quizdraw\bin\quizdraw.exe' >/dev/null)
+    listed=$(cd "$WINEPREFIX" && in_wine wine 'C:\Program Files\quizdraw\bin\quizdraw-bank.exe' list | tr -d '\r')
+    appdata=$(ls -d "$drive"/users/*/AppData/Roaming/quizdraw 2>/dev/null | head -n 1)
+    if [ -z "$appdata" ] || [ ! -s "$appdata/数据库.db" ] || ! grep -q "必答题" <<<"$listed"; then
+      echo "   第一次启动后 %APPDATA%\\quizdraw 里没有能列出的示例题库" >&2
+      failed=1
+    fi
+    in_wine bash -c 'wine "$1" /S && wineserver -w' _ 'C:\Program Files\quizdraw\uninstall.exe'
+    for expected in "$installed/bin" "$drive/users/Public/Desktop/知识竞赛抽题.lnk"; do
+      [ ! -e "$expected" ] || { echo "   卸载后还有 ${expected#"$drive"/}" >&2; failed=1; }
+    done
+    [ -n "$appdata" ] && [ -s "$appdata/数据库.db" ] || { echo "   卸载删掉了 %APPDATA%\\quizdraw 里的题库" >&2; failed=1; }
+  fi
+  if [ "$failed" -eq 0 ]; then
+    echo "   通过：装在 Program Files，开始菜单和桌面都有快捷方式，第一次启动在 %APPDATA%\\quizdraw 建好示例题库，卸载后题库还在。"
+    rm -rf "$WINEPREFIX"
+  else
+    echo "   检查用的 Wine 文件夹留在 $WINEPREFIX" >&2
+  fi
+  unset WINEPREFIX
   return $failed
 }
 
