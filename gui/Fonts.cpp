@@ -50,9 +50,28 @@ int pixelsToPoints(int pixels)
     return int(std::lround(pixels * 72.0 / 96.0));
 }
 
+namespace {
+
+// The face itself where the system has it (Windows' SimSun and SimHei), else
+// its first substitute that is installed. Asked for a face it lacks, Qt first
+// sorts every installed font as fallbacks for it, a few milliseconds for each
+// face and script, and only then tries the substitutes; the first paint
+// waited for that.
+QString installedFace(const QString& face)
+{
+    if (QFontDatabase::hasFamily(face))
+        return face;
+    for (const QString& substitute : QFont::substitutes(face))
+        if (QFontDatabase::hasFamily(substitute))
+            return substitute;
+    return face;
+}
+
+} // namespace
+
 QFont chineseFont(const QString& face, int points)
 {
-    QFont font(face);
+    QFont font(installedFace(face));
     font.setPixelSize(pointsToPixels(points));
     return font;
 }
