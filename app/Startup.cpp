@@ -320,12 +320,20 @@ int runProgram(int argc, char** argv)
     // handled, where openBank waits for it. Declared first: the future's end
     // waits for the key's thread, which posts to it.
     FirstPaintWhileKeying firstPaintWhileKeying;
+    std::shared_future<DecodedPicture> backgroundDecoded;
     std::future<BankOpening> opening;
     if (QFileInfo::exists(paths.bankFile())) {
-        opening = std::async(std::launch::async, [&firstPaintWhileKeying, bank = paths.bankFile(), password = bankPassword()] {
+        // The background picture is decoded on the key's thread first, for
+        // the first paint, while this one builds the windows and finds the
+        // fonts.
+        std::promise<DecodedPicture> background;
+        backgroundDecoded = background.get_future().share();
+        opening = std::async(std::launch::async, [&firstPaintWhileKeying, paths, background = std::move(background),
+                                                  password = bankPassword()]() mutable {
             // Posted however the opening ends, so that the wait for it ends too.
             const auto done = qScopeGuard([&firstPaintWhileKeying] { firstPaintWhileKeying.keyDone(); });
-            return openBankFile(bank, password);
+            background.set_value(decodeBackgroundPicture(paths));
+            return openBankFile(paths.bankFile(), password);
         });
     }
     QuestionStore store;
@@ -336,6 +344,8 @@ int runProgram(int argc, char** argv)
     ContestWindows windows(contest, paths, notices);
     windows.setKeyring(keyring);
     MainWindow& window = windows.audience();
+    if (backgroundDecoded.valid())
+        window.useBackgroundDecodedAhead(backgroundDecoded);
     SteadyClock clock;
     DeferredSound sound(windows.notices(), &window);
     AnswerTimer timer(clock, sound);

@@ -109,14 +109,18 @@ QByteArray builtinBackgroundData()
     return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
 }
 
-// The picture decoded at size, or at its own size when size is empty; a null
-// picture when data does not decode.
-QPixmap decodePicture(const QByteArray& data, const QSize& size = QSize())
+QImage decodeImage(const QByteArray& data)
 {
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer);
-    QImage image = reader.read();
+    return reader.read();
+}
+
+// The picture at size, or at its own size when size is empty; a null picture
+// for a null image.
+QPixmap fittedPicture(QImage image, const QSize& size = QSize())
+{
     // Stretched as it always was, pixel for pixel; the reader's own scaling
     // would decode in full all the same and then smooth it on a pool of
     // threads started for this alone.
@@ -134,7 +138,25 @@ bool isPictureData(const QByteArray& data)
     return reader.canRead() && reader.size().isValid();
 }
 
+// The bytes of the background for paths, the built-in picture's where the
+// file is missing or holds no picture.
+QByteArray backgroundPictureData(const ProgramPaths& paths)
+{
+    QFile file(paths.backgroundPicture());
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    return isPictureData(data) ? data : builtinBackgroundData();
+}
+
 } // namespace
+
+DecodedPicture decodeBackgroundPicture(const ProgramPaths& paths)
+{
+    DecodedPicture picture{backgroundPictureData(paths), {}};
+    picture.image = decodeImage(picture.data);
+    return picture;
+}
 
 QPixmap builtinBackgroundPicture()
 {
@@ -236,7 +258,12 @@ void MainWindow::buildControls()
 
 QPixmap MainWindow::backgroundPicture() const
 {
-    return decodePicture(backgroundData_);
+    return fittedPicture(decodeImage(backgroundData_));
+}
+
+void MainWindow::useBackgroundDecodedAhead(std::shared_future<DecodedPicture> decoded)
+{
+    backgroundAhead_ = std::move(decoded);
 }
 
 namespace {
@@ -271,14 +298,25 @@ void continueEdges(QPainter& painter, const QRect& area, const QRect& inner, con
 
 } // namespace
 
-QPixmap MainWindow::composeStage() const
+QPixmap MainWindow::composeStage()
 {
+    // Decoded ahead once, for the first paint; a file changed since, or a
+    // later size, decodes here.
+    QImage decoded;
+    if (backgroundAhead_.valid()) {
+        const DecodedPicture& ahead = backgroundAhead_.get();
+        if (ahead.data == backgroundData_)
+            decoded = ahead.image;
+        backgroundAhead_ = {};
+    }
+    if (decoded.isNull())
+        decoded = decodeImage(backgroundData_);
     // A file whose header reads but whose body does not decode gives way to
     // the built-in picture here.
     const QRect scene = scale_.sceneRect();
-    QPixmap background = decodePicture(backgroundData_, scene.size());
+    QPixmap background = fittedPicture(std::move(decoded), scene.size());
     if (background.isNull())
-        background = decodePicture(builtinBackgroundData(), scene.size());
+        background = fittedPicture(decodeImage(builtinBackgroundData()), scene.size());
     if (background.isNull() || scene == rect())
         return background;
 
@@ -332,11 +370,7 @@ void MainWindow::loadFiles()
 {
     // A missing or broken picture file leaves the built-in picture in place
     // rather than an empty window; only the picture that shows is decoded.
-    QFile backgroundFile(paths_.backgroundPicture());
-    if (backgroundFile.open(QIODevice::ReadOnly))
-        backgroundData_ = backgroundFile.readAll();
-    if (!isPictureData(backgroundData_))
-        backgroundData_ = builtinBackgroundData();
+    backgroundData_ = backgroundPictureData(paths_);
     stage_ = QPixmap();
     QPixmap header;
     if (!loadPictureFile(paths_.headerPicture(), &header))

@@ -9,11 +9,14 @@
 #include "gui/SceneScale.h"
 
 #include <QHash>
+#include <QImage>
 
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+#include <future>
 
 class AnswerTimer;
 class Contest;
@@ -29,6 +32,17 @@ class QLabel;
 class QPushButton;
 class TimerDisplay;
 
+// A picture's encoded bytes and what they decode to, at its own size.
+struct DecodedPicture {
+    QByteArray data;
+    QImage image;
+};
+
+// The background the window shows for paths, decoded: the file's picture, or
+// the built-in one where the file is missing or holds no picture. Safe on
+// any thread, so that it can run while the windows are built.
+DecodedPicture decodeBackgroundPicture(const ProgramPaths& paths);
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +53,10 @@ public:
     // The background at its own size; the window shows it stretched over
     // the scene, its edges continued across any margins.
     QPixmap backgroundPicture() const;
+    // The background decoded elsewhere before the first paint, which waits
+    // for it then: the stage uses it where it came from the bytes this
+    // window read, in place of decoding them again on this thread.
+    void useBackgroundDecodedAhead(std::shared_future<DecodedPicture> decoded);
 
     // Shows question's type, its stem with options in stemLabel (the drawn
     // question's label or the rolling one) and its answer in the answer box,
@@ -103,7 +121,7 @@ private:
     // The answer box and the stems, as the answer's visibility and placement have them.
     void placeAnswer();
     // The background scaled with the scene and continued to the window's edges.
-    QPixmap composeStage() const;
+    QPixmap composeStage();
 
     // Every control's size and font live in scene units; these put them on
     // the window at the current scale.
@@ -122,6 +140,7 @@ private:
     // the scene's size when the window's size changes: a full-size copy
     // beside the composed one would be several MB held for nothing.
     QByteArray backgroundData_;
+    std::shared_future<DecodedPicture> backgroundAhead_;
     QPixmap stage_;
     ContestKeys* keys_ = nullptr;
     SceneScale scale_;

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <future>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -48,6 +49,8 @@ private slots:
     void picturesAtStart();
     void paintedBackground_data();
     void paintedBackground();
+    void backgroundDecodedAhead_data();
+    void backgroundDecodedAhead();
     void missingBankAtStart();
     void noticesShowATitledBox();
     void endOfProgramClosesBank_data();
@@ -541,6 +544,39 @@ void TestMainWindow::paintedBackground()
             qPrintable(
                 QStringLiteral("at (%1, %2) the window shows %3, not %4").arg(p.x()).arg(p.y()).arg(c.name(), expected.name())));
     }
+}
+
+void TestMainWindow::backgroundDecodedAhead_data()
+{
+    QTest::addColumn<bool>("replacedSince");
+    QTest::newRow("decoded ahead from the file the window reads") << false;
+    QTest::newRow("decoded ahead, the file replaced since") << true;
+}
+
+void TestMainWindow::backgroundDecodedAhead()
+{
+    QFETCH(bool, replacedSince);
+    const QColor replaced(200, 30, 30);
+    FreshWindow fresh;
+    const QString file = QStringLiteral("image/背景.jpg");
+    fresh.dirs.writeProgramFile(file, imageBytes(replacedSince ? replaced : kBackgroundColour, kBackgroundSize, "PNG"));
+    // On a thread of its own, as a start decodes it.
+    const std::shared_future<DecodedPicture> ahead =
+        std::async(std::launch::async, [paths = fresh.dirs.paths()] { return decodeBackgroundPicture(paths); }).share();
+    ahead.wait();
+    QVERIFY(!ahead.get().image.isNull());
+    if (replacedSince)
+        fresh.dirs.writeProgramFile(file, imageBytes(kBackgroundColour, kBackgroundSize, "PNG"));
+    fresh.window = std::make_unique<MainWindow>(fresh.contest, fresh.dirs.paths(), fresh.notices);
+    MainWindow& window = *fresh.window;
+    window.useBackgroundDecodedAhead(ahead);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The picture stretched over the whole window, whichever decoded it.
+    const QImage shown = window.grab().toImage();
+    for (const QPoint p : {QPoint(shown.width() / 40, shown.height() / 4), QPoint(shown.width() * 39 / 40, shown.height() / 2)})
+        QCOMPARE(shown.pixelColor(p), kBackgroundColour);
 }
 
 void TestMainWindow::missingBankAtStart()
