@@ -320,19 +320,20 @@ int runProgram(int argc, char** argv)
     // handled, where openBank waits for it. Declared first: the future's end
     // waits for the key's thread, which posts to it.
     FirstPaintWhileKeying firstPaintWhileKeying;
-    std::shared_future<DecodedPicture> backgroundDecoded;
+    std::future<DecodedPicture> backgroundDecoded;
     std::future<BankOpening> opening;
     if (QFileInfo::exists(paths.bankFile())) {
         // The background picture is decoded on the key's thread first, for
         // the first paint, while this one builds the windows and finds the
         // fonts.
         std::promise<DecodedPicture> background;
-        backgroundDecoded = background.get_future().share();
+        backgroundDecoded = background.get_future();
         opening = std::async(std::launch::async, [&firstPaintWhileKeying, paths, background = std::move(background),
                                                   password = bankPassword()]() mutable {
             // Posted however the opening ends, so that the wait for it ends too.
             const auto done = qScopeGuard([&firstPaintWhileKeying] { firstPaintWhileKeying.keyDone(); });
-            background.set_value(decodeBackgroundPicture(paths));
+            // Given up once set, so that the window holds the only reference.
+            std::promise<DecodedPicture>(std::move(background)).set_value(decodeBackgroundPicture(paths));
             return openBankFile(paths.bankFile(), password);
         });
     }
@@ -345,7 +346,7 @@ int runProgram(int argc, char** argv)
     windows.setKeyring(keyring);
     MainWindow& window = windows.audience();
     if (backgroundDecoded.valid())
-        window.useBackgroundDecodedAhead(backgroundDecoded);
+        window.useBackgroundDecodedAhead(std::move(backgroundDecoded));
     SteadyClock clock;
     DeferredSound sound(windows.notices(), &window);
     AnswerTimer timer(clock, sound);

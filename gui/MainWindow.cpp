@@ -261,7 +261,7 @@ QPixmap MainWindow::backgroundPicture() const
     return fittedPicture(decodeImage(backgroundData_));
 }
 
-void MainWindow::useBackgroundDecodedAhead(std::shared_future<DecodedPicture> decoded)
+void MainWindow::useBackgroundDecodedAhead(std::future<DecodedPicture> decoded)
 {
     backgroundAhead_ = std::move(decoded);
 }
@@ -304,10 +304,11 @@ QPixmap MainWindow::composeStage()
     // later size, decodes here.
     QImage decoded;
     if (backgroundAhead_.valid()) {
-        const DecodedPicture& ahead = backgroundAhead_.get();
+        // Taken out whole: a copy left behind would keep the decoded picture
+        // twice.
+        DecodedPicture ahead = backgroundAhead_.get();
         if (ahead.data == backgroundData_)
-            decoded = ahead.image;
-        backgroundAhead_ = {};
+            decoded = std::move(ahead.image);
     }
     if (decoded.isNull())
         decoded = decodeImage(backgroundData_);

@@ -56,7 +56,7 @@ public:
     // The background decoded elsewhere before the first paint, which waits
     // for it then: the stage uses it where it came from the bytes this
     // window read, in place of decoding them again on this thread.
-    void useBackgroundDecodedAhead(std::shared_future<DecodedPicture> decoded);
+    void useBackgroundDecodedAhead(std::future<DecodedPicture> decoded);
 
     // Shows question's type, its stem with options in stemLabel (the drawn
     // question's label or the rolling one) and its answer in the answer box,
@@ -140,7 +140,7 @@ private:
     // the scene's size when the window's size changes: a full-size copy
     // beside the composed one would be several MB held for nothing.
     QByteArray backgroundData_;
-    std::shared_future<DecodedPicture> backgroundAhead_;
+    std::future<DecodedPicture> backgroundAhead_;
     QPixmap stage_;
     ContestKeys* keys_ = nullptr;
     SceneScale scale_;

@@ -561,15 +561,14 @@ void TestMainWindow::backgroundDecodedAhead()
     const QString file = QStringLiteral("image/背景.jpg");
     fresh.dirs.writeProgramFile(file, imageBytes(replacedSince ? replaced : kBackgroundColour, kBackgroundSize, "PNG"));
     // On a thread of its own, as a start decodes it.
-    const std::shared_future<DecodedPicture> ahead =
-        std::async(std::launch::async, [paths = fresh.dirs.paths()] { return decodeBackgroundPicture(paths); }).share();
+    std::future<DecodedPicture> ahead =
+        std::async(std::launch::async, [paths = fresh.dirs.paths()] { return decodeBackgroundPicture(paths); });
     ahead.wait();
-    QVERIFY(!ahead.get().image.isNull());
     if (replacedSince)
         fresh.dirs.writeProgramFile(file, imageBytes(kBackgroundColour, kBackgroundSize, "PNG"));
     fresh.window = std::make_unique<MainWindow>(fresh.contest, fresh.dirs.paths(), fresh.notices);
     MainWindow& window = *fresh.window;
-    window.useBackgroundDecodedAhead(ahead);
+    window.useBackgroundDecodedAhead(std::move(ahead));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
