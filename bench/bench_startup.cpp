@@ -77,31 +77,55 @@ void makeSampleBank()
         qFatal("the sample bank could not be made: %s", tool.readAllStandardError().constData());
 }
 
-void BM_StartUp(benchmark::State& state, const QString& executable, const QStringList& arguments)
+struct Timings {
+    qint64 shown = 0; // nanoseconds from the start
+    qint64 ready = 0;
+    qint64 exited = 0;
+};
+
+Timings startOnce(const QString& executable, const QStringList& arguments)
 {
     QProcessEnvironment environment = startEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + QDir(workDir->path()).filePath(QStringLiteral("screens.json")));
     environment.insert(QStringLiteral("QUIZDRAW_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(workDir->path());
+    const qint64 started = steadyNanoseconds();
+    program.start(executable, arguments);
+    if (!program.waitForFinished(60000) || program.exitCode() != 0)
+        qFatal("the program did not start and end: %s", program.readAllStandardError().constData());
+    const qint64 ended = steadyNanoseconds();
+    const QByteArray said = program.readAllStandardOutput();
+    return {reportedTime(said, "shown") - started, reportedTime(said, "ready") - started, ended - started};
+}
+
+// Each start of the program follows a start of the floor, so that the two
+// meet the same load on a shared machine: floor_ms is the floor's first
+// paint in those pairs, x_floor the program's against it.
+void BM_StartUp(benchmark::State& state, const QString& executable, const QStringList& arguments)
+{
+    const bool isFloor = executable == QStringLiteral(QUIZDRAW_BARE_WINDOW);
     double readySeconds = 0;
     double exitSeconds = 0;
+    double shownSeconds = 0;
+    double floorSeconds = 0;
     for (auto _ : state) {
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(workDir->path());
-        const qint64 started = steadyNanoseconds();
-        program.start(executable, arguments);
-        if (!program.waitForFinished(60000) || program.exitCode() != 0)
-            qFatal("the program did not start and end: %s", program.readAllStandardError().constData());
-        const qint64 ended = steadyNanoseconds();
-        const QByteArray said = program.readAllStandardOutput();
-        const qint64 shown = reportedTime(said, "shown");
-        const qint64 ready = reportedTime(said, "ready");
-        state.SetIterationTime(double(shown - started) / 1e9);
-        readySeconds += double(ready - started) / 1e9;
-        exitSeconds += double(ended - started) / 1e9;
+        if (!isFloor)
+            floorSeconds += double(startOnce(QStringLiteral(QUIZDRAW_BARE_WINDOW), {}).shown) / 1e9;
+        const Timings t = startOnce(executable, arguments);
+        state.SetIterationTime(double(t.shown) / 1e9);
+        shownSeconds += double(t.shown) / 1e9;
+        readySeconds += double(t.ready) / 1e9;
+        exitSeconds += double(t.exited) / 1e9;
     }
     state.counters["ready_ms"] = benchmark::Counter(readySeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["exit_ms"] = benchmark::Counter(exitSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    if (!isFloor) {
+        state.counters["floor_ms"] = benchmark::Counter(floorSeconds * 1e3, benchmark::Counter::kAvgIterations);
+        state.counters["x_floor"] = shownSeconds / floorSeconds;
+    }
 }
 
 void registerStart(const std::string& name, const QStringList& arguments,
@@ -134,6 +158,15 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     workDir = &dir;
     makeSampleBank();
+    // A projector's screen. The offscreen platform's own is 800 × 600, smaller
+    // than the window, which made every start a scaled-down one that no
+    // projector asks for.
+    QFile screens(QDir(workDir->path()).filePath(QStringLiteral("screens.json")));
+    if (!screens.open(QIODevice::WriteOnly)
+        || screens.write(R"({"screens":[{"name":"projector","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,"dpr":1}]})")
+               < 0)
+        qFatal("the screens file could not be written");
+    screens.close();
     registerStart("bare_window", {}, QStringLiteral(QUIZDRAW_BARE_WINDOW));
     for (const Start& start : kStarts)
         registerStart(start.name, start.arguments);
