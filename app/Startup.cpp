@@ -236,6 +236,16 @@ bool loadQtTranslations(QTranslator& translator, const QStringList& folders)
     return false;
 }
 
+#ifdef Q_OS_WIN
+// Loading the image plugins on the key's thread sets up Qt's per-thread stack
+// for regular expressions there, and under MinGW freeing it when the thread
+// ended crashed about half the starts (under Wine). Windows decodes the
+// background on the GUI thread, at the first paint.
+constexpr bool kDecodeBackgroundAhead = false;
+#else
+constexpr bool kDecodeBackgroundAhead = true;
+#endif
+
 int runProgram(int argc, char** argv)
 {
     if (!hasDisplay()) {
@@ -327,13 +337,15 @@ int runProgram(int argc, char** argv)
         // the first paint, while this one builds the windows and finds the
         // fonts.
         std::promise<DecodedPicture> background;
-        backgroundDecoded = background.get_future();
+        if (kDecodeBackgroundAhead)
+            backgroundDecoded = background.get_future();
         opening = std::async(std::launch::async, [&firstPaintWhileKeying, paths, background = std::move(background),
                                                   password = bankPassword()]() mutable {
             // Posted however the opening ends, so that the wait for it ends too.
             const auto done = qScopeGuard([&firstPaintWhileKeying] { firstPaintWhileKeying.keyDone(); });
             // Given up once set, so that the window holds the only reference.
-            std::promise<DecodedPicture>(std::move(background)).set_value(decodeBackgroundPicture(paths));
+            if (kDecodeBackgroundAhead)
+                std::promise<DecodedPicture>(std::move(background)).set_value(decodeBackgroundPicture(paths));
             return openBankFile(paths.bankFile(), password);
         });
     }
