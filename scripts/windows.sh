@@ -178,8 +178,8 @@ cross_check_banks() {
 # The installer as a presenter runs it, silently, in a Wine folder of its
 # own: it puts the programs under Program Files with both shortcuts; the
 # installed program makes %APPDATA%\quizdraw with the sample bank at its
-# first start; the uninstaller takes the programs and shortcuts away and
-# leaves that folder alone.
+# first start, and starts again and again; the uninstaller takes the
+# programs and shortcuts away and leaves that folder alone.
 check_installer() {
   local version setup drive installed appdata failed=0 listed
   version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
@@ -199,8 +199,14 @@ check_installer() {
     [ -e "$expected" ] || { echo "   安装后没有 ${expected#"$drive"/}" >&2; failed=1; }
   done
   if [ "$failed" -eq 0 ]; then
-    (cd "$WINEPREFIX" && QUIZDRAW_QUIT_WHEN_SHOWN=1 WINEQT_QPA_PLATFORM=offscreen \
-      in_wine timeout 300 wine 'C:\Program Files\quizdraw\bin\quizdraw.exe' >/dev/null)
+    # Started several times: a fault at a thread's end once showed in only
+    # about half the starts.
+    local start
+    for start in 1 2 3 4 5 6; do
+      (cd "$WINEPREFIX" && QUIZDRAW_QUIT_WHEN_SHOWN=1 WINEQT_QPA_PLATFORM=offscreen \
+        in_wine timeout 300 wine 'C:\Program Files\quizdraw\bin\quizdraw.exe') | grep -q '^ready' ||
+        { echo "   装好的程序第 $start 次启动没有正常画出窗口、打开题库" >&2; failed=1; }
+    done
     listed=$(cd "$WINEPREFIX" && in_wine wine 'C:\Program Files\quizdraw\bin\quizdraw-bank.exe' list | tr -d '\r')
     appdata=$(ls -d "$drive"/users/*/AppData/Roaming/quizdraw 2>/dev/null | head -n 1)
     if [ -z "$appdata" ] || [ ! -s "$appdata/数据库.db" ] || ! grep -q "必答题" <<<"$listed"; then
@@ -214,7 +220,7 @@ check_installer() {
     [ -n "$appdata" ] && [ -s "$appdata/数据库.db" ] || { echo "   卸载删掉了 %APPDATA%\\quizdraw 里的题库" >&2; failed=1; }
   fi
   if [ "$failed" -eq 0 ]; then
-    echo "   通过：装在 Program Files，开始菜单和桌面都有快捷方式，第一次启动在 %APPDATA%\\quizdraw 建好示例题库，卸载后题库还在。"
+    echo "   通过：装在 Program Files，开始菜单和桌面都有快捷方式，第一次启动在 %APPDATA%\\quizdraw 建好示例题库，六次启动都正常，卸载后题库还在。"
     rm -rf "$WINEPREFIX"
   else
     echo "   检查用的 Wine 文件夹留在 $WINEPREFIX" >&2
