@@ -9,8 +9,8 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace {
 
