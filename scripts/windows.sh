@@ -175,6 +175,11 @@ cross_check_banks() {
   return $failed
 }
 
+# The version the project's CMakeLists.txt gives, as the packages are named.
+project_version() {
+  sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt"
+}
+
 # The installer as a presenter runs it, silently, in a Wine folder of its
 # own: it puts the programs under Program Files with both shortcuts; the
 # installed program makes %APPDATA%\quizdraw with the sample bank at its
@@ -182,7 +187,7 @@ cross_check_banks() {
 # programs and shortcuts away and leaves that folder alone.
 check_installer() {
   local version setup drive installed appdata failed=0 listed
-  version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  version=$(project_version)
   setup=$repo/dist/quizdraw-$version-setup.exe
   echo "== 安装检查：$setup"
   local WINEPREFIX
@@ -257,7 +262,7 @@ copy_imported_dlls() {
 # start quizdraw.exe from; data/ beside the program makes it portable.
 pack_portable() {
   local b=$repo/build-windows version name dir
-  version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  version=$(project_version)
   name=quizdraw-$version-windows-x64
   dir=$repo/dist/$name
   echo "== 打包：$dir.zip"
@@ -292,7 +297,7 @@ pack_portable() {
 # keeps its data in %APPDATA%\quizdraw.
 pack_installer() {
   local version portable staging out
-  version=$(sed -n 's/^project(quizdraw VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+  version=$(project_version)
   portable=$repo/dist/quizdraw-$version-windows-x64
   staging=$repo/build-windows/installer
   out=$repo/dist/quizdraw-$version-setup.exe

@@ -15,11 +15,11 @@ QString fixturePath(const QString& relative);
 QString sourcePath(const QString& relative);
 
 QByteArray fileBytes(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
 
 // What the tool, run as a process, wrote to a pipe: text in the locale's
 // encoding on POSIX, UTF-8 with CR LF line ends on Windows.
 QString toolText(const QByteArray& bytes);
-void writeFile(const QString& path, const QByteArray& bytes);
 
 // Every question of the bank at path, opened with password; fails the
 // calling test through *ok.
