@@ -4,8 +4,8 @@
 // SQLCipher first on the thread that derives the bank's key, so the loading
 // moves off the GUI thread, beside the building of the windows.
 //
-// Only the program links this file (see core/CMakeLists.txt); the tools and
-// the tests link SQLCipher as usual. These definitions are not exported:
+// Only the program and this file's own test link it (see core/CMakeLists.txt);
+// the tools and the other tests link SQLCipher as usual. These definitions are not exported:
 // SQLCipher's own calls stay inside SQLCipher.
 #include <sqlite3.h>
 
