@@ -34,7 +34,6 @@ bool onSqlcipher4()
 // No mode bits there: private files take the access list of the user's own
 // folders, which this cannot see.
 #define COMPARE_MODE(path, mode)
-struct PermissiveUmask {};
 #else
 int modeOf(const QString& path)
 {
@@ -42,21 +41,6 @@ int modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 #define COMPARE_MODE(path, mode) QCOMPARE(modeOf(path), mode)
-
-// A permissive umask while it lives: what a file gets must not depend on it.
-class PermissiveUmask {
-public:
-    PermissiveUmask()
-        : previous_(::umask(0))
-    {
-    }
-    ~PermissiveUmask() { ::umask(previous_); }
-    PermissiveUmask(const PermissiveUmask&) = delete;
-    PermissiveUmask& operator=(const PermissiveUmask&) = delete;
-
-private:
-    mode_t previous_;
-};
 #endif
 
 void makeBank(const QString& path, const QStringList& rows, bool writeAheadLog = false)

@@ -4,9 +4,9 @@
 #include "core/BankContents.h"
 #include "core/DataFolder.h"
 #include "core/Database.h"
+#include "core/Files.h"
 #include "formats/FirstStart.h"
 #include "formats/Import.h"
-#include "core/Files.h"
 #include "tests/support/PermissionsBind.h"
 
 #include <QFile>
@@ -261,15 +261,13 @@ void TestDataFolder::firstStartFolderIsPrivate()
     DataFolderSources sources = layout.sources(false, {}, {});
     sources.userFolder = layout.at(QStringLiteral("home/.local/share/quizdraw"));
     const DataFolder data = chooseDataFolder(sources);
-#ifndef Q_OS_WIN
-    const mode_t previous = ::umask(0);
-#endif
     bool sampleBankNeeded = false;
     QString error;
-    const bool prepared = prepareDataFolder(data, &sampleBankNeeded, &error);
-#ifndef Q_OS_WIN
-    ::umask(previous);
-#endif
+    bool prepared = false;
+    {
+        const PermissiveUmask permissive;
+        prepared = prepareDataFolder(data, &sampleBankNeeded, &error);
+    }
     QVERIFY2(prepared, qPrintable(error));
     QVERIFY(sampleBankNeeded);
 #ifdef Q_OS_WIN

@@ -549,33 +549,45 @@ void TestMainWindow::paintedBackground()
 void TestMainWindow::backgroundDecodedAhead_data()
 {
     QTest::addColumn<bool>("replacedSince");
-    QTest::newRow("decoded ahead from the file the window reads") << false;
-    QTest::newRow("decoded ahead, the file replaced since") << true;
+    QTest::newRow("decoded ahead from the file the window reads: used as it is") << false;
+    QTest::newRow("decoded ahead, the file replaced since: decoded again") << true;
 }
 
 void TestMainWindow::backgroundDecodedAhead()
 {
     QFETCH(bool, replacedSince);
-    const QColor replaced(200, 30, 30);
+    const QColor other(200, 30, 30);
     FreshWindow fresh;
     const QString file = QStringLiteral("image/背景.jpg");
-    fresh.dirs.writeProgramFile(file, imageBytes(replacedSince ? replaced : kBackgroundColour, kBackgroundSize, "PNG"));
-    // On a thread of its own, as a start decodes it.
-    std::future<DecodedPicture> ahead =
-        std::async(std::launch::async, [paths = fresh.dirs.paths()] { return decodeBackgroundPicture(paths); });
-    ahead.wait();
-    if (replacedSince)
-        fresh.dirs.writeProgramFile(file, imageBytes(kBackgroundColour, kBackgroundSize, "PNG"));
+    const QByteArray bytes = imageBytes(kBackgroundColour, kBackgroundSize, "PNG");
+    std::future<DecodedPicture> ahead;
+    if (replacedSince) {
+        // On a thread of its own, as a start decodes it, from the file as it was then.
+        fresh.dirs.writeProgramFile(file, imageBytes(other, kBackgroundSize, "PNG"));
+        ahead = std::async(std::launch::async, [paths = fresh.dirs.paths()] { return decodeBackgroundPicture(paths); });
+        ahead.wait();
+        fresh.dirs.writeProgramFile(file, bytes);
+    } else {
+        // The same bytes as the file's, with a picture of another colour: a
+        // window that decoded the file again would show the file's.
+        fresh.dirs.writeProgramFile(file, bytes);
+        QImage picture(kBackgroundSize, QImage::Format_RGB32);
+        picture.fill(other);
+        std::promise<DecodedPicture> decoded;
+        ahead = decoded.get_future();
+        decoded.set_value(DecodedPicture{bytes, picture});
+    }
     fresh.window = std::make_unique<MainWindow>(fresh.contest, fresh.dirs.paths(), fresh.notices);
     MainWindow& window = *fresh.window;
     window.useBackgroundDecodedAhead(std::move(ahead));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // The picture stretched over the whole window, whichever decoded it.
+    // The picture stretched over the whole window.
+    const QColor expected = replacedSince ? kBackgroundColour : other;
     const QImage shown = window.grab().toImage();
     for (const QPoint p : {QPoint(shown.width() / 40, shown.height() / 4), QPoint(shown.width() * 39 / 40, shown.height() / 2)})
-        QCOMPARE(shown.pixelColor(p), kBackgroundColour);
+        QCOMPARE(shown.pixelColor(p), expected);
 }
 
 void TestMainWindow::missingBankAtStart()

@@ -14,9 +14,13 @@ public:
     PermissionsBind() {}
 };
 
+// No umask there: private files take the access list of the user's folders.
+struct PermissiveUmask {};
+
 #else
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,6 +47,21 @@ private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2]{};
     bool active_ = false;
+};
+
+// A permissive umask while it lives: what a file gets must not depend on it.
+class PermissiveUmask {
+public:
+    PermissiveUmask()
+        : previous_(::umask(0))
+    {
+    }
+    ~PermissiveUmask() { ::umask(previous_); }
+    PermissiveUmask(const PermissiveUmask&) = delete;
+    PermissiveUmask& operator=(const PermissiveUmask&) = delete;
+
+private:
+    mode_t previous_;
 };
 
 #endif
