@@ -55,7 +55,8 @@ bool Contest::syncWithBank()
         return false;
     DatabaseConnection& connection = store_.connection();
     bool dropped = false;
-    if (store_.generation() != seenGeneration_) {
+    const bool anotherBank = store_.generation() != seenGeneration_;
+    if (anotherBank) {
         // Another bank, or the first: the draws before it are not its draws,
         // and the record gets whatever of its journal it lacks.
         seenGeneration_ = store_.generation();
@@ -86,6 +87,10 @@ bool Contest::syncWithBank()
     }
     if (dropped)
         emit drawsChanged();
+    if (anotherBank)
+        emit bankOpened();
+    else
+        emit bankChangedOutside();
     return true;
 }
 

@@ -118,6 +118,14 @@ signals:
     // A record line was written after a failure; the lines missed meanwhile
     // were written with it.
     void recordWorking();
+    // The contest has seen a bank it had not seen before: the first one
+    // opened, or another after a swap or a file replaced underneath. All that
+    // is rebuilt from a bank's journal (the scores, whose turn it is, a stake,
+    // what can be undone) must be read from it again.
+    void bankOpened();
+    // Another program changed the bank this contest has open: what was read
+    // from its journal may be out of date.
+    void bankChangedOutside();
 
 private:
     // Before a draw and at a group choice: a bank file replaced underneath

@@ -69,7 +69,8 @@ bool addTotalColumn(DatabaseConnection& connection, QString* error)
 bool isScoreEntry(const JournalEntry& entry)
 {
     return entry.kind == JournalKind::Ruling || entry.kind == JournalKind::Stake || entry.kind == JournalKind::Adjust
-        || entry.kind == JournalKind::NewContest || (entry.kind == JournalKind::Undo && !entry.team.isEmpty());
+        || entry.kind == JournalKind::NewContest || entry.kind == JournalKind::Rename
+        || (entry.kind == JournalKind::Undo && !entry.team.isEmpty());
 }
 
 JournalEntry journalEntryFor(const QString& kind, const Question& question, const QString& time)
@@ -209,7 +210,8 @@ QByteArray journalRecordLine(const JournalEntry& entry)
     QByteArray line = contestRecordLine(entry.time, entry.kind, entry.group, entry.number, entry.type, entry.text);
     if (isScoreEntry(entry)) {
         // A stake and a new contest change no team's score by themselves.
-        const bool changes = entry.kind != JournalKind::Stake && entry.kind != JournalKind::NewContest;
+        const bool changes = entry.kind != JournalKind::Stake && entry.kind != JournalKind::NewContest
+                          && entry.kind != JournalKind::Rename;
         line.chop(2);
         line += ',' + contestRecordField(entry.team).toUtf8() + ',' + (changes ? QByteArray::number(entry.value) : QByteArray())
               + ',' + QByteArray::number(entry.total) + "\r\n";

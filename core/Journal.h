@@ -35,6 +35,9 @@ inline const QString Ruling = QStringLiteral("评判");
 inline const QString Stake = QStringLiteral("押分");
 inline const QString Adjust = QStringLiteral("加减分");
 inline const QString NewContest = QStringLiteral("新比赛");
+// A team took another name: its points and turn go on under the new one.
+// team is the new name, text the old one, total the team's total then.
+inline const QString Rename = QStringLiteral("改名");
 } // namespace JournalKind
 
 struct JournalEntry {

@@ -3,6 +3,8 @@
 #include "core/Contest.h"
 #include "core/Database.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -48,6 +50,25 @@ ScoreEvent eventFrom(const ContestRules& rules, const JournalEntry& entry)
     return event;
 }
 
+// The name each entry's team goes by now: a rename journaled after an entry
+// carries it over to the new name, and one before it leaves it alone, so a
+// name given up and later taken by another team keeps the two apart.
+QStringList currentTeamNames(const QList<JournalEntry>& entries)
+{
+    QStringList names(entries.size());
+    QHash<QString, QString> later; // a name as used before a rename -> the name now
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        const JournalEntry& entry = entries[i];
+        if (entry.kind == JournalKind::Rename) {
+            later.insert(entry.text, later.value(entry.team, entry.team));
+            names[i] = later.value(entry.team, entry.team);
+            continue;
+        }
+        names[i] = later.value(entry.team, entry.team);
+    }
+    return names;
+}
+
 struct Replayed {
     QList<qint64> totals;
     int turn = 0;
@@ -60,14 +81,16 @@ Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& ent
 {
     Replayed state;
     state.totals = QList<qint64>(rules.teams.size(), rules.start);
-    for (const JournalEntry& entry : entries) {
+    const QStringList names = currentTeamNames(entries);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const JournalEntry& entry = entries[i];
         if (entry.kind == JournalKind::Draw) {
             state.stake.reset();
             continue;
         }
-        if (entry.undone)
+        if (entry.undone || entry.kind == JournalKind::Rename)
             continue;
-        const int team = teamIndexIn(rules, entry.team);
+        const int team = teamIndexIn(rules, names[i]);
         if (entry.kind == JournalKind::NewContest) {
             state = Replayed{QList<qint64>(rules.teams.size(), entry.total), 0, std::nullopt};
         } else if (team < 0) {
@@ -102,7 +125,7 @@ bool readScoreEntries(DatabaseConnection& connection, QList<JournalEntry>* entri
     return forEachJournalEntry(
         connection,
         [&](const JournalEntry& entry) {
-            if (entry.kind == JournalKind::Draw || isScoreKind(entry.kind))
+            if (entry.kind == JournalKind::Draw || entry.kind == JournalKind::Rename || isScoreKind(entry.kind))
                 *entries << entry;
             *lastId = entry.id;
             return true;
@@ -126,6 +149,39 @@ bool readScoreHistory(DatabaseConnection& connection, const ContestRules& rules,
     return true;
 }
 
+QList<TeamRename> teamRenames(const ContestRules& before, const ContestRules& after)
+{
+    auto names = [](const ContestRules& rules) {
+        QStringList all;
+        for (const TeamSpec& team : rules.teams)
+            all << team.name;
+        return all;
+    };
+    const QStringList beforeNames = names(before);
+    const QStringList afterNames = names(after);
+    QList<bool> taken(after.teams.size(), false);
+    auto isNewName = [&](qsizetype i) { return !taken[i] && !beforeNames.contains(after.teams[i].name); };
+    QList<TeamRename> renames;
+    for (qsizetype b = 0; b < before.teams.size(); ++b) {
+        const TeamSpec& gone = before.teams[b];
+        if (afterNames.contains(gone.name))
+            continue;
+        qsizetype match = -1;
+        if (gone.key.key != Qt::Key_unknown) {
+            for (qsizetype a = 0; a < after.teams.size() && match < 0; ++a)
+                if (isNewName(a) && after.teams[a].key == gone.key)
+                    match = a;
+        } else if (before.teams.size() == after.teams.size() && after.teams[b].key.key == Qt::Key_unknown && isNewName(b)) {
+            match = b;
+        }
+        if (match < 0)
+            continue;
+        taken[match] = true;
+        renames << TeamRename{gone.name, after.teams[match].name};
+    }
+    return renames;
+}
+
 QList<int> sharedRanks(const QList<qint64>& scores)
 {
     QList<int> ranks;
@@ -139,15 +195,28 @@ Scores::Scores(Contest& contest, const ContestRules& rules, QObject* parent)
     , contest_(contest)
     , rules_(rules)
 {
-    DatabaseConnection& connection = contest_.store().connection();
-    QString error;
-    // A journal that cannot be read starts every team at the start score; the first write will say what is wrong.
-    if (connection.isOpen() && !readScoreEntries(connection, &entries_, &runStart_, &error))
-        entries_.clear();
+    readJournal(true);
     const State state = replay(entries_);
     totals_ = state.totals;
     turn_ = answering_ = state.turn;
     stake_ = state.stake;
+
+    // The program builds the scores before its bank has opened (the key is
+    // derived while the windows are built), and a bank may be swapped or
+    // replaced later: each time, the journal of the bank now open is what
+    // the totals, the turn and the stake are.
+    connect(&contest_, &Contest::bankOpened, this, [this] {
+        readJournal(true);
+        const State state = replay(entries_);
+        apply(state, state.turn);
+        emit reloaded();
+    });
+    connect(&contest_, &Contest::bankChangedOutside, this, [this] {
+        readJournal(false);
+        const State state = replay(entries_);
+        apply(state, state.turn != turn_ ? state.turn : answering_);
+        emit reloaded();
+    });
 
     // A new question waits for a new stake; a group outside the buzz-in
     // rounds takes the turn back.
@@ -161,6 +230,28 @@ Scores::Scores(Contest& contest, const ContestRules& rules, QObject* parent)
     connect(&contest_, &Contest::groupChosen, this, [this] {
         apply({totals_, turn_, stake_}, currentRule().kind == GroupRule::Kind::BuzzIn ? answering_ : turn_);
     });
+}
+
+void Scores::readJournal(bool anotherBank)
+{
+    entries_.clear();
+    DatabaseConnection& connection = contest_.store().connection();
+    if (!connection.isOpen()) {
+        if (anotherBank)
+            runStart_ = 0;
+        return;
+    }
+    QString error;
+    qint64 lastId = 0;
+    // A journal that cannot be read starts every team at the start score; the first write will say what is wrong.
+    if (!readScoreEntries(connection, &entries_, &lastId, &error)) {
+        entries_.clear();
+        lastId = 0;
+    }
+    // Only what this run journals from now on can be undone; an outside
+    // change leaves this run's own events undoable.
+    if (anotherBank)
+        runStart_ = lastId;
 }
 
 Scores::State Scores::replay(const QList<JournalEntry>& entries) const
@@ -359,6 +450,23 @@ bool Scores::startNewContest(QString* error)
     entries_ << entry;
     const State state = replay(entries_);
     apply(state, state.turn);
+    return true;
+}
+
+bool Scores::renameTeams(const QList<TeamRename>& renames, QString* error)
+{
+    for (const TeamRename& rename : renames) {
+        const int team = teamIndex(rename.from);
+        JournalEntry entry;
+        entry.time = contest_.record().now();
+        entry.kind = JournalKind::Rename;
+        entry.team = rename.to;
+        entry.text = rename.from;
+        entry.total = team >= 0 ? totals_[team] : rules_.start;
+        if (!commit(&entry, 0, QStringLiteral("%1改名为%2").arg(rename.from, rename.to), error))
+            return false;
+        entries_ << entry;
+    }
     return true;
 }
 

@@ -42,6 +42,17 @@ QList<int> sharedRanks(const QList<qint64>& scores);
 
 class DatabaseConnection;
 
+// A team that goes on under another name.
+struct TeamRename {
+    QString from;
+    QString to;
+    bool operator==(const TeamRename&) const = default;
+};
+// The teams of before that after names otherwise: a name gone from the file
+// whose key (or, with no key and as many teams as before, whose place) a new
+// name now holds. A team whose name and key both changed is a new team.
+QList<TeamRename> teamRenames(const ContestRules& before, const ContestRules& after);
+
 // A bank's whole score history, for the bank tool: every score event in the
 // journal, oldest first, struck ones flagged, and the standings now.
 struct ScoreHistory {
@@ -82,6 +93,9 @@ public:
     bool adjust(int team, qint64 change, const QString& reason, QString* error);
     // Every total back to rules().start; marks untouched.
     bool startNewContest(QString* error);
+    // Journals each rename, so that the team's points and turn go on under
+    // its new name from now on, in this run and every later one.
+    bool renameTeams(const QList<TeamRename>& renames, QString* error);
     // Strikes out one of this run's events (journals the undo).
     bool strike(qint64 eventId, QString* error);
     // This run's events, oldest first, struck ones flagged.
@@ -109,6 +123,9 @@ signals:
     void answeringTeamChanged(int team);
     void stakeChanged(std::optional<qint64> stake);
     void failed(const QString& message);
+    // Everything was read again from the bank's journal: this run's events
+    // and what can be undone may be others now.
+    void reloaded();
 
 private:
     // What the journal says at one point: the totals, whose turn it is, the stake waiting for a ruling.
@@ -118,6 +135,9 @@ private:
         std::optional<qint64> stake;
     };
     State replay(const QList<JournalEntry>& entries) const;
+    // Reads the journal's draws and score events into entries_; for another
+    // bank (or the first) this run starts after its newest entry.
+    void readJournal(bool anotherBank);
     // Sets the state and tells the windows what changed.
     void apply(const State& state, int answering);
     int teamIndex(const QString& name) const;

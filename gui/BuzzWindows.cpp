@@ -82,6 +82,8 @@ BuzzWindows::BuzzWindows(Scores& scores, Contest& contest, MainWindow& audience,
     connect(&contest_, &Contest::rollingStarted, this, &BuzzWindows::closeRound);
     connect(&contest_, &Contest::undone, this, &BuzzWindows::closeRound);
     connect(&contest_, &Contest::nothingLeft, this, &BuzzWindows::closeRound);
+    // The question on screen belongs to the bank before: its round is over.
+    connect(&contest_, &Contest::bankOpened, this, &BuzzWindows::closeRound);
     connect(&scores_, &Scores::scored, this, [this](const ScoreEvent& event) {
         if (event.kind == JournalKind::Ruling)
             ruled(event.right);

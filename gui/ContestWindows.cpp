@@ -68,12 +68,18 @@ ContestWindows::~ContestWindows()
 
 void ContestWindows::startScores()
 {
+    QStringList problems;
+    const ContestRules rules = readContestRules(paths_.contestRulesFile(), &problems);
+    // A team renamed keeps its points: the rename goes into the journal
+    // before the scores are read from it under the new names.
+    if (scores_ && rules.hasTeams()) {
+        QString error;
+        scores_->renameTeams(teamRenames(scores_->rules(), rules), &error);
+    }
     buzzWindows_.reset();
     scoreWindows_.reset();
     delete scores_;
     scores_ = nullptr;
-    QStringList problems;
-    const ContestRules rules = readContestRules(paths_.contestRulesFile(), &problems);
     if (!problems.isEmpty())
         notices_.notice(audience_.get(),
                         problems.join(QLatin1Char('\n')) + QStringLiteral("\n这次不计分；改好文件后重新启动程序。"));

@@ -45,6 +45,8 @@ ScoreWindows::ScoreWindows(Scores& scores, Contest& contest, MainWindow& audienc
     audience_.showScores(*strip_, *board_);
     bindScoreboardKey(audience_, *this);
     connect(&scores_, &Scores::totalsChanged, this, &ScoreWindows::showTotals);
+    // Read again from the bank (it opened, or was swapped): every view starts over from it.
+    connect(&scores_, &Scores::reloaded, this, &ScoreWindows::showTotals);
     connect(&scores_, &Scores::scored, this, [this](const ScoreEvent& event) {
         strip_->showScored(event);
         if (panel_)

@@ -194,7 +194,7 @@ void TestConsole::presetKeysInTheConsole()
 void TestConsole::windowKeysFromTheConsole()
 {
     Venue v;
-    QSignalSpy quit(v.program->windows.get(), &ContestWindows::quitRequested);
+    QSignalSpy quit(v.program->windows, &ContestWindows::quitRequested);
     auto* draw = v.control<QPushButton>(v.console, "按钮抽题");
     draw->setFocus();
     // F11 in the console puts the audience window, not the console, full screen, and back.

@@ -21,12 +21,12 @@ const QByteArray kSettings = "[myset]\r\nq=24\r\n1a=40\r\n1h=100\r\n1w=101\r\n2a
 
 // A program directory with a bank, the group list and the display settings,
 // and the program started on it.
-struct Program {
+struct DrawProgram {
     TestDirectories dirs;
     std::unique_ptr<StartedProgram> program;
     MainWindow* window = nullptr;
 
-    explicit Program(const QList<QuestionValues>& questions, const QByteArray& groups = "必答题\r\n抢答题")
+    explicit DrawProgram(const QList<QuestionValues>& questions, const QByteArray& groups = "必答题\r\n抢答题")
     {
         QString error;
         if (!createBank(dirs.bankPath(), questions, &error))
@@ -160,7 +160,7 @@ void TestDraw::answerBoxFollowsKindOfQuestion()
 
 void TestDraw::answerToggle()
 {
-    Program contest({question("1", "必答题")});
+    DrawProgram contest({question("1", "必答题")});
     QLabel& answer = *control<QLabel>(*contest.window, "标签答案");
     // Before any draw there is no answer: no empty box.
     QTest::mouseClick(control<QPushButton>(*contest.window, "按钮答案"), Qt::LeftButton);
@@ -199,7 +199,7 @@ void TestDraw::presetKeys()
     QFETCH(QString, control);
     QFETCH(QString, keys);
     QFETCH(int, preset);
-    Program contest({question("1", "必答题")});
+    DrawProgram contest({question("1", "必答题")});
     QWidget* target = control == "主窗口" ? contest.window : contest.window->findChild<QWidget*>(control);
     QVERIFY2(target, qPrintable("no control " + control));
     const int itemBefore = ::control<QComboBox>(*contest.window, "组合框1")->currentIndex();
@@ -212,7 +212,7 @@ void TestDraw::presetKeys()
 
 void TestDraw::twoPressesDrawOneQuestionOfTheGroup()
 {
-    Program contest({question("1", "必答题"), question("2", "抢答题"), question("3", "抢答题", 1)});
+    DrawProgram contest({question("1", "必答题"), question("2", "抢答题"), question("3", "抢答题", 1)});
     contest.choose("抢答题");
     QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题库共有2题，还有1题未抽"));
     contest.pressDraw();
@@ -231,7 +231,7 @@ void TestDraw::twoPressesDrawOneQuestionOfTheGroup()
 
 void TestDraw::lastQuestionThenExhausted()
 {
-    Program contest({question("1", "必答题"), question("2", "必答题"), question("3", "必答题", 1)});
+    DrawProgram contest({question("1", "必答题"), question("2", "必答题"), question("3", "必答题", 1)});
     contest.choose("必答题");
     contest.pressDraw();
     contest.pressDraw();
@@ -259,7 +259,7 @@ void TestDraw::rollingShowsEveryTypeInTheRollingLabel()
     for (int i = 0; i < 6; ++i)
         questions << question(QString::number(i), i % 2 ? "必答题" : "抢答题");
     questions[0]["题型"] = "判断题";
-    Program contest(questions);
+    DrawProgram contest(questions);
     contest.choose("必答题");
     contest.program->contest.randomGenerator().seed(7);
     contest.pressDraw();
@@ -279,7 +279,7 @@ void TestDraw::rollingShowsEveryTypeInTheRollingLabel()
 
 void TestDraw::rollingWithNothingLeftShowsEmptyStem()
 {
-    Program contest({question("1", "必答题", 1)});
+    DrawProgram contest({question("1", "必答题", 1)});
     control<QLabel>(*contest.window, "透明标签题干滚动")->setText("旧的题目");
     contest.program->contest.tick();
     QCOMPARE(control<QLabel>(*contest.window, "透明标签题干滚动")->text(), QString());
@@ -289,7 +289,7 @@ void TestDraw::rollingWithNothingLeftShowsEmptyStem()
 
 void TestDraw::settingsChangesTakeEffect()
 {
-    Program contest({question("1", "必答题"), question("2", "必答题")});
+    DrawProgram contest({question("1", "必答题"), question("2", "必答题")});
     QCOMPARE(control<QLabel>(*contest.window, "透明标签题干")->font().pixelSize(), 32);
     const QString settings = contest.dirs.paths().displaySettingsFile();
     QVERIFY(writeDisplaySetting(settings, "1w", "200"));
@@ -300,6 +300,7 @@ void TestDraw::settingsChangesTakeEffect()
     // The answer box follows the file at once; the stem size waits for the next start.
     QCOMPARE(control<QLabel>(*contest.window, "标签答案")->width(), 200);
     QCOMPARE(control<QLabel>(*contest.window, "透明标签题干")->font().pixelSize(), 32);
+    contest.program.reset();
     StartedProgram restarted(contest.dirs);
     QCOMPARE(control<QLabel>(*restarted.window, "透明标签题干")->font().pixelSize(), 53);
     QCOMPARE(control<QLabel>(*restarted.window, "透明标签题干滚动")->font().pixelSize(), 53);
@@ -307,7 +308,7 @@ void TestDraw::settingsChangesTakeEffect()
 
 void TestDraw::failedMarkIsReported()
 {
-    Program contest({question("1", "必答题")});
+    DrawProgram contest({question("1", "必答题")});
     contest.choose("必答题");
     // The bank refuses every update, as a read-only or damaged file would.
     QString error;
@@ -376,7 +377,7 @@ void TestDraw::readOnlyBankPresentsWithoutClaimingMarks()
 
 void TestDraw::enterOnDrawButtonPressesIt()
 {
-    Program contest({question("1", "必答题")});
+    DrawProgram contest({question("1", "必答题")});
     contest.choose("必答题");
     QTest::keyClick(control<QPushButton>(*contest.window, "按钮抽题"), Qt::Key_Return);
     QVERIFY(contest.rolling());

@@ -41,10 +41,10 @@ QSet<qint64> markedRows(const QString& bankPath)
 }
 
 // A program over the bank in folder, with its record beside the bank.
-struct Program {
+struct JournalProgram {
     QuestionStore store;
     Contest contest{store};
-    explicit Program(const QString& bankPath)
+    explicit JournalProgram(const QString& bankPath)
     {
         QString error;
         if (!store.open(bankPath, bankPassword(), &error))
@@ -68,7 +68,7 @@ bool drawUndoAndDrawAgain(const QString& bankPath, QString* error)
 {
     if (!createBank(bankPath, {question("1", "必答题")}, error))
         return false;
-    Program p(bankPath);
+    JournalProgram p(bankPath);
     ContestRecord pinned(contestRecordFileBeside(bankPath));
     pinned.clock = [] { return QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600); };
     p.contest.setRecord(pinned);
@@ -85,7 +85,7 @@ bool drawUndoAndDrawAgain(const QString& bankPath, QString* error)
 // runs unhooked, then the action itself with the hook armed.
 void runCrashChild(const QString& action, JournalStep step, const QString& bankPath)
 {
-    Program p(bankPath);
+    JournalProgram p(bankPath);
     p.contest.chooseGroup("必答题");
     if (action == "undo" || action == "reset")
         p.draw();
@@ -123,7 +123,7 @@ void runCrashChild(const QString& action, JournalStep step, const QString& bankP
 // other copy's draws fall inside it.
 void runRaceChild(int count, const QString& bankPath)
 {
-    Program p(bankPath);
+    JournalProgram p(bankPath);
     setJournalStepHook([](JournalStep reached) {
         if (reached == JournalStep::Journaled)
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -213,7 +213,7 @@ void TestJournal::killedAtEachStepLeavesJournalMarksAndRecordAgreeing()
 
     // The restart: the program catches the record up as it starts.
     {
-        Program restarted(dirs.bankPath());
+        JournalProgram restarted(dirs.bankPath());
     }
     const QList<JournalEntry> journal = journalOf(dirs.bankPath());
     const QString kind = action == "draw"  ? JournalKind::Draw
@@ -255,7 +255,7 @@ void TestJournal::twoProgramsNeverDrawTheSameQuestion()
     QVERIFY2(createBank(dirs.bankPath(), questions, &error), qPrintable(error));
     {
         // Both copies find the bank already in write-ahead mode, as a started program leaves it.
-        Program first(dirs.bankPath());
+        JournalProgram first(dirs.bankPath());
     }
     // Each copy tries to draw the whole group: together they ask twice too many.
     QProcess* one = startChild(kChildVariable, {"race", "8", dirs.bankPath()}, this);
@@ -406,7 +406,7 @@ void TestJournal::outsideChangesBeforeAnUndo()
                                       "新4,必答题,单选题,新题四,A,是\n");
     tool.replaceInStrings("替换.csv", QDir(dirs.programDir()).filePath("替换.csv"));
 
-    Program p(dirs.bankPath());
+    JournalProgram p(dirs.bankPath());
     p.contest.chooseGroup("必答题");
     p.draw();
     p.draw();
@@ -443,7 +443,7 @@ void TestJournal::resetOfOneGroupForgetsOnlyItsDraws()
     QString error;
     QVERIFY2(createBank(dirs.bankPath(), {question("1", "必答题"), question("2", "抢答题"), question("3", "抢答题")}, &error),
              qPrintable(error));
-    Program p(dirs.bankPath());
+    JournalProgram p(dirs.bankPath());
     p.contest.chooseGroup("必答题");
     p.draw();
     p.contest.chooseGroup("抢答题");

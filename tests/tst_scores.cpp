@@ -48,11 +48,11 @@ QByteArray readAll(const QString& path)
 }
 
 // A program's contest over the bank, with its record beside the bank and its scores.
-struct Program {
+struct ScoresProgram {
     QuestionStore store;
     Contest contest{store};
     std::unique_ptr<Scores> scores;
-    Program(const QString& bankPath, const ContestRules& rules)
+    ScoresProgram(const QString& bankPath, const ContestRules& rules)
     {
         QString error;
         if (!store.open(bankPath, bankPassword(), &error))
@@ -91,7 +91,7 @@ void runChild(const QStringList& arguments)
 {
     const QString action = arguments.value(0);
     const JournalStep step = JournalStep(arguments.value(1).toInt());
-    Program p(arguments.value(2), threeTeams());
+    ScoresProgram p(arguments.value(2), threeTeams());
     p.draw("必答题");
     QString error;
     auto killAt = [step](JournalStep reached) {
@@ -127,6 +127,9 @@ private slots:
     void nothingToUndoFromEarlierRuns();
     void readOnlyBankRefusesScores();
     void oldJournalGainsTheTotalColumn();
+    void teamRenamesMatchByKeyOrPlace_data();
+    void teamRenamesMatchByKeyOrPlace();
+    void renamedTeamKeepsItsPoints();
 };
 
 void TestScores::eachGroupsRuleGivesItsChange_data()
@@ -159,7 +162,7 @@ void TestScores::eachGroupsRuleGivesItsChange()
     QFETCH(qint64, total);
     QFETCH(QByteArray, recordEnd);
     Bank bank;
-    Program p(bank.path(), threeTeams(5));
+    ScoresProgram p(bank.path(), threeTeams(5));
     p.draw(group);
     QVERIFY(p.contest.current());
     QString error;
@@ -195,7 +198,7 @@ void TestScores::eachGroupsRuleGivesItsChange()
 void TestScores::turnPassesInTeamOrderOutsideBuzzIn()
 {
     Bank bank;
-    Program p(bank.path(), threeTeams());
+    ScoresProgram p(bank.path(), threeTeams());
     QString error;
     QSignalSpy turns(p.scores.get(), &Scores::answeringTeamChanged);
     QCOMPARE(p.scores->answeringTeam(), 0);
@@ -233,7 +236,7 @@ void TestScores::turnPassesInTeamOrderOutsideBuzzIn()
 void TestScores::stakeGroupWantsAStakeFromItsMenu()
 {
     Bank bank;
-    Program p(bank.path(), threeTeams());
+    ScoresProgram p(bank.path(), threeTeams());
     QString error;
     p.draw("风险题");
     QSignalSpy failed(p.scores.get(), &Scores::failed);
@@ -280,7 +283,7 @@ void TestScores::sharedRanks()
     rules.teams.clear();
     for (int i = 0; i < scores.size(); ++i)
         rules.teams << TeamSpec{QStringLiteral("队%1").arg(i + 1), {}};
-    Program p(bank.path(), rules);
+    ScoresProgram p(bank.path(), rules);
     QString error;
     for (int i = 0; i < scores.size(); ++i)
         if (scores[i] != 0)
@@ -305,7 +308,7 @@ void TestScores::restartResumesTheLiveState()
     std::optional<qint64> stake;
     QString error;
     {
-        Program p(bank.path(), threeTeams(100));
+        ScoresProgram p(bank.path(), threeTeams(100));
         p.draw("必答题");
         p.must(p.scores->rule(true, &error), error);
         p.must(p.scores->rule(false, &error), error);
@@ -328,7 +331,7 @@ void TestScores::restartResumesTheLiveState()
     QCOMPARE(answering, 1);
     QCOMPARE(stake, 30);
 
-    Program restarted(bank.path(), threeTeams(100));
+    ScoresProgram restarted(bank.path(), threeTeams(100));
     QCOMPARE(restarted.scores->totals(), totals);
     QCOMPARE(restarted.scores->answeringTeam(), answering);
     QCOMPARE(restarted.scores->stake(), stake);
@@ -361,7 +364,7 @@ void TestScores::killedAtEachStepLeavesTheEventWholeOrAbsent()
     QVERIFY(child->waitForFinished(30000));
     QCOMPARE(child->exitStatus(), QProcess::CrashExit);
 
-    Program restarted(bank.path(), threeTeams());
+    ScoresProgram restarted(bank.path(), threeTeams());
     QCOMPARE(restarted.scores->totals(), (QList<qint64>{total, 0, 0}));
     const QList<JournalEntry> journal = journalOf(bank.path());
     QList<JournalEntry> rulings;
@@ -384,7 +387,7 @@ void TestScores::killedAtEachStepLeavesTheEventWholeOrAbsent()
 void TestScores::undoGoesBackThroughDrawsAndScores()
 {
     Bank bank;
-    Program p(bank.path(), threeTeams());
+    ScoresProgram p(bank.path(), threeTeams());
     QString error;
     p.draw("必答题");
     const QString first = p.contest.current()->number;
@@ -418,7 +421,7 @@ void TestScores::undoGoesBackThroughDrawsAndScores()
 void TestScores::strikeOutKeepsTheEntryFlagged()
 {
     Bank bank;
-    Program p(bank.path(), threeTeams());
+    ScoresProgram p(bank.path(), threeTeams());
     QString error;
     p.draw("必答题");
     p.must(p.scores->rule(true, &error), error);
@@ -446,12 +449,12 @@ void TestScores::nothingToUndoFromEarlierRuns()
     QString error;
     qint64 earlier;
     {
-        Program p(bank.path(), threeTeams());
+        ScoresProgram p(bank.path(), threeTeams());
         p.draw("必答题");
         p.must(p.scores->rule(true, &error), error);
         earlier = p.scores->runEvents().last().id;
     }
-    Program restarted(bank.path(), threeTeams());
+    ScoresProgram restarted(bank.path(), threeTeams());
     QCOMPARE(restarted.scores->totals(), (QList<qint64>{10, 0, 0}));
     QVERIFY(restarted.scores->runEvents().isEmpty());
     QVERIFY(!restarted.scores->newestUndo());
@@ -477,7 +480,7 @@ void TestScores::readOnlyBankRefusesScores()
     PermissionsBind bind;
     if (canWriteInFolder(folder))
         QSKIP("File permissions do not bind this process (a privileged user whose capabilities cannot be dropped)");
-    Program p(bank.path(), threeTeams());
+    ScoresProgram p(bank.path(), threeTeams());
     QVERIFY(p.store.isReadOnly());
     p.draw("必答题");
     QString error;
@@ -512,13 +515,97 @@ void TestScores::oldJournalGainsTheTotalColumn()
                                 "'抽题', '必答题')",
                                 &error));
     }
-    Program p(bank.path(), threeTeams());
+    ScoresProgram p(bank.path(), threeTeams());
     QString error;
     p.draw("必答题");
     QVERIFY2(p.scores->rule(true, &error), qPrintable(error));
     const QList<JournalEntry> journal = journalOf(bank.path());
     QCOMPARE(journal.first().total, 0);
     QCOMPARE(journal.last().total, 10);
+}
+
+namespace {
+
+TeamKey key(const char* text)
+{
+    return *parseTeamKey(QString::fromUtf8(text));
+}
+
+ContestRules teams(const QList<TeamSpec>& specs)
+{
+    ContestRules rules = threeTeams();
+    rules.teams = specs;
+    return rules;
+}
+
+} // namespace
+
+void TestScores::teamRenamesMatchByKeyOrPlace_data()
+{
+    QTest::addColumn<ContestRules>("before");
+    QTest::addColumn<ContestRules>("after");
+    QTest::addColumn<QList<TeamRename>>("renames");
+    const ContestRules keyed = teams({{"红队", key("1")}, {"黄队", key("2")}, {"蓝队", key("3")}});
+    QTest::newRow("nothing changed") << keyed << keyed << QList<TeamRename>{};
+    QTest::newRow("a name, its key kept")
+        << keyed << teams({{"红队", key("1")}, {"金队", key("2")}, {"蓝队", key("3")}}) << QList<TeamRename>{{"黄队", "金队"}};
+    QTest::newRow("renamed and moved, its key kept")
+        << keyed << teams({{"金队", key("2")}, {"红队", key("1")}, {"蓝队", key("3")}}) << QList<TeamRename>{{"黄队", "金队"}};
+    QTest::newRow("only moved") << keyed << teams({{"蓝队", key("3")}, {"红队", key("1")}, {"黄队", key("2")}})
+                                << QList<TeamRename>{};
+    QTest::newRow("name and key both new: another team")
+        << keyed << teams({{"红队", key("1")}, {"金队", key("5")}, {"蓝队", key("3")}}) << QList<TeamRename>{};
+    QTest::newRow("no keys, same place") << threeTeams() << teams({{"红队", {}}, {"金队", {}}, {"蓝队", {}}})
+                                         << QList<TeamRename>{{"黄队", "金队"}};
+    QTest::newRow("no keys, a team more: no guess")
+        << threeTeams() << teams({{"红队", {}}, {"金队", {}}, {"蓝队", {}}, {"绿队", {}}}) << QList<TeamRename>{};
+    QTest::newRow("two names swapped") << keyed << teams({{"黄队", key("1")}, {"红队", key("2")}, {"蓝队", key("3")}})
+                                       << QList<TeamRename>{};
+}
+
+void TestScores::teamRenamesMatchByKeyOrPlace()
+{
+    QFETCH(ContestRules, before);
+    QFETCH(ContestRules, after);
+    QFETCH(QList<TeamRename>, renames);
+    QCOMPARE(teamRenames(before, after), renames);
+}
+
+void TestScores::renamedTeamKeepsItsPoints()
+{
+    Bank bank;
+    QString error;
+    {
+        ScoresProgram p(bank.path(), threeTeams(100));
+        p.draw("必答题");
+        p.must(p.scores->rule(true, &error), error); // 红队 110, 黄队's turn
+        p.must(p.scores->renameTeams({{"红队", "红方"}}, &error), error);
+    }
+    ContestRules renamed = threeTeams(100);
+    renamed.teams[0].name = "红方";
+    {
+        ScoresProgram p(bank.path(), renamed);
+        QCOMPARE(p.scores->totals(), (QList<qint64>{110, 100, 100}));
+        QCOMPARE(p.scores->answeringTeam(), 1);
+        // The old name, given up, goes to a new team that starts from the start score.
+        p.must(p.scores->renameTeams({{"黄队", "黄方"}}, &error), error);
+    }
+    ContestRules reused = renamed;
+    reused.teams[1].name = "黄方";
+    reused.teams << TeamSpec{"红队", {}};
+    ScoresProgram p(bank.path(), reused);
+    QCOMPARE(p.scores->totals(), (QList<qint64>{110, 100, 100, 100}));
+    p.draw("必答题");
+    p.must(p.scores->rule(true, &error), error);
+    QCOMPARE(p.scores->totals(), (QList<qint64>{110, 110, 100, 100}));
+
+    // The bank tool's standings follow the renames too.
+    ScoreHistory history;
+    QVERIFY2(readScoreHistory(p.store.connection(), reused, &history, &error), qPrintable(error));
+    QCOMPARE(history.standings.first().name, QString("红方"));
+    QCOMPARE(history.standings.first().score, 110);
+    // The record says what happened.
+    QVERIFY(QString::fromUtf8(readAll(contestRecordFileBeside(bank.path()))).contains(QStringLiteral("改名,,,,红队,红方,,110")));
 }
 
 int main(int argc, char** argv)

@@ -41,20 +41,21 @@ TimerSettings timedSettings(int seconds)
     return settings;
 }
 
-// The started program with a timer on a fake clock.
+// The started program, its timer on a fake clock.
 struct Fixture {
     TestDirectories dirs;
-    StartedProgram program{dirs};
-    FakeClock clock;
-    RecordingSound sound;
-    AnswerTimer timer{clock, sound};
+    StartedProgram program;
+    FakeClock& clock;
+    RecordingSound& sound;
+    AnswerTimer& timer;
 
-    explicit Fixture(int seconds = 30, bool shown = true)
+    explicit Fixture(int seconds = 30, bool withConsole = false)
+        : program(dirs, withConsole)
+        , clock(program.clock)
+        , sound(program.sound)
+        , timer(program.program->timer())
     {
         timer.setSettingsSource([seconds] { return timedSettings(seconds); });
-        timer.follow(program.contest);
-        if (shown)
-            program.windows->showTimer(timer);
     }
     TimerDisplay* display() const { return program.window->findChild<TimerDisplay*>(QStringLiteral("计时显示")); }
     void run(const QString& script)
@@ -330,19 +331,17 @@ void TestTimerWindow::consoleDigitsDarkOnALightGround()
 
 void TestTimerWindow::consoleOpenedBeforeOrAfterTheTimer_data()
 {
-    QTest::addColumn<bool>("consoleFirst");
-    QTest::newRow("timer, then console") << false;
-    QTest::newRow("console, then timer") << true;
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("console opened later (Ctrl+P)") << false;
+    QTest::newRow("console opened at start (--console)") << true;
 }
 
 void TestTimerWindow::consoleOpenedBeforeOrAfterTheTimer()
 {
-    QFETCH(bool, consoleFirst);
-    Fixture f(30, !consoleFirst);
+    QFETCH(bool, atStart);
+    Fixture f(30, atStart);
     ContestWindows& windows = *f.program.windows;
     windows.openConsole();
-    if (consoleFirst)
-        windows.showTimer(f.timer);
     // Closed and opened again, it is the same console with one panel.
     windows.console()->close();
     windows.openConsole();

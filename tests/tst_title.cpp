@@ -22,8 +22,8 @@ const QString kSettings = QStringLiteral("data/字号大小.ini");
 const QByteArray kSizes = "[myset]\r\nq=24\r\n[timer]\r\n1t=30\r\n2t=60\r\n";
 
 // A program directory whose settings file holds settings, and a contest on it.
-struct Program {
-    explicit Program(const QByteArray& settings = kSizes)
+struct TitleProgram {
+    explicit TitleProgram(const QByteArray& settings = kSizes)
     {
         dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题").toUtf8());
         dirs.writeProgramFile(kSettings, settings);
@@ -35,9 +35,9 @@ struct Program {
 };
 
 // The audience window of such a program, with the answer timer's digits in the band.
-struct Band : Program {
+struct Band : TitleProgram {
     explicit Band(const QByteArray& settings = kSizes)
-        : Program(settings)
+        : TitleProgram(settings)
     {
         window = std::make_unique<MainWindow>(contest, dirs.paths(), notices);
         timer.setSettingsSource([] {
@@ -202,7 +202,7 @@ void TestTitle::emptyLeavesTheBandAsItWas()
 
 void TestTitle::settingsWindowShowsAtOnce()
 {
-    Program program;
+    TitleProgram program;
     ContestWindows windows(program.contest, program.dirs.paths(), program.notices);
     windows.audience().show();
     QTimer::singleShot(0, [] {
@@ -229,7 +229,7 @@ void TestTitle::settingsWindowShowsAtOnce()
 
 void TestTitle::settingsWindowRefusesABadSize()
 {
-    Program program;
+    TitleProgram program;
     SettingsWindow settings(program.dirs.paths(), program.contest, program.notices);
     control<QLineEdit>(settings, "编辑框比赛标题")->setText(QStringLiteral("总决赛"));
     control<QLineEdit>(settings, "编辑框标题字号")->setText(QStringLiteral("大"));

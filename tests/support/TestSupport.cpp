@@ -1,9 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include "app/Program.h"
 #include "app/Startup.h"
 #include "core/Schema.h"
 #include "gui/ContestWindows.h"
 #include "gui/MainWindow.h"
+#include "gui/SceneScale.h"
 
 #include <QApplication>
 #include <QDir>
@@ -129,15 +131,42 @@ QByteArray TestDirectories::readProgramFile(const QString& relativePath) const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-StartedProgram::StartedProgram(const TestDirectories& dirs)
+namespace {
+
+ProgramOptions optionsFor(const ProgramPaths& paths, bool withConsole)
 {
-    QString error;
-    if (!openBank(dirs.paths(), store, &error))
-        notices.texts << error;
-    contest.setRecord(ContestRecord(dirs.paths().contestRecordFile()));
-    windows = std::make_unique<ContestWindows>(contest, dirs.paths(), notices);
-    window = &windows->audience();
-    window->show();
+    ProgramOptions options;
+    options.data.reason = DataFolderReason::Portable;
+    options.data.folder = paths.dataFolder();
+    options.data.paths = paths;
+    options.console = withConsole;
+    return options;
+}
+
+} // namespace
+
+StartedProgram::StartedProgram(const TestDirectories& dirs, bool withConsole)
+    : StartedProgram(dirs.paths(), withConsole)
+{
+}
+
+StartedProgram::StartedProgram(const ProgramPaths& paths, bool withConsole)
+    : program(std::make_unique<Program>(optionsFor(paths, withConsole), ProgramParts{&notices, &clock, &sound, &keyring}))
+    , exitStatus(program->start())
+    , store(program->store())
+    , contest(program->contest())
+{
+    if (exitStatus)
+        return;
+    windows = &program->windows();
+    window = &program->audience();
+    // The offscreen platform's screen is 800 × 600, smaller than any
+    // projector, and the program shrinks the stage to fit it; the tests
+    // measure the stage at its own size, as a 1024 × 768 projector shows it.
+    if (window->size() != kSceneSize) {
+        window->hide();
+        window->showOn(nullptr, false);
+    }
 }
 
 StartedProgram::~StartedProgram() = default;

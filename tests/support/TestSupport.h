@@ -2,6 +2,7 @@
 // that are recorded instead of shown, and a started program.
 #pragma once
 
+#include "app/Program.h"
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/Database.h"
@@ -9,6 +10,7 @@
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
 #include "gui/Notices.h"
+#include "tests/support/FakeKeyring.h"
 
 #include <QHash>
 #include <QObject>
@@ -17,6 +19,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class ContestWindows;
 class MainWindow;
@@ -105,15 +108,27 @@ public:
     QStringList played;
 };
 
-// The program as it starts: the bank opened (a missing bank is reported as a
-// notice), the contest, and the audience window shown.
+// The program as main() starts it, on dirs: the data folder, the bank's lock,
+// the contest, both windows, the timer and the bank opened. Notices are
+// recorded, the sound at zero too, the timer's clock moves only when the
+// test moves it, and the keyring is held in memory. A
+// start the program refuses (another copy holds the lock) leaves exitStatus set
+// and no windows.
 struct StartedProgram {
-    explicit StartedProgram(const TestDirectories& dirs);
+    explicit StartedProgram(const TestDirectories& dirs, bool withConsole = false);
+    // The same over a program directory given by its paths, as a child process sees it.
+    explicit StartedProgram(const ProgramPaths& paths, bool withConsole = false);
     ~StartedProgram();
-    QuestionStore store;
-    Contest contest{store};
     RecordingNotices notices;
-    std::unique_ptr<ContestWindows> windows;
+    // The answer timer's clock, moved only by the test.
+    FakeClock clock;
+    RecordingSound sound;
+    FakeKeyring keyring;
+    std::unique_ptr<Program> program;
+    std::optional<int> exitStatus;
+    QuestionStore& store;
+    Contest& contest;
+    ContestWindows* windows = nullptr;
     // The audience window of windows.
     MainWindow* window = nullptr;
 };
