@@ -480,6 +480,8 @@ QString ContestSettingsDialog::stakesProblem(const RuleRow& row, QList<qint64>* 
     QString text = row.stakes->text();
     text.replace(u'／', u'/');
     for (const QString& part : text.split(u'/', Qt::SkipEmptyParts)) {
+        if (part.trimmed().isEmpty())
+            continue;
         bool ok = false;
         const qint64 stake = part.trimmed().toLongLong(&ok);
         if (!ok || stake <= 0 || stake > kLargestPoints)

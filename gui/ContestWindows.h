@@ -6,6 +6,7 @@
 
 #include "core/ProgramPaths.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 

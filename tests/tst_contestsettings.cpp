@@ -210,10 +210,10 @@ void TestContestSettings::savesOnlyWhatChanged()
     // What the program reads back is what the dialog showed.
     const ContestRules saved = readBack(dirs.paths().contestRulesFile());
     QCOMPARE(saved.start, shown.start);
-    QCOMPARE(saved.buzz, shown.buzz);
+    QVERIFY(saved.buzz == shown.buzz);
     QCOMPARE(teamNames(saved.teams), teamNames(shown.teams));
     for (int team = 0; team < shown.teams.size(); ++team)
-        QCOMPARE(saved.teams[team].key, shown.teams[team].key);
+        QVERIFY(saved.teams[team].key == shown.teams[team].key);
     for (const QString& group : shown.groups.keys())
         QCOMPARE(ruleText(saved.ruleFor(group)), ruleText(shown.groups[group]));
     const TimerSettings timer = readTimerSettings(dirs.paths().displaySettingsFile(), dirs.programDir());
@@ -247,7 +247,7 @@ void TestContestSettings::withoutFileSavingCreatesIt()
     QVERIFY(!bytes.contains("\n\n\n"));
     const ContestRules saved = readBack(dirs.paths().contestRulesFile());
     QCOMPARE(teamNames(saved.teams), (QStringList{"红队", "蓝队"}));
-    QCOMPARE(saved.ruleFor(QStringLiteral("抢答题")).kind, GroupRule::Kind::BuzzIn);
+    QVERIFY(saved.ruleFor(QStringLiteral("抢答题")).kind == GroupRule::Kind::BuzzIn);
     // The timer was not touched: no display settings file is made for it.
     QVERIFY(!QFileInfo::exists(dirs.paths().displaySettingsFile()));
 }
@@ -405,9 +405,10 @@ void TestContestSettings::fileChangeCountsWithoutRestart()
         QCOMPARE(stripNames(*program.window), teams);
     }
     ConsoleWindow* console = program.windows->console();
-    for (int team = 0; team < teams.size(); ++team)
-        QCOMPARE(control<QPushButton>(*console, qPrintable(QStringLiteral("按钮队伍%1").arg(team + 1)))->text(),
-                 teams[team]);
+    for (int team = 0; team < teams.size(); ++team) {
+        const QString shown = control<QPushButton>(*console, qPrintable(QStringLiteral("按钮队伍%1").arg(team + 1)))->text();
+        QVERIFY2(shown.endsWith(teams[team]), qPrintable(shown)); // the answering team's has a mark before it
+    }
     // The console's own button stands in for the score panel's while there are no teams.
     QCOMPARE(control<QPushButton>(*console, "按钮打开比赛设置")->isVisibleTo(console), teams.isEmpty());
 
@@ -485,7 +486,7 @@ void TestContestSettings::shippedExampleReads()
     const ContestRules rules = readContestRules(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/比赛示例.ini"), &problems);
     QCOMPARE(problems, QStringList());
     QCOMPARE(teamNames(rules.teams), (QStringList{"红队", "黄队", "蓝队"}));
-    QCOMPARE(rules.ruleFor(QStringLiteral("风险题")).kind, GroupRule::Kind::Stakes);
+    QVERIFY(rules.ruleFor(QStringLiteral("风险题")).kind == GroupRule::Kind::Stakes);
 }
 
 QTEST_MAIN(TestContestSettings)
