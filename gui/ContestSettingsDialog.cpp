@@ -445,7 +445,12 @@ bool ContestSettingsDialog::eventFilter(QObject* watched, QEvent* event)
 
 bool ContestSettingsDialog::keyTaken(int key, bool keypad)
 {
-    const QString name = QKeySequence(key).toString(QKeySequence::NativeText);
+    QString name = QKeySequence(key).toString(QKeySequence::NativeText);
+    // The names the presenter reads everywhere else in the program.
+    if (key == Qt::Key_Space)
+        name = QStringLiteral("空格");
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        name = QStringLiteral("回车");
     const QString shown = keypad ? QStringLiteral("小键盘") + name : name;
     const std::optional<TeamKey> team = fileKey(key, keypad);
     if (isReservedKey(TeamKey{Qt::Key(key), keypad, QString()})) {

@@ -265,9 +265,9 @@ void TestContestSettings::keyIsTakenByPressing_data()
     QTest::newRow("F12") << int(Qt::Key_F12) << false << "F12" << "";
     QTest::newRow("B starts the buzz") << int(Qt::Key_B) << false << "1" << "“B”是程序自己用的键";
     QTest::newRow("K confirms a foul") << int(Qt::Key_K) << false << "1" << "“K”是程序自己用的键";
-    QTest::newRow("space draws") << int(Qt::Key_Space) << false << "1" << "程序自己用的键";
-    QTest::newRow("Enter") << int(Qt::Key_Return) << false << "1" << "程序自己用的键";
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true << "1" << "程序自己用的键";
+    QTest::newRow("space draws") << int(Qt::Key_Space) << false << "1" << "“空格”是程序自己用的键";
+    QTest::newRow("Enter") << int(Qt::Key_Return) << false << "1" << "“回车”是程序自己用的键";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true << "1" << "“小键盘回车”是程序自己用的键";
     QTest::newRow("F2 the scoreboard") << int(Qt::Key_F2) << false << "1" << "“F2”是程序自己用的键";
     QTest::newRow("a key the file cannot name") << int(Qt::Key_Home) << false << "1" << "不能当抢答键";
     QTest::newRow("Tab is taken, not a move") << int(Qt::Key_Tab) << false << "1" << "不能当抢答键";
