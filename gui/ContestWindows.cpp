@@ -20,9 +20,9 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
-#include <QTimer>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 class ContestWindows::RoutedNotices : public Notices {
 public:

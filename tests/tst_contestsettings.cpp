@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,12 +112,14 @@ private slots:
     void savesOnlyWhatChanged_data();
     void savesOnlyWhatChanged();
     void withoutFileSavingCreatesIt();
+    void brokenFileKeepsItsTeams();
     void keyIsTakenByPressing_data();
     void keyIsTakenByPressing();
     void wrongInputIsRefused_data();
     void wrongInputIsRefused();
     void fileChangeCountsWithoutRestart_data();
     void fileChangeCountsWithoutRestart();
+    void changeWaitsForAnOpenWindow();
     void reachableWithoutTeams();
     void shippedExampleReads();
 };
@@ -250,6 +253,28 @@ void TestContestSettings::withoutFileSavingCreatesIt()
     QVERIFY(saved.ruleFor(QStringLiteral("抢答题")).kind == GroupRule::Kind::BuzzIn);
     // The timer was not touched: no display settings file is made for it.
     QVERIFY(!QFileInfo::exists(dirs.paths().displaySettingsFile()));
+}
+
+void TestContestSettings::brokenFileKeepsItsTeams()
+{
+    // The program reads no teams from a file with a wrong line; the dialog
+    // must still show them, or its save would wipe what the presenter wrote.
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=红队,1\n2=黄队,B\n");
+    RecordingNotices notices;
+    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
+    auto* problems = control<QLabel>(dialog, "标签文件问题");
+    QVERIFY(problems->isVisibleTo(&dialog));
+    QVERIFY2(problems->text().contains(QStringLiteral("第 3 行")), qPrintable(problems->text()));
+    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    QCOMPARE(teams->rowCount(), 2);
+    QCOMPARE(teams->item(1, 0)->text(), QStringLiteral("黄队"));
+    QCOMPARE(teams->item(1, 1)->text(), QStringLiteral("（没有）"));
+    QVERIFY(dialog.save());
+    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")), QByteArray("[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队\n"));
+    QStringList found;
+    QCOMPARE(teamNames(readContestRules(dirs.paths().contestRulesFile(), &found).teams), (QStringList{"红队", "黄队"}));
+    QCOMPARE(found, QStringList());
 }
 
 void TestContestSettings::keyIsTakenByPressing_data()
@@ -417,6 +442,29 @@ void TestContestSettings::fileChangeCountsWithoutRestart()
     dirs.writeProgramFile(QStringLiteral("data/比赛.ini.new"), again);
     QFile::remove(file);
     QVERIFY(QFile::rename(file + QStringLiteral(".new"), file));
+    QTRY_COMPARE(stripNames(*program.window), (QStringList{"甲队", "乙队"}));
+}
+
+void TestContestSettings::changeWaitsForAnOpenWindow()
+{
+    // A question from the score panel (新比赛, 划掉) may still be open over
+    // the widgets a reload replaces: the change counts once it is answered.
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error),
+             qPrintable(error));
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=红队,1\n2=黄队,2\n");
+    StartedProgram program(dirs);
+    QStringList whileOpen;
+    whenModalOpens([&](QWidget* modal) {
+        dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=甲队,1\n2=乙队,2\n");
+        QTest::qWait(1000);
+        whileOpen = stripNames(*program.window);
+        modal->close();
+    });
+    QDialog question(program.window);
+    question.exec();
+    QCOMPARE(whileOpen, (QStringList{"红队", "黄队"}));
     QTRY_COMPARE(stripNames(*program.window), (QStringList{"甲队", "乙队"}));
 }
 
