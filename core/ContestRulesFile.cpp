@@ -37,7 +37,7 @@ bool sectionName(const QString& line, QString* name)
 // One line of the file: its text without the line break, and the break it had.
 struct Line {
     QString text;
-    QString ending; // "\r\n", "\n", or "" for a last line without one
+    QString ending;  // "\r\n", "\n", or "" for a last line without one
     QString section; // the section it is in (lower case); for a header, its own
     bool header = false;
     bool value = false; // a "name=value" line
@@ -134,8 +134,7 @@ QString joinLines(const Lines& file)
         if (found == file.added.end())
             return;
         // A last line without a break gets one before anything follows it.
-        if (before > 0 && before == file.lines.size() && file.lines.last().ending.isEmpty()
-            && !file.lines.last().removed)
+        if (before > 0 && before == file.lines.size() && file.lines.last().ending.isEmpty() && !file.lines.last().removed)
             text += file.ending;
         for (const QString& line : found->second)
             text += line + file.ending;
@@ -196,8 +195,7 @@ QStringList newFileHeader()
 {
     return {QStringLiteral("; 比赛设置：开始分数、抢答方式、队伍和抢答键、每个组别的计分规则。"),
             QStringLiteral("; 由程序的“比赛设置”窗口写入，也可以用记事本修改；写法见程序 data 文件夹里的 比赛示例.ini。"),
-            QStringLiteral("; 删除这个文件，程序就不分队伍、不计分。"),
-            QString()};
+            QStringLiteral("; 删除这个文件，程序就不分队伍、不计分。"), QString()};
 }
 
 QStringList orderedGroups(const ContestRules& rules, const QStringList& groupOrder)
@@ -291,7 +289,8 @@ bool saveContestRules(const QString& path, const ContestRules& rules, const QStr
         file.ending = QStringLiteral("\r\n");
         QStringList text = existed ? QStringList() : newFileHeader();
         text << QStringLiteral("[contest]") << QStringLiteral("start=%1").arg(rules.start)
-             << QStringLiteral("buzz=%1").arg(rules.buzz == BuzzMode::During ? QStringLiteral("during") : QStringLiteral("after"));
+             << QStringLiteral("buzz=%1").arg(rules.buzz == BuzzMode::During ? QStringLiteral("during")
+                                                                             : QStringLiteral("after"));
         if (!rules.teams.isEmpty()) {
             text << QString() << QStringLiteral("[teams]");
             for (qsizetype i = 0; i < rules.teams.size(); ++i)

@@ -194,8 +194,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
         button->setMinimumHeight(QFontMetrics(button->font()).height() * 2);
         buttons->addWidget(button);
     }
-    for (QPushButton* button :
-         {drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_}) {
+    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_}) {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
     }

@@ -418,8 +418,9 @@ void ContestSettingsDialog::stopTakingKey()
 
 bool ContestSettingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!takingKey_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride
-                        && event->type() != QEvent::KeyRelease))
+    if (!takingKey_
+        || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride
+            && event->type() != QEvent::KeyRelease))
         return QDialog::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this)
@@ -553,8 +554,9 @@ QString ContestSettingsDialog::problem() const
                 return problem;
         // The file cannot name such a group: its line would read as another setting.
         const bool changed = !sameRule(rules().ruleFor(row.group), GroupRule{});
-        if (changed && (row.group.contains(u'=') || row.group.contains(u'＝') || row.group.startsWith(u';')
-                        || row.group.startsWith(u'#') || row.group.startsWith(u'[')))
+        if (changed
+            && (row.group.contains(u'=') || row.group.contains(u'＝') || row.group.startsWith(u';') || row.group.startsWith(u'#')
+                || row.group.startsWith(u'[')))
             return QStringLiteral("组别“%1”的名字里有 = 或以 ; # [ 开头，比赛设置文件写不下它的规则：请在组别列表里给它改个名。")
                 .arg(row.group);
     }

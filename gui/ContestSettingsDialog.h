@@ -25,8 +25,7 @@ class ContestSettingsDialog : public QDialog {
 public:
     // groups: the group list, one rule row each, in its order; a group that
     // only the file names gets a row after them.
-    ContestSettingsDialog(const ProgramPaths& paths, const QStringList& groups, Notices& notices,
-                          QWidget* parent = nullptr);
+    ContestSettingsDialog(const ProgramPaths& paths, const QStringList& groups, Notices& notices, QWidget* parent = nullptr);
 
     // The settings as the dialog holds them now.
     QList<TeamSpec> teams() const;

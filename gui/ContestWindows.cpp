@@ -107,8 +107,9 @@ void ContestWindows::startScores()
     QStringList problems;
     const ContestRules rules = readContestRules(paths_.contestRulesFile(), &problems);
     if (!problems.isEmpty())
-        notices_.notice(audience_.get(), problems.join(QLatin1Char('\n'))
-                                             + QStringLiteral("\n这次不计分；改好文件并保存后，程序自动按它计分，不用重新启动。"));
+        notices_.notice(audience_.get(),
+                        problems.join(QLatin1Char('\n'))
+                            + QStringLiteral("\n这次不计分；改好文件并保存后，程序自动按它计分，不用重新启动。"));
     showScores(rules);
 }
 

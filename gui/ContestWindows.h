@@ -11,8 +11,8 @@
 #include <QPointer>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class AnswerTimer;
 class BuzzSound;

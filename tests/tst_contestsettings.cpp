@@ -135,8 +135,7 @@ void TestContestSettings::savesOnlyWhatChanged_data()
     QTest::newRow("key taken by pressing") << "key" << replaced(kOddRules, "1=红队,1", "1=红队,小键盘5") << kSettings;
     QTest::newRow("team moved up: lines swap, comments stay")
         << "move" << replaced(replaced(kOddRules, "3=蓝队,Q", "3=黄队,2"), "2 = 黄队 , 2", "2=蓝队,Q") << kSettings;
-    QTest::newRow("team added after the last") << "add" << replaced(kOddRules, "3=蓝队,Q\n", "3=蓝队,Q\n4=绿队,4\n")
-                                               << kSettings;
+    QTest::newRow("team added after the last") << "add" << replaced(kOddRules, "3=蓝队,Q\n", "3=蓝队,Q\n4=绿队,4\n") << kSettings;
     QTest::newRow("team removed") << "remove" << replaced(kOddRules, "3=蓝队,Q\n", "") << kSettings;
     QTest::newRow("rule changed in place") << "rule" << replaced(kOddRules, "抢答题=10,-10,-10", "抢答题=5/10") << kSettings;
     QTest::newRow("rule of a group without a line goes after the last rule")
@@ -271,7 +270,8 @@ void TestContestSettings::brokenFileKeepsItsTeams()
     QCOMPARE(teams->item(1, 0)->text(), QStringLiteral("黄队"));
     QCOMPARE(teams->item(1, 1)->text(), QStringLiteral("（没有）"));
     QVERIFY(dialog.save());
-    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")), QByteArray("[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队\n"));
+    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")),
+             QByteArray("[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队\n"));
     QStringList found;
     QCOMPARE(teamNames(readContestRules(dirs.paths().contestRulesFile(), &found).teams), (QStringList{"红队", "黄队"}));
     QCOMPARE(found, QStringList());
@@ -284,18 +284,30 @@ void TestContestSettings::keyIsTakenByPressing_data()
     QTest::addColumn<QString>("shown"); // the key column afterwards
     QTest::addColumn<QString>("told");  // part of the notice; empty: none
 
-    QTest::newRow("a digit") << int(Qt::Key_7) << false << "7" << "";
-    QTest::newRow("a letter") << int(Qt::Key_Q) << false << "Q" << "";
-    QTest::newRow("keypad 1 differs from 1") << int(Qt::Key_1) << true << "小键盘1" << "";
-    QTest::newRow("F12") << int(Qt::Key_F12) << false << "F12" << "";
-    QTest::newRow("B starts the buzz") << int(Qt::Key_B) << false << "1" << "“B”是程序自己用的键";
-    QTest::newRow("K confirms a foul") << int(Qt::Key_K) << false << "1" << "“K”是程序自己用的键";
-    QTest::newRow("space draws") << int(Qt::Key_Space) << false << "1" << "“空格”是程序自己用的键";
-    QTest::newRow("Enter") << int(Qt::Key_Return) << false << "1" << "“回车”是程序自己用的键";
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true << "1" << "“小键盘回车”是程序自己用的键";
-    QTest::newRow("F2 the scoreboard") << int(Qt::Key_F2) << false << "1" << "“F2”是程序自己用的键";
-    QTest::newRow("a key the file cannot name") << int(Qt::Key_Home) << false << "1" << "不能当抢答键";
-    QTest::newRow("Tab is taken, not a move") << int(Qt::Key_Tab) << false << "1" << "不能当抢答键";
+    QTest::newRow("a digit") << int(Qt::Key_7) << false << "7"
+                             << "";
+    QTest::newRow("a letter") << int(Qt::Key_Q) << false << "Q"
+                              << "";
+    QTest::newRow("keypad 1 differs from 1") << int(Qt::Key_1) << true << "小键盘1"
+                                             << "";
+    QTest::newRow("F12") << int(Qt::Key_F12) << false << "F12"
+                         << "";
+    QTest::newRow("B starts the buzz") << int(Qt::Key_B) << false << "1"
+                                       << "“B”是程序自己用的键";
+    QTest::newRow("K confirms a foul") << int(Qt::Key_K) << false << "1"
+                                       << "“K”是程序自己用的键";
+    QTest::newRow("space draws") << int(Qt::Key_Space) << false << "1"
+                                 << "“空格”是程序自己用的键";
+    QTest::newRow("Enter") << int(Qt::Key_Return) << false << "1"
+                           << "“回车”是程序自己用的键";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true << "1"
+                                  << "“小键盘回车”是程序自己用的键";
+    QTest::newRow("F2 the scoreboard") << int(Qt::Key_F2) << false << "1"
+                                       << "“F2”是程序自己用的键";
+    QTest::newRow("a key the file cannot name") << int(Qt::Key_Home) << false << "1"
+                                                << "不能当抢答键";
+    QTest::newRow("Tab is taken, not a move") << int(Qt::Key_Tab) << false << "1"
+                                              << "不能当抢答键";
 }
 
 void TestContestSettings::keyIsTakenByPressing()
@@ -337,12 +349,18 @@ void TestContestSettings::wrongInputIsRefused_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("told");
 
-    QTest::newRow("empty name") << "empty" << "第 2 个队伍没有名字";
-    QTest::newRow("same name twice") << "same name" << "两个队伍都叫“红队”";
-    QTest::newRow("same key twice") << "same key" << "“红队”和“黄队”的抢答键都是“1”";
-    QTest::newRow("a stake that is no number") << "bad stake" << "组别“风险题”的押分选项里“十”不是";
-    QTest::newRow("no stake at all") << "no stake" << "组别“风险题”是押分，但押分选项是空的";
-    QTest::newRow("a single team") << "one team" << "只有一个队伍";
+    QTest::newRow("empty name") << "empty"
+                                << "第 2 个队伍没有名字";
+    QTest::newRow("same name twice") << "same name"
+                                     << "两个队伍都叫“红队”";
+    QTest::newRow("same key twice") << "same key"
+                                    << "“红队”和“黄队”的抢答键都是“1”";
+    QTest::newRow("a stake that is no number") << "bad stake"
+                                               << "组别“风险题”的押分选项里“十”不是";
+    QTest::newRow("no stake at all") << "no stake"
+                                     << "组别“风险题”是押分，但押分选项是空的";
+    QTest::newRow("a single team") << "one team"
+                                   << "只有一个队伍";
 }
 
 void TestContestSettings::wrongInputIsRefused()
@@ -404,8 +422,7 @@ void TestContestSettings::fileChangeCountsWithoutRestart()
     QFETCH(QString, told);
     TestDirectories dirs;
     QString error;
-    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error),
-             qPrintable(error));
+    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error), qPrintable(error));
     if (!before.isEmpty())
         dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), before);
     StartedProgram program(dirs);
@@ -451,8 +468,7 @@ void TestContestSettings::changeWaitsForAnOpenWindow()
     // the widgets a reload replaces: the change counts once it is answered.
     TestDirectories dirs;
     QString error;
-    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error),
-             qPrintable(error));
+    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error), qPrintable(error));
     dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=红队,1\n2=黄队,2\n");
     StartedProgram program(dirs);
     QStringList whileOpen;
@@ -472,8 +488,7 @@ void TestContestSettings::reachableWithoutTeams()
 {
     TestDirectories dirs;
     QString error;
-    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error),
-             qPrintable(error));
+    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error), qPrintable(error));
     dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), kGroups);
     StartedProgram program(dirs);
     program.windows->openConsole();

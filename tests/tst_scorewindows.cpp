@@ -16,9 +16,9 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QTableWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
