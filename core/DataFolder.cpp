@@ -170,7 +170,10 @@ bool prepareDataFolder(const DataFolder& data, bool* sampleBankNeeded, QString* 
     if (data.reason != DataFolderReason::Installed)
         return true;
     const QString shipped = data.shippedFolder + QStringLiteral("/data");
-    for (const QString& file : {data.paths.groupListFile(), data.paths.displaySettingsFile()}) {
+    // The example of 比赛.ini goes beside it under its own name: teams count
+    // only once the presenter makes a 比赛.ini.
+    for (const QString& file : {data.paths.groupListFile(), data.paths.displaySettingsFile(),
+                                data.paths.fileFolder + QStringLiteral("/比赛示例.ini")}) {
         if (!copyWhenMissing(shipped + QLatin1Char('/') + QFileInfo(file).fileName(), file, error))
             return false;
     }

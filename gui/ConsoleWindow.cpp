@@ -134,6 +134,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     undoButton_ = named(new QPushButton(QStringLiteral("撤销上一次抽题（Ctrl+Z）"), this), u"按钮撤销");
     settingsButton_ = named(new QPushButton(QStringLiteral("设置…"), this), u"按钮设置");
     bankButton_ = named(new QPushButton(QStringLiteral("题库…"), this), u"按钮题库");
+    contestSettingsButton_ = named(new QPushButton(QStringLiteral("比赛设置…"), this), u"按钮打开比赛设置");
     presetLine_ = named(new QLabel(this), u"标签预设");
     presetLine_->setWordWrap(true);
     drawList_ = named(new QListWidget(this), u"列表本场抽题");
@@ -156,6 +157,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     top->addWidget(countLine_);
     top->addSpacing(12);
     top->addWidget(statusLine_, 1);
+    top->addWidget(contestSettingsButton_);
     top->addWidget(settingsButton_);
     top->addWidget(bankButton_);
 
@@ -192,7 +194,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
         button->setMinimumHeight(QFontMetrics(button->font()).height() * 2);
         buttons->addWidget(button);
     }
-    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, settingsButton_, bankButton_}) {
+    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_}) {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
     }
@@ -212,8 +214,14 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     setTabOrder(groupChooser_, drawButton_);
     setTabOrder(drawButton_, answerButton_);
     setTabOrder(answerButton_, undoButton_);
-    setTabOrder(undoButton_, settingsButton_);
+    setTabOrder(undoButton_, contestSettingsButton_);
+    setTabOrder(contestSettingsButton_, settingsButton_);
     setTabOrder(settingsButton_, bankButton_);
+}
+
+void ConsoleWindow::showContestSettingsButton(bool shown)
+{
+    contestSettingsButton_->setVisible(shown);
 }
 
 void ConsoleWindow::showCounts()
@@ -240,6 +248,7 @@ void ConsoleWindow::bindContest()
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);
     connect(bankButton_, &QPushButton::clicked, this, &ConsoleWindow::bankRequested);
+    connect(contestSettingsButton_, &QPushButton::clicked, this, &ConsoleWindow::contestSettingsRequested);
     connect(answerBelowBox_, &QCheckBox::clicked, this, &ConsoleWindow::answerBelowChanged);
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
 
@@ -271,7 +280,7 @@ void ConsoleWindow::bindContest()
 
 QList<QWidget*> ConsoleWindow::keyedControls()
 {
-    return {this, groupChooser_, drawButton_, answerButton_, undoButton_, settingsButton_, bankButton_};
+    return {this, groupChooser_, drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_};
 }
 
 void ConsoleWindow::showTimer(AnswerTimer& timer)

@@ -42,6 +42,10 @@ public:
     // Whether the answer box goes under the stem on the big screen, as saved.
     void showAnswerBelow(bool below);
 
+    // The 比赛设置 button on the top row: for a contest without teams, whose
+    // console has no score panel (the panel has its own button).
+    void showContestSettingsButton(bool shown);
+
     // The presenter's keys as they arrive in this window.
     ContestKeys& keys() { return *keys_; }
 
@@ -55,6 +59,8 @@ signals:
     void settingsRequested();
     // The 题库 button was pressed.
     void bankRequested();
+    // The 比赛设置 button was pressed.
+    void contestSettingsRequested();
     // The presenter ticked or cleared 答案不遮挡题目.
     void answerBelowChanged(bool below);
 
@@ -97,6 +103,7 @@ private:
     QPushButton* undoButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
     QPushButton* bankButton_ = nullptr;
+    QPushButton* contestSettingsButton_ = nullptr;
     QLabel* presetLine_ = nullptr;
     QListWidget* drawList_ = nullptr;
     TimerPanel* timerPanel_ = nullptr;

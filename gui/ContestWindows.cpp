@@ -15,9 +15,14 @@
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 class ContestWindows::RoutedNotices : public Notices {
 public:
@@ -56,6 +61,24 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     auto* bank = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), audience_.get());
     connect(bank, &QShortcut::activated, this, [this] { openBank(); });
     startScores();
+
+    rulesWatcher_ = new QFileSystemWatcher(this);
+    rulesCheck_ = new QTimer(this);
+    rulesCheck_->setSingleShot(true);
+    rulesCheck_->setInterval(300);
+    connect(rulesWatcher_, &QFileSystemWatcher::fileChanged, rulesCheck_, qOverload<>(&QTimer::start));
+    connect(rulesWatcher_, &QFileSystemWatcher::directoryChanged, rulesCheck_, qOverload<>(&QTimer::start));
+    connect(rulesCheck_, &QTimer::timeout, this, [this] {
+        watchRules();
+        // A window open over the score panel (a question, 新比赛, the settings
+        // window) may still use what a reload replaces: the reload waits for it.
+        if (QApplication::activeModalWidget()) {
+            rulesCheck_->start();
+            return;
+        }
+        reloadRules();
+    });
+    watchRules();
 }
 
 ContestWindows::~ContestWindows()
@@ -66,10 +89,32 @@ ContestWindows::~ContestWindows()
     delete console_;
 }
 
+namespace {
+
+std::optional<QByteArray> fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
 void ContestWindows::startScores()
 {
+    rulesSeen_ = fileBytes(paths_.contestRulesFile());
     QStringList problems;
     const ContestRules rules = readContestRules(paths_.contestRulesFile(), &problems);
+    if (!problems.isEmpty())
+        notices_.notice(audience_.get(),
+                        problems.join(QLatin1Char('\n'))
+                            + QStringLiteral("\n这次不计分；改好文件并保存后，程序自动按它计分，不用重新启动。"));
+    showScores(rules);
+}
+
+void ContestWindows::showScores(const ContestRules& rules)
+{
     // A team renamed keeps its points: the rename goes into the journal
     // before the scores are read from it under the new names.
     if (scores_ && rules.hasTeams()) {
@@ -80,9 +125,8 @@ void ContestWindows::startScores()
     scoreWindows_.reset();
     delete scores_;
     scores_ = nullptr;
-    if (!problems.isEmpty())
-        notices_.notice(audience_.get(),
-                        problems.join(QLatin1Char('\n')) + QStringLiteral("\n这次不计分；改好文件后重新启动程序。"));
+    if (console_)
+        console_->showContestSettingsButton(!rules.hasTeams());
     if (!rules.hasTeams())
         return;
     scores_ = new Scores(contest_, rules, &contest_);
@@ -100,6 +144,37 @@ void ContestWindows::startScores()
         buzzWindows_->attachConsole(*console_);
 }
 
+void ContestWindows::reloadRules()
+{
+    const QString path = paths_.contestRulesFile();
+    std::optional<QByteArray> now = fileBytes(path);
+    if (now == rulesSeen_)
+        return;
+    rulesSeen_ = std::move(now);
+    QStringList problems;
+    const ContestRules rules = readContestRules(path, &problems);
+    if (!problems.isEmpty()) {
+        // Mid-contest a slip in the file must not wipe the scoreboard off the stage.
+        notices_.notice(frontWindow(), problems.join(QLatin1Char('\n'))
+                                           + (scores_ ? QStringLiteral("\n比赛设置文件改得不对，仍按原来的队伍和规则计分；"
+                                                                       "改好文件并保存后自动生效。")
+                                                      : QStringLiteral("\n这次不计分；改好文件并保存后自动生效。")));
+        return;
+    }
+    // The scores start again from the journal under the new rules.
+    showScores(rules);
+}
+
+void ContestWindows::watchRules()
+{
+    const QString file = paths_.contestRulesFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!rulesWatcher_->directories().contains(folder) && QFileInfo(folder).isDir())
+        rulesWatcher_->addPath(folder);
+    if (!rulesWatcher_->files().contains(file) && QFileInfo::exists(file))
+        rulesWatcher_->addPath(file);
+}
+
 void ContestWindows::setBuzzSound(TimerSound& player, std::function<TimerSettings()> settings)
 {
     buzzSound_ = std::make_unique<BuzzSound>(player, std::move(settings));
@@ -109,13 +184,16 @@ void ContestWindows::setBuzzSound(TimerSound& player, std::function<TimerSetting
 
 void ContestWindows::openContestSettings()
 {
-    QStringList problems;
-    const ContestRules rules = scores_ ? scores_->rules() : readContestRules(paths_.contestRulesFile(), &problems);
-    ContestSettingsDialog settings(paths_.contestRulesFile(), rules, notices_, frontWindow());
+    openContestSettingsOver(frontWindow());
+}
+
+void ContestWindows::openContestSettingsOver(QWidget* over)
+{
+    ContestSettingsDialog settings(paths_, audience_->groups(), notices_, over);
     if (settings.exec() != QDialog::Accepted)
         return;
-    // The scores start again from the journal under the new teams.
-    startScores();
+    // At once, rather than when the watch sees the save.
+    reloadRules();
 }
 
 ConsoleWindow* ContestWindows::console() const
@@ -167,6 +245,8 @@ void ContestWindows::openConsole()
             scoreWindows_->attachConsole(*console_);
         if (buzzWindows_)
             buzzWindows_->attachConsole(*console_);
+        console_->showContestSettingsButton(!scoreWindows_);
+        connect(console_, &ConsoleWindow::contestSettingsRequested, this, &ContestWindows::openContestSettings);
         placeConsole(*audience_, *console_);
     } else {
         console_->show();
@@ -179,6 +259,8 @@ void ContestWindows::openSettings()
 {
     SettingsWindow settings(paths_, contest_, notices_, frontWindow());
     connect(&settings, &SettingsWindow::bankRequested, this, [this, &settings] { openBank(&settings); });
+    connect(&settings, &SettingsWindow::contestSettingsRequested, this,
+            [this, &settings] { openContestSettingsOver(&settings); });
     settings.exec();
     audience_->reloadTitle();
 }

@@ -6,11 +6,13 @@
 
 #include "core/ProgramPaths.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AnswerTimer;
 class BuzzSound;
@@ -25,6 +27,9 @@ class QScreen;
 class Scores;
 class ScoreWindows;
 class TimerSound;
+class QFileSystemWatcher;
+class QTimer;
+struct ContestRules;
 struct TimerSettings;
 
 class ContestWindows : public QObject {
@@ -49,8 +54,6 @@ public:
     // the audience never sees it), else over the audience window; returns
     // when it closes.
     void openSettings();
-    // Opens 比赛设置 over the console; saved teams take effect at once.
-    void openContestSettings();
     // The teams' scores while the rules file names teams, else nothing.
     Scores* scores() const { return scores_; }
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
@@ -74,6 +77,11 @@ public:
     // open, unless asked already is the console or a window over it.
     QWidget* noticeParent(QWidget* asked) const;
 
+public slots:
+    // Opens 比赛设置 over the console (else over the audience window) and
+    // returns when it closes; what it saved takes effect at once.
+    void openContestSettings();
+
 signals:
     // Ctrl+Q in either window, or the audience window closed: the program
     // ends without asking, since every drawn mark is already on disk.
@@ -88,6 +96,16 @@ private:
     void showRecordWorking();
     // Reads the rules file and, when it names teams, shows their scores in both windows.
     void startScores();
+    // Shows the scores of rules' teams, from the journal, in place of any shown before.
+    void showScores(const ContestRules& rules);
+    // The rules file again, when it differs from what the scores were last
+    // built from: a new, changed or removed file counts without a restart. A
+    // file with a wrong line leaves the scores as they are, and says why.
+    void reloadRules();
+    // Watches the rules file and its folder: a save replaces the file, which
+    // ends a watch on the file itself.
+    void watchRules();
+    void openContestSettingsOver(QWidget* over);
 
     Contest& contest_;
     ProgramPaths paths_;
@@ -106,6 +124,11 @@ private:
     std::unique_ptr<ScoreWindows> scoreWindows_;
     std::unique_ptr<BuzzSound> buzzSound_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
+    QFileSystemWatcher* rulesWatcher_ = nullptr;
+    // Gathers the several changes one save makes into one reading.
+    QTimer* rulesCheck_ = nullptr;
+    // The rules file's bytes as last read; nothing while it is missing.
+    std::optional<QByteArray> rulesSeen_;
 };
 
 // Puts the console and the audience window where a venue needs them: with

@@ -153,6 +153,7 @@ SettingsWindow::SettingsWindow(const ProgramPaths& paths, Contest& contest, Noti
     connect(cancelButton_, &QPushButton::clicked, this, &SettingsWindow::reject);
     connect(resetButton_, &QPushButton::clicked, this, &SettingsWindow::resetDrawnMarks);
     connect(bankButton_, &QPushButton::clicked, this, &SettingsWindow::bankRequested);
+    connect(contestSettingsButton_, &QPushButton::clicked, this, &SettingsWindow::contestSettingsRequested);
 }
 
 void SettingsWindow::buildControls()
@@ -189,6 +190,8 @@ void SettingsWindow::buildControls()
         {u"按钮2", &W::cancelButton_, nullptr, 409, 280, 80, 32, u"取消", kCentre, false},
         // Below the data folder's line, so that no control above moves.
         {u"按钮题库", &W::bankButton_, nullptr, 16, 356, 96, 26, u"题库…", kCentre, false},
+        {u"按钮比赛设置", &W::contestSettingsButton_, nullptr, 124, 356, 200, 26, u"比赛设置（队伍、计分、计时）…", kCentre,
+         false},
         {u"标签比赛标题", &W::titleCaption_, nullptr, 16, 390, 60, 24, u"比赛标题", kLine, false},
         {u"编辑框比赛标题", &W::titleEdit_, nullptr, 80, 390, 320, 24, u"", Qt::AlignLeft | Qt::AlignVCenter, false},
         {u"标签标题字号", &W::titleSizeCaption_, nullptr, 412, 390, 30, 24, u"字号", kLine, false},
@@ -203,10 +206,10 @@ void SettingsWindow::buildControls()
 
     // Boxes in reading order, the reset apart on the left of the button row,
     // then save and cancel.
-    QWidget* const order[] = {groupListEdit_,     stemSizeEdit_,        objectiveWidthEdit_,   objectiveHeightEdit_,
-                              objectiveSizeEdit_, subjectiveWidthEdit_, subjectiveHeightEdit_, subjectiveSizeEdit_,
-                              resetButton_,       saveButton_,          cancelButton_,         bankButton_,
-                              titleEdit_,         titleSizeEdit_};
+    QWidget* const order[] = {groupListEdit_,         stemSizeEdit_,        objectiveWidthEdit_,   objectiveHeightEdit_,
+                              objectiveSizeEdit_,     subjectiveWidthEdit_, subjectiveHeightEdit_, subjectiveSizeEdit_,
+                              resetButton_,           saveButton_,          cancelButton_,         bankButton_,
+                              contestSettingsButton_, titleEdit_,           titleSizeEdit_};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 

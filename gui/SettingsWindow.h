@@ -42,6 +42,8 @@ public:
 signals:
     // The 题库 button was pressed.
     void bankRequested();
+    // The 比赛设置 button was pressed.
+    void contestSettingsRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -87,6 +89,7 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* bankButton_ = nullptr;
+    QPushButton* contestSettingsButton_ = nullptr;
     QLabel* titleCaption_ = nullptr;
     QLineEdit* titleEdit_ = nullptr;
     QLabel* titleSizeCaption_ = nullptr;

@@ -58,6 +58,7 @@ holds() { # each path must be in the package
 check "包里有程序、共享文件、菜单项、图标、手册页和 AppStream 元数据" holds \
   usr/bin/quizdraw usr/bin/quizdraw-bank \
   usr/share/quizdraw/data/示例题库.csv usr/share/quizdraw/data/组别列表.txt usr/share/quizdraw/data/字号大小.ini \
+  usr/share/quizdraw/data/比赛示例.ini \
   usr/share/quizdraw/image/背景.jpg usr/share/quizdraw/image/题头.jpg usr/share/quizdraw/sound/时间到.wav \
   usr/share/applications/org.quizdraw.quizdraw.desktop usr/share/metainfo/org.quizdraw.quizdraw.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/quizdraw.svg usr/share/icons/hicolor/48x48/apps/quizdraw.png \
@@ -81,7 +82,7 @@ fi
 check "第一次运行建立用户的数据文件夹，list 列出示例题库" \
   bash -c "'$bank' list | grep -q 必答题"
 check "数据文件夹只有本人能读写，里面有组别列表、设置和题库" \
-  bash -c "[ \"\$(stat -c %a '$folder')\" = 700 ] && [ -f '$folder/组别列表.txt' ] && [ -f '$folder/字号大小.ini' ] && [ -f '$folder/数据库.db' ]"
+  bash -c "[ \"\$(stat -c %a '$folder')\" = 700 ] && [ -f '$folder/组别列表.txt' ] && [ -f '$folder/字号大小.ini' ] && [ -f '$folder/比赛示例.ini' ] && [ ! -e '$folder/比赛.ini' ] && [ -f '$folder/数据库.db' ]"
 check "where 说出这个文件夹和原因" \
   bash -c "'$bank' where | grep -qxF '数据文件夹：$folder' && '$bank' where | grep -q '原因：程序是安装的'"
 check "再次运行不覆盖主持人改过的文件" \

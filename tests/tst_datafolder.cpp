@@ -247,6 +247,10 @@ void TestDataFolder::firstStartKeepsWhatIsThere()
         QCOMPARE(readAll(data.paths.bankFile()), own);
     else
         QCOMPARE(questionsIn(data.paths.bankFile()), sampleQuestions());
+    // The example of the rules file comes along under its own name: teams
+    // count only once the presenter makes a 比赛.ini.
+    QCOMPARE(readAll(data.folder + QStringLiteral("/比赛示例.ini")), readAll(kShipped + QStringLiteral("/data/比赛示例.ini")));
+    QVERIFY(!QFileInfo::exists(data.paths.contestRulesFile()));
 
     // A second start finds everything there and changes nothing.
     const QByteArray bank = readAll(data.paths.bankFile());

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -176,10 +177,10 @@ void TestScoreWindows::settingsDialogSavesTeams()
     TeamProgram p;
     const QString file = p.dirs.paths().contestRulesFile();
     RecordingNotices notices;
-    ContestSettingsDialog dialog(file, p.program->windows->scores()->rules(), notices);
-    auto* list = control<QListWidget>(dialog, "列表队伍");
-    list->item(0)->setText(QStringLiteral("赤队"));
-    list->setCurrentRow(2);
+    ContestSettingsDialog dialog(p.dirs.paths(), p.program->window->groups(), notices);
+    auto* table = control<QTableWidget>(dialog, "表格队伍");
+    table->item(0, 0)->setText(QStringLiteral("赤队"));
+    table->setCurrentCell(2, 0);
     control<QPushButton>(dialog, "按钮上移")->click();
     control<QSpinBox>(dialog, "数值起始分")->setValue(50);
     QVERIFY(dialog.save());
@@ -215,13 +216,16 @@ void TestScoreWindows::settingsDialogRefuses()
     QFETCH(QStringList, names);
     QFETCH(QString, told);
     TestDirectories dirs;
-    const QString file = dirs.paths().contestRulesFile();
     dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kRules);
     RecordingNotices notices;
-    ContestRules rules;
-    for (const QString& name : names)
-        rules.teams << TeamSpec{name, {}};
-    ContestSettingsDialog dialog(file, rules, notices);
+    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
+    auto* table = control<QTableWidget>(dialog, "表格队伍");
+    while (table->rowCount() > names.size()) {
+        table->setCurrentCell(table->rowCount() - 1, 0);
+        control<QPushButton>(dialog, "按钮删除队伍")->click();
+    }
+    for (int row = 0; row < names.size(); ++row)
+        table->item(row, 0)->setText(names[row]);
     QVERIFY(!dialog.save());
     QCOMPARE(notices.texts.size(), 1);
     QVERIFY2(notices.texts[0].contains(told), qPrintable(notices.texts[0]));

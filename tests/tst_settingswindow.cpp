@@ -351,6 +351,7 @@ void TestSettingsWindow::layout_data()
     row(u"按钮1", "QPushButton", window, {289, 280, 80, 32}, {289, 280}, u"保存");
     row(u"按钮2", "QPushButton", window, {409, 280, 80, 32}, {409, 280}, u"取消");
     row(u"按钮题库", "QPushButton", window, {16, 356, 96, 26}, {16, 356}, u"题库…");
+    row(u"按钮比赛设置", "QPushButton", window, {124, 356, 200, 26}, {124, 356}, u"比赛设置（队伍、计分、计时）…");
 }
 
 void TestSettingsWindow::layout()
@@ -493,8 +494,9 @@ void TestSettingsWindow::onlyBoxesAndButtonsTakeFocus()
 {
     LoneSettings lone;
     SettingsWindow& settings = lone.settings;
-    const QStringList takers = {"编辑框1", "编辑框2", "编辑框5", "编辑框4", "编辑框8",  "编辑框7",        "编辑框6",
-                                "编辑框3", "按钮3",   "按钮1",   "按钮2",   "按钮题库", "编辑框比赛标题", "编辑框标题字号"};
+    const QStringList takers = {"编辑框1", "编辑框2",  "编辑框5",      "编辑框4",        "编辑框8",
+                                "编辑框7", "编辑框6",  "编辑框3",      "按钮3",          "按钮1",
+                                "按钮2",   "按钮题库", "按钮比赛设置", "编辑框比赛标题", "编辑框标题字号"};
     QStringList found;
     for (QWidget* w : settings.findChildren<QWidget*>()) {
         if (w->objectName().isEmpty())
@@ -563,13 +565,13 @@ void TestSettingsWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(lines));
 
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("<none>"));
     }
-    const QStringList expected = {"编辑框1", "编辑框2",  "编辑框5",        "编辑框4",        "编辑框8",
-                                  "编辑框7", "编辑框6",  "编辑框3",        "按钮3",          "按钮1",
-                                  "按钮2",   "按钮题库", "编辑框比赛标题", "编辑框标题字号", "编辑框1"};
+    const QStringList expected = {"编辑框1",      "编辑框2",        "编辑框5",        "编辑框4", "编辑框8", "编辑框7",
+                                  "编辑框6",      "编辑框3",        "按钮3",          "按钮1",   "按钮2",   "按钮题库",
+                                  "按钮比赛设置", "编辑框比赛标题", "编辑框标题字号", "编辑框1"};
     QCOMPARE(visited, expected);
     // Tab in the group list moved on instead of typing a tab into it.
     QVERIFY(!lines->toPlainText().contains(QLatin1Char('\t')));

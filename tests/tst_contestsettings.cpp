@@ -1,0 +1,556 @@
+// 比赛设置 and 比赛.ini: the dialog edits every setting of the file and the
+// timer's seconds, saving only the lines it changed, comments and order kept;
+// it works before the file exists and creates it; a key is taken by pressing
+// it, the program's own keys refused; wrong input is refused with a message
+// that names it; and a file written or changed on disk while the program
+// runs counts at once, through the console's button as well as by an editor.
+#include "core/AnswerTimer.h"
+#include "core/ContestRules.h"
+#include "core/ContestRulesFile.h"
+#include "core/Scores.h"
+#include "gui/ConsoleWindow.h"
+#include "gui/ContestSettingsDialog.h"
+#include "gui/ContestWindows.h"
+#include "gui/MainWindow.h"
+#include "gui/ScoreStrip.h"
+#include "gui/SettingsWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// A file as a presenter edits it by hand: comments everywhere, sections in
+// an odd order, blanks around the parts, a section of their own, LF endings.
+const QByteArray kOddRules = "; 我们单位的比赛\n"
+                             "[rules]\n"
+                             "; 风险题押分\n"
+                             "风险题 = 10/20/30\n"
+                             "抢答题=10,-10,-10\n"
+                             "\n"
+                             "[teams]\n"
+                             "; 一班\n"
+                             "1=红队,1\n"
+                             "; 二班\n"
+                             "2 = 黄队 , 2\n"
+                             "3=蓝队,Q\n"
+                             "\n"
+                             "[contest]\n"
+                             "buzz = after\n"
+                             "start=100\n"
+                             "[备注]\n"
+                             "随便写=什么\n";
+
+const QByteArray kSettings = "[myset]\r\nq=24\r\n; 计时：秒\r\n[timer]\r\n1t=30\r\n2t=60\r\nauto=0\r\n";
+
+const QByteArray kGroups = "必答题\r\n抢答题\r\n风险题\r\n";
+
+QByteArray replaced(QByteArray text, const QByteArray& from, const QByteArray& to)
+{
+    if (!text.contains(from))
+        qFatal("no %s in the fixture", from.constData());
+    return text.replace(from, to);
+}
+
+ContestRules readBack(const QString& path)
+{
+    QStringList problems;
+    const ContestRules rules = readContestRules(path, &problems);
+    if (!problems.isEmpty())
+        qWarning("%s", qPrintable(problems.join(u'\n')));
+    return rules;
+}
+
+QStringList teamNames(const QList<TeamSpec>& teams)
+{
+    QStringList names;
+    for (const TeamSpec& team : teams)
+        names << team.name;
+    return names;
+}
+
+// What the audience window's strip shows: each team's name.
+QStringList stripNames(MainWindow& window)
+{
+    QStringList names;
+    if (auto* strip = window.findChild<ScoreStrip*>()) {
+        for (int team = 0; team < strip->teamCount(); ++team)
+            names << strip->cellText(team).section(u' ', 0, 0);
+    }
+    return names;
+}
+
+// Runs check on the modal window that opens next (other than except), once it is up.
+void whenModalOpens(std::function<void(QWidget*)> check, QWidget* except = nullptr)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, check, except] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == except)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        check(modal);
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+class TestContestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void savesOnlyWhatChanged_data();
+    void savesOnlyWhatChanged();
+    void withoutFileSavingCreatesIt();
+    void brokenFileKeepsItsTeams();
+    void keyIsTakenByPressing_data();
+    void keyIsTakenByPressing();
+    void wrongInputIsRefused_data();
+    void wrongInputIsRefused();
+    void fileChangeCountsWithoutRestart_data();
+    void fileChangeCountsWithoutRestart();
+    void changeWaitsForAnOpenWindow();
+    void reachableWithoutTeams();
+    void shippedExampleReads();
+};
+
+void TestContestSettings::savesOnlyWhatChanged_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QByteArray>("rules");
+    QTest::addColumn<QByteArray>("settings");
+
+    QTest::newRow("nothing changed: both files byte for byte") << "none" << kOddRules << kSettings;
+    QTest::newRow("team renamed in place") << "rename" << replaced(kOddRules, "2 = 黄队 , 2", "2=金队,2") << kSettings;
+    QTest::newRow("key taken by pressing") << "key" << replaced(kOddRules, "1=红队,1", "1=红队,小键盘5") << kSettings;
+    QTest::newRow("team moved up: lines swap, comments stay")
+        << "move" << replaced(replaced(kOddRules, "3=蓝队,Q", "3=黄队,2"), "2 = 黄队 , 2", "2=蓝队,Q") << kSettings;
+    QTest::newRow("team added after the last") << "add" << replaced(kOddRules, "3=蓝队,Q\n", "3=蓝队,Q\n4=绿队,4\n") << kSettings;
+    QTest::newRow("team removed") << "remove" << replaced(kOddRules, "3=蓝队,Q\n", "") << kSettings;
+    QTest::newRow("rule changed in place") << "rule" << replaced(kOddRules, "抢答题=10,-10,-10", "抢答题=5/10") << kSettings;
+    QTest::newRow("rule of a group without a line goes after the last rule")
+        << "new rule" << replaced(kOddRules, "抢答题=10,-10,-10\n", "抢答题=10,-10,-10\n必答题=20,-5\n") << kSettings;
+    QTest::newRow("one stake still reads as a stake")
+        << "one stake" << replaced(kOddRules, "风险题 = 10/20/30", "风险题=50/") << kSettings;
+    QTest::newRow("start score in place") << "start" << replaced(kOddRules, "start=100", "start=-20") << kSettings;
+    QTest::newRow("buzz mode in place") << "buzz" << replaced(kOddRules, "buzz = after", "buzz=during") << kSettings;
+    QTest::newRow("timer seconds, settings comments kept")
+        << "timer" << kOddRules << replaced(replaced(kSettings, "1t=30", "1t=45"), "2t=60", "2t=0");
+}
+
+void TestContestSettings::savesOnlyWhatChanged()
+{
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, rules);
+    QFETCH(QByteArray, settings);
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kOddRules);
+    dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), kSettings);
+    RecordingNotices notices;
+    ContestSettingsDialog dialog(dirs.paths(), {QStringLiteral("必答题"), QStringLiteral("抢答题"), QStringLiteral("风险题")},
+                                 notices);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    QCOMPARE(teams->rowCount(), 3);
+    QCOMPARE(teams->item(1, 1)->text(), QStringLiteral("2"));
+    QCOMPARE(control<QComboBox>(dialog, "规则方式_风险题")->currentIndex(), 2);
+    QCOMPARE(control<QLineEdit>(dialog, "规则押分_风险题")->text(), QStringLiteral("10/20/30"));
+    QCOMPARE(control<QSpinBox>(dialog, "数值客观题秒数")->value(), 30);
+
+    if (edit == QLatin1String("rename")) {
+        teams->item(1, 0)->setText(QStringLiteral(" 金队 "));
+    } else if (edit == QLatin1String("key")) {
+        teams->setCurrentCell(0, 0);
+        control<QPushButton>(dialog, "按钮按键")->click();
+        QTest::keyClick(teams, Qt::Key_5, Qt::KeypadModifier);
+        QCOMPARE(teams->item(0, 1)->text(), QStringLiteral("小键盘5"));
+    } else if (edit == QLatin1String("move")) {
+        teams->setCurrentCell(2, 0);
+        control<QPushButton>(dialog, "按钮上移")->click();
+    } else if (edit == QLatin1String("add")) {
+        control<QPushButton>(dialog, "按钮添加队伍")->click();
+        teams->item(3, 0)->setText(QStringLiteral("绿队"));
+        control<QPushButton>(dialog, "按钮按键")->click();
+        QTest::keyClick(teams, Qt::Key_4);
+    } else if (edit == QLatin1String("remove")) {
+        teams->setCurrentCell(2, 0);
+        control<QPushButton>(dialog, "按钮删除队伍")->click();
+    } else if (edit == QLatin1String("rule")) {
+        control<QComboBox>(dialog, "规则方式_抢答题")->setCurrentIndex(2);
+        control<QLineEdit>(dialog, "规则押分_抢答题")->setText(QStringLiteral("5／10"));
+    } else if (edit == QLatin1String("new rule")) {
+        control<QSpinBox>(dialog, "规则答对_必答题")->setValue(20);
+        control<QSpinBox>(dialog, "规则答错_必答题")->setValue(-5);
+    } else if (edit == QLatin1String("one stake")) {
+        control<QLineEdit>(dialog, "规则押分_风险题")->setText(QStringLiteral("50"));
+    } else if (edit == QLatin1String("start")) {
+        control<QSpinBox>(dialog, "数值起始分")->setValue(-20);
+    } else if (edit == QLatin1String("buzz")) {
+        control<QComboBox>(dialog, "选择抢答方式")->setCurrentIndex(1);
+    } else if (edit == QLatin1String("timer")) {
+        control<QSpinBox>(dialog, "数值客观题秒数")->setValue(45);
+        control<QSpinBox>(dialog, "数值主观题秒数")->setValue(0);
+    }
+
+    const ContestRules shown = dialog.rules();
+    QVERIFY(dialog.save());
+    QCOMPARE(notices.texts, QStringList());
+    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")), rules);
+    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")), settings);
+
+    // What the program reads back is what the dialog showed.
+    const ContestRules saved = readBack(dirs.paths().contestRulesFile());
+    QCOMPARE(saved.start, shown.start);
+    QVERIFY(saved.buzz == shown.buzz);
+    QCOMPARE(teamNames(saved.teams), teamNames(shown.teams));
+    for (int team = 0; team < shown.teams.size(); ++team)
+        QVERIFY(saved.teams[team].key == shown.teams[team].key);
+    for (const QString& group : shown.groups.keys())
+        QCOMPARE(ruleText(saved.ruleFor(group)), ruleText(shown.groups[group]));
+    const TimerSettings timer = readTimerSettings(dirs.paths().displaySettingsFile(), dirs.programDir());
+    QCOMPARE(timer.objectiveSeconds, control<QSpinBox>(dialog, "数值客观题秒数")->value());
+    QCOMPARE(timer.subjectiveSeconds, control<QSpinBox>(dialog, "数值主观题秒数")->value());
+}
+
+void TestContestSettings::withoutFileSavingCreatesIt()
+{
+    TestDirectories dirs;
+    RecordingNotices notices;
+    ContestSettingsDialog dialog(dirs.paths(), {QStringLiteral("必答题"), QStringLiteral("抢答题")}, notices);
+    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    QCOMPARE(teams->rowCount(), 0);
+    QVERIFY(!control<QLabel>(dialog, "标签文件问题")->isVisibleTo(&dialog));
+    for (const char* name : {"红队", "蓝队"}) {
+        control<QPushButton>(dialog, "按钮添加队伍")->click();
+        teams->item(teams->rowCount() - 1, 0)->setText(QString::fromUtf8(name));
+    }
+    control<QPushButton>(dialog, "按钮按键")->click();
+    QTest::keyClick(teams, Qt::Key_F5);
+    control<QComboBox>(dialog, "规则方式_抢答题")->setCurrentIndex(1);
+    QVERIFY(dialog.save());
+    QCOMPARE(notices.texts, QStringList());
+
+    const QByteArray bytes = dirs.readProgramFile(QStringLiteral("data/比赛.ini"));
+    // UTF-8 with its mark and CRLF, as Notepad on a venue's PC shows it right,
+    // under a header that says what the file is.
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF; "), bytes.constData());
+    QVERIFY(bytes.contains("\r\n[teams]\r\n1=红队\r\n2=蓝队,F5\r\n"));
+    QVERIFY(!bytes.contains("\n\n\n"));
+    const ContestRules saved = readBack(dirs.paths().contestRulesFile());
+    QCOMPARE(teamNames(saved.teams), (QStringList{"红队", "蓝队"}));
+    QVERIFY(saved.ruleFor(QStringLiteral("抢答题")).kind == GroupRule::Kind::BuzzIn);
+    // The timer was not touched: no display settings file is made for it.
+    QVERIFY(!QFileInfo::exists(dirs.paths().displaySettingsFile()));
+}
+
+void TestContestSettings::brokenFileKeepsItsTeams()
+{
+    // The program reads no teams from a file with a wrong line; the dialog
+    // must still show them, or its save would wipe what the presenter wrote.
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=红队,1\n2=黄队,B\n");
+    RecordingNotices notices;
+    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
+    auto* problems = control<QLabel>(dialog, "标签文件问题");
+    QVERIFY(problems->isVisibleTo(&dialog));
+    QVERIFY2(problems->text().contains(QStringLiteral("第 3 行")), qPrintable(problems->text()));
+    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    QCOMPARE(teams->rowCount(), 2);
+    QCOMPARE(teams->item(1, 0)->text(), QStringLiteral("黄队"));
+    QCOMPARE(teams->item(1, 1)->text(), QStringLiteral("（没有）"));
+    QVERIFY(dialog.save());
+    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")),
+             QByteArray("[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队\n"));
+    QStringList found;
+    QCOMPARE(teamNames(readContestRules(dirs.paths().contestRulesFile(), &found).teams), (QStringList{"红队", "黄队"}));
+    QCOMPARE(found, QStringList());
+}
+
+void TestContestSettings::keyIsTakenByPressing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<QString>("shown"); // the key column afterwards
+    QTest::addColumn<QString>("told");  // part of the notice; empty: none
+
+    QTest::newRow("a digit") << int(Qt::Key_7) << false << "7"
+                             << "";
+    QTest::newRow("a letter") << int(Qt::Key_Q) << false << "Q"
+                              << "";
+    QTest::newRow("keypad 1 differs from 1") << int(Qt::Key_1) << true << "小键盘1"
+                                             << "";
+    QTest::newRow("F12") << int(Qt::Key_F12) << false << "F12"
+                         << "";
+    QTest::newRow("B starts the buzz") << int(Qt::Key_B) << false << "1"
+                                       << "“B”是程序自己用的键";
+    QTest::newRow("K confirms a foul") << int(Qt::Key_K) << false << "1"
+                                       << "“K”是程序自己用的键";
+    QTest::newRow("space draws") << int(Qt::Key_Space) << false << "1"
+                                 << "“空格”是程序自己用的键";
+    QTest::newRow("Enter") << int(Qt::Key_Return) << false << "1"
+                           << "“回车”是程序自己用的键";
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true << "1"
+                                  << "“小键盘回车”是程序自己用的键";
+    QTest::newRow("F2 the scoreboard") << int(Qt::Key_F2) << false << "1"
+                                       << "“F2”是程序自己用的键";
+    QTest::newRow("a key the file cannot name") << int(Qt::Key_Home) << false << "1"
+                                                << "不能当抢答键";
+    QTest::newRow("Tab is taken, not a move") << int(Qt::Key_Tab) << false << "1"
+                                              << "不能当抢答键";
+}
+
+void TestContestSettings::keyIsTakenByPressing()
+{
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    QFETCH(QString, shown);
+    QFETCH(QString, told);
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kOddRules);
+    RecordingNotices notices;
+    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    teams->setCurrentCell(0, 0);
+    control<QPushButton>(dialog, "按钮按键")->click();
+    QVERIFY(dialog.isTakingKey());
+    // A modifier alone is no key: the next one still counts.
+    QTest::keyClick(teams, Qt::Key_Shift);
+    QVERIFY(dialog.isTakingKey());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : teams, Qt::Key(key),
+                    keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    QVERIFY(!dialog.isTakingKey());
+    QCOMPARE(teams->item(0, 1)->text(), shown);
+    if (told.isEmpty()) {
+        QCOMPARE(notices.texts, QStringList());
+    } else {
+        QCOMPARE(notices.texts.size(), 1);
+        QVERIFY2(notices.texts[0].contains(told), qPrintable(notices.texts[0]));
+    }
+    // Without a press the next key is the table's again.
+    QTest::keyClick(teams, Qt::Key_9);
+    QCOMPARE(teams->item(0, 1)->text(), shown);
+}
+
+void TestContestSettings::wrongInputIsRefused_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("empty name") << "empty"
+                                << "第 2 个队伍没有名字";
+    QTest::newRow("same name twice") << "same name"
+                                     << "两个队伍都叫“红队”";
+    QTest::newRow("same key twice") << "same key"
+                                    << "“红队”和“黄队”的抢答键都是“1”";
+    QTest::newRow("a stake that is no number") << "bad stake"
+                                               << "组别“风险题”的押分选项里“十”不是";
+    QTest::newRow("no stake at all") << "no stake"
+                                     << "组别“风险题”是押分，但押分选项是空的";
+    QTest::newRow("a single team") << "one team"
+                                   << "只有一个队伍";
+}
+
+void TestContestSettings::wrongInputIsRefused()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, told);
+    TestDirectories dirs;
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kOddRules);
+    RecordingNotices notices;
+    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    if (edit == QLatin1String("empty")) {
+        teams->item(1, 0)->setText(QStringLiteral("  "));
+    } else if (edit == QLatin1String("same name")) {
+        teams->item(2, 0)->setText(QStringLiteral("红队"));
+    } else if (edit == QLatin1String("same key")) {
+        teams->setCurrentCell(1, 0);
+        control<QPushButton>(dialog, "按钮按键")->click();
+        QTest::keyClick(teams, Qt::Key_1);
+    } else if (edit == QLatin1String("bad stake")) {
+        control<QLineEdit>(dialog, "规则押分_风险题")->setText(QStringLiteral("10/十/30"));
+    } else if (edit == QLatin1String("no stake")) {
+        control<QLineEdit>(dialog, "规则押分_风险题")->setText(QStringLiteral(" / "));
+    } else if (edit == QLatin1String("one team")) {
+        for (int i = 0; i < 2; ++i) {
+            teams->setCurrentCell(0, 0);
+            control<QPushButton>(dialog, "按钮删除队伍")->click();
+        }
+    }
+    QVERIFY(!dialog.save());
+    QCOMPARE(notices.texts.size(), 1);
+    QVERIFY2(notices.texts[0].contains(told), qPrintable(notices.texts[0]));
+    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kOddRules);
+}
+
+void TestContestSettings::fileChangeCountsWithoutRestart_data()
+{
+    QTest::addColumn<QByteArray>("before"); // empty: no file
+    QTest::addColumn<QByteArray>("after");  // empty: the file removed
+    QTest::addColumn<QStringList>("teams"); // shown afterwards
+    QTest::addColumn<QString>("told");      // part of the notice; empty: none
+
+    const QByteArray two = "[teams]\n1=红队,1\n2=黄队,2\n";
+    const QByteArray three = "[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n";
+    QTest::newRow("a file made while running") << QByteArray() << two << QStringList{"红队", "黄队"} << "";
+    QTest::newRow("a team added") << two << three << QStringList{"红队", "黄队", "蓝队"} << "";
+    QTest::newRow("the file removed: no teams") << two << QByteArray() << QStringList() << "";
+    QTest::newRow("a slip keeps the teams shown")
+        << two << QByteArray("[teams]\n1=红队,1\n2=黄队,B\n") << QStringList{"红队", "黄队"} << "仍按原来的队伍和规则计分";
+}
+
+void TestContestSettings::fileChangeCountsWithoutRestart()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, teams);
+    QFETCH(QString, told);
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error), qPrintable(error));
+    if (!before.isEmpty())
+        dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), before);
+    StartedProgram program(dirs);
+    program.windows->openConsole();
+    QCOMPARE(program.notices.texts, QStringList());
+
+    // As an editor saves: a new file renamed over the old one.
+    const QString file = dirs.paths().contestRulesFile();
+    if (after.isEmpty()) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        dirs.writeProgramFile(QStringLiteral("data/比赛.ini.new"), after);
+        QFile::remove(file);
+        QVERIFY(QFile::rename(file + QStringLiteral(".new"), file));
+    }
+    if (told.isEmpty()) {
+        QTRY_COMPARE(stripNames(*program.window), teams);
+        QCOMPARE(program.notices.texts, QStringList());
+    } else {
+        QTRY_COMPARE(program.notices.texts.size(), 1);
+        QVERIFY2(program.notices.texts[0].contains(told), qPrintable(program.notices.texts[0]));
+        QCOMPARE(stripNames(*program.window), teams);
+    }
+    ConsoleWindow* console = program.windows->console();
+    for (int team = 0; team < teams.size(); ++team) {
+        const QString shown = control<QPushButton>(*console, qPrintable(QStringLiteral("按钮队伍%1").arg(team + 1)))->text();
+        QVERIFY2(shown.endsWith(teams[team]), qPrintable(shown)); // the answering team's has a mark before it
+    }
+    // The console's own button stands in for the score panel's while there are no teams.
+    QCOMPARE(control<QPushButton>(*console, "按钮打开比赛设置")->isVisibleTo(console), teams.isEmpty());
+
+    // A second change after a replace is still seen: the watch follows the new file.
+    const QByteArray again = "[teams]\n1=甲队,1\n2=乙队,2\n";
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini.new"), again);
+    QFile::remove(file);
+    QVERIFY(QFile::rename(file + QStringLiteral(".new"), file));
+    QTRY_COMPARE(stripNames(*program.window), (QStringList{"甲队", "乙队"}));
+}
+
+void TestContestSettings::changeWaitsForAnOpenWindow()
+{
+    // A question from the score panel (新比赛, 划掉) may still be open over
+    // the widgets a reload replaces: the change counts once it is answered.
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error), qPrintable(error));
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=红队,1\n2=黄队,2\n");
+    StartedProgram program(dirs);
+    QStringList whileOpen;
+    whenModalOpens([&](QWidget* modal) {
+        dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=甲队,1\n2=乙队,2\n");
+        QTest::qWait(1000);
+        whileOpen = stripNames(*program.window);
+        modal->close();
+    });
+    QDialog question(program.window);
+    question.exec();
+    QCOMPARE(whileOpen, (QStringList{"红队", "黄队"}));
+    QTRY_COMPARE(stripNames(*program.window), (QStringList{"甲队", "乙队"}));
+}
+
+void TestContestSettings::reachableWithoutTeams()
+{
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("必答题"))}, &error), qPrintable(error));
+    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), kGroups);
+    StartedProgram program(dirs);
+    program.windows->openConsole();
+    ConsoleWindow* console = program.windows->console();
+    QVERIFY(!program.windows->scores());
+    auto* open = control<QPushButton>(*console, "按钮打开比赛设置");
+    QVERIFY(open->isVisibleTo(console));
+
+    // From the console: the dialog opens over it, and its save counts at once.
+    QWidget* openedOver = nullptr;
+    QStringList rows;
+    whenModalOpens([&](QWidget* modal) {
+        openedOver = modal->parentWidget();
+        auto* teams = control<QTableWidget>(*modal, "表格队伍");
+        auto* rules = control<QTableWidget>(*modal, "表格计分规则");
+        for (int row = 0; row < rules->rowCount(); ++row)
+            rows << rules->item(row, 0)->text();
+        for (const char* name : {"红队", "蓝队"}) {
+            control<QPushButton>(*modal, "按钮添加队伍")->click();
+            teams->item(teams->rowCount() - 1, 0)->setText(QString::fromUtf8(name));
+        }
+        control<QPushButton>(*modal, "按钮保存")->click();
+    });
+    open->click();
+    QCOMPARE(openedOver, console);
+    QCOMPARE(rows, (QStringList{"必答题", "抢答题", "风险题"}));
+    QVERIFY(program.windows->scores());
+    QCOMPARE(stripNames(*program.window), (QStringList{"红队", "蓝队"}));
+    QVERIFY(!open->isVisibleTo(console));
+
+    // From the settings window: over it, so that the audience never sees it.
+    bool settingsOpened = false;
+    bool overSettings = false;
+    whenModalOpens([&](QWidget* settings) {
+        settingsOpened = qobject_cast<SettingsWindow*>(settings) != nullptr;
+        whenModalOpens(
+            [&, settings](QWidget* dialog) {
+                overSettings = dialog->parentWidget() == settings && dialog->objectName() == QStringLiteral("比赛设置");
+                dialog->close();
+                QTimer::singleShot(0, settings, &QWidget::close);
+            },
+            settings);
+        control<QPushButton>(*settings, "按钮比赛设置")->click();
+    });
+    program.windows->openSettings();
+    QVERIFY(settingsOpened);
+    QVERIFY(overSettings);
+
+    // The one entry point any other window can connect to.
+    QVERIFY(program.windows->metaObject()->indexOfSlot("openContestSettings()") >= 0);
+}
+
+void TestContestSettings::shippedExampleReads()
+{
+    // The example must read without a problem, or a presenter who copies it
+    // starts a contest without scores.
+    QStringList problems;
+    const ContestRules rules = readContestRules(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/比赛示例.ini"), &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(teamNames(rules.teams), (QStringList{"红队", "黄队", "蓝队"}));
+    QVERIFY(rules.ruleFor(QStringLiteral("风险题")).kind == GroupRule::Kind::Stakes);
+}
+
+QTEST_MAIN(TestContestSettings)
+#include "tst_contestsettings.moc"
