@@ -261,6 +261,8 @@ void BuzzWindows::confirmFoul()
 
 void BuzzWindows::ruled(bool right)
 {
+    // The hall has heard the ruling: who buzzed is old news.
+    banner_->clear();
     if (right) {
         // The win stands; later presses stay late.
         round_.settle();
@@ -269,7 +271,6 @@ void BuzzWindows::ruled(bool right)
     const int team = round_.winner();
     if (!round_.ruleWrong())
         return;
-    banner_->clear();
     setStatus(QStringLiteral("%1 答错，按 B 让其他队补答").arg(names_.value(team)));
 }
 
