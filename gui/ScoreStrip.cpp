@@ -165,7 +165,7 @@ int ScoreStrip::besidePixels(int pixels)
 
 qreal ScoreStrip::besideGap(int pixels)
 {
-    return pixels * 0.25;
+    return pixels * 0.2;
 }
 
 QString ScoreStrip::cellText(int team) const
@@ -343,10 +343,18 @@ void ScoreStrip::paintEvent(QPaintEvent*)
     for (int team = 0; team < names_.size(); ++team) {
         const CellLayout layout = cellLayout(team, pixels);
         const bool lit = team == answering_;
-        // Gold is the answering team's alone: the team just scored is framed in white.
-        painter.setPen(team == changedTeam_ ? QPen(ScoreColours::text(), gap) : Qt::NoPen);
+        painter.setPen(Qt::NoPen);
         painter.setBrush(lit ? ScoreColours::gold() : ScoreColours::band());
         painter.drawRoundedRect(layout.cell, 3 * gap, 3 * gap);
+        if (team == changedTeam_) {
+            // Gold is the answering team's alone: the team just scored is
+            // framed in white, outside its tile, so that the frame comes no
+            // nearer its texts than the tile's own edge.
+            painter.setPen(QPen(ScoreColours::text(), gap));
+            painter.setBrush(Qt::NoBrush);
+            const qreal half = gap / 2;
+            painter.drawRoundedRect(layout.cell.adjusted(-half, -half, half, half), 3.5 * gap, 3.5 * gap);
+        }
         const QColor colour = lit ? ScoreColours::onGold() : ScoreColours::text();
         // At 4K the texts are above the size Qt keeps glyph images for.
         const auto draw = [&](const QRectF& box, int flags, const QString& text, const QFont& in) {
