@@ -266,6 +266,8 @@ void BuzzWindows::ruled(bool right)
     if (right) {
         // The win stands; later presses stay late.
         round_.settle();
+        if (round_.winner() >= 0)
+            setStatus(QStringLiteral("%1 答对").arg(names_.value(round_.winner())));
         return;
     }
     const int team = round_.winner();
