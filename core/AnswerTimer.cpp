@@ -124,6 +124,15 @@ void AnswerTimer::stopAndHide()
     setState(State::Hidden);
 }
 
+void AnswerTimer::stopForRuling()
+{
+    if (state_ == State::Hidden && leftMs_ == qint64(fullSeconds_) * 1000)
+        return;
+    leftMs_ = qint64(fullSeconds_) * 1000;
+    expiredAtMs_ = -1;
+    setState(State::Hidden);
+}
+
 void AnswerTimer::startOrPause()
 {
     switch (state_) {

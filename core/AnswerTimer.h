@@ -107,6 +107,10 @@ public slots:
     void questionShown(bool subjective);
     // A new draw, an undo or the rolling preview: the timer stops and goes.
     void stopAndHide();
+    // A ruling: the team's time is over, so the timer stops and goes, but
+    // the question keeps its time: T, R or the next buzz-in winner starts it
+    // again from the full time.
+    void stopForRuling();
     // Key T: start, pause while running, resume while paused.
     void startOrPause();
     // Key R: from the full time again, running.

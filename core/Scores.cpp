@@ -198,7 +198,8 @@ Scores::Scores(Contest& contest, const ContestRules& rules, QObject* parent)
     readJournal(true);
     const State state = replay(entries_);
     totals_ = state.totals;
-    turn_ = answering_ = state.turn;
+    turn_ = state.turn;
+    answering_ = inBuzzIn() ? -1 : state.turn;
     stake_ = state.stake;
 
     // The program builds the scores before its bank has opened (the key is
@@ -208,28 +209,35 @@ Scores::Scores(Contest& contest, const ContestRules& rules, QObject* parent)
     connect(&contest_, &Contest::bankOpened, this, [this] {
         readJournal(true);
         const State state = replay(entries_);
-        apply(state, state.turn);
+        apply(state, inBuzzIn() ? -1 : state.turn);
         emit reloaded();
+        emit eventsChanged();
     });
     connect(&contest_, &Contest::bankChangedOutside, this, [this] {
         readJournal(false);
         const State state = replay(entries_);
-        apply(state, state.turn != turn_ ? state.turn : answering_);
+        apply(state, inBuzzIn() || state.turn == turn_ ? answering_ : state.turn);
         emit reloaded();
+        emit eventsChanged();
     });
 
-    // A new question waits for a new stake; a group outside the buzz-in
-    // rounds takes the turn back.
+    // A new question waits for a new stake; in a buzz-in group it waits for
+    // a buzz too, and a group outside the buzz-in rounds takes the turn back.
     connect(&contest_, &Contest::drawn, this, [this] {
         JournalEntry draw;
         draw.kind = JournalKind::Draw;
         draw.id = contest_.undoableDrawEntryId();
         entries_ << draw;
-        apply(replay(entries_), answering_);
+        const State state = replay(entries_);
+        apply(state, inBuzzIn() ? -1 : (answering_ >= 0 ? answering_ : state.turn));
+        emit eventsChanged();
     });
-    connect(&contest_, &Contest::groupChosen, this, [this] {
-        apply({totals_, turn_, stake_}, currentRule().kind == GroupRule::Kind::BuzzIn ? answering_ : turn_);
-    });
+    connect(&contest_, &Contest::groupChosen, this, [this] { apply({totals_, turn_, stake_}, inBuzzIn() ? -1 : turn_); });
+}
+
+bool Scores::inBuzzIn() const
+{
+    return currentRule().kind == GroupRule::Kind::BuzzIn;
 }
 
 void Scores::readJournal(bool anotherBank)
@@ -392,6 +400,8 @@ bool Scores::chooseStake(qint64 stake, QString* error)
     if (rule.kind != GroupRule::Kind::Stakes || !rule.stakes.contains(stake))
         return refuse(
             QStringLiteral("组别“%1”没有 %2 分的押分。请从比赛设置文件的押分选项里选。").arg(contest_.group()).arg(stake), error);
+    if (answering_ < 0)
+        return refuse(QStringLiteral("还没有答题的队伍。请先在比分面板上点队名选定答题的队伍，再选押分。"), error);
     JournalEntry entry = entryNow(JournalKind::Stake, answering_);
     entry.value = stake;
     entry.text = QStringLiteral("押 %1 分").arg(stake);
@@ -399,6 +409,7 @@ bool Scores::chooseStake(qint64 stake, QString* error)
         return false;
     entries_ << entry;
     apply(replay(entries_), answering_);
+    emit eventsChanged();
     return true;
 }
 
@@ -407,6 +418,8 @@ bool Scores::rule(bool right, QString* error)
     const GroupRule rule = currentRule();
     if (contest_.group().isEmpty())
         return refuse(QStringLiteral("还没有选组别，不知道按哪条规则计分。请先选组别。"), error);
+    if (answering_ < 0)
+        return refuse(QStringLiteral("还没有答题的队伍：抢答组别里等一队抢到，或在比分面板上点队名选定答题的队伍。"), error);
     if (rule.kind == GroupRule::Kind::Stakes && !stake_)
         return refuse(QStringLiteral("%1还没有押分。请先选押分，再判对错。").arg(rules_.teams[answering_].name), error);
     const qint64 change = rule.kind == GroupRule::Kind::Stakes ? (right ? *stake_ : -*stake_) : (right ? rule.right : rule.wrong);
@@ -419,8 +432,10 @@ bool Scores::rule(bool right, QString* error)
         return false;
     entries_ << entry;
     const State state = replay(entries_);
-    apply(state, rule.kind == GroupRule::Kind::BuzzIn ? answering_ : state.turn);
+    // A buzz-in question is answered by whoever buzzes next, if anyone: nobody answers until then.
+    apply(state, rule.kind == GroupRule::Kind::BuzzIn ? -1 : state.turn);
     emit scored(eventOf(entry));
+    emit eventsChanged();
     return true;
 }
 
@@ -437,6 +452,7 @@ bool Scores::adjust(int team, qint64 change, const QString& reason, QString* err
     entries_ << entry;
     apply(replay(entries_), answering_);
     emit scored(eventOf(entry));
+    emit eventsChanged();
     return true;
 }
 
@@ -449,7 +465,8 @@ bool Scores::startNewContest(QString* error)
         return false;
     entries_ << entry;
     const State state = replay(entries_);
-    apply(state, state.turn);
+    apply(state, inBuzzIn() ? -1 : state.turn);
+    emit eventsChanged();
     return true;
 }
 
@@ -502,31 +519,56 @@ bool Scores::strike(qint64 eventId, QString* error)
     if (!commit(&undo, eventId, QStringLiteral("撤销"), error))
         return false;
     entries_ = after;
-    apply(state, state.turn != turn_ || currentRule().kind != GroupRule::Kind::BuzzIn ? state.turn : answering_);
+    int answering = state.turn != turn_ || !inBuzzIn() ? state.turn : answering_;
+    // A buzz-in ruling taken back goes back to the team it was about, to be ruled again.
+    if (inBuzzIn() && event.kind == JournalKind::Ruling && event.team >= 0)
+        answering = event.team;
+    apply(state, answering);
+    ScoreEvent taken = event;
+    taken.undone = true;
+    if (event.team >= 0)
+        taken.total = state.totals[event.team];
+    emit undone(taken);
+    emit eventsChanged();
     return true;
+}
+
+QString undoDrawLabel(const Question& draw)
+{
+    return QStringLiteral("撤销：抽题 第%1题").arg(draw.number);
+}
+
+QString scoreEventWhat(const ScoreEvent& event)
+{
+    QString what;
+    if (event.kind == JournalKind::NewContest)
+        what = QStringLiteral("新比赛");
+    else if (event.kind == JournalKind::Stake)
+        what = QStringLiteral("%1 押 %2 分").arg(event.teamName).arg(event.change);
+    else
+        what = QStringLiteral("%1 %2").arg(event.teamName, signedPoints(event.change));
+    if (!event.reason.isEmpty())
+        what += QStringLiteral("（%1）").arg(event.reason);
+    else if (!event.number.isEmpty() && event.kind != JournalKind::NewContest)
+        what += QStringLiteral("（第%1题）").arg(event.number);
+    return what;
 }
 
 std::optional<Scores::UndoTarget> Scores::newestUndo() const
 {
+    // While the preview rolls the last draw cannot be taken back, and a
+    // score event older than it is not the newest entry either.
+    if (contest_.phase() != Contest::Phase::Idle)
+        return std::nullopt;
     const std::optional<ScoreEvent> event = undoableEvent();
     const std::optional<Question> draw = contest_.undoableDraw();
     if (draw && (!event || contest_.undoableDrawEntryId() > event->id))
         return UndoTarget{true, contest_.undoableDrawEntryId(),
-                          QStringLiteral("撤销上一次抽题：第%1题（%2）？").arg(draw->number, draw->group)};
+                          QStringLiteral("撤销上一次抽题：第%1题（%2）？").arg(draw->number, draw->group), undoDrawLabel(*draw)};
     if (!event)
         return std::nullopt;
-    QString what;
-    if (event->kind == JournalKind::NewContest)
-        what = QStringLiteral("新比赛");
-    else if (event->kind == JournalKind::Stake)
-        what = QStringLiteral("%1 押 %2 分").arg(event->teamName).arg(event->change);
-    else
-        what = QStringLiteral("%1 %2").arg(event->teamName, signedPoints(event->change));
-    if (!event->reason.isEmpty())
-        what += QStringLiteral("（%1）").arg(event->reason);
-    else if (!event->number.isEmpty())
-        what += QStringLiteral("（第%1题）").arg(event->number);
-    return UndoTarget{false, event->id, QStringLiteral("撤销：%1？").arg(what)};
+    const QString what = scoreEventWhat(*event);
+    return UndoTarget{false, event->id, QStringLiteral("撤销：%1？").arg(what), QStringLiteral("撤销：%1").arg(what)};
 }
 
 bool Scores::undoNewest(QString* error)

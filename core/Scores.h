@@ -41,6 +41,12 @@ struct Standing {
 QList<int> sharedRanks(const QList<qint64>& scores);
 
 class DatabaseConnection;
+struct Question;
+
+// What an undo takes back, as the presenter reads it: "红队 +10（第12题）", "黄队 押 20 分", "新比赛".
+QString scoreEventWhat(const ScoreEvent& event);
+// The console's undo button for a draw: "撤销：抽题 第12题".
+QString undoDrawLabel(const Question& draw);
 
 // A team that goes on under another name.
 struct TeamRename {
@@ -73,7 +79,9 @@ public:
     QList<qint64> totals() const { return totals_; } // in [teams] order
     // Ranked, best first; ties keep [teams] order.
     QList<Standing> standings() const;
-    // The turn (or the buzz-in winner / the presenter's pick).
+    // The turn (or the buzz-in winner / the presenter's pick); -1 in a
+    // buzz-in group until a team has buzzed or been picked, and again once
+    // it has been ruled.
     int answeringTeam() const { return answering_; }
     // The turn goes on from there.
     void chooseAnsweringTeam(int team);
@@ -106,10 +114,12 @@ public:
     // Ctrl+Z: the newest standing entry of this run, a draw or a score event,
     // whichever journal id is newer. description is the confirmation's text,
     // e.g. "撤销：红队 +10（第12题）？".
+    // label names it on the console's undo button: "撤销：红队 +10（第12题）", "撤销：抽题 第12题".
     struct UndoTarget {
         bool isDraw = false;
         qint64 entryId = 0;
         QString description;
+        QString label;
     };
     std::optional<UndoTarget> newestUndo() const;
     // Undoes that entry (a draw through Contest::undoLastDraw).
@@ -126,8 +136,15 @@ signals:
     // Everything was read again from the bank's journal: this run's events
     // and what can be undone may be others now.
     void reloaded();
+    // A score event was struck out: event as it was, flagged undone, with
+    // its team's total after the strike.
+    void undone(const ScoreEvent& event);
+    // This run's events or draws changed: newestUndo() may name another entry.
+    void eventsChanged();
 
 private:
+    // Whether the group on screen is a buzz-in group, where nobody answers until a buzz or the presenter's pick.
+    bool inBuzzIn() const;
     // What the journal says at one point: the totals, whose turn it is, the stake waiting for a ruling.
     struct State {
         QList<qint64> totals;

@@ -1,5 +1,6 @@
 #include "gui/BuzzBanner.h"
 
+#include "gui/MainWindow.h"
 #include "gui/ScoreColours.h"
 
 #include <QEvent>
@@ -14,6 +15,9 @@ BuzzBanner::BuzzBanner(QWidget& window)
     // Painted whole every time: nothing underneath needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
+    shown_.setSingleShot(true);
+    shown_.setInterval(kShownMs);
+    connect(&shown_, &QTimer::timeout, this, &BuzzBanner::clear);
     hide();
     window.installEventFilter(this);
     place();
@@ -28,10 +32,12 @@ void BuzzBanner::showText(const QString& text, Tone tone)
     raise();
     show();
     update();
+    shown_.start();
 }
 
 void BuzzBanner::clear()
 {
+    shown_.stop();
     text_.clear();
     setAccessibleName(QString());
     hide();
@@ -44,11 +50,21 @@ bool BuzzBanner::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+QRect BuzzBanner::placement(const SceneScale& scale)
+{
+    // Inside the header band's picture, a few scene pixels in from its foot,
+    // so that nothing under the header is ever covered.
+    const QRect header = MainWindow::headerArea();
+    const int right = MainWindow::timerArea().left() - 8;
+    const QPoint topRight = scale.map(QPoint(right, header.top() + 6));
+    const QPoint bottom = scale.map(QPoint(0, header.bottom() - 6));
+    return QRect(QPoint(0, topRight.y()), QPoint(topRight.x(), bottom.y()));
+}
+
 void BuzzBanner::place()
 {
     const QSize area = parentWidget()->size();
-    const int height = area.height() / 4;
-    setGeometry(0, (area.height() - height) / 2, area.width(), height);
+    setGeometry(placement(SceneScale::fitting(area)));
 }
 
 void BuzzBanner::paintEvent(QPaintEvent*)
@@ -62,7 +78,7 @@ void BuzzBanner::paintEvent(QPaintEvent*)
     // As large as the band allows, then smaller until the line fits.
     QFont font = this->font();
     font.setBold(true);
-    int pixels = std::max(8, height() * 11 / 20);
+    int pixels = std::max(8, height() * 3 / 5);
     font.setPixelSize(pixels);
     const int room = width() * 9 / 10;
     const int wide = QFontMetrics(font).horizontalAdvance(text_);

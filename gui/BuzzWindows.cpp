@@ -263,15 +263,18 @@ void BuzzWindows::confirmFoul()
 
 void BuzzWindows::ruled(bool right)
 {
+    // The hall has heard the ruling: who buzzed is old news.
+    banner_->clear();
     if (right) {
         // The win stands; later presses stay late.
         round_.settle();
+        if (round_.winner() >= 0)
+            setStatus(QStringLiteral("%1 答对").arg(names_.value(round_.winner())));
         return;
     }
     const int team = round_.winner();
     if (!round_.ruleWrong())
         return;
-    banner_->clear();
     setStatus(QStringLiteral("%1 答错，按 B 让其他队补答").arg(names_.value(team)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Contest.h"
 #include "core/GroupListFile.h"
+#include "core/Scores.h"
 #include "gui/ContestKeys.h"
 #include "gui/ControlTable.h"
 #include "gui/DataFolderLine.h"
@@ -62,6 +63,12 @@ QFont sized(QFont font, qreal points, bool bold = false)
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
+}
+
+// The width the undo button's name may take: longer ones are cut with "…" (the tip has them whole).
+int undoTextRoom(const QPushButton& button)
+{
+    return QFontMetrics(button.font()).horizontalAdvance(QString(16, QChar(0x64A4)));
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent)
@@ -131,7 +138,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     drawButton_ = named(new QPushButton(this), u"按钮抽题");
     answerButton_ = named(new QPushButton(this), u"按钮答案");
-    undoButton_ = named(new QPushButton(QStringLiteral("撤销上一次抽题（Ctrl+Z）"), this), u"按钮撤销");
+    undoButton_ = named(new QPushButton(this), u"按钮撤销");
     settingsButton_ = named(new QPushButton(QStringLiteral("设置…"), this), u"按钮设置");
     bankButton_ = named(new QPushButton(QStringLiteral("题库…"), this), u"按钮题库");
     contestSettingsButton_ = named(new QPushButton(QStringLiteral("比赛设置…"), this), u"按钮打开比赛设置");
@@ -198,6 +205,8 @@ void ConsoleWindow::buildControls(const QStringList& groups)
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
     }
+    // One width for every name it shows: the buttons beside it never move.
+    undoButton_->setFixedWidth(undoTextRoom(*undoButton_) + QFontMetrics(undoButton_->font()).height() * 2);
 
     main_ = new QVBoxLayout;
     main_->addLayout(top);
@@ -318,7 +327,27 @@ void ConsoleWindow::updateButtons()
     drawButton_->setText(rolling ? QStringLiteral("停止（PageDown）") : QStringLiteral("开始抽题（PageDown）"));
     answerButton_->setText(contest_.answerShown() ? QStringLiteral("在大屏隐藏答案（PageUp）")
                                                   : QStringLiteral("在大屏显示答案（PageUp）"));
-    undoButton_->setEnabled(contest_.undoableDraw().has_value());
+    showUndo();
+}
+
+void ConsoleWindow::showUndo()
+{
+    // With teams the newest entry of this run goes back first, as Ctrl+Z does.
+    QString label;
+    if (const auto* scores = contest_.findChild<Scores*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (const std::optional<Scores::UndoTarget> target = scores->newestUndo())
+            label = target->label;
+    } else if (const std::optional<Question> draw = contest_.undoableDraw()) {
+        label = undoDrawLabel(*draw);
+    }
+    undoButton_->setEnabled(!label.isEmpty());
+    if (label.isEmpty()) {
+        undoButton_->setText(QStringLiteral("没有可撤销的"));
+        undoButton_->setToolTip(QStringLiteral("这次运行里还没有可以撤销的抽题或得分（以前运行时的不能撤销）"));
+        return;
+    }
+    undoButton_->setText(QFontMetrics(undoButton_->font()).elidedText(label, Qt::ElideRight, undoTextRoom(*undoButton_)));
+    undoButton_->setToolTip(label + QStringLiteral("（Ctrl+Z）"));
 }
 
 void ConsoleWindow::showRecordWarning(const QString& text)

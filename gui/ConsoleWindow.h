@@ -54,6 +54,12 @@ public:
     // same column. Added last, once the timer and the data folder's line are in.
     void addSidePanel(QWidget* panel);
 
+public slots:
+    // Names on the undo button what Ctrl+Z takes back next: the newest entry
+    // of this run, a score event or a draw ("撤销：红队 +10（第4题）",
+    // "撤销：抽题 第4题"); disabled when there is none.
+    void showUndo();
+
 signals:
     // The settings button was pressed.
     void settingsRequested();

@@ -256,6 +256,21 @@ void ScorePanel::offerTimeout()
     wrongButton_->setFocus();
 }
 
+void ScorePanel::showUndone(const ScoreEvent& event)
+{
+    clearTimeoutOffer();
+    QString line = QStringLiteral("已撤销：") + scoreEventWhat(event);
+    if (event.team >= 0 && event.kind != JournalKind::Stake)
+        line += QStringLiteral("　%1 现在 %2 分").arg(event.teamName).arg(event.total);
+    scoredLine_->setText(line);
+}
+
+void ScorePanel::clearQuestionMessages()
+{
+    clearTimeoutOffer();
+    scoredLine_->clear();
+}
+
 void ScorePanel::clearTimeoutOffer()
 {
     timeoutLine_->hide();

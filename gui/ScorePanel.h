@@ -39,6 +39,10 @@ public:
     // The answer time ran out: 错 is offered for the answering team. Nothing
     // is ruled until the presenter confirms it.
     void offerTimeout();
+    // An event was struck out: the line about the newest ruling says so.
+    void showUndone(const ScoreEvent& event);
+    // A new question (or none): the lines about the last one go.
+    void clearQuestionMessages();
 
 signals:
     void answeringTeamPicked(int team);

@@ -41,11 +41,21 @@ public:
     void setTeams(const QStringList& names, const QList<qint64>& totals);
     void setAnsweringTeam(int team);
     void setStake(std::optional<qint64> stake);
-    // A ruling or a manual change: the new total with its change beside it.
+    // A ruling or a manual change: the new total with its change beside it,
+    // "110（+10）"; a change of 0 shows nothing beside the total.
     void showScored(const ScoreEvent& event);
+    // The change beside a total goes (an undo took it back).
+    void clearChange();
 
     // What cell team shows, as one line: "红队 110（+10）".
     QString cellText(int team) const;
+    // The total with its change or stake, as text: "110（+10）". The cell
+    // paints the change or stake smaller, apart from the total.
+    QString scoreText(int team) const;
+    // Where the total and what stands beside it are painted, together, in the strip's coordinates.
+    QRectF scoreTextRect(int team) const;
+    // The answering team: the one cell in gold; -1 for none.
+    int litTeam() const { return answering_; }
     int teamCount() const { return int(names_.size()); }
     // Whether the cells stand in a column (a margin) rather than a row.
     bool inColumn() const { return column_; }
@@ -53,6 +63,12 @@ public:
     int textPixels() const;
     // The name as cell team paints it: cut short with "…" where it does not fit.
     QString shownName(int team) const;
+    // The font the texts are painted in now.
+    QFont textFont() const;
+    // Cell team's painted tile, and the boxes its total and its name are drawn in, in the strip's coordinates.
+    QRect tileRect(int team) const;
+    QRectF scoreBox(int team) const;
+    QRectF nameBox(int team) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,9 +80,27 @@ private:
         QRectF nameBox;
         QRectF scoreBox;
         QString name;
-        QString score;
+        QString score;  // the total
+        QString beside; // its change or stake, or nothing
     };
-    CellLayout cellLayout(int team, const QFontMetricsF& metrics) const;
+    struct ScoreRects {
+        QRectF total;
+        QRectF beside;
+        QRectF whole;
+    };
+    ScoreRects scoreRects(const CellLayout& layout, int pixels) const;
+    // The change ("+10") or the stake ("押20") beside team's total, or nothing.
+    QString besideTotal(int team) const;
+    // The width of a total with beside after it, the total's text pixels given.
+    static qreal scoreWidth(const QString& total, const QString& beside, int pixels);
+    static int besidePixels(int pixels);
+    static qreal besideGap(int pixels);
+    CellLayout cellLayout(int team, int pixels) const;
+    // The size the cells' height allows, before their width is considered.
+    int wantedPixels() const;
+    qreal gap() const;
+    // The width a cell's text may take.
+    qreal textRoom() const;
     void changed();
     QRect cellRect(int team) const;
 

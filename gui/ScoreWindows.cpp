@@ -67,9 +67,25 @@ ScoreWindows::ScoreWindows(Scores& scores, Contest& contest, MainWindow& audienc
     });
     // Every refusal of the scores comes this way, with nothing changed on either window.
     connect(&scores_, &Scores::failed, this, [this](const QString& message) { notices_.notice(&audience_, message); });
+    connect(&scores_, &Scores::undone, this, [this](const ScoreEvent& event) {
+        // The change beside a total is no longer true once it is taken back.
+        strip_->clearChange();
+        if (panel_)
+            panel_->showUndone(event);
+        showTotals();
+    });
     // A new question or group may bring another rule, and with it the stake menu.
     connect(&contest_, &Contest::groupChosen, this, &ScoreWindows::showRule);
     connect(&contest_, &Contest::drawn, this, &ScoreWindows::showRule);
+    // Nothing the console said about the last question holds for the next one.
+    const auto newQuestion = [this] {
+        if (panel_)
+            panel_->clearQuestionMessages();
+    };
+    connect(&contest_, &Contest::rollingStarted, this, newQuestion);
+    connect(&contest_, &Contest::drawn, this, newQuestion);
+    connect(&contest_, &Contest::undone, this, newQuestion);
+    connect(&contest_, &Contest::nothingLeft, this, newQuestion);
 
     strip_->setTeams(teamNames(scores_), scores_.totals());
     strip_->setAnsweringTeam(scores_.answeringTeam());
@@ -134,6 +150,11 @@ void ScoreWindows::attachConsole(ConsoleWindow& console)
     });
     connect(panel_, &ScorePanel::scoreboardToggled, this, &ScoreWindows::toggleScoreboard);
     connect(panel_, &ScorePanel::settingsRequested, this, &ScoreWindows::settingsRequested);
+    // The console's undo button names the newest entry, a draw or a score event.
+    connect(&scores_, &Scores::eventsChanged, &console, &ConsoleWindow::showUndo);
+    // Gone (new teams saved): the button names what takes its place, once it has gone.
+    connect(&scores_, &QObject::destroyed, &console, &ConsoleWindow::showUndo, Qt::QueuedConnection);
+    console.showUndo();
 }
 
 void ScoreWindows::watchTimer(AnswerTimer& timer)
@@ -141,6 +162,13 @@ void ScoreWindows::watchTimer(AnswerTimer& timer)
     connect(&timer, &AnswerTimer::expired, this, [this] {
         if (panel_)
             panel_->offerTimeout();
+    });
+    // A ruling ends the team's answer, and with it its time: a timer left
+    // running would call time on a team already ruled.
+    QPointer<AnswerTimer> watched(&timer);
+    connect(&scores_, &Scores::scored, this, [watched](const ScoreEvent& event) {
+        if (watched && event.kind == JournalKind::Ruling)
+            watched->stopForRuling();
     });
 }
 

@@ -3,6 +3,10 @@
 # openbox session: draws a question, rules from the console (Y, N, Y, Y),
 # shows the scoreboard with F2 and saves the audience window as
 # docs/scoreboard.png.
+# With --stage: the audience window full screen on a 1920 × 1080 screen
+# during a buzz-in question, saved as docs/stage-buzz.png (红队 has just
+# buzzed), docs/stage-ruled.png (ruled right from the console) and
+# docs/stage-answer.png (the answer shown after the ruling).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,6 +34,38 @@ printf '[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n4=�
   > "$work/data/比赛.ini"
 
 mkdir -p docs
+if [ "${1:-}" = "--stage" ]; then
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+    set -e
+    cd "'"$work"'"
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
+    ./quizdraw --fullscreen &
+    pid=$!
+    sleep 3
+    audience=$(xdotool search --name "^知识竞赛$" | head -1)
+    xdotool windowactivate --sync "$audience"; sleep 0.5
+    xdotool key ctrl+p; sleep 1.5
+    console=$(xdotool search --name "主持人控制台" | head -1)
+    xdotool windowactivate --sync "$audience"; sleep 0.5
+    # The group chooser of the scene scaled 1.40625 times, 240 pixels in from the left.
+    xdotool mousemove 1013 1001 click 1; sleep 0.6
+    xdotool key Down Return; sleep 0.6                  # 抢答题, the second group
+    xdotool key Next; sleep 1; xdotool key Next; sleep 1   # PageDown twice: the draw
+    xdotool key b; sleep 0.4; xdotool key 1; sleep 1       # B opens, 红队 buzzes
+    import -window root "'"$root"'/docs/stage-buzz.png"
+    xdotool windowactivate --sync "$console"; sleep 0.3
+    xdotool key y; sleep 0.4                               # 对
+    xdotool windowactivate --sync "$audience"; sleep 0.8
+    import -window root "'"$root"'/docs/stage-ruled.png"
+    xdotool key Prior; sleep 1                             # PageUp: the answer
+    import -window root "'"$root"'/docs/stage-answer.png"
+    kill $pid $wm
+  '
+  echo "已保存 docs/stage-buzz.png、docs/stage-ruled.png、docs/stage-answer.png"
+  exit 0
+fi
 xvfb-run -a -s "-screen 0 1920x800x24" bash -c '
   set -e
   cd "'"$work"'"

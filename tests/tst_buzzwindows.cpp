@@ -12,6 +12,9 @@
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
 #include "gui/MainWindow.h"
+#include "gui/ScoreColours.h"
+#include "gui/ScoreStrip.h"
+#include "gui/ScoreWindows.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -56,6 +59,13 @@ struct BuzzProgram {
     }
     Scores& scores() const { return *program->windows->scores(); }
     BuzzBanner& banner() const { return program->windows->buzzWindows()->banner(); }
+    ScoreStrip& strip() const { return program->windows->scoreWindows()->strip(); }
+    // A control of the audience window, placed in the window's own coordinates.
+    QRect audienceRect(const char* name) const
+    {
+        QWidget* widget = control<QWidget>(*audience(), name);
+        return QRect(widget->mapTo(audience(), QPoint(0, 0)), widget->size());
+    }
     QStringList log() const
     {
         QStringList lines;
@@ -104,7 +114,71 @@ void tap(QWidget* window, Qt::Key key, quint64 at, Qt::KeyboardModifiers modifie
     sendKey(window, QEvent::KeyRelease, key, at + 40, modifiers);
 }
 
+// The teams whose tile on the audience window shows any gold, as painted.
+QList<int> goldTiles(ScoreStrip& strip)
+{
+    const QImage image = strip.grab().toImage();
+    const QRgb gold = ScoreColours::gold().rgb();
+    QList<int> teams;
+    for (int team = 0; team < strip.teamCount(); ++team) {
+        const QRect tile = strip.tileRect(team).intersected(image.rect());
+        bool found = false;
+        for (int y = tile.top(); y <= tile.bottom() && !found; ++y)
+            for (int x = tile.left(); x <= tile.right() && !found; ++x)
+                found = (image.pixel(x, y) & 0xffffff) == (gold & 0xffffff);
+        if (found)
+            teams << team;
+    }
+    return teams;
+}
+
+// Where a buzz-in question stands before the audience window is looked at.
+enum class Moment { Drawn, Buzzed, Foul, AnswerShown, RuledRight, RuledWrong, RuledThenAnswer, SecondChanceBuzzed, NewDraw };
+
+// Plays the question up to moment: B at 100, 红队 at 200 (a foul by 蓝队 instead).
+void playTo(BuzzProgram& p, Moment moment)
+{
+    p.draw(QStringLiteral("抢答题"));
+    if (moment == Moment::Drawn)
+        return;
+    if (moment == Moment::Foul) {
+        tap(p.audience(), Qt::Key_3, 50, Qt::KeypadModifier);
+        return;
+    }
+    tap(p.audience(), Qt::Key_B, 100);
+    tap(p.audience(), Qt::Key_1, 200);
+    switch (moment) {
+    case Moment::Drawn:
+    case Moment::Buzzed:
+    case Moment::Foul:
+        break;
+    case Moment::AnswerShown:
+        p.program->contest.toggleAnswer();
+        break;
+    case Moment::RuledRight:
+    case Moment::RuledThenAnswer:
+        control<QPushButton>(*p.console, "按钮对")->click();
+        if (moment == Moment::RuledThenAnswer)
+            p.program->contest.toggleAnswer();
+        break;
+    case Moment::RuledWrong:
+    case Moment::SecondChanceBuzzed:
+        control<QPushButton>(*p.console, "按钮错")->click();
+        if (moment == Moment::SecondChanceBuzzed) {
+            tap(p.console, Qt::Key_B, 300);
+            tap(p.audience(), Qt::Key_2, 400);
+        }
+        break;
+    case Moment::NewDraw:
+        p.program->contest.pressDraw();
+        p.program->contest.pressDraw();
+        break;
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Moment)
 
 class TestBuzzWindows : public QObject {
     Q_OBJECT
@@ -118,6 +192,14 @@ private slots:
     void newDrawClosesTheRound();
     void checkModeKeepsNothing();
     void consoleWithBothPanelsFitsALaptopScreen();
+    void bannerKeepsClearOfTheQuestion_data();
+    void bannerKeepsClearOfTheQuestion();
+    void bannerGoesAfterItsMoment_data();
+    void bannerGoesAfterItsMoment();
+    void bannerGoesByItselfAfterItsTime_data();
+    void bannerGoesByItselfAfterItsTime();
+    void goldOnlyForTheTeamAnsweringNow_data();
+    void goldOnlyForTheTeamAnsweringNow();
 };
 
 void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
@@ -318,3 +400,120 @@ void TestBuzzWindows::consoleWithBothPanelsFitsALaptopScreen()
 
 QTEST_MAIN(TestBuzzWindows)
 #include "tst_buzzwindows.moc"
+
+void TestBuzzWindows::bannerKeepsClearOfTheQuestion_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<bool>("answerShown");
+    for (const QSize window : {QSize(1024, 768), QSize(1920, 1080)}) {
+        const QByteArray size = QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height());
+        QTest::newRow(size + ", buzzed") << window << Moment::Buzzed << false;
+        QTest::newRow(size + ", foul") << window << Moment::Foul << false;
+        QTest::newRow(size + ", answer shown while the winner answers") << window << Moment::AnswerShown << true;
+        QTest::newRow(size + ", ruled right") << window << Moment::RuledRight << false;
+        QTest::newRow(size + ", ruled, then the answer shown") << window << Moment::RuledThenAnswer << true;
+    }
+}
+
+void TestBuzzWindows::bannerKeepsClearOfTheQuestion()
+{
+    QFETCH(QSize, window);
+    QFETCH(Moment, moment);
+    QFETCH(bool, answerShown);
+    BuzzProgram p;
+    p.audience()->setFixedSize(window);
+    QVERIFY(QTest::qWaitForWindowExposed(p.audience()));
+    QTRY_COMPARE(p.audience()->size(), window);
+    // A banner still there after a ruling is tested on its own; here it is made to stay.
+    p.banner().setShownMs(60 * 60 * 1000);
+    playTo(p, moment);
+    // Shown whenever there is something to show: the banner that went after the ruling is shown again here.
+    if (p.banner().text().isEmpty())
+        p.banner().showText(QStringLiteral("红队 抢答成功"), BuzzBanner::Tone::Winner);
+
+    const QRect banner = p.audienceRect("抢答横幅");
+    QVERIFY(p.banner().isVisible());
+    QVERIFY(p.audience()->rect().contains(banner));
+    QVERIFY(banner.height() >= window.height() / 10);
+    const QRect stem = p.audienceRect("透明标签题干");
+    QVERIFY(!control<QLabel>(*p.audience(), "透明标签题干")->text().isEmpty());
+    QVERIFY2(!banner.intersects(stem), qPrintable(QStringLiteral("banner %1,%2 %3x%4 over the question")
+                                                      .arg(banner.x()).arg(banner.y()).arg(banner.width()).arg(banner.height())));
+    QVERIFY(!banner.intersects(p.audienceRect("透明标签题型")));
+    QCOMPARE(control<QLabel>(*p.audience(), "标签答案")->isVisible(), answerShown);
+    QVERIFY(!banner.intersects(p.audienceRect("标签答案")));
+    // The teams' scores stay in view too.
+    QVERIFY(!banner.intersects(p.audienceRect("比分条")));
+}
+
+void TestBuzzWindows::bannerGoesAfterItsMoment_data()
+{
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("buzzed") << Moment::Buzzed << true;
+    QTest::newRow("foul") << Moment::Foul << true;
+    QTest::newRow("answer shown") << Moment::AnswerShown << true;
+    QTest::newRow("ruled right") << Moment::RuledRight << false;
+    QTest::newRow("ruled wrong") << Moment::RuledWrong << false;
+    QTest::newRow("new draw") << Moment::NewDraw << false;
+    QTest::newRow("second chance won") << Moment::SecondChanceBuzzed << true;
+}
+
+void TestBuzzWindows::bannerGoesAfterItsMoment()
+{
+    QFETCH(Moment, moment);
+    QFETCH(bool, stays);
+    BuzzProgram p;
+    playTo(p, moment);
+    QCOMPARE(p.banner().isVisible(), stays);
+    QCOMPARE(p.banner().text().isEmpty(), !stays);
+}
+
+void TestBuzzWindows::bannerGoesByItselfAfterItsTime_data()
+{
+    QTest::addColumn<Moment>("moment");
+    QTest::newRow("buzzed") << Moment::Buzzed;
+    QTest::newRow("foul, not yet confirmed") << Moment::Foul;
+}
+
+void TestBuzzWindows::bannerGoesByItselfAfterItsTime()
+{
+    QFETCH(Moment, moment);
+    BuzzProgram p;
+    p.banner().setShownMs(30);
+    playTo(p, moment);
+    QVERIFY(p.banner().isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.banner().isVisible(), 10000);
+    QVERIFY(p.banner().text().isEmpty());
+    // The console still has what the banner said.
+    if (moment == Moment::Foul)
+        QCOMPARE(control<QLabel>(*p.console, "标签犯规")->text(), QStringLiteral("待确认犯规：蓝队"));
+}
+
+void TestBuzzWindows::goldOnlyForTheTeamAnsweringNow_data()
+{
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<int>("answering"); // -1: nobody
+    QTest::newRow("drawn, nobody buzzed yet") << Moment::Drawn << -1;
+    QTest::newRow("a foul before B") << Moment::Foul << -1;
+    QTest::newRow("红队 buzzed") << Moment::Buzzed << 0;
+    QTest::newRow("红队 ruled right") << Moment::RuledRight << -1;
+    QTest::newRow("红队 ruled wrong, before the second chance") << Moment::RuledWrong << -1;
+    QTest::newRow("second chance won by 黄队") << Moment::SecondChanceBuzzed << 1;
+    QTest::newRow("the next buzz-in question") << Moment::NewDraw << -1;
+}
+
+void TestBuzzWindows::goldOnlyForTheTeamAnsweringNow()
+{
+    QFETCH(Moment, moment);
+    QFETCH(int, answering);
+    BuzzProgram p;
+    QVERIFY(QTest::qWaitForWindowExposed(p.audience()));
+    playTo(p, moment);
+    QCOMPARE(p.scores().answeringTeam(), answering);
+    QCOMPARE(p.strip().litTeam(), answering);
+    QCOMPARE(goldTiles(p.strip()), answering < 0 ? QList<int>{} : QList<int>{answering});
+    // Nobody to rule for until a team buzzes or the presenter picks one.
+    QCOMPARE(control<QPushButton>(*p.console, "按钮对")->isEnabled(), answering >= 0);
+}

@@ -233,10 +233,14 @@ void TestConsole::undoAsksFirst()
     notices.answer = answer;
     auto* undo = v.control<QPushButton>(v.console, "按钮撤销");
     QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->text(), QString("没有可撤销的"));
     v.contest().chooseGroup("必答题");
     v.contest().pressDraw();
+    QVERIFY(!undo->isEnabled()); // rolling: nothing to take back yet
     v.contest().pressDraw();
     QVERIFY(undo->isEnabled());
+    // Without teams the only thing to take back is the draw, named on the button.
+    QCOMPARE(undo->text(), QString("撤销：抽题 第1题"));
     QVERIFY(control<QLabel>(v.audience(), "透明标签题干")->text().startsWith("题1"));
 
     QWidget* target = inConsole ? static_cast<QWidget*>(v.console) : &v.audience();
@@ -260,6 +264,7 @@ void TestConsole::undoAsksFirst()
     QVERIFY(v.control<QLabel>(v.console, "标签题号")->text().isEmpty());
     QCOMPARE(v.control<QListWidget>(v.console, "列表本场抽题")->count(), 0);
     QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->text(), QString("没有可撤销的"));
     // Nothing more of this run: Ctrl+Z asks nothing.
     QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(notices.questions.size(), 1);

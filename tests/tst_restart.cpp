@@ -82,6 +82,7 @@ private slots:
     void scoresComeBackAfterTheProgramEnds_data();
     void scoresComeBackAfterTheProgramEnds();
     void scoresFollowAnotherBank();
+    void renamedTeamKeepsItsPointsAcrossARestart();
 };
 
 void TestRestart::scoresComeBackAfterTheProgramEnds_data()
@@ -174,6 +175,28 @@ void TestRestart::scoresFollowAnotherBank()
     QVERIFY2(stripShows(strip, 1, QStringLiteral("黄队 95")), qPrintable(strip.cellText(1)));
     // The other bank's events are not this run's: nothing to undo there.
     QVERIFY(!scores->newestUndo());
+}
+
+void TestRestart::renamedTeamKeepsItsPointsAcrossARestart()
+{
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), questions(), &error), qPrintable(error));
+    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kRules);
+    QByteArray renamed = kRules;
+    renamed.replace("1=红队,1", "1=红方,1");
+    {
+        StartedProgram program(dirs);
+        QVERIFY2(playUntilStake(program, &error), qPrintable(error));
+        // Saved by hand while the program runs: the watch reads it again.
+        dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), renamed);
+        QTRY_VERIFY(program.windows->scores() && program.windows->scores()->rules().teams.first().name == "红方");
+        QCOMPARE(program.windows->scores()->totals(), (QList<qint64>{110, 95, 100}));
+    }
+    StartedProgram again(dirs);
+    const ScoreStrip& strip = again.windows->scoreWindows()->strip();
+    QVERIFY2(stripShows(strip, 0, QStringLiteral("红方 110")), qPrintable(strip.cellText(0)));
+    QCOMPARE(again.windows->scores()->answeringTeam(), 2);
 }
 
 int main(int argc, char** argv)

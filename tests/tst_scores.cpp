@@ -169,6 +169,9 @@ void TestScores::eachGroupsRuleGivesItsChange()
     if (stake != 0)
         QVERIFY2(p.scores->chooseStake(stake, &error), qPrintable(error));
     QSignalSpy scored(p.scores.get(), &Scores::scored);
+    // A buzz-in question is ruled for the team that buzzed (here: picked).
+    if (p.scores->currentRule().kind == GroupRule::Kind::BuzzIn)
+        p.scores->chooseAnsweringTeam(0);
     if (ruling == "对" || ruling == "错")
         QVERIFY2(p.scores->rule(ruling == "对", &error), qPrintable(error));
     else
@@ -212,11 +215,15 @@ void TestScores::turnPassesInTeamOrderOutsideBuzzIn()
     p.must(p.scores->rule(false, &error), error);
     QCOMPARE(p.scores->answeringTeam(), 0);
 
-    // A buzz-in group answers whoever buzzed; the turn waits.
+    // A buzz-in group answers whoever buzzed, nobody before the buzz and
+    // nobody once ruled; the turn waits.
     p.draw("抢答题");
+    QCOMPARE(p.scores->answeringTeam(), -1);
+    QVERIFY(!p.scores->rule(true, &error));
+    QCOMPARE(p.scores->runEvents().size(), 3);
     p.scores->chooseAnsweringTeam(2);
     p.must(p.scores->rule(true, &error), error);
-    QCOMPARE(p.scores->answeringTeam(), 2);
+    QCOMPARE(p.scores->answeringTeam(), -1);
     p.draw("必答题");
     QCOMPARE(p.scores->answeringTeam(), 0);
 

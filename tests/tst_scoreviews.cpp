@@ -10,6 +10,7 @@
 #include "gui/Scoreboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +50,10 @@ private slots:
     void stripKeepsClearOfTheQuestion_data();
     void stripKeepsClearOfTheQuestion();
     void stripShowsRulingAndStake();
+    void stripShowsNoChangeAsNothing_data();
+    void stripShowsNoChangeAsNothing();
+    void stripTextsFitTheirTiles_data();
+    void stripTextsFitTheirTiles();
     void scoreboardRanks_data();
     void scoreboardRanks();
     void stakeButtonsOnlyInStakeGroups_data();
@@ -133,6 +138,95 @@ void TestScoreViews::stripShowsRulingAndStake()
     // Only the newest change stands beside its total.
     QCOMPARE(strip.cellText(0), QStringLiteral("红队 110（+10）"));
     QCOMPARE(strip.cellText(1), QStringLiteral("黄队 80（押20）"));
+}
+
+void TestScoreViews::stripShowsNoChangeAsNothing_data()
+{
+    QTest::addColumn<qint64>("change");
+    QTest::addColumn<QString>("shown");
+    // "100 0" reads as 1000 from the back of the hall.
+    QTest::newRow("no change") << 0LL << "红队 100";
+    QTest::newRow("a gain") << 10LL << "红队 110（+10）";
+    QTest::newRow("a loss") << -10LL << "红队 90（−10）";
+}
+
+void TestScoreViews::stripShowsNoChangeAsNothing()
+{
+    QFETCH(qint64, change);
+    QFETCH(QString, shown);
+    ScoreStrip strip;
+    strip.setTeams(teamNames(2), {100, 100});
+    // An older change of another team never stands beside the newest ruling.
+    strip.showScored(ruling(1, QStringLiteral("黄队"), 20, 120));
+    strip.showScored(ruling(0, QStringLiteral("红队"), change, 100 + change));
+    QCOMPARE(strip.cellText(0), shown);
+    QCOMPARE(strip.cellText(1), QStringLiteral("黄队 120"));
+    QVERIFY(strip.accessibleName().contains(shown + u'，') || strip.accessibleName().endsWith(shown));
+    strip.clearChange();
+    QCOMPARE(strip.cellText(0), QStringLiteral("红队 %1").arg(100 + change));
+}
+
+void TestScoreViews::stripTextsFitTheirTiles_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("teams");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("change"); // beside the first team's total; 0: a stake of 30 instead
+    for (const QSize window : {QSize(1024, 768), QSize(1920, 1080)}) {
+        for (int teams : {2, 6, 8, 12}) {
+            const QByteArray row = QByteArray::number(window.width()) + 'x' + QByteArray::number(window.height()) + ", "
+                                 + QByteArray::number(teams) + " teams";
+            QTest::newRow(row + ", 150（+10）") << window << teams << 150LL << 10LL;
+            QTest::newRow(row + ", −1250（−300）") << window << teams << -1250LL << -300LL;
+            QTest::newRow(row + ", 100（押30）") << window << teams << 100LL << 0LL;
+        }
+    }
+}
+
+void TestScoreViews::stripTextsFitTheirTiles()
+{
+    QFETCH(QSize, window);
+    QFETCH(int, teams);
+    QFETCH(qint64, total);
+    QFETCH(qint64, change);
+    TestDirectories dirs;
+    QuestionStore store;
+    Contest contest(store);
+    RecordingNotices notices;
+    MainWindow audience(contest, dirs.paths(), notices);
+    ScoreStrip strip;
+    Scoreboard board;
+    strip.setTeams(teamNames(teams), QList<qint64>(teams, total));
+    audience.showScores(strip, board);
+    audience.setFixedSize(window);
+    audience.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&audience));
+    strip.setAnsweringTeam(0);
+    if (change != 0) {
+        strip.showScored(ruling(0, teamNames(teams)[0], change, total + change));
+    } else {
+        strip.setStake(30);
+    }
+
+    const QFontMetricsF metrics(strip.textFont());
+    for (int team = 0; team < teams; ++team) {
+        const QRect tile = strip.tileRect(team);
+        const QRectF score = strip.scoreTextRect(team);
+        const QRectF name = strip.nameBox(team);
+        const QString row = QStringLiteral("%1: %2 painted %3 wide from %4, tile %5 wide from %6")
+                                .arg(team)
+                                .arg(strip.scoreText(team))
+                                .arg(score.width())
+                                .arg(score.left())
+                                .arg(tile.width())
+                                .arg(tile.left());
+        // Whole, inside its tile, and clear of the tile's rounded border.
+        QVERIFY2(score.left() - tile.left() >= 2 && tile.right() - score.right() >= 2, qPrintable(row));
+        QVERIFY2(QRectF(strip.scoreBox(team)).contains(QRectF(score.left(), strip.scoreBox(team).top(), score.width(), 1)),
+                 qPrintable(row));
+        QVERIFY(QRectF(tile).contains(name));
+        QVERIFY(metrics.horizontalAdvance(strip.shownName(team)) <= name.width());
+    }
 }
 
 void TestScoreViews::scoreboardRanks_data()

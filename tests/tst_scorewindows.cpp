@@ -3,6 +3,8 @@
 // back through draws and score events newest first, the stake menu follows
 // the group, 比赛设置 saves the rules file, and without the file nothing of
 // it appears.
+#include "core/AnswerTimer.h"
+#include "core/Contest.h"
 #include "core/ContestRules.h"
 #include "core/Scores.h"
 #include "gui/ConsoleWindow.h"
@@ -17,6 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QtTest>
@@ -61,6 +65,35 @@ struct TeamProgram {
     }
 };
 
+// The answer timer as the program runs it: 30 seconds for every question,
+// following the contest, shown in both windows.
+struct TimedProgram {
+    FakeClock clock;
+    RecordingSound sound;
+    AnswerTimer timer{clock, sound};
+    TeamProgram p;
+
+    TimedProgram()
+    {
+        timer.setSettingsSource([] {
+            TimerSettings settings;
+            settings.objectiveSeconds = 30;
+            settings.subjectiveSeconds = 30;
+            return settings;
+        });
+        timer.follow(p.program->contest);
+        p.program->windows->showTimer(timer);
+    }
+    // The clock moves on past zero, and the timer sees it.
+    void runOut()
+    {
+        clock.now += 31 * 1000;
+        timer.update();
+    }
+    QLabel* timeoutLine() const { return control<QLabel>(*p.console, "标签超时"); }
+    QLabel* scoredLine() const { return control<QLabel>(*p.console, "标签评判"); }
+};
+
 } // namespace
 
 class TestScoreWindows : public QObject {
@@ -75,6 +108,13 @@ private slots:
     void settingsDialogSavesTeams();
     void settingsDialogRefuses_data();
     void settingsDialogRefuses();
+    void rulingStopsAndHidesTheTimer_data();
+    void rulingStopsAndHidesTheTimer();
+    void newQuestionClearsTheLastOnesLines_data();
+    void newQuestionClearsTheLastOnesLines();
+    void undoButtonNamesTheNewestEntry_data();
+    void undoButtonNamesTheNewestEntry();
+    void undoneRulingLeavesNoStaleLine();
 };
 
 void TestScoreWindows::rulingShowsOnBothWindows()
@@ -94,9 +134,9 @@ void TestScoreWindows::rulingShowsOnBothWindows()
     QVERIFY(control<QPushButton>(*p.console, "按钮队伍2")->isChecked());
     QVERIFY(control<QListWidget>(*p.console, "列表本场比分")->item(0)->text().contains(QStringLiteral("红队　+10　总分 110")));
 
-    // 错 in a group of 10,0 changes nothing but is still shown and journaled.
+    // 错 in a group of 10,0 changes nothing: journaled, but nothing shown beside the total.
     QTest::keyClick(p.console, Qt::Key_N);
-    QCOMPARE(strip->cellText(1), QStringLiteral("黄队 100（0）"));
+    QCOMPARE(strip->cellText(1), QStringLiteral("黄队 100"));
     QCOMPARE(p.program->windows->scores()->runEvents().size(), 2);
 }
 
@@ -234,3 +274,140 @@ void TestScoreWindows::settingsDialogRefuses()
 
 QTEST_MAIN(TestScoreWindows)
 #include "tst_scorewindows.moc"
+
+void TestScoreWindows::rulingStopsAndHidesTheTimer_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("对") << "按钮对";
+    QTest::newRow("错") << "按钮错";
+}
+
+void TestScoreWindows::rulingStopsAndHidesTheTimer()
+{
+    QFETCH(QString, button);
+    TimedProgram t;
+    QSignalSpy expired(&t.timer, &AnswerTimer::expired);
+    t.p.draw(QStringLiteral("必答题"));
+    t.timer.startOrPause();
+    QCOMPARE(t.timer.state(), AnswerTimer::State::Running);
+    t.clock.now += 10 * 1000;
+    t.timer.update();
+
+    control<QPushButton>(*t.p.console, qPrintable(button))->click();
+    QCOMPARE(t.timer.state(), AnswerTimer::State::Hidden);
+    QVERIFY(!t.timer.isShown());
+    // Its time passes with nobody called out for it.
+    t.runOut();
+    QCOMPARE(expired.size(), 0);
+    QVERIFY(t.sound.played.isEmpty());
+    QVERIFY(t.timeoutLine()->isHidden());
+    // The question keeps its time: R gives the next team all of it.
+    t.timer.restart();
+    QCOMPARE(t.timer.state(), AnswerTimer::State::Running);
+    QCOMPARE(t.timer.remainingSeconds(), 30);
+}
+
+void TestScoreWindows::newQuestionClearsTheLastOnesLines_data()
+{
+    QTest::addColumn<bool>("ruled");
+    QTest::addColumn<bool>("byUndo"); // the draw taken back instead of a new one
+    QTest::newRow("time ran out, new draw") << false << false;
+    QTest::newRow("ruled after the time ran out, new draw") << true << false;
+    QTest::newRow("time ran out, draw undone") << false << true;
+}
+
+void TestScoreWindows::newQuestionClearsTheLastOnesLines()
+{
+    QFETCH(bool, ruled);
+    QFETCH(bool, byUndo);
+    TimedProgram t;
+    t.p.draw(QStringLiteral("必答题"));
+    t.timer.startOrPause();
+    t.runOut();
+    QVERIFY(t.timeoutLine()->isVisibleTo(t.p.console));
+    QVERIFY(t.timeoutLine()->text().startsWith(QStringLiteral("时间到")));
+    if (ruled) {
+        control<QPushButton>(*t.p.console, "按钮错")->click();
+        QVERIFY(!t.scoredLine()->text().isEmpty());
+    }
+    if (byUndo) {
+        QVERIFY(t.p.program->contest.undoLastDraw());
+    } else {
+        t.p.program->contest.pressDraw();
+        QVERIFY(t.timeoutLine()->isHidden());
+        t.p.program->contest.pressDraw();
+    }
+    QVERIFY(t.timeoutLine()->isHidden());
+    QCOMPARE(t.scoredLine()->text(), QString());
+}
+
+void TestScoreWindows::undoButtonNamesTheNewestEntry_data()
+{
+    // Steps: d a draw, y 对, n 错, + 黄队 +5 (加时), c 新比赛, z an undo by the button.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("text"); // %1: the number of the question drawn last
+    QTest::newRow("nothing yet") << "" << "没有可撤销的";
+    QTest::newRow("a draw") << "d" << "撤销：抽题 第%1题";
+    QTest::newRow("a ruling") << "dy" << "撤销：红队 +10（第%1题）";
+    QTest::newRow("a ruling of nothing") << "dn" << "撤销：红队 0（第%1题）";
+    QTest::newRow("a manual change") << "d+" << "撤销：黄队 +5（加时）";
+    QTest::newRow("a new contest") << "dyc" << "撤销：新比赛";
+    QTest::newRow("the ruling undone") << "dyz" << "撤销：抽题 第%1题";
+    QTest::newRow("a draw after a ruling") << "dyd" << "撤销：抽题 第%1题";
+    QTest::newRow("everything undone") << "dyzz" << "没有可撤销的";
+}
+
+void TestScoreWindows::undoButtonNamesTheNewestEntry()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, text);
+    TeamProgram p;
+    auto* undo = control<QPushButton>(*p.console, "按钮撤销");
+    QString number;
+    for (const QChar step : steps) {
+        if (step == u'd') {
+            p.draw(QStringLiteral("必答题"));
+            number = p.program->contest.current()->number;
+        } else if (step == u'y' || step == u'n') {
+            control<QPushButton>(*p.console, step == u'y' ? "按钮对" : "按钮错")->click();
+        } else if (step == u'+') {
+            control<QLineEdit>(*p.console, "编辑框加减分理由")->setText(QStringLiteral("加时"));
+            control<QSpinBox>(*p.console, "数值加减分2")->setValue(5);
+            control<QPushButton>(*p.console, "按钮加分2")->click();
+        } else if (step == u'c') {
+            QString error;
+            QVERIFY(p.program->windows->scores()->startNewContest(&error));
+        } else if (step == u'z') {
+            undo->click();
+        }
+    }
+    const QString expected = text.contains(QStringLiteral("%1")) ? text.arg(number) : text;
+    QCOMPARE(undo->text(), expected);
+    QCOMPARE(undo->isEnabled(), expected != QStringLiteral("没有可撤销的"));
+    // What the button names is what Ctrl+Z asks about.
+    if (undo->isEnabled()) {
+        p.program->notices.answer = false;
+        undo->click();
+        const bool draw = expected.startsWith(QStringLiteral("撤销：抽题"));
+        QCOMPARE(p.program->notices.questions.last(),
+                 draw ? QStringLiteral("撤销上一次抽题：第%1题（必答题）？").arg(number) : expected + u'？');
+    }
+}
+
+void TestScoreWindows::undoneRulingLeavesNoStaleLine()
+{
+    TeamProgram p;
+    p.draw(QStringLiteral("必答题"));
+    const QString number = p.program->contest.current()->number;
+    control<QPushButton>(*p.console, "按钮队伍2")->click();
+    control<QPushButton>(*p.console, "按钮对")->click();
+    auto* line = control<QLabel>(*p.console, "标签评判");
+    QCOMPARE(line->text(), QStringLiteral("黄队　+10　新总分 110"));
+    auto* strip = control<ScoreStrip>(*p.program->window, "比分条");
+    QCOMPARE(strip->cellText(1), QStringLiteral("黄队 110（+10）"));
+
+    control<QPushButton>(*p.console, "按钮撤销")->click();
+    QCOMPARE(line->text(), QStringLiteral("已撤销：黄队 +10（第%1题）　黄队 现在 100 分").arg(number));
+    QCOMPARE(strip->cellText(1), QStringLiteral("黄队 100"));
+    QCOMPARE(control<QLabel>(*p.console, "标签总分2")->text(), QStringLiteral("100"));
+}
