@@ -106,10 +106,12 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     const QString bank = a.bankPath();
     int imported = 0;
     QString error;
-    // Replacing every question under a running program would change what
-    // its next draw and undo mean; adding questions does not.
+    // Every import writes the bank a running program draws from: a replace
+    // changes what its next draw and undo mean, and an append writes the
+    // journal and the record beside it while the program writes them too.
+    // So the tool takes the lock as reset and passwd do.
     BankLock lock(bank);
-    if (replace && !lockForWriting(a, lock, &error))
+    if (!lockForWriting(a, lock, &error))
         return command.fail(io, error);
     const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error, control);
     if (progressShown)
