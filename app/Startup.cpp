@@ -10,6 +10,7 @@
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
 #include "gui/DeferredSound.h"
+#include "gui/FileDialogs.h"
 #include "gui/Fonts.h"
 #include "gui/Keyring.h"
 #include "gui/MainWindow.h"
@@ -255,6 +256,7 @@ int runProgram(int argc, char** argv)
     }
     QApplication application(argc, argv);
     installChineseFonts();
+    useChineseTexts(&application);
     auto* qtTexts = new QTranslator(&application);
     if (loadQtTranslations(*qtTexts, qtTranslationFolders()))
         QCoreApplication::installTranslator(qtTexts);

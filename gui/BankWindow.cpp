@@ -10,7 +10,6 @@
 #include "gui/Readers.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -57,23 +56,6 @@ QTableWidgetItem* cell(const QString& text)
 }
 
 } // namespace
-
-QString QtFileDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
-{
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
-}
-
-QString QtFileDialogs::saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter)
-{
-    QFileDialog dialog(parent, title, suggested, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without an extension still says which format to write.
-    dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
-    dialog.selectFile(suggested);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
 
 BankWindow::BankWindow(const ProgramPaths& paths, Contest& contest, Notices& notices, FileDialogs& dialogs, QWidget* parent)
     : QDialog(parent)
@@ -422,7 +404,7 @@ void BankWindow::reject()
 void BankWindow::writeThroughReaders(const QString& title, const QString& suggestedName, const QString& failed,
                                      const WriteStep& write)
 {
-    const QString target = dialogs_.saveFile(this, title, QDir(paths_.dataFolder()).filePath(suggestedName), kSaveFilter);
+    const QString target = dialogs_.saveFile(this, title, suggestedName, kSaveFilter);
     if (target.isEmpty())
         return;
     QString error;

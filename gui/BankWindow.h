@@ -8,6 +8,7 @@
 #include "core/BankContents.h"
 #include "core/BankWriter.h"
 #include "core/ProgramPaths.h"
+#include "gui/FileDialogs.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -25,22 +26,6 @@ class QRadioButton;
 class QTableWidget;
 class QThread;
 class ReaderModule;
-
-// The file dialogs the window asks for a path; tests answer them instead.
-class FileDialogs {
-public:
-    virtual ~FileDialogs() = default;
-    // A file to read; empty when the presenter cancelled.
-    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
-    // A file to write, suggested first; empty when the presenter cancelled.
-    virtual QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) = 0;
-};
-
-class QtFileDialogs : public FileDialogs {
-public:
-    QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
-    QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) override;
-};
 
 class BankWindow : public QDialog {
     Q_OBJECT
@@ -92,7 +77,7 @@ private:
     void bankChanged();
     void showImportProgress(qint64 done, qint64 total);
     // Writes a file through the readers, to where the presenter chose
-    // (suggestedName in the data folder first), and tells how it went.
+    // (named suggestedName first), and tells how it went.
     using WriteStep = std::function<bool(ReaderModule&, const QString& target, QString* done, QString* error)>;
     void writeThroughReaders(const QString& title, const QString& suggestedName, const QString& failed, const WriteStep& write);
     QString bankPath() const;
