@@ -40,7 +40,9 @@ public:
     void chooseAndImport();
     // Starts importing path on a worker thread; false, with a notice, when it
     // cannot start (the readers are missing, the preview is rolling and the
-    // bank would be replaced). importFinished tells when it is over.
+    // bank would be replaced), or without one when the presenter declined
+    // to replace a bank that holds questions. importFinished tells when it
+    // is over.
     bool startImport(const QString& path, ImportMode mode);
     bool importRunning() const { return worker_ != nullptr; }
     // Stops the running import; the bank stays as it was.
@@ -76,6 +78,9 @@ private:
     void finishImport();
     void bankChanged();
     void showImportProgress(qint64 done, qint64 total);
+    // Asks, with 取消 as the default, before a replacing import deletes the
+    // questions the bank holds and their drawn marks; true when it may go on.
+    bool confirmReplace(const QString& path);
     // Writes a file through the readers, to where the presenter chose
     // (named suggestedName first), and tells how it went.
     using WriteStep = std::function<bool(ReaderModule&, const QString& target, QString* done, QString* error)>;
