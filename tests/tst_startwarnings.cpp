@@ -1,8 +1,9 @@
-// The program starts without a word from Qt: a warning printed at start
-// ("QFont::setPointSizeF: Point size <= 0") is a fault in a size or a
-// layout that a presenter would meet as a wrong-looking window.
+// The program starts, and opens its windows, without a word from Qt: a
+// warning such as "QFont::setPointSizeF: Point size <= 0" is a fault in a
+// size or a layout that a presenter would meet as a wrong-looking window.
 #include "gui/BankWindow.h"
 #include "gui/ContestWindows.h"
+#include "gui/Fonts.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsWindow.h"
 #include "support/TestSupport.h"
@@ -58,9 +59,11 @@ void TestStartWarnings::programStartsQuietly()
 
 void TestStartWarnings::windowsOpenQuietly()
 {
-    // Every window with a data folder line: the console, the settings window and the 题库 window.
+    // Every window with a data folder line: the console, the settings window
+    // and the 题库 window, in the program's own font, which is sized in pixels.
     // Any warning but the offscreen platform's notes on what it cannot do.
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support ).*")));
+    installChineseFonts();
     TestDirectories dirs;
     StartedProgram program(dirs);
     program.windows->openConsole();
