@@ -7,9 +7,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTreeView>
 
 namespace {
 
@@ -48,6 +50,8 @@ void prepare(QFileDialog& dialog)
     dialog.setProxyModel(new ChineseFileColumns(&dialog));
     // Room for the whole date beside a long name; still inside an 800 × 600 screen.
     dialog.resize(760, 480);
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        view->header()->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
 }
 
 } // namespace
