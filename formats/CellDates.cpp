@@ -161,10 +161,10 @@ namespace {
 // One piece of a date format code: a field or text shown as it is.
 struct DateToken {
     enum Kind { Text, Year, Month, Minute, Day, Weekday, ChineseWeekday, Hour, Second, Elapsed, Meridiem } kind = Text;
-    int width = 0;       // letters written: yy or yyyy, m to mmmmm, and so on
-    int decimals = 0;    // of a second, from ss.00
-    QChar elapsedUnit;   // h, m or s of [h], [mm], [ss]
-    QString text;        // Text: the text; Meridiem: the code as written (AM/PM, am/pm, A/P, 上午/下午)
+    int width = 0;     // letters written: yy or yyyy, m to mmmmm, and so on
+    int decimals = 0;  // of a second, from ss.00
+    QChar elapsedUnit; // h, m or s of [h], [mm], [ss]
+    QString text;      // Text: the text; Meridiem: the code as written (AM/PM, am/pm, A/P, 上午/下午)
 };
 
 struct DateCode {
@@ -329,7 +329,8 @@ DateCode parseDateCode(QStringView code)
             ++after;
         const bool afterHours = before >= 0
                              && (parsed.tokens[before].kind == DateToken::Hour
-                                 || (parsed.tokens[before].kind == DateToken::Elapsed && parsed.tokens[before].elapsedUnit == u'h'));
+                                 || (parsed.tokens[before].kind == DateToken::Elapsed
+                                     && parsed.tokens[before].elapsedUnit == u'h'));
         const bool beforeSeconds = after < parsed.tokens.size() && parsed.tokens[after].kind == DateToken::Second;
         if (afterHours || beforeSeconds)
             token.kind = DateToken::Minute;
