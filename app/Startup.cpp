@@ -5,6 +5,7 @@
 #include "core/DataFolder.h"
 #include "core/ProgramPaths.h"
 #include "core/QuestionStore.h"
+#include "gui/FileDialogs.h"
 #include "gui/Fonts.h"
 #include "gui/Keyring.h"
 #include "gui/MigrationProgress.h"
@@ -127,6 +128,7 @@ int runProgram(int argc, char** argv)
     }
     QApplication application(argc, argv);
     installChineseFonts();
+    useChineseTexts(&application);
     auto* qtTexts = new QTranslator(&application);
     if (loadQtTranslations(*qtTexts, qtTranslationFolders()))
         QCoreApplication::installTranslator(qtTexts);

@@ -168,6 +168,11 @@ struct SheetReader {
             QString text;
             if (!readCellText(xml, &text))
                 return false;
+            // A date or time comes in as the sheet shows it, which the file
+            // keeps beside the value: "08:08:00 PM", "2024年1月1日". The value
+            // serves where the writer left the shown text out.
+            if ((type == u"date" || type == u"time") && !text.isEmpty())
+                cell = SourceCell::fromText(text);
             if (cell.kind == SourceCell::Kind::Empty && !type.isEmpty() && type != u"string" && !text.isEmpty())
                 cell = SourceCell::fromText(text); // a typed cell without its value: what it shows
             if (cell.kind == SourceCell::Kind::Empty && (type.isEmpty() || type == u"string"))

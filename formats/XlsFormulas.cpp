@@ -1,5 +1,7 @@
 #include "formats/XlsFormulas.h"
 
+#include "formats/CellDates.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -145,39 +147,78 @@ QString biffString(const QByteArray& b, qsizetype at, int count)
 
 } // namespace
 
-QHash<CellPosition, SourceCell> xlsFormulaResults(const QByteArray& file, const QString& sheetName)
+namespace {
+
+// The BIFF8 workbook stream of file and where the sheet named sheetName
+// starts in it; false when the file is no BIFF8 workbook or has no such sheet.
+// The globals before the first sheet are read as they pass: formats, cell
+// formats and the 1904 flag.
+struct Globals {
+    QHash<int, QString> formats; // FORMAT: id -> code
+    QList<int> cellFormats;      // XF: index -> format id
+    bool date1904 = false;
+};
+
+bool sheetStream(const QByteArray& file, const QString& sheetName, QByteArray* book, qint64* sheetAt, Globals* globals)
 {
-    QHash<CellPosition, SourceCell> results;
     CompoundFile compound(file);
     if (!compound.open())
-        return results;
-    const QByteArray book = compound.stream({QStringLiteral("Workbook"), QStringLiteral("Book")});
+        return false;
+    *book = compound.stream({QStringLiteral("Workbook"), QStringLiteral("Book")});
     // BIFF8 only: earlier versions keep their sheets some other way, and
     // FreeXL's own reading serves them.
-    if (book.size() < 8 || u16(book, 0) != 0x0809 || u16(book, 4) != 0x0600)
-        return results;
+    if (book->size() < 8 || u16(*book, 0) != 0x0809 || u16(*book, 4) != 0x0600)
+        return false;
 
     // The sheet's place in the stream, from its BOUNDSHEET record in the globals.
     qsizetype at = 0;
-    qint64 sheetAt = -1;
-    while (at + 4 <= book.size()) {
-        const quint16 type = u16(book, at);
-        const quint16 length = u16(book, at + 2);
+    *sheetAt = -1;
+    while (at + 4 <= book->size()) {
+        const quint16 type = u16(*book, at);
+        const quint16 length = u16(*book, at + 2);
         if (type == 0x000A)
             break;
-        if (type == 0x0085 && length >= 8) {
-            const QByteArray record = book.mid(at + 4, length);
-            if (biffString(record, 7, quint8(record[6])) == sheetName) {
-                sheetAt = u32(record, 0);
-                break;
-            }
+        const QByteArray record = book->mid(at + 4, length);
+        if (type == 0x0085 && length >= 8 && *sheetAt < 0) {
+            if (biffString(record, 7, quint8(record[6])) == sheetName)
+                *sheetAt = u32(record, 0);
+        } else if (type == 0x041E && record.size() >= 5) {
+            globals->formats.insert(u16(record, 0), biffString(record, 4, u16(record, 2)));
+        } else if (type == 0x00E0 && record.size() >= 4) {
+            globals->cellFormats.append(u16(record, 2));
+        } else if (type == 0x0022 && record.size() >= 2) {
+            globals->date1904 = u16(record, 0) != 0;
         }
         at += 4 + length;
     }
-    if (sheetAt <= 0 || sheetAt + 4 > book.size() || u16(book, sheetAt) != 0x0809)
+    return *sheetAt > 0 && *sheetAt + 4 <= book->size() && u16(*book, *sheetAt) == 0x0809;
+}
+
+// An RK number: a 30-bit integer or the top of a double, perhaps / 100.
+double rkValue(quint32 rk)
+{
+    double value = 0;
+    if (rk & 2) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 1) ? value / 100 : value;
+}
+
+} // namespace
+
+QHash<CellPosition, SourceCell> xlsFormulaResults(const QByteArray& file, const QString& sheetName)
+{
+    QHash<CellPosition, SourceCell> results;
+    QByteArray book;
+    qint64 sheetAt = -1;
+    Globals globals;
+    if (!sheetStream(file, sheetName, &book, &sheetAt, &globals))
         return results;
 
-    at = sheetAt;
+    qsizetype at = sheetAt;
     CellPosition pendingString{0, 0};
     bool stringPending = false;
     while (at + 4 <= book.size()) {
@@ -217,4 +258,56 @@ QHash<CellPosition, SourceCell> xlsFormulaResults(const QByteArray& file, const 
         results.insert(position, SourceCell::fromText(wholeNumberText(QString::number(value, 'g', 17))));
     }
     return results;
+}
+
+QHash<CellPosition, QString> xlsDateTexts(const QByteArray& file, const QString& sheetName)
+{
+    QHash<CellPosition, QString> texts;
+    QByteArray book;
+    qint64 sheetAt = -1;
+    Globals globals;
+    if (!sheetStream(file, sheetName, &book, &sheetAt, &globals))
+        return texts;
+    // The cell's XF names its format: a code the workbook wrote, or a built-in id.
+    auto shown = [&](const CellPosition& position, quint16 xf, double value) {
+        if (xf >= globals.cellFormats.size())
+            return;
+        const int id = globals.cellFormats[xf];
+        const CellDateFormat format =
+            globals.formats.contains(id) ? dateFormatOfCode(globals.formats.value(id)) : builtinDateFormat(id);
+        if (format.kind == DateKind::None)
+            return;
+        const QString text = cellDateText(value, format, globals.date1904);
+        if (!text.isEmpty())
+            texts.insert(position, text);
+    };
+    qsizetype at = sheetAt;
+    while (at + 4 <= book.size()) {
+        const quint16 type = u16(book, at);
+        const quint16 length = u16(book, at + 2);
+        const QByteArray record = book.mid(at + 4, length);
+        at += 4 + length;
+        if (type == 0x000A)
+            break;
+        if (type == 0x0203 && record.size() >= 14) { // NUMBER
+            double value = 0;
+            const quint64 bits = qFromLittleEndian<quint64>(record.constData() + 6);
+            std::memcpy(&value, &bits, sizeof value);
+            shown({u16(record, 0), u16(record, 2)}, u16(record, 4), value);
+        } else if (type == 0x027E && record.size() >= 10) { // RK
+            shown({u16(record, 0), u16(record, 2)}, u16(record, 4), rkValue(u32(record, 6)));
+        } else if (type == 0x0006 && record.size() >= 20 // FORMULA with a number for its result
+                   && !(quint8(record[12]) == 0xFF && quint8(record[13]) == 0xFF)) {
+            double value = 0;
+            const quint64 bits = qFromLittleEndian<quint64>(record.constData() + 6);
+            std::memcpy(&value, &bits, sizeof value);
+            shown({u16(record, 0), u16(record, 2)}, u16(record, 4), value);
+        } else if (type == 0x00BD && record.size() >= 12) { // MULRK: one row, several columns
+            const quint16 row = u16(record, 0);
+            const quint16 first = u16(record, 2);
+            for (qsizetype k = 0; 4 + 6 * k + 6 <= record.size() - 2; ++k)
+                shown({row, quint32(first + k)}, u16(record, 4 + 6 * k), rkValue(u32(record, 6 + 6 * k)));
+        }
+    }
+    return texts;
 }

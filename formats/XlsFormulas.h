@@ -18,3 +18,8 @@ using CellPosition = std::pair<quint32, quint32>;
 // when the file holds none or cannot be read this far; FreeXL has already
 // judged the file as a whole.
 QHash<CellPosition, SourceCell> xlsFormulaResults(const QByteArray& file, const QString& sheetName);
+
+// The dates and times on the sheet named sheetName as their number formats
+// show them ("08:08:00 PM", "2024年1月1日"): FreeXL gives every date in the
+// ISO form. Empty where the file cannot be read this far.
+QHash<CellPosition, QString> xlsDateTexts(const QByteArray& file, const QString& sheetName);

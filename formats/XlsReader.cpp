@@ -87,10 +87,14 @@ bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* tab
     }
 
     QHash<CellPosition, SourceCell> formulas;
+    QHash<CellPosition, QString> dates;
     {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            formulas = xlsFormulaResults(file.readAll(), names[chosen]);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            formulas = xlsFormulaResults(bytes, names[chosen]);
+            dates = xlsDateTexts(bytes, names[chosen]);
+        }
     }
 
     table->place = QStringLiteral("工作表“%1”").arg(names[chosen]);
@@ -123,6 +127,10 @@ bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* tab
                 cell = formulas.value(CellPosition{r, c});
                 break;
             }
+            // A date or time as its number format shows it, where FreeXL
+            // gives the ISO form (or a number, for a format it does not know).
+            if (const auto shown = dates.constFind(CellPosition{r, c}); shown != dates.constEnd())
+                cell = SourceCell::fromText(*shown);
             if (cell.kind == SourceCell::Kind::Empty)
                 continue;
             if (table->hasHeader()) {

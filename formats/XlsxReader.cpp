@@ -403,16 +403,17 @@ bool readSharedStrings(Package& package, const QString& path, const SheetEntry& 
 }
 
 // For each cell style (the s attribute of a cell), whether its number
-// format shows a date or time. Styles are optional: without them no
+// format shows a date or time, and how. Styles are optional: without them no
 // number is a date.
-bool readCellDateKinds(Package& package, const QString& path, const QString& part, QList<DateKind>* kinds, QString* error)
+bool readCellDateFormats(Package& package, const QString& path, const QString& part, QList<CellDateFormat>* kinds,
+                         QString* error)
 {
     QByteArray bytes;
     if (!package.read(part, &bytes, error, true))
         return false;
     if (bytes.isEmpty())
         return true;
-    QHash<int, DateKind> custom;
+    QHash<int, CellDateFormat> custom;
     QXmlStreamReader xml(bytes);
     bool inCellFormats = false;
     while (!xml.atEnd() && !xml.hasError()) {
@@ -421,12 +422,12 @@ bool readCellDateKinds(Package& package, const QString& path, const QString& par
             const QXmlStreamAttributes a = xml.attributes();
             if (xml.name() == u"numFmt") {
                 custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                              dateKindOfFormatCode(a.value(QLatin1String("formatCode"))));
+                              dateFormatOfCode(a.value(QLatin1String("formatCode"))));
             } else if (xml.name() == u"cellXfs") {
                 inCellFormats = true;
             } else if (inCellFormats && xml.name() == u"xf") {
                 const int id = a.value(QLatin1String("numFmtId")).toInt();
-                kinds->append(custom.contains(id) ? custom.value(id) : dateKindOfBuiltinFormat(id));
+                kinds->append(custom.contains(id) ? custom.value(id) : builtinDateFormat(id));
             }
         } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
             inCellFormats = false;
@@ -459,7 +460,7 @@ constexpr int kMaxColumns = 16384; // the format's own limit, XFD
 // What a cell holds as the sheet's XML gives it, before it is typed.
 struct RawCell {
     QByteArray type; // the t attribute: s, inlineStr, b, str, e, d, or none for a number
-    DateKind dateKind = DateKind::None;
+    CellDateFormat dateFormat;
     QString value; // <v>
     bool haveValue = false;
     QString inlineText; // <is>
@@ -473,7 +474,7 @@ struct RawCell {
 class SheetRows {
 public:
     SheetRows(std::function<QByteArray()> slices, const QString& filePath, const SheetEntry& sheet, const SharedStrings& shared,
-              const QList<DateKind>& dateKinds, bool date1904, SourceTable* table, QString* error)
+              const QList<CellDateFormat>& dateKinds, bool date1904, SourceTable* table, QString* error)
         : xml_(std::move(slices))
         , filePath_(filePath)
         , sheet_(sheet)
@@ -577,7 +578,7 @@ private:
         if (xml_.attribute("s", &styleView)) {
             const int style = styleView.toInt();
             if (style >= 0 && style < dateKinds_.size())
-                raw.dateKind = dateKinds_[style];
+                raw.dateFormat = dateKinds_[style];
         }
         for (;;) {
             const XmlScanner::Token token = xml_.next();
@@ -645,7 +646,7 @@ private:
         } else if (raw.haveValue) {
             bool isNumber = false;
             const double number = raw.value.trimmed().toDouble(&isNumber);
-            const QString date = isNumber ? serialDateText(number, raw.dateKind, date1904_) : QString();
+            const QString date = isNumber ? cellDateText(number, raw.dateFormat, date1904_) : QString();
             *cell = SourceCell::fromText(date.isEmpty() ? wholeNumberText(raw.value.trimmed()) : date);
         }
         return true;
@@ -661,7 +662,7 @@ private:
     const QString& filePath_;
     const SheetEntry& sheet_;
     const SharedStrings& shared_;
-    const QList<DateKind>& dateKinds_;
+    const QList<CellDateFormat>& dateKinds_;
     const bool date1904_;
     SourceTable* table_;
     QString* error_;
@@ -688,9 +689,9 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
         return false;
     const SheetEntry& chosen = sheets[chosenIndex];
 
-    QList<DateKind> dateKinds;
+    QList<CellDateFormat> dateKinds;
     const QString stylesPart = targetOfType(relationships, u"/styles", QStringLiteral("xl/styles.xml"));
-    if (!readCellDateKinds(package, filePath, stylesPart, &dateKinds, error))
+    if (!readCellDateFormats(package, filePath, stylesPart, &dateKinds, error))
         return false;
     // The sheet first: it says which shared strings are worth keeping. Its
     // part is read twice, a slice at a time each, so that a sheet unpacking

@@ -10,7 +10,6 @@
 #include "gui/Readers.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -57,23 +56,6 @@ QTableWidgetItem* cell(const QString& text)
 }
 
 } // namespace
-
-QString QtFileDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)
-{
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
-}
-
-QString QtFileDialogs::saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter)
-{
-    QFileDialog dialog(parent, title, suggested, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without an extension still says which format to write.
-    dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
-    dialog.selectFile(suggested);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
 
 BankWindow::BankWindow(const ProgramPaths& paths, Contest& contest, Notices& notices, FileDialogs& dialogs, QWidget* parent)
     : QDialog(parent)
@@ -305,6 +287,8 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
         notices_.notice(this, QStringLiteral("正在滚动抽题，不能替换题库。请先按“停止”抽出这道题，再导入。"));
         return false;
     }
+    if (mode == ImportMode::Replace && !confirmReplace(path))
+        return false;
     QString error;
     ReaderModule* readers = readersModule(&error);
     if (!readers) {
@@ -350,6 +334,44 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
     });
     worker_->start();
     return true;
+}
+
+bool BankWindow::confirmReplace(const QString& path)
+{
+    QuestionStore& store = contest_.store();
+    const QString source = QFileInfo(path).fileName();
+    QString question;
+    if (store.isOpen()) {
+        bool hasTable = false;
+        QList<GroupTally> tallies;
+        QString error;
+        if (questionTableExists(store.connection(), &hasTable, &error) && !hasTable)
+            return true;
+        if (error.isEmpty() && groupsWithCounts(store.connection(), &tallies, &error)) {
+            qint64 total = 0;
+            qint64 drawn = 0;
+            for (const GroupTally& tally : std::as_const(tallies)) {
+                total += tally.counts.total;
+                drawn += tally.counts.total - tally.counts.undrawn;
+            }
+            // Nothing there to lose: an empty bank is filled without a question.
+            if (total == 0)
+                return true;
+            question = QStringLiteral("用 %1 替换会删除题库里现有的 %2 道题").arg(source).arg(total);
+            if (drawn > 0)
+                question += QStringLiteral("，其中 %1 道已抽的标记也会清除").arg(drawn);
+            question += QStringLiteral("。确定替换吗？");
+        }
+    } else if (!QFileInfo(bankPath()).isFile()) {
+        return true;
+    }
+    // A bank that cannot be counted (not opened, unreadable) may still hold
+    // a whole contest's questions: asked all the same.
+    if (question.isEmpty())
+        question = QStringLiteral("用 %1 替换会删除题库 %2 里现有的全部题目和已抽的标记。确定替换吗？")
+                       .arg(source, shownPath(bankPath()));
+    // 取消 is the default: Enter pressed out of habit must not empty the bank.
+    return notices_.confirm(this, question, false);
 }
 
 void BankWindow::showImportProgress(qint64 done, qint64 total)
@@ -422,7 +444,7 @@ void BankWindow::reject()
 void BankWindow::writeThroughReaders(const QString& title, const QString& suggestedName, const QString& failed,
                                      const WriteStep& write)
 {
-    const QString target = dialogs_.saveFile(this, title, QDir(paths_.dataFolder()).filePath(suggestedName), kSaveFilter);
+    const QString target = dialogs_.saveFile(this, title, suggestedName, kSaveFilter);
     if (target.isEmpty())
         return;
     QString error;

@@ -8,6 +8,7 @@
 #include "core/BankContents.h"
 #include "core/BankWriter.h"
 #include "core/ProgramPaths.h"
+#include "gui/FileDialogs.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -26,22 +27,6 @@ class QTableWidget;
 class QThread;
 class ReaderModule;
 
-// The file dialogs the window asks for a path; tests answer them instead.
-class FileDialogs {
-public:
-    virtual ~FileDialogs() = default;
-    // A file to read; empty when the presenter cancelled.
-    virtual QString openFile(QWidget* parent, const QString& title, const QString& filter) = 0;
-    // A file to write, suggested first; empty when the presenter cancelled.
-    virtual QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) = 0;
-};
-
-class QtFileDialogs : public FileDialogs {
-public:
-    QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
-    QString saveFile(QWidget* parent, const QString& title, const QString& suggested, const QString& filter) override;
-};
-
 class BankWindow : public QDialog {
     Q_OBJECT
 public:
@@ -55,7 +40,9 @@ public:
     void chooseAndImport();
     // Starts importing path on a worker thread; false, with a notice, when it
     // cannot start (the readers are missing, the preview is rolling and the
-    // bank would be replaced). importFinished tells when it is over.
+    // bank would be replaced), or without one when the presenter declined
+    // to replace a bank that holds questions. importFinished tells when it
+    // is over.
     bool startImport(const QString& path, ImportMode mode);
     bool importRunning() const { return worker_ != nullptr; }
     // Stops the running import; the bank stays as it was.
@@ -91,8 +78,11 @@ private:
     void finishImport();
     void bankChanged();
     void showImportProgress(qint64 done, qint64 total);
+    // Asks, with 取消 as the default, before a replacing import deletes the
+    // questions the bank holds and their drawn marks; true when it may go on.
+    bool confirmReplace(const QString& path);
     // Writes a file through the readers, to where the presenter chose
-    // (suggestedName in the data folder first), and tells how it went.
+    // (named suggestedName first), and tells how it went.
     using WriteStep = std::function<bool(ReaderModule&, const QString& target, QString* done, QString* error)>;
     void writeThroughReaders(const QString& title, const QString& suggestedName, const QString& failed, const WriteStep& write);
     QString bankPath() const;

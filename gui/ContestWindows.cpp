@@ -49,7 +49,7 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     , routedNotices_(std::make_unique<RoutedNotices>(*this, notices))
     , notices_(*routedNotices_)
     , audience_(std::make_unique<MainWindow>(contest, paths, notices_))
-    , fileDialogs_(std::make_unique<QtFileDialogs>())
+    , fileDialogs_(std::make_unique<QtFileDialogs>(paths_.displaySettingsFile()))
 {
     connect(&contest_, &Contest::recordFailing, this, &ContestWindows::showRecordFailing);
     connect(&contest_, &Contest::recordWorking, this, &ContestWindows::showRecordWorking);

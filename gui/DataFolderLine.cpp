@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 DataFolderLine makeDataFolderLine(const QString& folder, QWidget* parent)
 {
     auto* label = new QLabel(QStringLiteral("数据文件夹：%1").arg(QDir::toNativeSeparators(folder)), parent);
@@ -15,7 +17,12 @@ DataFolderLine makeDataFolderLine(const QString& folder, QWidget* parent)
     label->setToolTip(QDir::toNativeSeparators(folder));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont small = label->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    // The program's own font is sized in pixels, and then has no point size
+    // (pointSizeF() is -1); a desktop's font is sized in points.
+    if (small.pixelSize() > 0)
+        small.setPixelSize(std::max(1, qRound(small.pixelSize() * 0.85)));
+    else
+        small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
 
     auto* button = new QPushButton(QStringLiteral("打开文件夹"), parent);

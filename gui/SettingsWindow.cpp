@@ -184,7 +184,12 @@ void SettingsWindow::buildControls()
         {u"编辑框6", &W::subjectiveHeightEdit_, &W::subjectiveBox_, 112, 27, 40, 24, u"", kCentre, false},
         {u"标签4", &W::subjectiveSizeCaption_, &W::subjectiveBox_, 168, 27, 27, 24, u"字号", kLine, false},
         {u"编辑框3", &W::subjectiveSizeEdit_, &W::subjectiveBox_, 200, 27, 40, 24, u"", kCentre, false},
-        {u"标签3", &W::restartReminder_, nullptr, 159, 254, 232, 24, u"设置保存后需重新启动软件方能生效", kCentre, false},
+        // What each setting waits for, as the main window reads it: the
+        // title on saving, the answer area at every presentation, the group
+        // list and the stem size once at start. Across the window and still
+        // centred at x 275, so that all three are read whole.
+        {u"标签3", &W::restartReminder_, nullptr, 20, 254, 510, 24,
+         u"比赛标题保存后立即显示；答案区域下次抽题生效；组别列表和题干字号重启软件后生效", kCentre, false},
         {u"按钮3", &W::resetButton_, nullptr, 24, 280, 224, 32, u"将所有题目重设为未抽状态", kCentre, false},
         {u"按钮1", &W::saveButton_, nullptr, 289, 280, 80, 32, u"保存", kCentre, false},
         {u"按钮2", &W::cancelButton_, nullptr, 409, 280, 80, 32, u"取消", kCentre, false},
@@ -201,6 +206,7 @@ void SettingsWindow::buildControls()
         buildControl(row, *this);
 
     setTextColour(restartReminder_, QPalette::WindowText, QColor(255, 0, 0));
+    fitLabelFont(*restartReminder_);
     // The hint is four lines in the CJK face's line spacing; it is read whole.
     fitLabelFont(*groupListHint_);
 
@@ -337,7 +343,7 @@ void SettingsWindow::resetDrawnMarks()
         return;
     QString error;
     if (contest_.resetMarks(&error))
-        notices_.notice(this, QStringLiteral("所有题目已被设为未抽过！退出并重启软件生效"));
+        notices_.notice(this, QStringLiteral("所有题目已被设为未抽过，现在就可以重新抽题，不用重启软件。"));
     else
         notices_.notice(this, QStringLiteral("重设失败：%1请检查题库文件 %2 是否存在、是否可写，然后重新启动软件再试。")
                                   .arg(error, QFileInfo(paths_.bankFile()).absoluteFilePath()));

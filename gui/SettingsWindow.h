@@ -1,7 +1,8 @@
 // The settings window: the group list, the font and answer-area sizes, and
 // the reset of the drawn marks, and the contest's title. It shows the two
-// files as they are on disk and saves them back; apart from the title, which
-// shows at once, nothing on the main window changes until the next start. Its controls carry the layout's names as object names.
+// files as they are on disk and saves them back: the title shows at once, the
+// answer area's sizes at the next draw, the group list and the stem size at
+// the next start. Its controls carry the layout's names as object names.
 #pragma once
 
 #include "core/ProgramPaths.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the sample question bank. The build
-# directory is the program directory, and the program runs with it as its
-# current directory, so the bank and the other files meet in one data/.
+# Builds the program and starts it on the sample question bank, with the
+# options given (see ./quizdraw --help). The build directory is the program
+# directory, and the program runs with it as its current directory, so the
+# bank and the other files meet in one data/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,4 +25,5 @@ if [ ! -f "$build/data/数据库.db" ]; then
   (cd "$build" && ./quizdraw-bank import data/示例题库.csv)
 fi
 cd "$build"
-exec ./quizdraw
+# Options go on to the program: bash scripts/run.sh --fullscreen --screen 2
+exec ./quizdraw "$@"

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 
 // Answers the window's file dialogs with the next path the test gave.
 class ScriptedDialogs : public FileDialogs {
@@ -48,14 +49,15 @@ public:
 // the list naming both, the program started with the console open and the
 // 题库 window over it, 甲组 chosen.
 struct BankFixture {
-    BankFixture()
+    // bank replaces those three questions when given.
+    explicit BankFixture(const std::optional<QList<QuestionValues>>& bank = std::nullopt)
     {
         dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QByteArray("甲组\r\n乙组"));
         QString error;
         ok = createBank(dirs.bankPath(),
-                        {question(QStringLiteral("1"), QStringLiteral("甲组")),
-                         question(QStringLiteral("2"), QStringLiteral("甲组"), 1),
-                         question(QStringLiteral("3"), QStringLiteral("乙组"), 1)},
+                        bank.value_or(QList<QuestionValues>{question(QStringLiteral("1"), QStringLiteral("甲组")),
+                                                            question(QStringLiteral("2"), QStringLiteral("甲组"), 1),
+                                                            question(QStringLiteral("3"), QStringLiteral("乙组"), 1)}),
                         &error);
         program = std::make_unique<StartedProgram>(dirs);
         program->windows->openConsole();
@@ -116,6 +118,8 @@ private slots:
     void failedImportLeavesTheBank_data();
     void failedImportLeavesTheBank();
     void replaceRefusedWhileRolling();
+    void replaceAsksFirst_data();
+    void replaceAsksFirst();
     void writesFiles_data();
     void writesFiles();
     void reset_data();
@@ -271,6 +275,58 @@ void TestBankWindow::replaceRefusedWhileRolling()
     QVERIFY(f.runImport(file, ImportMode::Append));
     QCOMPARE(columnValues(f.dirs.bankPath(), QStringLiteral("题干")).size(), 4);
     f.program->contest.pressDraw();
+}
+
+void TestBankWindow::replaceAsksFirst_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("bankSize"); // -1: the fixture's three questions, two drawn
+    QTest::addColumn<QString>("asked"); // empty: no question
+    QTest::newRow("replace, questions drawn")
+        << int(ImportMode::Replace) << -1 << QStringLiteral("用 新题.csv 替换会删除题库里现有的 3 道题，其中 2 道已抽的标记也会清除。确定替换吗？");
+    QTest::newRow("replace, none drawn") << int(ImportMode::Replace) << 1
+                                         << QStringLiteral("用 新题.csv 替换会删除题库里现有的 1 道题。确定替换吗？");
+    QTest::newRow("replace, empty bank") << int(ImportMode::Replace) << 0 << QString();
+    QTest::newRow("append") << int(ImportMode::Append) << -1 << QString();
+}
+
+void TestBankWindow::replaceAsksFirst()
+{
+    QFETCH(int, mode);
+    QFETCH(int, bankSize);
+    QFETCH(QString, asked);
+    std::optional<QList<QuestionValues>> bank;
+    if (bankSize >= 0) {
+        bank.emplace();
+        for (int i = 0; i < bankSize; ++i)
+            bank->append(question(QString::number(i + 1), QStringLiteral("甲组")));
+    }
+    BankFixture f(bank);
+    QVERIFY(f.ok);
+    const QVariantList before = columnValues(f.dirs.bankPath(), QStringLiteral("题干"));
+    const QString file = f.writeFile(QStringLiteral("新题.csv"), QByteArray("组别,题干,答案\r\n甲组,新题,A\r\n"));
+    f.dialogs.next << file;
+    control<QRadioButton>(*f.window, mode == int(ImportMode::Replace) ? "单选替换" : "单选追加")->setChecked(true);
+
+    // 取消, the default, leaves every question and mark where it was.
+    f.program->notices.answer = false;
+    QSignalSpy finished(f.window.get(), &BankWindow::importFinished);
+    control<QPushButton>(*f.window, "按钮导入")->click();
+    if (!asked.isEmpty()) {
+        QCOMPARE(f.program->notices.questions, QStringList{asked});
+        QCOMPARE(f.program->notices.defaults, QList<bool>{false});
+        QVERIFY(!f.window->importRunning());
+        QVERIFY(!finished.wait(200));
+        QCOMPARE(columnValues(f.dirs.bankPath(), QStringLiteral("题干")), before);
+        f.program->notices.answer = true;
+        QVERIFY(f.runImport(file, ImportMode(mode)));
+    } else {
+        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.first().first().toBool());
+        QCOMPARE(f.program->notices.questions, QStringList{});
+    }
+    QCOMPARE(columnValues(f.dirs.bankPath(), QStringLiteral("题干")).size(),
+             mode == int(ImportMode::Replace) ? 1 : before.size() + 1);
 }
 
 void TestBankWindow::writesFiles_data()

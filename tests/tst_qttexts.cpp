@@ -2,17 +2,30 @@
 // translations or from a folder beside the program, and a program that
 // starts all the same where neither has them.
 #include "app/Startup.h"
+#include "core/DisplaySettingsFile.h"
+#include "gui/FileDialogs.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -55,6 +68,7 @@ class TestQtTexts : public QObject {
 private slots:
     void messageBoxButtons_data();
     void messageBoxButtons();
+    void fileDialogs();
 };
 
 void TestQtTexts::messageBoxButtons_data()
@@ -95,6 +109,119 @@ void TestQtTexts::messageBoxButtons()
     const bool loaded = loadQtTranslations(translator, folders);
     QCOMPARE(loaded, besideProgram || qtFolder);
     QCOMPARE(buttonTexts(loaded ? &translator : nullptr), texts);
+}
+
+namespace {
+
+// What a file dialog showed when it opened: its folder, and for one entry of
+// it the texts of its type and date columns.
+struct DialogSeen {
+    QString folder;
+    QString type;
+    QString date;
+    QString suggested; // the file name box
+};
+
+// Answers the next modal file dialog: looks at entry in its detail view, then
+// chooses the file answer (or cancels when it is empty).
+void answerDialog(const QString& entry, const QString& answer, DialogSeen* seen)
+{
+    QTimer::singleShot(10, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerDialog(entry, answer, seen);
+            return;
+        }
+        seen->folder = dialog->directory().absolutePath();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen->suggested = name->text();
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QAbstractItemModel* model = view ? view->model() : nullptr;
+        // The folder is read on a thread of the model's own.
+        const QModelIndex root = view ? view->rootIndex() : QModelIndex();
+        for (int tries = 0; model && tries < 200; ++tries) {
+            for (int row = 0; row < model->rowCount(root); ++row) {
+                if (model->index(row, 0, root).data().toString() == entry) {
+                    seen->type = model->index(row, 2, root).data().toString();
+                    seen->date = model->index(row, 3, root).data().toString();
+                }
+            }
+            if (!seen->type.isEmpty() && !seen->date.isEmpty())
+                break;
+            QTest::qWait(20);
+        }
+        if (answer.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(answer);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which checks the name as a click would
+    });
+}
+
+} // namespace
+
+void TestQtTexts::fileDialogs()
+{
+    if (!QFileInfo::exists(installedCatalog()))
+        QSKIP("Qt's Chinese translations are not installed (Debian package qt6-translations-l10n)");
+    // A home of the test's own, with documents and another folder a file is chosen from.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    const QString other = home.filePath(QStringLiteral("比赛资料"));
+    QVERIFY(QDir().mkpath(documents + QStringLiteral("/子文件夹")) && QDir().mkpath(other));
+    QFile file(other + QStringLiteral("/题目.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("组别,题干,答案\r\n") > 0);
+    file.close();
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+
+    QTranslator qtTexts;
+    QVERIFY(loadQtTranslations(qtTexts, {QLibraryInfo::path(QLibraryInfo::TranslationsPath)}));
+    useChineseTexts(this);
+    QCoreApplication::installTranslator(&qtTexts);
+    const auto removeTexts = qScopeGuard([&] { QCoreApplication::removeTranslator(&qtTexts); });
+
+    QTemporaryDir data;
+    const QString settings = data.filePath(QStringLiteral("字号大小.ini"));
+    QtFileDialogs dialogs(settings);
+
+    // The first dialog starts in the documents, in Chinese throughout.
+    DialogSeen first;
+    answerDialog(QStringLiteral("子文件夹"), other + QStringLiteral("/题目.csv"), &first);
+    QCOMPARE(dialogs.openFile(nullptr, QStringLiteral("选择要导入的题目文件"), QStringLiteral("CSV 文件 (*.csv)")),
+             other + QStringLiteral("/题目.csv"));
+    QCOMPARE(first.folder, documents);
+    QCOMPARE(first.type, QStringLiteral("文件夹"));
+    const QDateTime modified = QFileInfo(documents + QStringLiteral("/子文件夹")).lastModified();
+    QCOMPARE(first.date, QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
+    QVERIFY2(!first.date.contains(QStringLiteral("M")), qPrintable(first.date)); // no AM or PM
+
+    // The next one starts where that file was chosen, kept in the settings file.
+    QCOMPARE(readIniValue(settings, QStringLiteral("files"), QStringLiteral("folder")), QDir::toNativeSeparators(other));
+    DialogSeen second;
+    answerDialog(QStringLiteral("题目.csv"), QString(), &second);
+    QCOMPARE(dialogs.saveFile(nullptr, QStringLiteral("导出题库"), QStringLiteral("题库导出.csv"), QStringLiteral("CSV 文件 (*.csv)")),
+             QString());
+    QCOMPARE(second.folder, other);
+    QCOMPARE(second.suggested, QStringLiteral("题库导出.csv"));
+    // A file's type is the MIME database's name for it, in Chinese too ("CSV 文档", not "CSV document").
+    QVERIFY2(std::any_of(second.type.begin(), second.type.end(), [](QChar c) { return c.unicode() >= 0x4E00; }),
+             qPrintable(second.type));
+
+    // A remembered folder that is gone leaves the documents.
+    QVERIFY(QDir(other).removeRecursively());
+    DialogSeen third;
+    answerDialog(QStringLiteral("子文件夹"), QString(), &third);
+    QCOMPARE(dialogs.openFile(nullptr, QStringLiteral("选择要导入的题目文件"), QStringLiteral("CSV 文件 (*.csv)")), QString());
+    QCOMPARE(third.folder, documents);
 }
 
 QTEST_MAIN(TestQtTexts)

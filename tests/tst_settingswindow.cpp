@@ -346,7 +346,8 @@ void TestSettingsWindow::layout_data()
     row(u"编辑框6", "QLineEdit", box2, {112, 27, 40, 24}, {392, 201}, u"");
     row(u"标签4", "QLabel", box2, {168, 27, 27, 24}, {448, 201}, u"字号");
     row(u"编辑框3", "QLineEdit", box2, {200, 27, 40, 24}, {480, 201}, u"");
-    row(u"标签3", "QLabel", window, {159, 254, 232, 24}, {159, 254}, u"设置保存后需重新启动软件方能生效");
+    row(u"标签3", "QLabel", window, {20, 254, 510, 24}, {20, 254},
+        u"比赛标题保存后立即显示；答案区域下次抽题生效；组别列表和题干字号重启软件后生效");
     row(u"按钮3", "QPushButton", window, {24, 280, 224, 32}, {24, 280}, u"将所有题目重设为未抽状态");
     row(u"按钮1", "QPushButton", window, {289, 280, 80, 32}, {289, 280}, u"保存");
     row(u"按钮2", "QPushButton", window, {409, 280, 80, 32}, {409, 280}, u"取消");
@@ -1140,7 +1141,7 @@ void TestSettingsWindow::resetMarksEveryQuestionUndrawn()
         // The reset holds no lock: another program can mark a question at once.
         setDrawn(dirs.bankPath(), {2});
     });
-    const QString done = QStringLiteral("所有题目已被设为未抽过！退出并重启软件生效");
+    const QString done = QStringLiteral("所有题目已被设为未抽过，现在就可以重新抽题，不用重启软件。");
     QCOMPARE(afterFirst, (QVariantList{0, 0, 0, 0, 0, 0}));
     QCOMPARE(noticesAfterFirst, QStringList{done});
     QCOMPARE(afterSecond, (QVariantList{0, 0, 0, 0, 0, 0}));
@@ -1206,7 +1207,7 @@ void TestSettingsWindow::resetOnAnEmptyBank()
         clickButton(settings, QStringLiteral("按钮3"));
         open = settings.isVisible();
     });
-    QCOMPARE(notices.texts, QStringList{QStringLiteral("所有题目已被设为未抽过！退出并重启软件生效")});
+    QCOMPARE(notices.texts, QStringList{QStringLiteral("所有题目已被设为未抽过，现在就可以重新抽题，不用重启软件。")});
     QVERIFY(open);
     QCOMPARE(columnValues(dirs.bankPath(), QStringLiteral("是否抽过")), QVariantList());
 }

@@ -266,8 +266,9 @@ void TestBankTool::writingWhileTheProgramHoldsTheBank_data()
     QTest::newRow("import --replace") << QStringList{"import", fixturePath(kUtf8Csv), "--replace"} << true;
     QTest::newRow("passwd") << QStringList{"passwd", "--new-password-env", "QUIZDRAW_NEW"} << true;
     QTest::newRow("passwd --migrate") << QStringList{"passwd", "--migrate"} << true;
-    // Adding questions leaves every draw standing; reading changes nothing.
-    QTest::newRow("import --append") << QStringList{"import", fixturePath(kUtf8Csv), "--append"} << false;
+    // Adding questions writes the same bank, journal and record the program writes.
+    QTest::newRow("import --append") << QStringList{"import", fixturePath(kUtf8Csv), "--append"} << true;
+    // Reading changes nothing.
     QTest::newRow("list") << QStringList{"list"} << false;
 }
 
@@ -851,7 +852,9 @@ void TestBankTool::dataFolder_data()
     QTest::newRow("first start: list shows the sample bank") << QStringList{"list"} << 0 << QStringList{"必答题"} << true;
     QTest::newRow("--data before the command")
         << QStringList{"--data", "@stick", "where"} << 0
-        << QStringList{"数据文件夹：@stick", "原因：命令行的 --data", "组别列表：@stick/组别列表.txt"} << false;
+        << QStringList{"数据文件夹：@stick", "原因：命令行的 --data", "组别列表：@stick/组别列表.txt",
+                       "队伍和比分：@stick/比赛.ini"}
+        << false;
     QTest::newRow("--data= after the command")
         << QStringList{"where", "--data=@stick"} << 0 << QStringList{"数据文件夹：@stick"} << false;
     QTest::newRow("--bank still names the bank alone")

@@ -37,7 +37,8 @@ QList<Question> presenterBank()
 {
     QList<Question> rows = {
         presenterRow("1", "必答题", "填空题", "元旦是哪一天？", "2024-01-01"),
-        presenterRow("2", "必答题", "填空题", "比赛几点开始？", "13:45:00"),
+        // Typed 13:45:00; the spreadsheet program gave it its own time format, hh:mm:ss AM/PM.
+        presenterRow("2", "必答题", "填空题", "比赛几点开始？", "01:45:00 PM"),
         presenterRow("3", "抢答题", "填空题", "开幕式的日期和时间？", "2024-01-01 13:45:00"),
         presenterRow("4", "抢答题", "填空题", "四分之一写成百分数是多少？", "0.25"),
         presenterRow("5", "风险题", "填空题", "圆周率取两位小数是多少？", "3.14"),
@@ -126,6 +127,8 @@ private slots:
     void everyFormatGivesTheSameBank_data();
     void everyFormatGivesTheSameBank();
     void xlsFormulaResults();
+    void timesAsShown_data();
+    void timesAsShown();
     void sheetChoice_data();
     void sheetChoice();
     void formatByContent_data();
@@ -139,6 +142,8 @@ private slots:
     void damagedOds();
     void formatCodes_data();
     void formatCodes();
+    void codesShowDates_data();
+    void codesShowDates();
 };
 
 void TestSheetImport::everyFormatGivesTheSameBank_data()
@@ -167,6 +172,32 @@ void TestSheetImport::everyFormatGivesTheSameBank()
         QVERIFY2(rows[i] == expected[i],
                  qPrintable(QStringLiteral("题号 %1：题干“%2”答案“%3”").arg(rows[i].number, rows[i].stem, rows[i].answer)));
     }
+}
+
+void TestSheetImport::timesAsShown_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << "spreadsheets/time-formats.xlsx";
+    QTest::newRow("xls") << "spreadsheets/time-formats.xls";
+    QTest::newRow("ods") << "spreadsheets/time-formats.ods";
+}
+
+void TestSheetImport::timesAsShown()
+{
+    // Each stem names its answer's number format; the answers are what the
+    // spreadsheet program showed (the .ods keeps that text beside the value).
+    QFETCH(QString, file);
+    QList<Question> rows;
+    QString error;
+    QVERIFY2(readQuestionFile(fixturePath(file), {}, &rows, &error), qPrintable(error));
+    QStringList stems, answers;
+    for (const Question& row : rows) {
+        stems << row.stem;
+        answers << row.answer;
+    }
+    QCOMPARE(stems, (QStringList{"hh:mm:ss AM/PM", "h:mm AM/PM", "h:mm AM/PM, half past midnight", "hh:mm", "yyyy年m月d日",
+                                 "yyyy/m/d h:mm"}));
+    QCOMPARE(answers, (QStringList{"08:08:00 PM", "8:08 PM", "12:30 AM", "20:08", "2024年1月1日", "2024/1/1 20:08"}));
 }
 
 void TestSheetImport::xlsFormulaResults()
@@ -372,12 +403,19 @@ void TestSheetImport::odsCells_data()
                + "<table:table-cell office:value-type=\"float\" office:value=\"12\"><text:p>12.00</text:p></table:table-cell>"
         << "问"
         << "12" << false;
-    QTest::newRow("date and time values")
+    QTest::newRow("date and time as shown")
         << group
                + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\">"
                  "<text:p>2024/1/1</text:p></table:table-cell>"
                + answer
-               + "<table:table-cell office:value-type=\"time\" office:time-value=\"PT37H05M09S\"><text:p>x</text:p></table:table-cell>"
+               + "<table:table-cell office:value-type=\"time\" office:time-value=\"PT37H05M09S\"><text:p>37:05</text:p></table:table-cell>"
+        << "2024/1/1"
+        << "37:05" << false;
+    QTest::newRow("date and time values where the shown text is left out")
+        << group
+               + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\"/>"
+               + answer
+               + "<table:table-cell office:value-type=\"time\" office:time-value=\"PT37H05M09S\"><text:p/></table:table-cell>"
         << "2024-01-01 13:45:00"
         << "37:05:09" << false;
     QTest::newRow("boolean")
@@ -497,6 +535,7 @@ void TestSheetImport::formatCodes_data()
     QTest::newRow("month and year") << "mmm-yy" << date;
     QTest::newRow("month alone") << "mmmm" << date;
     QTest::newRow("Chinese date") << "yyyy\"年\"m\"月\"d\"日\"" << date;
+    QTest::newRow("Chinese weekday") << "[$-804]aaaa" << date;
     QTest::newRow("minutes, not months") << "mm:ss" << time;
     QTest::newRow("12-hour clock") << "h:mm AM/PM" << time;
     QTest::newRow("elapsed") << "[h]:mm:ss" << time;
@@ -510,6 +549,46 @@ void TestSheetImport::formatCodes()
     QFETCH(QString, code);
     QFETCH(int, kind);
     QCOMPARE(int(dateKindOfFormatCode(code)), kind);
+}
+
+void TestSheetImport::codesShowDates_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("serial");
+    QTest::addColumn<QString>("shown");
+    const double evening = 45292 + (20 * 60 + 8) / 1440.0; // 2024-01-01 (a Monday) 20:08
+    QTest::newRow("12-hour clock") << "h:mm AM/PM" << evening << "8:08 PM";
+    QTest::newRow("12-hour, locale and text section") << "[$-409]hh:mm:ss AM/PM;@" << evening << "08:08:00 PM";
+    QTest::newRow("noon is 12 PM") << "h:mm AM/PM" << 0.5 << "12:00 PM";
+    QTest::newRow("midnight is 12 AM") << "h:mm am/pm" << 45292.0 << "12:00 am";
+    QTest::newRow("one letter") << "h:mm A/P" << 0.25 << "6:00 A";
+    QTest::newRow("Chinese half days") << "上午/下午h\"时\"mm\"分\"" << evening << "下午8时08分";
+    QTest::newRow("Chinese locale names the half day") << "[$-804]h:mm AM/PM" << 0.25 << "6:00 上午";
+    QTest::newRow("24-hour clock") << "hh:mm" << evening << "20:08";
+    QTest::newRow("m after hours is minutes, alone the month") << "m/d h:m" << evening << "1/1 20:8";
+    QTest::newRow("m before seconds is minutes") << "m:ss" << 0.001 << "1:26";
+    QTest::newRow("tenths of a second") << "mm:ss.0" << 0.001 << "01:26.4";
+    QTest::newRow("elapsed hours") << "[h]:mm" << 1.5 << "36:00";
+    QTest::newRow("Chinese date") << "yyyy\"年\"m\"月\"d\"日\"" << evening << "2024年1月1日";
+    QTest::newRow("escaped Chinese date") << "yyyy\\年m\\月d\\日" << evening << "2024年1月1日";
+    QTest::newRow("two-digit year") << "yy-mm-dd" << evening << "24-01-01";
+    QTest::newRow("month and weekday names") << "dddd, mmmm d" << evening << "Monday, January 1";
+    QTest::newRow("short names") << "ddd mmm" << evening << "Mon Jan";
+    QTest::newRow("Chinese weekday") << "aaaa" << evening << "星期一";
+    QTest::newRow("Chinese locale's names") << "[$-804]mmmm dddd" << evening << "一月 星期一";
+    QTest::newRow("colour left out") << "[Red]yyyy/m/d" << evening << "2024/1/1";
+    QTest::newRow("1900's false leap day") << "yyyy-mm-dd" << 60.0 << "1900-02-29";
+    QTest::newRow("1900's day 0") << "yyyy-mm-dd" << 0.0 << "1900-01-00";
+    QTest::newRow("rounds to the next midnight") << "yyyy-mm-dd hh:mm:ss" << 45292.999999999 << "2024-01-02 00:00:00";
+    QTest::newRow("negative is no date") << "yyyy-mm-dd" << -1.0 << "";
+}
+
+void TestSheetImport::codesShowDates()
+{
+    QFETCH(QString, code);
+    QFETCH(double, serial);
+    QFETCH(QString, shown);
+    QCOMPARE(cellDateText(serial, dateFormatOfCode(code), false), shown);
 }
 
 QTEST_GUILESS_MAIN(TestSheetImport)

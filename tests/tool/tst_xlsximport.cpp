@@ -328,14 +328,14 @@ void TestXlsxImport::datesAsShown_data()
     QTest::newRow("general number") << 0 << QByteArray("45292") << false << "45292";
     QTest::newRow("built-in date") << 1 << QByteArray("45292") << false << "2024-01-01";
     QTest::newRow("\"1/2\" made a date") << 1 << QByteArray("46024") << false << "2026-01-02";
-    QTest::newRow("built-in time") << 2 << QByteArray("0.5729166666666666") << false << "13:45:00";
+    QTest::newRow("built-in time") << 2 << QByteArray("0.5729166666666666") << false << "13:45";
     QTest::newRow("built-in date and time") << 3 << QByteArray("45292.572916666664") << false << "2024-01-01 13:45:00";
     QTest::newRow("custom date") << 4 << QByteArray("45292") << false << "2024-01-01";
-    QTest::newRow("elapsed hours are a time") << 5 << QByteArray("0.25") << false << "06:00:00";
+    QTest::newRow("elapsed hours are a time") << 5 << QByteArray("0.25") << false << "6:00:00";
     QTest::newRow("percent stays a number") << 6 << QByteArray("0.25") << false << "0.25";
     QTest::newRow("quoted letters are no date") << 7 << QByteArray("3.14") << false << "3.14";
-    QTest::newRow("built-in minutes and seconds") << 8 << QByteArray("0.001") << false << "00:01:26";
-    QTest::newRow("Chinese date with locale") << 9 << QByteArray("45292") << false << "2024-01-01";
+    QTest::newRow("built-in minutes and seconds") << 8 << QByteArray("0.001") << false << "01:26.4";
+    QTest::newRow("Chinese date with locale") << 9 << QByteArray("45292") << false << "2024年1月1日";
     QTest::newRow("built-in id outside the date ids") << 10 << QByteArray("45292") << false << "45292";
     QTest::newRow("1900: the last day before the false leap day") << 1 << QByteArray("59") << false << "1900-02-28";
     QTest::newRow("1900: the 29 February that never was") << 1 << QByteArray("60") << false << "1900-02-29";

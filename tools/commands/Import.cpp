@@ -106,10 +106,12 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     const QString bank = a.bankPath();
     int imported = 0;
     QString error;
-    // Replacing every question under a running program would change what
-    // its next draw and undo mean; adding questions does not.
+    // Every import writes the bank a running program draws from: a replace
+    // changes what its next draw and undo mean, and an append writes the
+    // journal and the record beside it while the program writes them too.
+    // So the tool takes the lock as reset and passwd do.
     BankLock lock(bank);
-    if (replace && !lockForWriting(a, lock, &error))
+    if (!lockForWriting(a, lock, &error))
         return command.fail(io, error);
     const bool ok = importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error, control);
     if (progressShown)
@@ -141,7 +143,7 @@ const Command& importCommand()
                     "把文件里的题目导入题库；题库文件不存在时会新建。\n"
                     "文件可以是 CSV（UTF-8 或 GBK/GB18030）、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）\n"
                     "或 Access 数据库（.mdb/.accdb），按文件内容识别，不看扩展名。\n"
-                    "设成日期或时间格式的单元格按表格里显示的样子导入，如 2024-01-01、13:45:00。\n"
+                    "设成日期或时间格式的单元格按表格里显示的样子导入，如 2024-01-01、8:08 PM、2024年1月1日。\n"
                     "第一行（Access 为各列）是列名：题号、组别、是否主观题、题型、题干、选项一至选项四、答案、\n"
                     "是否抽过、是否作弊一至是否作弊三，顺序不限；组别、题干、答案必须有，没有题号时按顺序编号。\n"
                     "是否列可填 是/否、1/0、TRUE/FALSE、Y/N 或勾选框，留空表示否。\n"

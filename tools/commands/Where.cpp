@@ -15,6 +15,7 @@ int run(const Command&, const Arguments& a, const ToolOutput& io)
     io.out(QStringLiteral("题库：%1").arg(shownPath(a.bankPath())));
     io.out(QStringLiteral("组别列表：%1").arg(shownPath(a.paths.groupListFile())));
     io.out(QStringLiteral("字号和计时设置：%1").arg(shownPath(a.paths.displaySettingsFile())));
+    io.out(QStringLiteral("队伍和比分：%1").arg(shownPath(a.paths.contestRulesFile())));
     io.out(QStringLiteral("抽题记录：%1").arg(shownPath(a.paths.contestRecordFile())));
     io.out(QStringLiteral("背景图片：%1").arg(shownPath(a.paths.backgroundPicture())));
     io.out(QStringLiteral("题头图片：%1").arg(shownPath(a.paths.headerPicture())));
