@@ -87,6 +87,7 @@ private:
     void showRecordFailing(const QString& message);
     void showRecordWorking();
     // Reads the rules file and, when it names teams, shows their scores in both windows.
+    void showSettingsFileProblems();
     void startScores();
 
     Contest& contest_;
