@@ -2,6 +2,7 @@
 // window, and what saving, cancelling and resetting do to the files and the bank.
 #include "core/Contest.h"
 #include "core/Database.h"
+#include "core/Files.h"
 #include "core/QuestionStore.h"
 #include "core/TextCodec.h"
 #include "gui/ConsoleWindow.h"
@@ -1034,6 +1035,9 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText_data()
     // and stops the new settings (76 bytes) half way.
     QTest::newRow("settings file cannot be written whole") << "files" << kSettingsFile << 40;
     QTest::newRow("no file can be written") << "files" << kGroupFile << 0;
+    // The group list is renamed into place, the settings file's rename fails:
+    // the group list goes back to what it was.
+    QTest::newRow("the second rename fails") << "second rename" << kSettingsFile << -1;
 }
 
 void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
@@ -1050,7 +1054,7 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     const QByteArray groupsBefore = gb("必答题");
     if (breakage == "settings dir") {
         QVERIFY(QDir().mkpath(data + QStringLiteral("/字号大小.ini")));
-    } else if (breakage == "files") {
+    } else if (breakage == "files" || breakage == "second rename") {
         dirs.writeProgramFile(kGroupFile, groupsBefore);
         dirs.writeProgramFile(kSettingsFile, kSettings);
     } else {
@@ -1072,7 +1076,11 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
                 limit.emplace(sizeLimit);
                 QVERIFY2(limit->isActive(), "the file size limit could not be set");
             }
+            int renames = 0;
+            if (breakage == "second rename")
+                saveStepFails = [&renames](SaveStep step) { return step == SaveStep::Rename && ++renames == 2; };
             clickButton(settings, QStringLiteral("按钮1"));
+            saveStepFails = nullptr;
         }
         open = settings.isVisible();
         textAfter = boxText(settings, QStringLiteral("编辑框1"));
@@ -1088,6 +1096,13 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     QVERIFY2(message.contains(QStringLiteral("请检查")), qPrintable(message));
     if (breakage == "data file")
         QCOMPARE(dirs.readProgramFile(QStringLiteral("data")), QByteArray("not a directory"));
+    if (breakage == "second rename") {
+        // Neither file changed, and the message says so of both.
+        QCOMPARE(dirs.readProgramFile(kGroupFile), groupsBefore);
+        QCOMPARE(dirs.readProgramFile(kSettingsFile), kSettings);
+        const QString groupPath = QFileInfo(dirs.programDir() + QLatin1Char('/') + kGroupFile).absoluteFilePath();
+        QVERIFY2(message.contains(groupPath) && message.contains(QStringLiteral("都还是原来的内容")), qPrintable(message));
+    }
     if (breakage == "files") {
         // Each file is whole, old or new, never a part; the one that failed is the old one.
         QCOMPARE(dirs.readProgramFile(kSettingsFile), kSettings);
