@@ -1065,6 +1065,9 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     AudienceWindow audience(dirs);
     MainWindow& window = audience.window;
     RecordingNotices& notices = audience.notices;
+    // A settings file that is a folder is also named once at start.
+    const qsizetype atStart = notices.texts.size();
+    QCOMPARE(atStart, breakage == "settings dir" ? 1 : 0);
     bool open = false;
     QString textAfter, sizeAfter;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
@@ -1089,8 +1092,8 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     QVERIFY2(open, "the window closed although nothing could be saved");
     QCOMPARE(textAfter, QStringLiteral("生产部\n培训部"));
     QCOMPARE(sizeAfter, QStringLiteral("30"));
-    QCOMPARE(notices.texts.size(), 1);
-    const QString message = notices.texts.first();
+    QCOMPARE(notices.texts.size() - atStart, 1);
+    const QString message = notices.texts.last();
     const QString path = QFileInfo(dirs.programDir() + QLatin1Char('/') + failedFile).absoluteFilePath();
     QVERIFY2(message.contains(path), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("请检查")), qPrintable(message));
