@@ -150,7 +150,9 @@ bool looksLikeText(const QByteArray& bytes)
     if (isAscii(bytes))
         return true;
     QString text;
-    return decodeStrict(bytes, TextEncoding::Utf8, &text) || gb18030Decode(bytes, &text);
+    // An editor may put a UTF-8 mark before text it then saves in the code page.
+    const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    return decodeStrict(bytes, TextEncoding::Utf8, &text) || gb18030Decode(body, &text);
 }
 
 SettingsFileText readSettingsFile(const QString& path, const QString& kind)
