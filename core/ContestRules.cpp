@@ -1,9 +1,9 @@
 #include "core/ContestRules.h"
 
 #include "core/Files.h"
+#include "core/SettingsFile.h"
 #include "core/TextCodec.h"
 
-#include <QFile>
 #include <QSet>
 
 namespace {
@@ -53,7 +53,15 @@ public:
 
     ContestRules read(const QString& text)
     {
-        const QStringList lines = text.split(u'\n');
+        const QStringList lines = splitLines(text);
+        if (!hasSections(lines)) {
+            // Another file altogether (a link to the wrong file): none of its
+            // lines is quoted, whatever it holds.
+            *problems_ << QStringLiteral("比赛设置文件 %1 里没有 [contest]、[teams] 或 [rules] 这样的节，不像比赛设置文件，"
+                                         "程序按没有这个文件处理。请检查是不是放错了文件。")
+                              .arg(shownPath(path_));
+            return {};
+        }
         QString section;
         int teamsLine = 0;
         for (int i = 0; i < lines.size(); ++i) {
@@ -68,7 +76,7 @@ public:
             }
             const qsizetype equals = line.indexOf(u'=');
             if (equals <= 0) {
-                complain(QStringLiteral("看不懂“%1”").arg(line), QStringLiteral("“名称=值”，例如 start=0"));
+                complain(QStringLiteral("看不懂“%1”").arg(excerpt(line)), QStringLiteral("“名称=值”，例如 start=0"));
                 continue;
             }
             const QString key = line.left(equals).trimmed();
@@ -83,22 +91,64 @@ public:
                 complain(QStringLiteral("这一行不在任何一节里"), QStringLiteral("在它前面加上 [contest]、[teams] 或 [rules]"));
             // Other sections belong to later versions or to the presenter's own notes.
         }
+        noteExtraTeams();
+        noteExtraRules();
         // With a team line already refused, the count would only repeat that message.
-        if (teamsLine > 0 && problems_->isEmpty() && rules_.teams.size() < 2) {
+        if (teamsLine > 0 && complaints_ == 0 && rules_.teams.size() < 2) {
             line_ = teamsLine;
             complain(QStringLiteral("只有 %1 支队伍").arg(rules_.teams.size()),
                      QStringLiteral("2 到 12 支队伍，每队一行，例如 1=红队,1"));
         }
-        if (!problems_->isEmpty() || teamsLine == 0)
+        if (complaints_ > kShownProblems)
+            *problems_ << QStringLiteral("比赛设置文件 %1 里还有 %2 处问题没有列出。")
+                              .arg(shownPath(path_))
+                              .arg(complaints_ - kShownProblems);
+        if (complaints_ > 0 || teamsLine == 0)
             rules_.teams.clear();
         return rules_;
     }
 
 private:
+    static bool hasSections(const QStringList& lines)
+    {
+        bool anySetting = false;
+        for (const QString& raw : lines) {
+            const QString line = raw.trimmed();
+            QString name;
+            if (sectionName(line, &name))
+                return true;
+            anySetting = anySetting || !isComment(line);
+        }
+        return !anySetting;
+    }
+
+    // A file with thousands of bad lines makes a message of its first few
+    // and a count: a box with a line per problem would not fit any screen.
     void complain(const QString& what, const QString& write)
     {
+        if (++complaints_ > kShownProblems)
+            return;
         *problems_
             << QStringLiteral("比赛设置文件 %1 第 %2 行：%3。请写成 %4。").arg(shownPath(path_)).arg(line_).arg(what, write);
+    }
+
+    // One message for all the team lines beyond the twelfth, at the first of them.
+    void noteExtraTeams()
+    {
+        if (extraTeams_ == 0)
+            return;
+        line_ = firstExtraTeamLine_;
+        complain(QStringLiteral("从这一行起队伍超过了 12 支（多了 %1 支）").arg(extraTeams_),
+                 QStringLiteral("最多 12 支队伍，删去多余的行"));
+    }
+
+    void noteExtraRules()
+    {
+        if (extraRules_ == 0)
+            return;
+        line_ = firstExtraRuleLine_;
+        complain(QStringLiteral("从这一行起规则超过了 %1 条（多了 %2 条）").arg(kMaxGroupRules).arg(extraRules_),
+                 QStringLiteral("每个用到的组别一行，删去多余的行"));
     }
 
     void readContestLine(const QString& key, const QString& value)
@@ -108,17 +158,19 @@ private:
             if (const auto start = points(value))
                 rules_.start = *start;
             else
-                complain(QStringLiteral("开始分数“%1”不是整数").arg(value), QStringLiteral("start=0 或 start=100 这样的整数"));
+                complain(QStringLiteral("开始分数“%1”不是整数").arg(excerpt(value)),
+                         QStringLiteral("start=0 或 start=100 这样的整数"));
         } else if (name == QStringLiteral("buzz")) {
             if (value.compare(QStringLiteral("after"), Qt::CaseInsensitive) == 0)
                 rules_.buzz = BuzzMode::After;
             else if (value.compare(QStringLiteral("during"), Qt::CaseInsensitive) == 0)
                 rules_.buzz = BuzzMode::During;
             else
-                complain(QStringLiteral("抢答方式“%1”不认识").arg(value),
+                complain(QStringLiteral("抢答方式“%1”不认识").arg(excerpt(value)),
                          QStringLiteral("buzz=after（读完题按 B 开始抢答）或 buzz=during（题目一出现就可以抢答）"));
         } else {
-            complain(QStringLiteral("[contest] 里没有“%1”这一项").arg(key), QStringLiteral("start=分数 或 buzz=after/during"));
+            complain(QStringLiteral("[contest] 里没有“%1”这一项").arg(excerpt(key)),
+                     QStringLiteral("start=分数 或 buzz=after/during"));
         }
     }
 
@@ -127,7 +179,7 @@ private:
         const QStringList parts = value.split(u',');
         const QString name = parts.value(0).trimmed();
         if (parts.size() > 2) {
-            complain(QStringLiteral("“%1”里的逗号太多").arg(value),
+            complain(QStringLiteral("“%1”里的逗号太多").arg(excerpt(value)),
                      QStringLiteral("队名,抢答键，例如 1=红队,1（队名里不能有逗号）"));
             return;
         }
@@ -135,14 +187,20 @@ private:
             complain(QStringLiteral("队名是空的"), QStringLiteral("队名,抢答键，例如 1=红队,1"));
             return;
         }
+        if (name.size() > kMaxTeamNameChars) {
+            complain(QStringLiteral("队名“%1”超过了 %2 个字").arg(excerpt(name)).arg(kMaxTeamNameChars),
+                     QStringLiteral("短一些的队名，例如 1=红队,1"));
+            return;
+        }
         for (const TeamSpec& team : std::as_const(rules_.teams)) {
             if (team.name == name) {
-                complain(QStringLiteral("队伍“%1”写了两次").arg(name), QStringLiteral("每支队伍只写一行，名字各不相同"));
+                complain(QStringLiteral("队伍“%1”写了两次").arg(excerpt(name)), QStringLiteral("每支队伍只写一行，名字各不相同"));
                 return;
             }
         }
         if (rules_.teams.size() == 12) {
-            complain(QStringLiteral("队伍超过了 12 支"), QStringLiteral("最多 12 支队伍，删去多余的行"));
+            if (extraTeams_++ == 0)
+                firstExtraTeamLine_ = line_;
             return;
         }
         TeamSpec team{name, {}};
@@ -150,7 +208,7 @@ private:
             const QString keyText = parts[1].trimmed();
             const std::optional<TeamKey> key = parseTeamKey(keyText);
             if (!key) {
-                complain(QStringLiteral("抢答键“%1”不认识").arg(keyText),
+                complain(QStringLiteral("抢答键“%1”不认识").arg(excerpt(keyText)),
                          QStringLiteral("一个数字、一个字母、F1 到 F12，或小键盘的键如 Num+1、小键盘1"));
                 return;
             }
@@ -161,7 +219,7 @@ private:
             }
             for (const TeamSpec& other : std::as_const(rules_.teams)) {
                 if (other.key == *key) {
-                    complain(QStringLiteral("抢答键“%1”已经给了%2").arg(key->text, other.name),
+                    complain(QStringLiteral("抢答键“%1”已经给了%2").arg(key->text, excerpt(other.name)),
                              QStringLiteral("每队一个不同的键"));
                     return;
                 }
@@ -174,7 +232,12 @@ private:
     void readRuleLine(const QString& group, const QString& value)
     {
         if (rules_.groups.contains(group)) {
-            complain(QStringLiteral("组别“%1”的规则写了两次").arg(group), QStringLiteral("每个组别只写一行"));
+            complain(QStringLiteral("组别“%1”的规则写了两次").arg(excerpt(group)), QStringLiteral("每个组别只写一行"));
+            return;
+        }
+        if (rules_.groups.size() == kMaxGroupRules) {
+            if (extraRules_++ == 0)
+                firstExtraRuleLine_ = line_;
             return;
         }
         GroupRule rule;
@@ -183,14 +246,15 @@ private:
             for (const QString& part : value.split(u'/', Qt::SkipEmptyParts)) {
                 const std::optional<qint64> stake = points(part);
                 if (!stake || *stake <= 0) {
-                    complain(QStringLiteral("押分“%1”不是正整数").arg(part.trimmed()),
-                             QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(group));
+                    complain(QStringLiteral("押分“%1”不是正整数").arg(excerpt(part.trimmed())),
+                             QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(excerpt(group)));
                     return;
                 }
                 rule.stakes << *stake;
             }
             if (rule.stakes.isEmpty()) {
-                complain(QStringLiteral("押分选项一个也没有"), QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(group));
+                complain(QStringLiteral("押分选项一个也没有"),
+                         QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(excerpt(group)));
                 return;
             }
         } else {
@@ -203,9 +267,9 @@ private:
                 values << *value;
             }
             if (values.size() != parts.size() || (values.size() != 2 && values.size() != 3)) {
-                complain(QStringLiteral("规则“%1”看不懂").arg(value),
+                complain(QStringLiteral("规则“%1”看不懂").arg(excerpt(value)),
                          QStringLiteral("%1=10,0（答对,答错）、%1=10,-10,-10（抢答题：答对,答错,犯规）或 %1=10/20/30（押分）")
-                             .arg(group));
+                             .arg(excerpt(group)));
                 return;
             }
             rule.right = values[0];
@@ -222,6 +286,11 @@ private:
     QStringList* problems_;
     ContestRules rules_;
     int line_ = 0;
+    int complaints_ = 0;
+    int extraTeams_ = 0;
+    int firstExtraTeamLine_ = 0;
+    int extraRules_ = 0;
+    int firstExtraRuleLine_ = 0;
 };
 
 // The key names a [teams] line may use, beyond single digits and letters.
@@ -292,33 +361,35 @@ bool isReservedKey(const TeamKey& key)
 
 ContestRules readContestRules(const QString& path, QStringList* problems)
 {
-    QFile file(path);
-    if (!file.exists())
+    const SettingsFileText file = readSettingsFile(path, kContestRulesKind);
+    if (!file.problem.isEmpty())
+        *problems << file.problem;
+    if (!file.exists)
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problems << QStringLiteral("比赛设置文件 %1 读不出来（%2）。请检查它的读写权限；这次比赛先不计分。")
-                         .arg(shownPath(path), file.errorString());
-        return {};
-    }
     QStringList found;
-    ContestRules rules = Reader(path, &found).read(decodeText(file.readAll()).text);
+    ContestRules rules = Reader(path, &found).read(file.decoded.text);
     *problems << found;
     return rules;
 }
 
 bool saveContestTeams(const QString& path, const QList<TeamSpec>& teams, qint64 start, QString* error)
 {
-    DecodedText decoded;
-    // Closed again before the save: Windows will not replace a file that
-    // is open.
-    if (QFile file(path); file.open(QIODevice::ReadOnly))
-        decoded = decodeText(file.readAll());
-    else
+    // The file is closed again before the save: Windows will not replace a
+    // file that is open.
+    const SettingsFileText file = readSettingsFile(path, kContestRulesKind);
+    if (file.unreadable) {
+        *error = QStringLiteral("无法保存比赛设置文件 %1：原来的文件读不出来，为了不丢掉其中的设置，没有覆盖它。"
+                                "请检查它的读取权限，然后再保存一次。")
+                     .arg(shownPath(path));
+        return false;
+    }
+    DecodedText decoded = file.decoded;
+    if (!file.exists)
         decoded.encoding = TextEncoding::Utf8; // a new file: team names need no code page
-    const QString ending = decoded.text.contains(QStringLiteral("\r\n")) || decoded.text.isEmpty() ? QStringLiteral("\r\n")
-                                                                                                   : QStringLiteral("\n");
-    QStringList lines = decoded.text.isEmpty() ? QStringList() : decoded.text.split(ending);
-    const bool endsWithBreak = decoded.text.endsWith(ending);
+    // Lines end at CR LF, LF or CR alike; the rewrite uses the first one the file has.
+    const QString ending = lineEndingOf(decoded.text);
+    QStringList lines = decoded.text.isEmpty() ? QStringList() : splitLines(decoded.text);
+    const bool endsWithBreak = decoded.text.endsWith(u'\n') || decoded.text.endsWith(u'\r');
     if (endsWithBreak)
         lines.removeLast();
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 inline const QString kContestRulesFileName = QStringLiteral("比赛.ini");
+inline const QString kContestRulesKind = QStringLiteral("比赛设置文件");
 
 // A buzz-in key as written in the file.
 struct TeamKey {
@@ -48,8 +49,12 @@ struct ContestRules {
 
 // Reads the file (UTF-8 with optional BOM, or GB18030, like the group list).
 // Every bad line adds one message to *problems naming the file, the line
-// number and what to write. Any problem: the result has no teams (the program
-// starts without teams). A missing file: no teams, no problem.
+// number and what to write, quoting at most a short piece of the line; past
+// the first few, one line counts the rest. A file that is no contest file
+// at all (a folder, a device, binary, huge, or text without a single
+// section) gives one message and quotes nothing. Any problem: the result has
+// no teams (the program starts without teams). A missing file: no teams, no
+// problem.
 ContestRules readContestRules(const QString& path, QStringList* problems);
 // Rewrites [contest] start and [teams] (names, order, keys kept), preserving
 // every other line and comment; atomic save.

@@ -181,6 +181,17 @@ bool prepareDataFolder(const DataFolder& data, bool* sampleBankNeeded, QString* 
     return true;
 }
 
+bool dataFolderReadable(const DataFolder& data, QString* error)
+{
+    if (data.reason != DataFolderReason::Option && data.reason != DataFolderReason::Environment)
+        return true;
+    if (QFileInfo(data.folder).isDir())
+        return true;
+    *error = QStringLiteral("数据文件夹 %1 不存在（%2）。请先建好这个文件夹，或改用另一个文件夹。")
+                 .arg(data.folder, dataFolderReasonText(data.reason));
+    return false;
+}
+
 QString sampleBankSource(const DataFolder& data)
 {
     return data.shippedFolder + QStringLiteral("/data/示例题库.csv");

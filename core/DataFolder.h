@@ -57,6 +57,11 @@ QString dataFolderReasonText(DataFolderReason reason);
 // has no bank yet.
 bool prepareDataFolder(const DataFolder& data, bool* sampleBankNeeded, QString* error);
 
+// What a command that only reads needs of the folder: one named on purpose
+// must exist; nothing is created, copied or asked to be writable. False with
+// *error, one line naming the folder and what to do.
+bool dataFolderReadable(const DataFolder& data, QString* error);
+
 // Removes the temporary files that saves killed midway left beside the
 // program's own files in paths (the group list and the display settings).
 void removeStaleSaves(const ProgramPaths& paths);

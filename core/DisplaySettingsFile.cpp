@@ -1,11 +1,13 @@
 #include "core/DisplaySettingsFile.h"
 
 #include "core/Files.h"
+#include "core/SettingsFile.h"
 #include "core/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -29,12 +31,18 @@ IniFile loadIni(const QByteArray& bytes)
     IniFile ini;
     const DecodedText whole = decodeText(bytes);
     ini.encoding = whole.encoding;
-    if (bytes.contains('\n') && !bytes.contains("\r\n"))
-        ini.lineEnd = "\n";
+    // New lines take the ending the file uses first.
+    qsizetype firstEnd = bytes.indexOf('\n');
+    if (const qsizetype cr = bytes.indexOf('\r'); cr >= 0 && (firstEnd < 0 || cr < firstEnd))
+        firstEnd = cr;
+    if (firstEnd >= 0)
+        ini.lineEnd = lineEndingOf(QString::fromLatin1(bytes.mid(firstEnd, 2))).toLatin1();
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
+    // Lines end at CR LF, LF or CR: an editor that writes a lone CR still
+    // gives one line per setting.
+    for (const qsizetype end : lineEnds(bytes)) {
+        if (end == start)
+            break;
         RawLine line;
         line.bytes = bytes.mid(start, end - start);
         QByteArray body = line.bytes;
@@ -104,10 +112,15 @@ Location locate(const IniFile& ini, const QString& section, const QString& key)
     return where;
 }
 
-QByteArray readFileBytes(const QString& path)
+// The file's bytes when it is a settings file at all; nothing otherwise
+// (the program then uses its shipped values).
+QByteArray readFileBytes(const QString& path, SettingsFileText* read = nullptr)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    SettingsFileText file = readSettingsFile(path, kDisplaySettingsKind);
+    QByteArray bytes = std::move(file.bytes);
+    if (read)
+        *read = std::move(file);
+    return bytes;
 }
 
 // Sets key to text in memory; every other line keeps its bytes.
@@ -131,6 +144,7 @@ void setValue(IniFile& ini, const QString& section, const QString& key, const QS
         RawLine& line = ini.lines[where.keyLine];
         QByteArray ending = line.bytes.endsWith("\r\n") ? QByteArray("\r\n")
                           : line.bytes.endsWith('\n')   ? QByteArray("\n")
+                          : line.bytes.endsWith('\r')   ? QByteArray("\r")
                                                         : QByteArray();
         QByteArray bom = where.keyLine == 0 && line.bytes.startsWith("\xEF\xBB\xBF") ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         line.bytes = bom + encodeText(keyLine, ini.encoding) + ending;
@@ -154,15 +168,32 @@ QString readIniValue(const QString& path, const QString& section, const QString&
     return locate(loadIni(readFileBytes(path)), section, key).value;
 }
 
+bool iniFileWithValues(const QString& path, const QList<SectionValues>& sections, QByteArray* bytes, QString* error)
+{
+    SettingsFileText read;
+    IniFile ini = loadIni(readFileBytes(path, &read));
+    if (read.unreadable) {
+        if (error)
+            *error = QStringLiteral("无法保存显示设置文件 %1：原来的文件读不出来，为了不丢掉其中的设置，没有覆盖它。"
+                                    "请检查它的读取权限，然后再保存一次。")
+                         .arg(shownPath(path));
+        return false;
+    }
+    for (const auto& [section, values] : sections) {
+        for (const auto& [key, text] : values)
+            setValue(ini, section, key, text);
+    }
+    bytes->clear();
+    for (const RawLine& line : ini.lines)
+        *bytes += line.bytes;
+    return true;
+}
+
 bool writeIniValues(const QString& path, const QString& section, const IniValues& values, QString* error)
 {
-    IniFile ini = loadIni(readFileBytes(path));
-    for (const auto& [key, text] : values)
-        setValue(ini, section, key, text);
-
     QByteArray out;
-    for (const RawLine& line : ini.lines)
-        out += line.bytes;
+    if (!iniFileWithValues(path, {{section, values}}, &out, error))
+        return false;
 
     // Written beside the old file and renamed over it: a failed or killed
     // write never leaves a half-written settings file, and all the values
@@ -175,6 +206,11 @@ bool writeIniValues(const QString& path, const QString& section, const IniValues
         return false;
     }
     return true;
+}
+
+QString displaySettingsProblem(const QString& path)
+{
+    return readSettingsFile(path, kDisplaySettingsKind).problem;
 }
 
 QString readDisplaySettingText(const QString& path, const QString& key)
@@ -232,13 +268,17 @@ int readDisplaySize(const QString& path, const QString& key)
 QStringList invalidDisplaySizes(const QString& path)
 {
     QStringList problems;
-    if (!QFileInfo::exists(path))
+    SettingsFileText read;
+    const IniFile ini = loadIni(readFileBytes(path, &read));
+    if (!read.problem.isEmpty())
+        return {read.problem};
+    if (!read.exists)
         return problems;
     for (const auto& [key, shipped] : shippedDisplaySizes()) {
-        const QString text = readDisplaySettingText(path, key);
+        const QString text = locate(ini, kDisplaySection, key).value;
         if (!isValidDisplaySize(text))
             problems << QStringLiteral("显示设置文件 %1 里 %2 的值“%3”不是 1 到 2000 之间的整数，程序改用 %4")
-                            .arg(QFileInfo(path).absoluteFilePath(), key, text, shipped);
+                            .arg(QFileInfo(path).absoluteFilePath(), key, excerpt(text), shipped);
     }
     return problems;
 }
@@ -291,9 +331,14 @@ ContestTitle readContestTitle(const QString& path)
     return title;
 }
 
+SectionValues contestTitleValues(const ContestTitle& title)
+{
+    return {kTitleSection,
+            {{QStringLiteral("text"), title.text.trimmed()}, {QStringLiteral("size"), QString::number(title.size)}}};
+}
+
 bool writeContestTitle(const QString& path, const ContestTitle& title, QString* error)
 {
-    return writeIniValues(path, kTitleSection,
-                          {{QStringLiteral("text"), title.text.trimmed()}, {QStringLiteral("size"), QString::number(title.size)}},
-                          error);
+    const SectionValues values = contestTitleValues(title);
+    return writeIniValues(path, values.first, values.second, error);
 }

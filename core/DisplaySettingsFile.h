@@ -10,8 +10,10 @@
 #include <utility>
 
 inline const QString kDisplaySection = QStringLiteral("myset");
+inline const QString kDisplaySettingsKind = QStringLiteral("显示设置文件");
 
 using IniValues = QList<std::pair<QString, QString>>;
+using SectionValues = std::pair<QString, IniValues>;
 
 // The value of key in the first section of that name; the empty text when
 // the file, the section or the key is missing. Names match in any case.
@@ -20,6 +22,14 @@ QString readIniValue(const QString& path, const QString& section, const QString&
 // or key where missing. False, with *error naming the file, when the file
 // could not be written; the old file is then unchanged.
 bool writeIniValues(const QString& path, const QString& section, const IniValues& values, QString* error = nullptr);
+// The bytes the file at path would hold with every value stored, section by
+// section, as writeIniValues stores them; nothing is written. False, with
+// *error, when the old file is there but cannot be read.
+bool iniFileWithValues(const QString& path, const QList<SectionValues>& sections, QByteArray* bytes, QString* error);
+// Why the file at path is not read as a settings file at all (a folder, a
+// device, a pipe, a binary or huge file, no read permission): one line, or
+// empty when it is read or missing. The program then uses its shipped values.
+QString displaySettingsProblem(const QString& path);
 
 QString readDisplaySettingText(const QString& path, const QString& key);
 bool writeDisplaySetting(const QString& path, const QString& key, const QString& text, QString* error = nullptr);
@@ -36,6 +46,7 @@ int readDisplaySize(const QString& path, const QString& key);
 QList<int> readDisplaySizes(const QString& path, const QStringList& keys);
 // One line for every key whose value in an existing file is not a valid
 // size, saying what the program uses instead; empty when all are valid.
+// A file that is no settings file at all gives its one line instead.
 QStringList invalidDisplaySizes(const QString& path);
 
 // Where the answer box goes while it shows: over the middle of the question
@@ -60,5 +71,7 @@ struct ContestTitle {
 inline const QString kTitleSection = QStringLiteral("title");
 // The title as the program draws it; a missing or invalid size is 48.
 ContestTitle readContestTitle(const QString& path);
+// The title's keys as the file stores them, for iniFileWithValues.
+SectionValues contestTitleValues(const ContestTitle& title);
 // Both keys in one rewrite of the file; the text is kept on one line.
 bool writeContestTitle(const QString& path, const ContestTitle& title, QString* error = nullptr);

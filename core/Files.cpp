@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <QRandomGenerator>
@@ -92,7 +93,7 @@ QString temporaryNameFor(const QString& path)
     return name;
 }
 
-bool save(const QString& path, const QByteArray& bytes, bool, QString* why)
+bool prepare(const QString& path, const QByteArray& bytes, bool, QString* temporaryName, QString* why)
 {
     QString temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -118,14 +119,27 @@ bool save(const QString& path, const QByteArray& bytes, bool, QString* why)
     const bool closed = CloseHandle(file);
     if (written && !closed)
         code = GetLastError();
-    QString moveError;
-    if (written && closed && !stepFails(SaveStep::Rename) && replaceFile(temporary, path, &moveError))
+    if (written && closed) {
+        *temporaryName = temporary;
         return true;
-    if (written && closed)
-        code = GetLastError();
+    }
     DeleteFileW(native(QDir::toNativeSeparators(temporary)));
-    *why = moveError.isEmpty() ? windowsReason(code) : moveError;
+    *why = windowsReason(code);
     return false;
+}
+
+bool commit(const QString& temporary, const QString& path, QString* why)
+{
+    if (stepFails(SaveStep::Rename)) {
+        *why = windowsReason(GetLastError());
+        return false;
+    }
+    return replaceFile(temporary, path, why);
+}
+
+void discard(const QString& temporary)
+{
+    DeleteFileW(native(QDir::toNativeSeparators(temporary)));
 }
 
 } // namespace
@@ -246,7 +260,7 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
-bool save(const QString& path, const QByteArray& bytes, bool privateToOwner, QString* why)
+bool prepare(const QString& path, const QByteArray& bytes, bool privateToOwner, QString* temporaryName, QString* why)
 {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary = target + ".XXXXXX";
@@ -268,15 +282,32 @@ bool save(const QString& path, const QByteArray& bytes, bool privateToOwner, QSt
     const bool closed = ::close(fd) == 0;
     if (written && !closed)
         code = errno;
-    if (written && closed && !stepFails(SaveStep::Rename) && ::rename(temporary.constData(), target.constData()) == 0) {
-        syncFolder(QFileInfo(path).absolutePath());
+    if (written && closed) {
+        *temporaryName = QFile::decodeName(temporary);
         return true;
     }
-    if (written && closed)
-        code = errno;
     ::unlink(temporary.constData());
     *why = systemReason(code);
     return false;
+}
+
+bool commit(const QString& temporary, const QString& path, QString* why)
+{
+    if (stepFails(SaveStep::Rename)) {
+        *why = systemReason(errno);
+        return false;
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        *why = systemReason(errno);
+        return false;
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+void discard(const QString& temporary)
+{
+    ::unlink(QFile::encodeName(temporary).constData());
 }
 
 } // namespace
@@ -300,6 +331,123 @@ bool canWriteFile(const QString& path)
 }
 
 #endif
+
+namespace {
+
+bool save(const QString& path, const QByteArray& bytes, bool privateToOwner, QString* why)
+{
+    QString temporary;
+    if (!prepare(path, bytes, privateToOwner, &temporary, why))
+        return false;
+    if (commit(temporary, path, why))
+        return true;
+    discard(temporary);
+    return false;
+}
+
+QString named(const FileToSave& file)
+{
+    return QStringLiteral("%1 %2").arg(file.kind, shownPath(file.path));
+}
+
+QString namedList(const QList<FileToSave>& files)
+{
+    QStringList names;
+    for (const FileToSave& file : files)
+        names << named(file);
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+bool saveFilesTogether(const QList<FileToSave>& files, QString* error)
+{
+    // Every new content and, for each file renamed before another, its old
+    // content are on disk beside their files before the first rename: what
+    // is left to fail is a rename, and a file already replaced is put back
+    // by one rename more.
+    QStringList temporaries;
+    QList<std::optional<QString>> restores; // a kept copy, or nothing when the file was not there
+    auto discardAll = [&] {
+        for (const QString& t : std::as_const(temporaries))
+            discard(t);
+        for (const std::optional<QString>& r : std::as_const(restores))
+            if (r)
+                discard(*r);
+    };
+    QString why;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QString temporary;
+        if (!prepare(files[i].path, files[i].bytes, false, &temporary, &why)) {
+            discardAll();
+            *error = QStringLiteral("无法写入%1（%2）。设置没有保存，%3都没有改动。请检查 data 目录是否可写、磁盘是否已满，"
+                                    "然后再保存一次。")
+                         .arg(named(files[i]), why, namedList(files));
+            return false;
+        }
+        temporaries << temporary;
+    }
+    for (qsizetype i = 0; i + 1 < files.size(); ++i) {
+        std::optional<QString> restore;
+        QFile old(files[i].path);
+        if (QFileInfo(files[i].path).isFile()) {
+            QString kept;
+            const bool read = old.open(QIODevice::ReadOnly);
+            const QByteArray bytes = read ? old.readAll() : QByteArray();
+            old.close();
+            if (!read || old.error() != QFileDevice::NoError || !prepare(files[i].path, bytes, false, &kept, &why)) {
+                restores << std::nullopt;
+                discardAll();
+                *error = QStringLiteral("无法为%1留一份原来的内容（%2）。设置没有保存，%3都没有改动。"
+                                        "请检查 data 目录是否可写、磁盘是否已满，然后再保存一次。")
+                             .arg(named(files[i]), why.isEmpty() ? old.errorString() : why, namedList(files));
+                return false;
+            }
+            restore = kept;
+        }
+        restores << restore;
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (commit(temporaries[i], files[i].path, &why)) {
+            temporaries[i].clear();
+            continue;
+        }
+        const QString failedWhy = why;
+        // Put back, last first, what this save already replaced.
+        QList<FileToSave> stillNew;
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            const std::optional<QString>& restore = restores[j];
+            const bool back = restore ? commit(*restore, files[j].path, &why) : QFile::remove(files[j].path);
+            if (back && restore)
+                restores[j].reset();
+            if (!back)
+                stillNew.prepend(files[j]);
+        }
+        for (qsizetype j = i; j < files.size(); ++j)
+            discard(temporaries[j]);
+        for (const std::optional<QString>& r : std::as_const(restores))
+            if (r)
+                discard(*r);
+        if (stillNew.isEmpty()) {
+            *error = QStringLiteral("无法保存%1（%2）。设置没有保存，%3都还是原来的内容。请检查 data 目录是否可写、"
+                                    "磁盘是否已满，然后再保存一次。")
+                         .arg(named(files[i]), failedWhy, namedList(files));
+        } else {
+            QList<FileToSave> unchanged;
+            for (const FileToSave& file : files)
+                if (!stillNew.contains(file))
+                    unchanged << file;
+            *error = QStringLiteral("设置只保存了一部分：%1已经是新的设置，%2还是原来的内容（%3）。"
+                                    "请检查 data 目录是否可写、磁盘是否已满，然后再保存一次。")
+                         .arg(namedList(stillNew), namedList(unchanged), failedWhy);
+        }
+        return false;
+    }
+    for (const std::optional<QString>& r : std::as_const(restores))
+        if (r)
+            discard(*r);
+    return true;
+}
 
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* why)
 {

@@ -19,6 +19,21 @@ bool createPrivateFile(const QString& path, bool* created, QString* error);
 // unchanged and the temporary file gone. An existing file keeps its mode.
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* why);
 
+// A file a save writes, and how a message names it, e.g. "组别列表文件".
+struct FileToSave {
+    QString path;
+    QByteArray bytes;
+    QString kind;
+    bool operator==(const FileToSave&) const = default;
+};
+
+// Saves every file, each as saveFileAtomically would, or none: all new
+// contents (and a copy of each old one) are written beside the files before
+// the first is renamed, and a file already replaced when a later rename
+// fails is put back. False, with *error saying which file failed, why and
+// exactly which files hold new content and which their old one.
+bool saveFilesTogether(const QList<FileToSave>& files, QString* error);
+
 // Moves from over to (which may exist) in one step and makes the move
 // durable before returning. False, with *why (the system's reason), when
 // nothing was moved.

@@ -19,11 +19,14 @@ constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 constexpr qint64 kMaxRows = ImportLimits::kMaxRows;
 constexpr int kMaxColumns = ImportLimits::kMaxColumns;
 
-QString damaged(const QString& path, const QString& detail)
+// technical: what a library said (in English), kept on a line of its own
+// for whoever helps the presenter; the message itself is all Chinese.
+QString damaged(const QString& path, const QString& detail, const QString& technical = {})
 {
-    return QStringLiteral("文件 %1 不是完整有效的 OpenDocument 表格（.ods）：%2。文件可能没有保存完整或已损坏，"
-                          "请用表格软件打开后重新保存再导入。")
-        .arg(shownPath(path), detail);
+    const QString message = QStringLiteral("文件 %1 不是完整有效的 OpenDocument 表格（.ods）：%2。文件可能没有保存完整或已损坏，"
+                                           "请用表格软件打开后重新保存再导入。")
+                                .arg(shownPath(path), detail);
+    return technical.isEmpty() ? message : message + QStringLiteral("\n技术细节：") + technical;
 }
 
 qint64 repeatCount(const XmlScanner& xml, QByteArrayView name)
@@ -267,8 +270,8 @@ void forEachSheet(XmlScanner& xml, const std::function<SheetStep(int index)>& at
 
 QString brokenXml(const QString& filePath, const XmlScanner& xml)
 {
-    return damaged(filePath,
-                   QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()));
+    return damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()),
+                   xml.technicalDetail());
 }
 
 } // namespace

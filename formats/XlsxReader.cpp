@@ -21,11 +21,14 @@ namespace {
 // file; reading stops instead of exhausting memory.
 constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 
-QString damaged(const QString& path, const QString& detail)
+// technical: what a library said (in English), kept on a line of its own
+// for whoever helps the presenter; the message itself is all Chinese.
+QString damaged(const QString& path, const QString& detail, const QString& technical = {})
 {
-    return QStringLiteral("文件 %1 不是完整有效的 Excel 工作簿（.xlsx）：%2。文件可能没有保存完整或已损坏，"
-                          "请用表格软件打开后重新保存为 .xlsx 再导入。")
-        .arg(shownPath(path), detail);
+    const QString message = QStringLiteral("文件 %1 不是完整有效的 Excel 工作簿（.xlsx）：%2。文件可能没有保存完整或已损坏，"
+                                           "请用表格软件打开后重新保存为 .xlsx 再导入。")
+                                .arg(shownPath(path), detail);
+    return technical.isEmpty() ? message : message + QStringLiteral("\n技术细节：") + technical;
 }
 
 class Package {
@@ -108,7 +111,14 @@ bool xmlFailed(const QXmlStreamReader& xml, const QString& path, const QString& 
 {
     if (!xml.hasError())
         return false;
-    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
+    // A custom error is this reader's own Chinese sentence; the others are
+    // Qt's English one, kept for the technical line.
+    const bool own = xml.error() == QXmlStreamReader::CustomError;
+    const QString reason = own                                                          ? xml.errorString()
+                         : xml.error() == QXmlStreamReader::PrematureEndOfDocumentError ? QStringLiteral("文档没有完整结束")
+                                                                                        : QStringLiteral("格式不对");
+    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(xml.lineNumber()).arg(reason),
+                     own ? QString() : xml.errorString());
     return true;
 }
 
@@ -248,7 +258,8 @@ bool scannerFailed(const XmlScanner& xml, const QString& path, const QString& pa
 {
     if (!xml.hasError())
         return false;
-    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
+    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(xml.lineNumber()).arg(xml.errorString()),
+                     xml.technicalDetail());
     return true;
 }
 

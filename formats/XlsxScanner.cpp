@@ -49,7 +49,7 @@ QString expatReason(XML_Error code)
     case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
         return QStringLiteral("根元素之后还有内容");
     default:
-        return QStringLiteral("格式不对（%1）").arg(QString::fromUtf8(XML_ErrorString(code)));
+        return QStringLiteral("格式不对");
     }
 }
 
@@ -70,6 +70,7 @@ struct XmlScanner::State {
     int depth = 0;
 
     QString error;
+    QString detail;
     int errorLine = 0;
 
     Span keep(QByteArrayView text)
@@ -148,6 +149,7 @@ struct XmlScanner::State {
             const XML_Status status = XML_Parse(parser, slice.constData(), int(slice.size()), last);
             if (status != XML_STATUS_OK && error.isEmpty()) {
                 error = expatReason(XML_GetErrorCode(parser));
+                detail = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser)));
                 errorLine = int(XML_GetCurrentLineNumber(parser));
             }
         }
@@ -265,6 +267,11 @@ bool XmlScanner::hasError() const
 QString XmlScanner::errorString() const
 {
     return state_->error;
+}
+
+QString XmlScanner::technicalDetail() const
+{
+    return state_->detail;
 }
 
 int XmlScanner::lineNumber() const

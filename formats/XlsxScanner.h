@@ -41,7 +41,11 @@ public:
     bool skipElement();
 
     bool hasError() const;
+    // What is wrong, in Chinese for the presenter.
     QString errorString() const;
+    // The XML parser's own words for it (English), for a message's
+    // technical line; empty for what the scanner found itself.
+    QString technicalDetail() const;
     int lineNumber() const;
 
 private:

@@ -2,6 +2,8 @@
 
 #include "core/Contest.h"
 #include "core/ContestRules.h"
+#include "core/DisplaySettingsFile.h"
+#include "core/GroupListFile.h"
 #include "core/Scores.h"
 #include "gui/BankWindow.h"
 #include "gui/BuzzSound.h"
@@ -60,6 +62,7 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     connect(console, &QShortcut::activated, this, &ContestWindows::openConsole);
     auto* bank = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), audience_.get());
     connect(bank, &QShortcut::activated, this, [this] { openBank(); });
+    showSettingsFileProblems();
     startScores();
 
     rulesWatcher_ = new QFileSystemWatcher(this);
@@ -79,6 +82,17 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
         reloadRules();
     });
     watchRules();
+}
+
+void ContestWindows::showSettingsFileProblems()
+{
+    // Said once, at start: the stage reads these files again at every draw.
+    QStringList problems;
+    readGroupList(paths_.groupListFile(), &problems);
+    if (const QString display = displaySettingsProblem(paths_.displaySettingsFile()); !display.isEmpty())
+        problems << display;
+    if (!problems.isEmpty())
+        notices_.notice(audience_.get(), problems.join(QLatin1Char('\n')));
 }
 
 ContestWindows::~ContestWindows()

@@ -95,6 +95,7 @@ private:
     void showRecordFailing(const QString& message);
     void showRecordWorking();
     // Reads the rules file and, when it names teams, shows their scores in both windows.
+    void showSettingsFileProblems();
     void startScores();
     // Shows the scores of rules' teams, from the journal, in place of any shown before.
     void showScores(const ContestRules& rules);

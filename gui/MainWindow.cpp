@@ -392,7 +392,9 @@ void MainWindow::reloadGroups()
 {
     // Nothing is chosen until the presenter chooses, even where the list holds the empty group.
     const bool chosen = groupChooser_->currentIndex() >= 0;
-    groups_ = splitGroups(readGroupListFile(paths_.groupListFile()).text);
+    // What is wrong with the file was said at start; the chooser takes what can be listed.
+    QStringList problems;
+    groups_ = readGroupList(paths_.groupListFile(), &problems);
     groupChooser_->clear();
     groupChooser_->addItems(groups_);
     groupChooser_->setCurrentIndex(chosen ? groups_.indexOf(contest_.group()) : -1);

@@ -2,6 +2,7 @@
 
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
+#include "core/Files.h"
 #include "core/GroupListFile.h"
 #include "gui/ControlTable.h"
 #include "gui/DataFolderLine.h"
@@ -237,9 +238,8 @@ QString SettingsWindow::groupListText() const
 
 void SettingsWindow::setGroupListText(const QString& text)
 {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    groupListEdit_->setPlainText(shown);
+    // Lines end at CR LF, LF or CR in the file; the box knows only LF.
+    groupListEdit_->setPlainText(splitGroups(text).join(u'\n'));
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event)
@@ -316,21 +316,29 @@ void SettingsWindow::save()
         titleSizeEdit_->selectAll();
         return;
     }
+    // Both files or neither: a group list saved beside sizes that were not
+    // would leave the presenter guessing which of the two is in force.
     QString error;
-    if (!writeGroupListFile(paths_.groupListFile(), groups, &error)) {
+    QByteArray groupBytes;
+    if (!groupListBytes(paths_.groupListFile(), groups, &groupBytes, &error)) {
         notices_.notice(this, error);
         return;
     }
     IniValues sizes;
     for (const char* key : kWriteOrder)
         sizes.append({QString::fromLatin1(key), sizeBox(key)->text()});
-    if (!writeIniValues(paths_.displaySettingsFile(), kDisplaySection, sizes, &error)) {
+    QList<SectionValues> sections{{kDisplaySection, sizes}};
+    const bool titleChanged = titleEdit_->text() != loadedTitle_ || titleSizeEdit_->text() != loadedTitleSize_;
+    if (titleChanged)
+        sections << contestTitleValues({titleEdit_->text(), textToInt(titleSizeEdit_->text())});
+    QByteArray displayBytes;
+    if (!iniFileWithValues(paths_.displaySettingsFile(), sections, &displayBytes, &error)) {
         notices_.notice(this, error);
         return;
     }
-    const bool titleChanged = titleEdit_->text() != loadedTitle_ || titleSizeEdit_->text() != loadedTitleSize_;
-    if (titleChanged
-        && !writeContestTitle(paths_.displaySettingsFile(), {titleEdit_->text(), textToInt(titleSizeEdit_->text())}, &error)) {
+    if (!saveFilesTogether({{paths_.groupListFile(), groupBytes, kGroupListKind},
+                            {paths_.displaySettingsFile(), displayBytes, kDisplaySettingsKind}},
+                           &error)) {
         notices_.notice(this, error);
         return;
     }

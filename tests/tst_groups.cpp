@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <random>
+
+#include <sys/stat.h>
 
 class TestGroups : public QObject {
     Q_OBJECT
@@ -22,6 +25,8 @@ private slots:
     void groupListFile_data();
     void groupListFile();
     void missingGroupListFile();
+    void startNoticeForAFileThatIsNoList_data();
+    void startNoticeForAFileThatIsNoList();
     void choosingAGroupCounts_data();
     void choosingAGroupCounts();
     void choosingTheSameGroupAgainRecounts();
@@ -104,6 +109,11 @@ void TestGroups::groupListFile_data()
                                        << QStringList{QStringLiteral("第一组"), QStringLiteral("第二组")};
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + QStringLiteral("必答题\r\n抢答题").toUtf8()
                                     << QStringList{QStringLiteral("必答题"), QStringLiteral("抢答题")};
+    // Editors on other systems end lines with LF or CR alone.
+    const QStringList three{QStringLiteral("必答题"), QStringLiteral("抢答题"), QStringLiteral("风险题")};
+    QTest::newRow("LF") << QStringLiteral("必答题\n抢答题\n风险题").toUtf8() << three;
+    QTest::newRow("CR") << QStringLiteral("必答题\r抢答题\r风险题").toUtf8() << three;
+    QTest::newRow("mixed endings") << QStringLiteral("必答题\r\n抢答题\n风险题").toUtf8() << three;
 }
 
 void TestGroups::groupListFile()
@@ -135,6 +145,52 @@ void TestGroups::missingGroupListFile()
     QVERIFY2(items.isEmpty() || items == QStringList{QString()},
              qPrintable(QStringLiteral("%1 items, first \"%2\"").arg(items.size()).arg(items.value(0))));
     QCOMPARE(currentIndex, -1);
+}
+
+void TestGroups::startNoticeForAFileThatIsNoList_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("make"); // "dir", "fifo", "binary" or "long" (a group list of 100,000 lines)
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("items");
+    QTest::newRow("group list a folder") << "data/组别列表.txt" << "dir" << "文件夹" << 0;
+    QTest::newRow("group list a pipe") << "data/组别列表.txt" << "fifo" << "管道" << 0;
+    QTest::newRow("group list binary") << "data/组别列表.txt" << "binary" << "不是文本文件" << 0;
+    QTest::newRow("group list of 100000 lines") << "data/组别列表.txt" << "long" << "只列出前 1000 个组别" << 1000;
+    QTest::newRow("display settings a pipe") << "data/字号大小.ini" << "fifo" << "管道" << 3;
+}
+
+// One notice at start names the file; the chooser holds what can be listed.
+void TestGroups::startNoticeForAFileThatIsNoList()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, make);
+    QFETCH(QString, said);
+    QFETCH(int, items);
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), sampleBank(), &error), qPrintable(error));
+    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), QStringLiteral("必答题\r\n抢答题\r\n风险题").toUtf8());
+    const QString path = dirs.programDir() + u'/' + file;
+    QFile::remove(path);
+    if (make == QLatin1String("dir")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (make == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (make == QLatin1String("binary")) {
+        dirs.writeProgramFile(file, QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0", 11));
+    } else {
+        QByteArray lines;
+        for (int i = 0; i < 100000; ++i)
+            lines += "组" + QByteArray::number(i) + "\r\n";
+        dirs.writeProgramFile(file, lines);
+    }
+    StartedProgram program(dirs);
+    QCOMPARE(program.notices.texts.size(), 1);
+    const QString notice = program.notices.texts.first();
+    QVERIFY2(notice.contains(said) && notice.contains(QFileInfo(path).absoluteFilePath()), qPrintable(notice));
+    QCOMPARE(notice.count(u'\n'), 0);
+    QCOMPARE(control<QComboBox>(*program.window, "组合框1")->count(), items);
 }
 
 void TestGroups::choosingAGroupCounts_data()

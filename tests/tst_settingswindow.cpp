@@ -2,6 +2,7 @@
 // window, and what saving, cancelling and resetting do to the files and the bank.
 #include "core/Contest.h"
 #include "core/Database.h"
+#include "core/Files.h"
 #include "core/QuestionStore.h"
 #include "core/TextCodec.h"
 #include "gui/ConsoleWindow.h"
@@ -1037,6 +1038,9 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText_data()
     // and stops the new settings (76 bytes) half way.
     QTest::newRow("settings file cannot be written whole") << "files" << kSettingsFile << 40;
     QTest::newRow("no file can be written") << "files" << kGroupFile << 0;
+    // The group list is renamed into place, the settings file's rename fails:
+    // the group list goes back to what it was.
+    QTest::newRow("the second rename fails") << "second rename" << kSettingsFile << -1;
 }
 
 void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
@@ -1053,7 +1057,7 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     const QByteArray groupsBefore = gb("必答题");
     if (breakage == "settings dir") {
         QVERIFY(QDir().mkpath(data + QStringLiteral("/字号大小.ini")));
-    } else if (breakage == "files") {
+    } else if (breakage == "files" || breakage == "second rename") {
         dirs.writeProgramFile(kGroupFile, groupsBefore);
         dirs.writeProgramFile(kSettingsFile, kSettings);
     } else {
@@ -1064,6 +1068,9 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     AudienceWindow audience(dirs);
     MainWindow& window = audience.window;
     RecordingNotices& notices = audience.notices;
+    // A settings file that is a folder is also named once at start.
+    const qsizetype atStart = notices.texts.size();
+    QCOMPARE(atStart, breakage == "settings dir" ? 1 : 0);
     bool open = false;
     QString textAfter, sizeAfter;
     WITH_SETTINGS_WINDOW(window, [&](SettingsWindow& settings) {
@@ -1075,7 +1082,11 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
                 limit.emplace(sizeLimit);
                 QVERIFY2(limit->isActive(), "the file size limit could not be set");
             }
+            int renames = 0;
+            if (breakage == "second rename")
+                saveStepFails = [&renames](SaveStep step) { return step == SaveStep::Rename && ++renames == 2; };
             clickButton(settings, QStringLiteral("按钮1"));
+            saveStepFails = nullptr;
         }
         open = settings.isVisible();
         textAfter = boxText(settings, QStringLiteral("编辑框1"));
@@ -1084,13 +1095,20 @@ void TestSettingsWindow::failedSaveKeepsTheWindowAndText()
     QVERIFY2(open, "the window closed although nothing could be saved");
     QCOMPARE(textAfter, QStringLiteral("生产部\n培训部"));
     QCOMPARE(sizeAfter, QStringLiteral("30"));
-    QCOMPARE(notices.texts.size(), 1);
-    const QString message = notices.texts.first();
+    QCOMPARE(notices.texts.size() - atStart, 1);
+    const QString message = notices.texts.last();
     const QString path = QFileInfo(dirs.programDir() + QLatin1Char('/') + failedFile).absoluteFilePath();
     QVERIFY2(message.contains(path), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("请检查")), qPrintable(message));
     if (breakage == "data file")
         QCOMPARE(dirs.readProgramFile(QStringLiteral("data")), QByteArray("not a directory"));
+    if (breakage == "second rename") {
+        // Neither file changed, and the message says so of both.
+        QCOMPARE(dirs.readProgramFile(kGroupFile), groupsBefore);
+        QCOMPARE(dirs.readProgramFile(kSettingsFile), kSettings);
+        const QString groupPath = QFileInfo(dirs.programDir() + QLatin1Char('/') + kGroupFile).absoluteFilePath();
+        QVERIFY2(message.contains(groupPath) && message.contains(QStringLiteral("都还是原来的内容")), qPrintable(message));
+    }
     if (breakage == "files") {
         // Each file is whole, old or new, never a part; the one that failed is the old one.
         QCOMPARE(dirs.readProgramFile(kSettingsFile), kSettings);

@@ -3,6 +3,7 @@
 #include "tools/Command.h"
 #include "tools/commands/Commands.h"
 
+#include "core/DataFolder.h"
 #include "formats/FirstStart.h"
 
 #include <QList>
@@ -159,7 +160,13 @@ int runBankToolFrom(const QStringList& given, DataFolderSources sources, const T
     if (runsCommand(args)) {
         QString error;
         QString notice;
-        if (!openDataFolder(data, &error, &notice)) {
+        const Command* command = findCommand(args.front());
+        // A reading command still fills a new folder as a first start does,
+        // where it can; where it cannot, it reads what is there.
+        const bool opened = openDataFolder(data, &error, &notice);
+        if (!opened && command && command->readsOnly && dataFolderReadable(data, &error)) {
+            error.clear();
+        } else if (!opened) {
             output.err(error);
             return Usage;
         }

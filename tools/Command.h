@@ -41,6 +41,9 @@ struct Command {
     QString positionalHint;
     // Starts every failure of the command, e.g. 导入失败.
     QString failed;
+    // Only reads the data folder: it also runs where nothing can be written
+    // (a write-protected stick, a read-only home).
+    bool readsOnly = false;
     int (*run)(const Command& command, const Arguments& arguments, const ToolOutput& io) = nullptr;
 
     // Writes "failed：why" and returns status.

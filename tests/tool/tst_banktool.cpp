@@ -6,6 +6,7 @@
 #include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "tests/support/EnvironmentText.h"
+#include "tests/support/PermissionsBind.h"
 #include "tools/BankTool.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +42,8 @@ class TestBankTool : public QObject {
     Q_OBJECT
 
 private slots:
+    void readingCommandsOnAReadOnlyFolder_data();
+    void readingCommandsOnAReadOnlyFolder();
     void init();
     void cleanup();
 
@@ -833,6 +837,56 @@ void TestBankTool::groups()
     for (const QString& s : said)
         QVERIFY2(all.contains(s), qPrintable(all));
     QCOMPARE(fileBytes(list), after);
+}
+
+void TestBankTool::readingCommandsOnAReadOnlyFolder_data()
+{
+    // "@": the test's temporary folder. A write-protected stick given with
+    // --data, or an installed program whose home folder cannot be written.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("mention");
+    QTest::newRow("list") << QStringList{"list", "--data", "@stick"} << "甲";
+    QTest::newRow("where") << QStringList{"where", "--data", "@stick"} << "数据文件夹：@stick";
+    QTest::newRow("scores") << QStringList{"scores", "--data", "@stick"} << "红队";
+    QTest::newRow("check") << QStringList{"check", "--data", "@stick"} << "没有发现问题";
+    QTest::newRow("where, home not writable") << QStringList{"where"} << "数据文件夹：@home/quizdraw";
+}
+
+void TestBankTool::readingCommandsOnAReadOnlyFolder()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, mention);
+    const QString root = QDir::currentPath();
+    auto resolved = [&](QString text) { return text.replace(QStringLiteral("@"), root + u'/'); };
+    for (QString& a : args)
+        a = resolved(a);
+    QVERIFY(QDir().mkpath("program") && QDir().mkpath("stick") && QDir().mkpath("home"));
+    QVERIFY(makeBank("stick/数据库.db", bankPassword(), {sampleRow("1", "甲")}));
+    writeFile("stick/组别列表.txt", "甲\r\n");
+    writeFile("stick/比赛.ini", "[teams]\r\n1=红队,1\r\n2=蓝队,2\r\n");
+    const QStringList before = QDir("stick").entryList(QDir::Files | QDir::Hidden);
+    const auto wasMode = QFile::permissions("stick");
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions("stick", readOnly) && QFile::setPermissions("home", readOnly));
+    const auto unlock = qScopeGuard([&] {
+        QFile::setPermissions("stick", wasMode);
+        QFile::setPermissions("home", wasMode);
+    });
+    PermissionsBind bind;
+    if (QFile probe("stick/probe"); probe.open(QIODevice::WriteOnly))
+        QSKIP("File permissions do not bind this process (a privileged user whose capabilities cannot be dropped)");
+
+    const DataFolderSources sources{root + QStringLiteral("/program"), root, {}, {}, root + QStringLiteral("/home/quizdraw"),
+                                    QStringLiteral(QUIZDRAW_SOURCE_DIR)};
+    Run run;
+    ToolOutput output;
+    output.out = [&](const QString& s) { run.out << s; };
+    output.err = [&](const QString& s) { run.err << s; };
+    run.status = runBankToolFrom(args, sources, output);
+    const QString all = (run.out + run.err).join(u'\n');
+    QVERIFY2(run.status == 0, qPrintable(all));
+    QVERIFY2(all.contains(resolved(mention)), qPrintable(all));
+    QCOMPARE(QDir("stick").entryList(QDir::Files | QDir::Hidden), before);
 }
 
 QTEST_GUILESS_MAIN(TestBankTool)

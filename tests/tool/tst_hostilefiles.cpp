@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +37,10 @@ struct ChildRun {
     QByteArray err;
 };
 
-ChildRun runToolProcess(const QStringList& args, const QString& dir, int addressSpaceMb)
+// seconds: when not 0, the child is killed after that long (the timer
+// survives the exec), so that a tool that blocks fails the test instead of
+// hanging it.
+ChildRun runToolProcess(const QStringList& args, const QString& dir, int addressSpaceMb, unsigned seconds = 0)
 {
     QList<QByteArray> owned{QByteArrayLiteral(QUIZDRAW_BANK_TOOL)};
     for (const QString& a : args)
@@ -56,6 +60,8 @@ ChildRun runToolProcess(const QStringList& args, const QString& dir, int address
         rlimit memory{rlim_t(addressSpaceMb) << 20, rlim_t(addressSpaceMb) << 20};
         if (kMemoryMeasured)
             setrlimit(RLIMIT_AS, &memory);
+        if (seconds > 0)
+            alarm(seconds);
         const int out = open(outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (chdir(workDir.constData()) != 0 || out < 0 || err < 0)
@@ -234,6 +240,8 @@ class TestHostileFiles : public QObject {
 private slots:
     void endsCleanly_data();
     void endsCleanly();
+    void checkSettingsFiles_data();
+    void checkSettingsFiles();
 };
 
 void TestHostileFiles::endsCleanly_data()
@@ -333,6 +341,71 @@ void TestHostileFiles::endsCleanly()
     for (const QString& m : mentions)
         QVERIFY2(err.contains(m), qPrintable(err));
     QVERIFY(!QFileInfo::exists(dir.filePath("新题库.db")));
+}
+
+void TestHostileFiles::checkSettingsFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    // "dir", "zero" (a link to /dev/zero), "fifo", or the bytes themselves.
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("mentions");
+    QTest::addColumn<int>("status");
+
+    QByteArray manyTeams;
+    for (int i = 0; i < 100000; ++i)
+        manyTeams += QByteArray::number(i) + "=队" + QByteArray::number(i) + "\r\n";
+    const QString groups = QStringLiteral("组别列表.txt"), display = QStringLiteral("字号大小.ini"),
+                  contest = QStringLiteral("比赛.ini");
+    for (const QString& file : {groups, display, contest}) {
+        QTest::addRow("%s linked to /dev/zero", qPrintable(file)) << file << "zero" << QByteArray() << QStringList{file, "设备"} << 3;
+        QTest::addRow("%s a pipe", qPrintable(file)) << file << "fifo" << QByteArray() << QStringList{file, "管道"} << 3;
+        QTest::addRow("%s a folder", qPrintable(file)) << file << "dir" << QByteArray() << QStringList{file, "文件夹"} << 3;
+    }
+    QTest::newRow("100000 teams") << contest << "bytes" << "[teams]\r\n" + manyTeams << QStringList{"超过了 12 支"} << 3;
+    QTest::newRow("a 1000000-character team")
+        << contest << "bytes" << "[teams]\r\n1=" + QByteArray(1000000, 'x') + ",1\r\n2=蓝队,2\r\n"
+        << QStringList{"超过了 50 个字"} << 3;
+    // Mixed line endings read fine: a reminder, not a problem.
+    QTest::newRow("group list with mixed endings")
+        << groups << "bytes" << QByteArray("甲\r\n乙\n") << QStringList{"提醒：", "换行方式不统一", "没有发现问题"} << 0;
+    QTest::newRow("group list with LF") << groups << "bytes" << QByteArray("甲\n乙\n") << QStringList{"没有发现问题"} << 0;
+}
+
+// quizdraw-bank check on a data folder whose settings files are not what
+// they should be: one problem line for the file, in bounded time and memory.
+void TestHostileFiles::checkSettingsFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, make);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, mentions);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString data = dir.filePath("data");
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(makeBank(data + "/数据库.db", bankPassword(), {sampleRow("1", "甲"), sampleRow("2", "乙")}));
+    writeFile(data + "/组别列表.txt", "甲\r\n乙\r\n");
+    const QString path = data + u'/' + file;
+    QFile::remove(path);
+    if (make == QLatin1String("zero"))
+        QVERIFY(QFile::link("/dev/zero", path));
+    else if (make == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (make == QLatin1String("dir"))
+        QVERIFY(QDir().mkdir(path));
+    else
+        writeFile(path, bytes);
+
+    const ChildRun run = runToolProcess({"check", "--data", data}, dir.path(), 1024, 60);
+    const QString out = QString::fromLocal8Bit(run.out);
+    QVERIFY2(run.exited, "the tool did not end by itself within 60 s and 1 GB");
+    QVERIFY2(run.status == status, qPrintable(out + QString::fromLocal8Bit(run.err)));
+    for (const QString& m : mentions)
+        QVERIFY2(out.contains(m), qPrintable(out.left(3000)));
+    // The problems of one file are a few lines, not one per line of the file.
+    QVERIFY2(out.count(u'\n') < 15, qPrintable(out.left(3000)));
+    QVERIFY2(!out.contains(QString(21, u'x')), qPrintable(out.left(3000)));
 }
 
 QTEST_GUILESS_MAIN(TestHostileFiles)

@@ -516,7 +516,9 @@ void TestSheetImport::damagedOds()
     QVERIFY2(error.contains(QStringLiteral("坏表格.ods")), qPrintable(error));
     for (const QString& m : mentions)
         QVERIFY2(error.contains(m), qPrintable(error));
-    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
+    // One Chinese line; the XML parser's English, if any, on a technical line of its own.
+    const QStringList lines = error.split(u'\n');
+    QVERIFY2(lines.size() == 1 || (lines.size() == 2 && lines[1].startsWith(QStringLiteral("技术细节："))), qPrintable(error));
 }
 
 void TestSheetImport::formatCodes_data()

@@ -7,6 +7,7 @@
 #include "formats/XlsxScanner.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -412,6 +413,9 @@ void TestXlsxImport::damagedWorkbooks_data()
     QTest::newRow("shared strings broken after the ones used")
         << oneRow("<c r=\"A2\" t=\"s\"><v>0</v></c>", "<si><t>甲</t></si><si><t>x") << QStringList{"sharedStrings.xml", "XML"};
     QTest::newRow("broken sheet XML") << workbookWith("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << QStringList{"XML"};
+    // An error without a sentence of its own: the parser's English stays on the technical line.
+    QTest::newRow("duplicate attribute") << workbookWith("<row r=\"1\" r=\"1\"><c r=\"A1\"><v>1</v></c></row>")
+                                         << QStringList{"XML", "\n技术细节：duplicate attribute"};
     QTest::newRow("empty sheet") << workbookWith("") << QStringList{"没有表头行"};
     QTest::newRow("cell reference past the last column")
         << workbookWith("<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>") << QStringList{"单元格"};
@@ -431,7 +435,12 @@ void TestXlsxImport::damagedWorkbooks()
     QVERIFY2(error.contains(QStringLiteral("坏工作簿.xlsx")), qPrintable(error));
     for (const QString& m : mentions)
         QVERIFY2(error.contains(m), qPrintable(error));
-    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
+    // The presenter reads one Chinese line; what a library said in English,
+    // if anything, is on a second line of its own.
+    const QStringList lines = error.split(u'\n');
+    QVERIFY2(lines.size() == 1 || (lines.size() == 2 && lines[1].startsWith(QStringLiteral("技术细节："))), qPrintable(error));
+    static const QRegularExpression englishWords(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
+    QVERIFY2(!englishWords.match(lines[0]).hasMatch(), qPrintable(error));
 }
 
 void TestXlsxImport::failedImportLeavesBankUnchanged_data()

@@ -7,7 +7,9 @@
 #include "core/ContestRules.h"
 #include "core/Database.h"
 #include "core/DisplaySettingsFile.h"
+#include "core/Files.h"
 #include "core/GroupListFile.h"
+#include "core/SettingsFile.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -45,19 +47,20 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
 
     const QString listFile = QFileInfo(a.paths.groupListFile()).absoluteFilePath();
     QStringList listed;
-    if (QFileInfo::exists(listFile)) {
-        for (const QString& g : splitGroups(readGroupListFile(listFile).text))
+    const SettingsFileText list = readSettingsFile(listFile, kGroupListKind);
+    if (!list.problem.isEmpty()) {
+        problems << list.problem;
+    } else if (list.exists) {
+        for (const QString& g : readGroupList(listFile, &problems))
             if (!g.isEmpty())
                 listed << g;
-    } else {
-        problems << QStringLiteral("找不到组别列表文件 %1，程序的组别下拉框会是空的").arg(listFile);
-    }
-    if (QFileInfo::exists(listFile)) {
         for (const QString& g : groupsMissingFromList(bankGroups, listed))
             problems << QStringLiteral("题库里的组别“%1”不在组别列表文件 %2 里，程序里选不到它").arg(g, listFile);
         for (const QString& g : listed)
             if (!numbers.contains(g))
                 problems << QStringLiteral("组别列表文件里的“%1”在题库里没有题").arg(g);
+    } else {
+        problems << QStringLiteral("找不到组别列表文件 %1，程序的组别下拉框会是空的").arg(listFile);
     }
 
     problems << invalidDisplaySizes(a.paths.displaySettingsFile());
@@ -79,6 +82,16 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     if (connection.isReadOnly())
         io.out(QStringLiteral("提醒：%1抽题程序只能读它，不会记录抽过的题。")
                    .arg(readOnlyReasonText(connection.readOnlyReason(), a.bankPath())));
+    // Every reader takes CR LF, LF and CR alike; a file that mixes them
+    // works, but another program may not read it the same way.
+    const std::pair<QString, QString> settingsFiles[] = {{kGroupListKind, listFile},
+                                                         {kDisplaySettingsKind, a.paths.displaySettingsFile()},
+                                                         {kContestRulesKind, a.paths.contestRulesFile()}};
+    for (const auto& [kind, path] : settingsFiles)
+        if (readSettingsFile(path, kind).mixedEndings)
+            io.out(QStringLiteral("提醒：%1 %2 里的换行方式不统一（混用了 CR LF、LF 或 CR）。本程序都能读，"
+                                  "别的程序未必；用文本编辑器统一换行方式后保存即可。")
+                       .arg(kind, shownPath(path)));
     for (const QString& p : problems)
         io.out(QStringLiteral("问题：%1").arg(p));
     io.out(problems.isEmpty() ? QStringLiteral("没有发现问题") : QStringLiteral("发现 %1 个问题").arg(problems.size()));
@@ -100,6 +113,7 @@ const Command& checkCommand()
                                "没有问题时退出码为 0，发现问题时为 3，无法检查时为 1。\n")
               + bankOptionHelp(),
         .failed = QStringLiteral("检查失败"),
+        .readsOnly = true,
         .run = run,
     };
     return command;

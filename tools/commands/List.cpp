@@ -61,6 +61,7 @@ const Command& listCommand()
                                "列出题库里每个组别的题数和未抽的题数，以及预设（是否作弊一至三）标记的题。\n")
               + bankOptionHelp(),
         .failed = QStringLiteral("列出失败"),
+        .readsOnly = true,
         .run = run,
     };
     return command;

@@ -62,6 +62,7 @@ const Command& scoresCommand()
         .valueOptions = {QStringLiteral("--xlsx")},
         .flagOptions = {QStringLiteral("--overwrite")},
         .failed = QStringLiteral("比分读取失败"),
+        .readsOnly = true,
         .run = run,
     };
     return command;

@@ -33,6 +33,7 @@ const Command& whereCommand()
                                "显示正在使用的数据文件夹、为什么是它，以及其中每个文件的路径。\n")
               + bankOptionHelp(),
         .failed = QStringLiteral("查看数据文件夹失败"),
+        .readsOnly = true,
         .run = run,
     };
     return command;
