@@ -1,5 +1,7 @@
 #include "core/ContestRulesFile.h"
 
+#include "core/SettingsFile.h"
+
 #include "core/Files.h"
 #include "core/TextCodec.h"
 
@@ -91,24 +93,20 @@ Lines splitLines(const DecodedText& decoded)
     file.encoding = decoded.encoding;
     file.bom = decoded.hadBom;
     const QString& text = decoded.text;
-    if (text.contains(u'\n') && !text.contains(QStringLiteral("\r\n")))
-        file.ending = QStringLiteral("\n");
+    file.ending = lineEndingOf(text);
     QString section;
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        Line line;
-        if (end < 0) {
-            line.text = text.mid(start);
-            end = text.size();
-        } else {
-            line.text = text.mid(start, end - start);
-            line.ending = QStringLiteral("\n");
+        // A line ends at CR LF, LF or CR alike, and keeps its own ending.
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
             ++end;
-        }
-        if (line.text.endsWith(u'\r')) {
-            line.text.chop(1);
-            line.ending.prepend(u'\r');
+        Line line;
+        line.text = text.mid(start, end - start);
+        if (end < text.size()) {
+            const bool crlf = text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n';
+            line.ending = crlf ? QStringLiteral("\r\n") : QString(text[end]);
+            end += crlf ? 2 : 1;
         }
         start = end;
         const QString trimmed = plainPunctuation(line.text.trimmed());
@@ -252,10 +250,10 @@ ContestRules readContestRulesForEditing(const QString& path, QStringList* proble
     ContestRules rules = readContestRules(path, problems);
     if (rules.hasTeams() || problems->isEmpty())
         return rules;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const SettingsFileText file = readSettingsFile(path, kContestRulesKind);
+    if (!file.exists)
         return rules;
-    const Lines lines = splitLines(decodeText(file.readAll()));
+    const Lines lines = splitLines(file.decoded);
     for (const Line& line : lines.lines) {
         if (!line.value || line.section != kTeamsSection)
             continue;
@@ -276,9 +274,16 @@ bool saveContestRules(const QString& path, const ContestRules& rules, const QStr
     // Closed again before the save: Windows will not replace a file that is open.
     Lines file;
     bool existed = false;
-    if (QFile old(path); old.open(QIODevice::ReadOnly)) {
+    // Read as every settings file is: a device, a pipe or a huge file at its
+    // name is not read, and is replaced by the save like a missing file.
+    const SettingsFileText old = readSettingsFile(path, kContestRulesKind);
+    if (old.unreadable) {
+        *error = old.problem;
+        return false;
+    }
+    if (old.exists) {
         existed = true;
-        file = splitLines(decodeText(old.readAll()));
+        file = splitLines(old.decoded);
     }
     if (file.lines.isEmpty()) {
         // A new (or empty) file: UTF-8 with a BOM, so that Notepad shows the

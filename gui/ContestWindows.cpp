@@ -5,6 +5,7 @@
 #include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
 #include "core/Scores.h"
+#include "core/SettingsFile.h"
 #include "gui/BankWindow.h"
 #include "gui/BuzzSound.h"
 #include "gui/BuzzWindows.h"
@@ -105,12 +106,14 @@ ContestWindows::~ContestWindows()
 
 namespace {
 
+// Read as every settings file is, so that a device or a pipe at its name
+// neither hangs the watch nor fills the memory.
 std::optional<QByteArray> fileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const SettingsFileText file = readSettingsFile(path, kContestRulesKind);
+    if (!file.exists)
         return std::nullopt;
-    return file.readAll();
+    return file.bytes;
 }
 
 } // namespace
