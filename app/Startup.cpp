@@ -392,6 +392,7 @@ int runProgram(int argc, char** argv)
             firstPaintWhileKeying.waitForPaintOrKey(&window);
         early = opening.get();
     }
+    const QString damage = early ? early->damage : QString();
     const bool opened = openBank(paths, store, &error, &window, &keyring, early ? &*early : nullptr);
     // The record gets the journal entries it lacks, say after a kill.
     contest.refreshFromBank();
@@ -405,6 +406,8 @@ int runProgram(int argc, char** argv)
     // An opened bank may still have something to say: a password that could not be remembered.
     if (!opened || !error.isEmpty())
         windows.notices().notice(&window, error);
+    if (opened && !damage.isEmpty())
+        windows.notices().notice(&window, damagedBankNotice(paths.bankFile(), damage));
     if (quitWhenShown)
         firstPaint.quitWhenShown();
     return application.exec();
