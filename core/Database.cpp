@@ -457,8 +457,13 @@ QString bankDamage(DatabaseConnection& connection)
         return error;
     QStringList findings;
     int code = SQLITE_ROW;
+    // Each finding on one line, without the heading the engine gives the
+    // first one ("*** in database main ***"): there is only the one database.
     while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
-        findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)));
+        findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)))
+                        .remove(QStringLiteral("*** in database main ***"))
+                        .trimmed()
+                        .replace(u'\n', QStringLiteral("；"));
     if (code != SQLITE_DONE)
         findings << sqliteErrorText(connection.handle(), code);
     if (findings == QStringList{QStringLiteral("ok")})
