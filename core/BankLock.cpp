@@ -87,7 +87,13 @@ QString bankNamed(const QString& bankPath)
 {
     const QString named = QFileInfo(bankPath).absoluteFilePath();
     const QString resolved = BankLock::resolvedBankPath(bankPath);
-    return resolved == named ? named : QStringLiteral("%1（实际是 %2）").arg(named, resolved);
+#ifdef Q_OS_WIN
+    // The same file may be spelt in another case there.
+    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    return resolved.compare(named, sensitivity) == 0 ? named : QStringLiteral("%1（实际是 %2）").arg(named, resolved);
 }
 
 } // namespace
