@@ -406,7 +406,8 @@ int runProgram(int argc, char** argv)
     // An opened bank may still have something to say: a password that could not be remembered.
     if (!opened || !error.isEmpty())
         windows.notices().notice(&window, error);
-    if (opened && !damage.isEmpty())
+    // A read-only bank is open too (opened is false for it, to say so).
+    if (store.isOpen() && !damage.isEmpty())
         windows.notices().notice(&window, damagedBankNotice(paths.bankFile(), damage));
     if (quitWhenShown)
         firstPaint.quitWhenShown();
