@@ -5,6 +5,7 @@
 #include "core/BankLock.h"
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
+#include "core/Database.h"
 #include "core/QuestionStore.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
@@ -292,6 +293,7 @@ std::optional<int> Program::start()
             firstPaintWhileKeying.waitForPaintOrKey(&window);
         early = opening.get();
     }
+    const QString damage = early ? early->damage : QString();
     const bool opened = openBank(paths, p.store, &error, &window, &keyring, early ? &*early : nullptr);
     // Everything read from the bank is read now that it is open: the scores,
     // the turn and the stake, and the record's missing lines (after a kill).
@@ -306,6 +308,9 @@ std::optional<int> Program::start()
     // An opened bank may still have something to say: a password that could not be remembered.
     if (!opened || !error.isEmpty())
         windows.notices().notice(&window, error);
+    // A read-only bank is open too (opened is false for it, to say so).
+    if (p.store.isOpen() && !damage.isEmpty())
+        windows.notices().notice(&window, damagedBankNotice(paths.bankFile(), damage));
     if (options_.quitWhenShown)
         p.firstPaint.quitWhenShown();
     return std::nullopt;

@@ -58,9 +58,19 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, Q
 
 bool lockBank(BankLock& lock, const QString& bankPath, Notices& notices)
 {
-    if (lock.tryLock() != BankLock::Outcome::HeldByOther)
+    switch (lock.tryLock()) {
+    case BankLock::Outcome::Taken:
+    case BankLock::Outcome::Unavailable:
         return true;
-    notices.notice(nullptr, bankInUseNotice(bankPath, lock.holderPid()));
+    case BankLock::Outcome::HeldByOther:
+        notices.notice(nullptr, bankInUseNotice(bankPath, lock.holderPid()));
+        return false;
+    case BankLock::Outcome::Failed:
+        // Never run unlocked on a bank that can be written: once the disk
+        // has room again, a second copy would lock it and both would draw.
+        notices.notice(nullptr, bankLockFailedNotice(bankPath, lock.lockFilePath(), QStringLiteral("本程序不会启动，题库没有改动")));
+        return false;
+    }
     return false;
 }
 

@@ -32,7 +32,9 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, Q
 // program. When another copy holds it, notices tells the presenter which
 // one (its process id) and what to do, and false is returned: this copy
 // must end without touching the bank. Where no lock can be made (a
-// read-only folder) nobody can write the bank either, and the start goes on.
+// read-only folder) nobody can write the bank either, and the start goes on;
+// where it cannot be made in a folder that can be written (a full disk),
+// notices says so and false is returned too.
 bool lockBank(BankLock& lock, const QString& bankPath, Notices& notices);
 
 // The screen that --screen names: its number in the list of screens,

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QtEndian>
@@ -443,6 +444,40 @@ QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath)
     return QStringLiteral("题库是只读的：抽到的题不会被记录到题库里。这次运行会记住抽过的题，不会重复抽到，"
                           "未抽的题数也照常减少；退出本软件后这些就不再记得。\n")
          + readOnlyReasonText(reason, bankPath) + remedy;
+}
+
+QString bankDamage(DatabaseConnection& connection)
+{
+    // quick_check walks every table and index page (and the free list)
+    // without comparing each index with its table: it finds what makes
+    // reading fail, at a fraction of integrity_check's time.
+    QString error;
+    const StatementHandle statement = connection.prepare("PRAGMA quick_check(5)", &error);
+    if (!statement)
+        return error;
+    QStringList findings;
+    int code = SQLITE_ROW;
+    // Each finding on one line, without the heading the engine gives the
+    // first one ("*** in database main ***"): there is only the one database.
+    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
+        findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)))
+                        .remove(QStringLiteral("*** in database main ***"))
+                        .trimmed()
+                        .replace(u'\n', QStringLiteral("；"));
+    if (code != SQLITE_DONE)
+        findings << sqliteErrorText(connection.handle(), code);
+    if (findings == QStringList{QStringLiteral("ok")})
+        return {};
+    return findings.join(QStringLiteral("；"));
+}
+
+QString damagedBankNotice(const QString& bankPath, const QString& damage)
+{
+    return QStringLiteral("题库文件 %1 已经损坏：打开时的检查发现有的部分读不出来（%2）。"
+                          "用它抽题或计分，可能在比赛中途出错，抽题和计分的记录也可能记不下来。\n"
+                          "请在比赛开始前退出本程序，用 quizdraw-bank check 检查这个题库；"
+                          "然后换上损坏之前复制的题库，或用 quizdraw-bank import 重新导入题目，再启动本程序。")
+        .arg(QFileInfo(bankPath).absoluteFilePath(), damage);
 }
 
 QString bankPassword()

@@ -93,6 +93,15 @@ QString readOnlyReasonText(ReadOnlyReason reason, const QString& bankPath);
 // read-only: draws still present questions but none is recorded.
 QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath);
 
+// What SQLite's quick check finds wrong with the pages of the bank open on
+// connection: empty when nothing, else its first findings (a damaged page
+// may also stop the check itself; that is a finding too). Reads every page
+// once, so it is for a worker thread.
+QString bankDamage(DatabaseConnection& connection);
+// What the program tells the presenter, at once after opening, about a bank
+// whose pages bankDamage() found wrong: which file, what may go wrong, what to do.
+QString damagedBankNotice(const QString& bankPath, const QString& damage);
+
 // The bank's password: the setting QUIZDRAW_BANK_PASSWORD when it is set,
 // otherwise the long-standing default. Never logged or shown.
 QString bankPassword();

@@ -192,6 +192,10 @@ BankOpening openBankFile(const QString& path, const QString& password)
 {
     BankOpening opening;
     opening.opened = opening.connection.open(path, password, &opening.error);
+    // Checked here, off the GUI thread, so that a damaged bank is told
+    // before the contest relies on it without the start waiting for it.
+    if (opening.opened)
+        opening.damage = bankDamage(opening.connection);
     return opening;
 }
 

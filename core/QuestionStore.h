@@ -26,12 +26,13 @@ struct GroupCounts {
 
 // The first half of opening a bank: the file opened and its key derived
 // from the password, the slow part, which touches no store and so may run on
-// another thread while the windows are built. QuestionStore::open(BankOpening)
-// does the rest.
+// another thread while the windows are built, and its pages checked (damage).
+// QuestionStore::open(BankOpening) does the rest.
 struct BankOpening {
     DatabaseConnection connection;
     bool opened = false;
-    QString error; // why not, when !opened
+    QString error;  // why not, when !opened
+    QString damage; // when opened: what bankDamage() found, empty when nothing
 };
 BankOpening openBankFile(const QString& path, const QString& password);
 

@@ -1,9 +1,11 @@
 #include "core/Scores.h"
 
+#include "core/BankIdentity.h"
 #include "core/Contest.h"
 #include "core/Database.h"
 
 #include <QHash>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -368,6 +370,22 @@ bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, Q
                 + QStringLiteral("分数必须先存进题库才能显示，所以%1没有记下。请把题库放到可以写入的地方，再重新打开程序。")
                       .arg(what),
             error);
+    // A file copied over the open one would answer the old key with "not a
+    // database", and one moved into its place or deleted would take the row
+    // into the old file, which nobody sees again. Either way the event is
+    // not kept, and the presenter is told what happened to the file.
+    if (BankIdentity::of(store.path()) != store.identity()) {
+        const QString shown = QFileInfo(store.path()).absoluteFilePath();
+        return refuse(QFileInfo::exists(store.path())
+                          ? QStringLiteral("题库文件 %1 被换成了另一个文件，%2没有记下，分数没有改变。"
+                                           "如果换错了文件，请把原来的题库放回去再记分；要改用新的题库，请选一次组别或抽下一题："
+                                           "程序换上新题库，比分按新题库的记录重新算出。")
+                                .arg(shown, what)
+                          : QStringLiteral("题库文件 %1 被删除或移走了，%2没有记下，分数没有改变。"
+                                           "请把题库放回原处再记分。")
+                                .arg(shown, what),
+                      error);
+    }
     DatabaseConnection& connection = store.connection();
     QString why;
     // IMMEDIATE: another program's write cannot come between the check and the row.

@@ -122,7 +122,8 @@ public:
         QString label;
     };
     std::optional<UndoTarget> newestUndo() const;
-    // Undoes that entry (a draw through Contest::undoLastDraw).
+    // Undoes that entry (a draw through Contest::undoLastDraw). A refusal
+    // has been told by then, through failed() or the contest's failed().
     bool undoNewest(QString* error);
 
 signals:

@@ -231,9 +231,16 @@ void lowerLimit(int resource, qint64 soft, qint64 hard)
     setrlimit(resource, &lowered);
 }
 
+IsolatedChildWatch childWatch;
+
+// Enough of a sanitizer's report to hold its first stack.
+constexpr qsizetype kReportHeadBytes = 32768;
+
 [[noreturn]] void runChild(const IsolatedLimits& limits, const ImportControl& control,
                            const std::function<void(const FrameWriter&)>& child, int dataFd)
 {
+    if (childWatch.childStarted)
+        childWatch.childStarted();
     lowerLimit(RLIMIT_CPU, limits.seconds(), limits.seconds() + 5);
     // Counted from what the child already has mapped: the allowance is for
     // the reading alone. AddressSanitizer's allocator fails a check and hangs
@@ -345,6 +352,7 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
     bool late = false;
     QByteArray buffer;
     QByteArray diagnostics;
+    QByteArray reportHead;
     const auto started = std::chrono::steady_clock::now();
 
     auto handleFrames = [&]() {
@@ -402,6 +410,8 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
             } else {
                 // Only the tail is kept: enough to see why the child died.
                 diagnostics.append(chunk, n);
+                if (childWatch.childCrashed && reportHead.size() < kReportHeadBytes)
+                    reportHead.append(chunk, std::min<qsizetype>(n, kReportHeadBytes - reportHead.size()));
                 if (diagnostics.size() > 8192)
                     diagnostics.remove(0, diagnostics.size() - 4096);
             }
@@ -420,6 +430,11 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
         return IsolatedEnd::TooSlow;
     const int status = guard.status;
     const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // SIGKILL is this side's (or the CPU limit's), SIGXCPU the CPU limit's,
+    // and the out-of-memory status the memory allowance's: none is a crash.
+    const bool stopped = WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGXCPU);
+    if (childWatch.childCrashed && !clean && !stopped && !(WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus))
+        childWatch.childCrashed(status, reportHead);
     if (verdict != FrameVerdict::More && verdict != FrameVerdict::Garbled && (verdict != FrameVerdict::Done || clean))
         return endOf(verdict);
     const bool cpuLimit = WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)
@@ -454,3 +469,12 @@ IsolatedEnd runIsolated(const IsolatedLimits&, const ImportControl& control, con
 }
 
 #endif
+
+void watchIsolatedChildren(const IsolatedChildWatch& watch)
+{
+#ifdef Q_OS_UNIX
+    childWatch = watch;
+#else
+    Q_UNUSED(watch);
+#endif
+}

@@ -97,6 +97,20 @@ IsolatedEnd runIsolated(const IsolatedLimits& limits, const ImportControl& contr
                         const std::function<void(const FrameWriter&)>& child,
                         const std::function<FrameVerdict(quint8 type, QDataStream& in)>& frame);
 
+// For the fuzzers, which must fail when a child crashes: childStarted runs
+// first thing in every child, and childCrashed in the parent for a child
+// that ended other than cleanly (a signal, or a sanitizer's exit status),
+// with its wait status and the start of what it wrote on stderr, where a
+// sanitizer's report is. A child killed (SIGKILL: the deadline, a cancel, the
+// reading stopped), out of CPU time or out of its memory allowance is no
+// crash and is not passed on. Set once,
+// before any reading; nothing is called where there is no fork.
+struct IsolatedChildWatch {
+    void (*childStarted)() = nullptr;
+    void (*childCrashed)(int status, const QByteArray& report) = nullptr;
+};
+void watchIsolatedChildren(const IsolatedChildWatch& watch);
+
 // What a reader tells a presenter to do with a file it stopped reading.
 struct IsolatedAdvice {
     QString damaged;  // the whole message for a file the library could not get through

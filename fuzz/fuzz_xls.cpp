@@ -1,7 +1,9 @@
 // libFuzzer target: any bytes as an Excel 97-2003 workbook: our reading of
 // formula results in this process, FreeXL's reading of the rest in the
 // child process the reader starts. FreeXL reads from a path, so each input
-// is written to one file first.
+// is written to one file first. A crash of the child fails the run, unless
+// it is one of FreeXL's own faults (see IsolatedChildren.h and corpus/xls.md).
+#include "fuzz/IsolatedChildren.h"
 #include "formats/XlsFormulas.h"
 #include "formats/XlsReader.h"
 
@@ -11,6 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <unistd.h>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    isolated_children::failOnCrashingChildren("libfreexl.so");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

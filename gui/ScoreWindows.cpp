@@ -212,7 +212,8 @@ void askAndUndoNewest(Scores& scores, Notices& notices, QWidget* parent)
     const std::optional<Scores::UndoTarget> now = scores.newestUndo();
     if (!now || now->entryId != target->entryId)
         return;
+    // A refusal is told where it happens, by the scores' or the contest's
+    // failed(): telling it here too would show one event twice.
     QString error;
-    if (!scores.undoNewest(&error))
-        notices.notice(parent, error);
+    scores.undoNewest(&error);
 }

@@ -126,6 +126,8 @@ private slots:
     void strikeOutKeepsTheEntryFlagged();
     void nothingToUndoFromEarlierRuns();
     void readOnlyBankRefusesScores();
+    void replacedBankRefusesScores_data();
+    void replacedBankRefusesScores();
     void oldJournalGainsTheTotalColumn();
     void teamRenamesMatchByKeyOrPlace_data();
     void teamRenamesMatchByKeyOrPlace();
@@ -500,6 +502,57 @@ void TestScores::readOnlyBankRefusesScores()
     QVERIFY2(error.contains(folder) && error.contains("可以写入"), qPrintable(error));
     QCOMPARE(totals.size(), 0);
     QCOMPARE(p.scores->totals(), (QList<qint64>{0, 0, 0}));
+}
+
+void TestScores::replacedBankRefusesScores_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("told");
+    // cp over the open file keeps its inode: the old key meets another salt.
+    QTest::newRow("copied over") << "copy" << "被换成了另一个文件";
+    // mv into its place, or away: the old connection would still write into the old inode.
+    QTest::newRow("moved into its place") << "move" << "被换成了另一个文件";
+    QTest::newRow("deleted") << "delete" << "被删除或移走了";
+}
+
+void TestScores::replacedBankRefusesScores()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, told);
+    Bank bank;
+    Program p(bank.path(), threeTeams());
+    p.draw("必答题");
+    QString error;
+    QVERIFY2(p.scores->rule(true, &error), qPrintable(error));
+
+    // Another bank, made on its own, takes the file's place.
+    TestDirectories other;
+    QVERIFY2(createBank(other.bankPath(), bankQuestions(), &error), qPrintable(error));
+    if (how == "copy") {
+        QFile file(bank.path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(file.write(readAll(other.bankPath())) > 0);
+    } else if (how == "move") {
+        QVERIFY(QFile::remove(bank.path()));
+        QVERIFY(QFile::rename(other.bankPath(), bank.path()));
+    } else {
+        QVERIFY(QFile::remove(bank.path()));
+    }
+    const QByteArray after = readAll(bank.path());
+
+    QSignalSpy failed(p.scores.get(), &Scores::failed);
+    QSignalSpy totals(p.scores.get(), &Scores::totalsChanged);
+    QVERIFY(!p.scores->rule(true, &error));
+    QVERIFY2(error.contains(QFileInfo(bank.path()).absoluteFilePath()) && error.contains(told)
+                 && error.contains(QStringLiteral("没有记下，分数没有改变")) && !error.contains(QStringLiteral("代码")),
+             qPrintable(error));
+    QVERIFY(!p.scores->adjust(1, 5, {}, &error));
+    QVERIFY2(error.contains(told), qPrintable(error));
+    QCOMPARE(failed.size(), 2);
+    QCOMPARE(totals.size(), 0);
+    QCOMPARE(p.scores->totals(), (QList<qint64>{10, 0, 0}));
+    // Nothing went into the file that took the place.
+    QCOMPARE(readAll(bank.path()), after);
 }
 
 void TestScores::oldJournalGainsTheTotalColumn()

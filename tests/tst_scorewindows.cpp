@@ -6,6 +6,8 @@
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/ContestRules.h"
+#include "core/Database.h"
+#include "core/QuestionStore.h"
 #include "core/Scores.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestSettingsDialog.h"
@@ -102,6 +104,7 @@ private slots:
     void rulingShowsOnBothWindows();
     void rulingKeysOnlyOnTheConsole();
     void undoGoesBackNewestFirst();
+    void undoAfterAnOutsideResetToldOnce();
     void stakeMenuFollowsTheGroup();
     void scoreboardToggles();
     void withoutRulesNothingChanges();
@@ -170,6 +173,29 @@ void TestScoreWindows::undoGoesBackNewestFirst()
     QCOMPARE(notices.defaults, (QList<bool>{true, true, true}));
     QCOMPARE(control<ScoreStrip>(*p.program->window, "比分条")->cellText(0).left(6), QStringLiteral("红队 100"));
     QCOMPARE(p.program->contest.draws().size(), 0);
+}
+
+void TestScoreWindows::undoAfterAnOutsideResetToldOnce()
+{
+    TeamProgram p;
+    p.draw(QStringLiteral("必答题"));
+    const QString number = p.program->contest.current()->number;
+    // quizdraw-bank reset --force while the program runs.
+    {
+        DatabaseConnection outside;
+        QString error;
+        QVERIFY2(outside.open(p.dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+        int changed = 0;
+        QVERIFY2(resetDrawnMarks(outside, nullptr, &changed, &error), qPrintable(error));
+        QCOMPARE(changed, 1);
+    }
+    RecordingNotices& notices = p.program->notices;
+    QVERIFY(p.activate(p.console));
+    QTest::keyClick(p.console, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(notices.questions.size(), 1);
+    QCOMPARE(notices.texts.size(), 1);
+    QVERIFY2(notices.texts[0].contains(QStringLiteral("第%1题（必答题）已经不再记为已抽过").arg(number)),
+             qPrintable(notices.texts[0]));
 }
 
 void TestScoreWindows::stakeMenuFollowsTheGroup()

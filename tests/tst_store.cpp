@@ -4,6 +4,8 @@
 #include "core/Schema.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 class TestStore : public QObject {
@@ -20,6 +22,7 @@ private slots:
     void drawnMarkIsOnDisk();
     void randomPickStaysInTheSet();
     void resetAllOrOneGroup();
+    void damagedPageToldAtOpening();
 };
 
 namespace {
@@ -282,4 +285,45 @@ void TestStore::resetAllOrOneGroup()
 }
 
 QTEST_MAIN(TestStore)
+void TestStore::damagedPageToldAtOpening()
+{
+    TestDirectories dirs;
+    QList<QuestionValues> questions;
+    for (int i = 1; i <= 400; ++i) {
+        QuestionValues v = question(QString::number(i), QStringLiteral("必答题"));
+        v.insert(QStringLiteral("题干"), QStringLiteral("一道足够长的题干，让题库有很多页。").repeated(4) + QString::number(i));
+        questions << v;
+    }
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), questions, &error), qPrintable(error));
+
+    // Whole, it has nothing to say.
+    BankOpening whole = openBankFile(dirs.bankPath(), bankPassword());
+    QVERIFY2(whole.opened, qPrintable(whole.error));
+    QCOMPARE(whole.damage, QString());
+    whole.connection.close();
+
+    // One 4 KB page in the middle of the rows zeroed, as a failing disk or
+    // a copy cut short leaves it: the bank still opens and draws, the check finds it.
+    {
+        QFile file(dirs.bankPath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() >= 5 * 4096);
+        QVERIFY(file.seek(file.size() / 2 / 4096 * 4096));
+        QVERIFY(file.write(QByteArray(4096, '\0')) == 4096);
+    }
+    BankOpening damaged = openBankFile(dirs.bankPath(), bankPassword());
+    QVERIFY2(damaged.opened, qPrintable(damaged.error));
+    const QString damage = damaged.damage;
+    QVERIFY(!damage.isEmpty());
+    QuestionStore store;
+    QVERIFY2(store.open(std::move(damaged), bankPassword(), &error), qPrintable(error));
+    QCOMPARE(store.counts(QStringLiteral("必答题")).total, 400);
+
+    const QString notice = damagedBankNotice(dirs.bankPath(), damage);
+    QVERIFY2(notice.contains(QFileInfo(dirs.bankPath()).absoluteFilePath()) && notice.contains(QStringLiteral("已经损坏"))
+                 && notice.contains(QStringLiteral("quizdraw-bank check")) && notice.contains(damage),
+             qPrintable(notice));
+}
+
 #include "tst_store.moc"

@@ -89,8 +89,14 @@ bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error
 
 bool lockForWriting(const Arguments& a, BankLock& lock, QString* error)
 {
-    if (lock.tryLock() != BankLock::Outcome::HeldByOther || a.has(QStringLiteral("--force")))
+    const BankLock::Outcome outcome = lock.tryLock();
+    if (outcome == BankLock::Outcome::Taken || outcome == BankLock::Outcome::Unavailable || a.has(QStringLiteral("--force")))
         return true;
+    if (outcome == BankLock::Outcome::Failed) {
+        *error = bankLockFailedNotice(a.bankPath(), lock.lockFilePath(), QStringLiteral("题库没有改动"))
+               + QStringLiteral("确实要在没有锁时改动题库，请加 --force。");
+        return false;
+    }
     const QString pid = lock.holderPid() > 0 ? QString::number(lock.holderPid()) : QStringLiteral("未知");
     *error = QStringLiteral("题库 %1 正被抽题程序使用（进程号 %2），题库没有改动。请先退出抽题程序再运行；"
                             "确实要在它运行时改动题库，请加 --force。")

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +20,11 @@
 #include <QTest>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -58,6 +64,8 @@ private slots:
     void executableExitStatus();
     void writingWhileTheProgramHoldsTheBank_data();
     void writingWhileTheProgramHoldsTheBank();
+    void writingWithoutTheBanksLock_data();
+    void writingWithoutTheBanksLock();
 
     void importFormatsByContent_data();
     void importFormatsByContent();
@@ -313,6 +321,52 @@ void TestBankTool::writingWhileTheProgramHoldsTheBank()
     QVERIFY(QFileInfo::exists(program.lockFilePath()));
     BankLock another("p.db");
     QCOMPARE(another.tryLock(), BankLock::Outcome::HeldByOther);
+}
+
+void TestBankTool::writingWithoutTheBanksLock_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    // The program holds the bank; the tool is given another name of it.
+    QTest::newRow("the bank named through a symbolic link") << false;
+    // No byte can be written, as on a full disk: the lock file cannot be made.
+    QTest::newRow("no lock file can be written") << true;
+}
+
+void TestBankTool::writingWithoutTheBanksLock()
+{
+    QFETCH(bool, diskFull);
+    QCOMPARE(runTool({"import", fixturePath(kUtf8Csv), "--bank", "p.db"}).status, 0);
+    const QByteArray before = fileBytes("p.db");
+    QProcess tool;
+    tool.setProgram(QStringLiteral(QUIZDRAW_BANK_TOOL));
+    BankLock program("p.db");
+    QString bank = QStringLiteral("p.db");
+    if (diskFull) {
+#ifndef Q_OS_UNIX
+        QSKIP("A full disk is simulated with a file size limit of 0, which only POSIX has");
+#else
+        tool.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit none{0, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &none);
+        });
+#endif
+    } else {
+        QCOMPARE(program.tryLock(), BankLock::Outcome::Taken);
+        bank = QStringLiteral("链接.db");
+        if (!QFile::link(QFileInfo("p.db").absoluteFilePath(), bank))
+            QSKIP("This file system cannot make symbolic links");
+    }
+    tool.setArguments({"reset", "--bank", bank});
+    tool.start();
+    QVERIFY(tool.waitForFinished(30000));
+    const QString err = toolText(tool.readAllStandardError());
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(err.contains(diskFull ? QStringLiteral("无法建立题库锁文件 %1").arg(BankLock::lockFilePathFor("p.db"))
+                                   : QStringLiteral("进程号 %1").arg(QCoreApplication::applicationPid()))
+                 && err.contains(QStringLiteral("题库没有改动")) && err.contains("--force"),
+             qPrintable(err));
+    QCOMPARE(fileBytes("p.db"), before);
 }
 
 void TestBankTool::importFormatsByContent_data()
