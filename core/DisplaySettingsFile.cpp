@@ -297,3 +297,13 @@ bool writeContestTitle(const QString& path, const ContestTitle& title, QString* 
                           {{QStringLiteral("text"), title.text.trimmed()}, {QStringLiteral("size"), QString::number(title.size)}},
                           error);
 }
+
+bool readHideGroupOnStage(const QString& path)
+{
+    return readDisplaySettingText(path, QStringLiteral("hidegroup")).trimmed() == QLatin1String("1");
+}
+
+bool writeHideGroupOnStage(const QString& path, bool hide, QString* error)
+{
+    return writeDisplaySetting(path, QStringLiteral("hidegroup"), hide ? QStringLiteral("1") : QStringLiteral("0"), error);
+}

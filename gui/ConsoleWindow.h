@@ -50,6 +50,9 @@ public:
     // same column. Added last, once the timer and the data folder's line are in.
     void addSidePanel(QWidget* panel);
 
+    // The least size at which the whole console shows without scrolling.
+    QSize pageSize() const;
+
 signals:
     // The settings button was pressed.
     void settingsRequested();
@@ -73,6 +76,7 @@ private:
     Notices& notices_;
     ContestKeys* keys_ = nullptr;
 
+    QWidget* page_ = nullptr;
     QVBoxLayout* outer_ = nullptr;
     QHBoxLayout* body_ = nullptr;
     QVBoxLayout* main_ = nullptr;

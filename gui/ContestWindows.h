@@ -6,6 +6,7 @@
 
 #include "core/ProgramPaths.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -14,6 +15,9 @@
 
 class AnswerTimer;
 class BuzzSound;
+class QAction;
+class QDialog;
+class QMenu;
 class BuzzWindows;
 class ConsoleWindow;
 class Contest;
@@ -74,6 +78,20 @@ public:
     // open, unless asked already is the console or a window over it.
     QWidget* noticeParent(QWidget* asked) const;
 
+    // The action of contestActionSpecs() with this id, the same object in
+    // both windows; nothing for an unknown id.
+    QAction* action(const QString& id) const;
+    // The right-click menu of both windows: every action that does
+    // something now, with its key, in the table's order. The caller owns it.
+    QMenu* buildContextMenu(QWidget* parent);
+    // F1: the page of keys, in front of the presenter (over the console
+    // while it is open); one page, brought forward when open already.
+    void showKeysHelp();
+    QDialog* keysHelp() const;
+    // Shows or hides the stage's group chooser and count line: hidden only
+    // while the console is open on another screen and the settings file asks for it.
+    void applyStageControls();
+
 signals:
     // Ctrl+Q in either window, or the audience window closed: the program
     // ends without asking, since every drawn mark is already on disk.
@@ -88,6 +106,15 @@ private:
     void showRecordWorking();
     // Reads the rules file and, when it names teams, shows their scores in both windows.
     void startScores();
+    // Builds the actions of contestActionSpecs() with what each does.
+    void buildActions();
+    // Gives window every action, so that its keys work there, and the menu.
+    void bindActions(QWidget& window);
+    // The team-only actions while there are teams; F1 unless a team buzzes with it.
+    void updateActions();
+    // The window the presenter pressed a key in, else the front window.
+    QWidget* keyWindow() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Contest& contest_;
     ProgramPaths paths_;
@@ -106,10 +133,13 @@ private:
     std::unique_ptr<ScoreWindows> scoreWindows_;
     std::unique_ptr<BuzzSound> buzzSound_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
+    QList<QAction*> actions_;
+    QPointer<QDialog> keysHelp_;
 };
 
 // Puts the console and the audience window where a venue needs them: with
 // two or more screens the console on the primary screen and the audience
 // window full screen on another; with one screen the console beside the
-// audience window, as an ordinary window.
+// audience window where it fits there, else small in the screen's
+// bottom-right corner over the stage, which stays mostly in view.
 void placeConsole(MainWindow& audience, ConsoleWindow& console);

@@ -12,6 +12,7 @@
 class Notices;
 class Contest;
 
+class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
@@ -91,4 +92,6 @@ private:
     QLineEdit* titleEdit_ = nullptr;
     QLabel* titleSizeCaption_ = nullptr;
     QLineEdit* titleSizeEdit_ = nullptr;
+    QCheckBox* hideGroupBox_ = nullptr;
+    bool loadedHideGroup_ = false;
 };
