@@ -189,7 +189,10 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {drawButton_, answerButton_, undoButton_}) {
         button->setFont(sized(font(), kLinePt));
-        button->setMinimumHeight(QFontMetrics(button->font()).height() * 2);
+        // Two lines: the words, and the key under them.
+        QPushButton probe(QStringLiteral("字\n字"));
+        probe.setFont(button->font());
+        button->setMinimumHeight(std::max(QFontMetrics(button->font()).height() * 2, probe.sizeHint().height()));
         buttons->addWidget(button);
     }
     for (QPushButton* button : {drawButton_, answerButton_, undoButton_, settingsButton_, bankButton_}) {

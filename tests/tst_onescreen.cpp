@@ -115,22 +115,6 @@ struct Venue {
     }
 };
 
-// Closes the next modal window that opens, recording its object name; it
-// may take a few turns of the event loop to open.
-void closeNextModal(QString* seen, int tries = 200)
-{
-    QTimer::singleShot(10, [seen, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            if (tries > 0)
-                closeNextModal(seen, tries - 1);
-            return;
-        }
-        *seen = modal->objectName();
-        modal->close();
-    });
-}
-
 // The popup that a right click on window opens.
 QMenu* rightClick(QWidget* window)
 {
@@ -235,7 +219,7 @@ void TestOneScreen::everyKeyInBothWindows_data()
         {"F2", "", Qt::Key_F2, 0, "scoreboard shown"},
         {"F11", "", Qt::Key_F11, 0, "full screen"},
         {"Ctrl+P", "", Qt::Key_P, Qt::ControlModifier, "console shown"},
-        {"Ctrl+I", "", Qt::Key_I, Qt::ControlModifier, "题库窗口"},
+        // Ctrl+I opens the 题库 window in both windows: tst_bankwindow's opens().
         {"F1", "", Qt::Key_F1, 0, "keys page"},
         {"Ctrl+Q", "", Qt::Key_Q, Qt::ControlModifier, "quit"},
     };
@@ -278,9 +262,6 @@ void TestOneScreen::everyKeyInBothWindows()
     QWidget* window = v.window(which);
     QVERIFY(v.activate(window));
     QSignalSpy quit(v.program->windows.get(), &ContestWindows::quitRequested);
-    QString modal;
-    if (effect == QLatin1String("题库窗口"))
-        closeNextModal(&modal);
 
     QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
@@ -318,8 +299,6 @@ void TestOneScreen::everyKeyInBothWindows()
         QTRY_VERIFY(v.stage().isFullScreen());
     else if (effect == QLatin1String("console shown"))
         QVERIFY(v.console->isVisible());
-    else if (effect == QLatin1String("题库窗口"))
-        QCOMPARE(modal, effect);
     else if (effect == QLatin1String("keys page"))
         QVERIFY(v.program->windows->keysHelp() && v.program->windows->keysHelp()->isVisible());
     else if (effect == QLatin1String("quit"))
