@@ -125,7 +125,8 @@ void ContestWindows::buildActions()
         {QStringLiteral("动作题库"), [this] { openBank(); }},
         {QStringLiteral("动作设置"), [this] { openSettings(); }},
         {QStringLiteral("动作按键一览"), [this] { showKeysHelp(); }},
-        {QStringLiteral("动作退出"), [this] { emit quitRequested(); }},
+        // The audience window's own way out, as its close takes.
+        {QStringLiteral("动作退出"), [this] { emit audience_->keys().quitRequested(); }},
     };
     for (const ContestActionSpec& spec : contestActionSpecs()) {
         auto* action = new QAction(spec.text, this);
