@@ -525,13 +525,14 @@ void TestOneScreen::laptopConsoleShowsTheBuzzLogAndNothingMoves()
     v.draw(QStringLiteral("必答题"));
     QTest::qWait(50);
     QCOMPARE(v.console->screen()->name(), QStringLiteral("laptop"));
-    // The buzz log: at least three presses in view.
+    // The buzz log: several presses in view (four; a list's bare least shows
+    // three here and one on a laptop's real fonts).
     auto* log = control<QListWidget>(*v.console, "列表抢答");
     for (int i = 0; i < 6; ++i)
         log->addItem(QStringLiteral("黄队 +0.04%1 s").arg(i));
     const int row = log->visualItemRect(log->item(0)).height();
     QVERIFY(row > 0);
-    QVERIFY2(log->viewport()->height() >= 3 * row,
+    QVERIFY2(log->viewport()->height() >= 4 * row,
              qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(log->viewport()->height()).arg(row)));
 
     // The answer time runs out: the hint appears and every button stays put.
