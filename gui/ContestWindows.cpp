@@ -2,8 +2,8 @@
 
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
-#include "core/DisplaySettingsFile.h"
 #include "core/ContestRules.h"
+#include "core/DisplaySettingsFile.h"
 #include "core/Scores.h"
 #include "gui/BankWindow.h"
 #include "gui/BuzzSound.h"
@@ -254,7 +254,8 @@ void ContestWindows::showKeysHelp()
         if (spec.id.startsWith(stakeActionId(0).chopped(1))) {
             stakeKeys << keys;
             if (stakeKeys.size() == kStakeKeys)
-                addRow(QStringLiteral("Ctrl+1 … Ctrl+%1").arg(kStakeKeys), QStringLiteral("风险题押分：按押分选项的顺序，Ctrl+1 是第一个"));
+                addRow(QStringLiteral("Ctrl+1 … Ctrl+%1").arg(kStakeKeys),
+                       QStringLiteral("风险题押分：按押分选项的顺序，Ctrl+1 是第一个"));
             continue;
         }
         addRow(keys.isEmpty() ? QStringLiteral("（右键菜单）") : keys, spec.text);
@@ -266,7 +267,8 @@ void ContestWindows::showKeysHelp()
             if (!team.key.text.isEmpty())
                 buzzers << QStringLiteral("%1：%2").arg(team.name, team.key.text);
         if (!buzzers.isEmpty())
-            addRow(QStringLiteral("各队的抢答键"), QStringLiteral("抢答（") + buzzers.join(QStringLiteral("，")) + QStringLiteral("）"));
+            addRow(QStringLiteral("各队的抢答键"),
+                   QStringLiteral("抢答（") + buzzers.join(QStringLiteral("，")) + QStringLiteral("）"));
     }
     table->resizeColumnsToContents();
     table->horizontalHeader()->setStretchLastSection(true);
@@ -531,7 +533,8 @@ void placeConsole(MainWindow& audience, ConsoleWindow& console)
             continue;
         const QSize outer = (console.size() + frame).boundedTo(room.size());
         console.resize(outer - frame);
-        QPoint at(room.left(), std::max(room.top(), std::min(stage.isEmpty() ? room.top() : stage.top(), room.bottom() + 1 - outer.height())));
+        QPoint at(room.left(),
+                  std::max(room.top(), std::min(stage.isEmpty() ? room.top() : stage.top(), room.bottom() + 1 - outer.height())));
         console.move(at);
         return;
     }

@@ -225,9 +225,8 @@ void TestOneScreen::everyKeyInBothWindows_data()
     };
     for (const char* which : {"stage", "console"})
         for (const Row& row : rows)
-            QTest::addRow("%s in the %s", row.name, which)
-                << QString::fromLatin1(which) << QString::fromUtf8(row.group) << row.key << row.modifiers
-                << QString::fromUtf8(row.effect);
+            QTest::addRow("%s in the %s", row.name, which) << QString::fromLatin1(which) << QString::fromUtf8(row.group)
+                                                           << row.key << row.modifiers << QString::fromUtf8(row.effect);
 }
 
 void TestOneScreen::everyKeyInBothWindows()

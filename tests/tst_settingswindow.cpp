@@ -493,9 +493,9 @@ void TestSettingsWindow::onlyBoxesAndButtonsTakeFocus()
 {
     LoneSettings lone;
     SettingsWindow& settings = lone.settings;
-    const QStringList takers = {"编辑框1", "编辑框2", "编辑框5", "编辑框4", "编辑框8",  "编辑框7",        "编辑框6",
-                                "编辑框3", "按钮3",   "按钮1",   "按钮2",   "按钮题库", "编辑框比赛标题", "编辑框标题字号",
-                                "复选隐藏组别"};
+    const QStringList takers = {"编辑框1", "编辑框2",  "编辑框5",        "编辑框4",        "编辑框8",
+                                "编辑框7", "编辑框6",  "编辑框3",        "按钮3",          "按钮1",
+                                "按钮2",   "按钮题库", "编辑框比赛标题", "编辑框标题字号", "复选隐藏组别"};
     QStringList found;
     for (QWidget* w : settings.findChildren<QWidget*>()) {
         if (w->objectName().isEmpty())
@@ -570,10 +570,9 @@ void TestSettingsWindow::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("<none>"));
     }
-    const QStringList expected = {"编辑框1", "编辑框2",  "编辑框5",        "编辑框4",        "编辑框8",
-                                  "编辑框7", "编辑框6",  "编辑框3",        "按钮3",          "按钮1",
-                                  "按钮2",   "按钮题库", "编辑框比赛标题", "编辑框标题字号", "复选隐藏组别",
-                                  "编辑框1"};
+    const QStringList expected = {"编辑框1",        "编辑框2",        "编辑框5",      "编辑框4", "编辑框8", "编辑框7",
+                                  "编辑框6",        "编辑框3",        "按钮3",        "按钮1",   "按钮2",   "按钮题库",
+                                  "编辑框比赛标题", "编辑框标题字号", "复选隐藏组别", "编辑框1"};
     QCOMPARE(visited, expected);
     // Tab in the group list moved on instead of typing a tab into it.
     QVERIFY(!lines->toPlainText().contains(QLatin1Char('\t')));
