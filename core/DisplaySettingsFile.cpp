@@ -342,3 +342,13 @@ bool writeContestTitle(const QString& path, const ContestTitle& title, QString* 
     const SectionValues values = contestTitleValues(title);
     return writeIniValues(path, values.first, values.second, error);
 }
+
+bool readHideGroupOnStage(const QString& path)
+{
+    return readDisplaySettingText(path, QStringLiteral("hidegroup")).trimmed() == QLatin1String("1");
+}
+
+bool writeHideGroupOnStage(const QString& path, bool hide, QString* error)
+{
+    return writeDisplaySetting(path, QStringLiteral("hidegroup"), hide ? QStringLiteral("1") : QStringLiteral("0"), error);
+}

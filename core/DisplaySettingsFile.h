@@ -56,6 +56,12 @@ enum class AnswerPlacement { Over, Below };
 AnswerPlacement readAnswerPlacement(const QString& path);
 bool writeAnswerPlacement(const QString& path, AnswerPlacement placement, QString* error = nullptr);
 
+// Whether the stage hides its group chooser and count line from the hall
+// while the presenter's console is open on another screen (hidegroup=1 in
+// the display section; anything else, or no key, shows them).
+bool readHideGroupOnStage(const QString& path);
+bool writeHideGroupOnStage(const QString& path, bool hide, QString* error = nullptr);
+
 // Leading blanks, an optional sign and the leading digits: "24", " 24" and
 // "24px" give 24, "12.7" gives 12, "" and "abc" give 0. Too large a number is
 // clamped to the int range.

@@ -12,6 +12,7 @@ namespace {
 
 // The log keeps the last presses of a storm; the journal keeps them all.
 constexpr int kLogLines = 200;
+constexpr int kLogLinesShown = 5;
 
 } // namespace
 
@@ -62,6 +63,9 @@ BuzzPanel::BuzzPanel(QWidget* parent)
     log_ = new QListWidget(box);
     log_->setObjectName(QStringLiteral("列表抢答"));
     log_->setFocusPolicy(Qt::NoFocus);
+    // Several presses in view even on a laptop's 768 lines, where the panels
+    // share a scrolling column and each gets no more than it asks for.
+    log_->setMinimumHeight(kLogLinesShown * (QFontMetrics(log_->font()).height() + 4) + 2 * log_->frameWidth());
     inside->addWidget(log_, 1);
 
     warning_ = new QLabel(box);

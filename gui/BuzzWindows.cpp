@@ -140,7 +140,7 @@ bool BuzzWindows::eventFilter(QObject* watched, QEvent* event)
     if (window != &audience_ && !inConsole)
         return false;
     lastInputAt_ = static_cast<QInputEvent*>(event)->timestamp();
-    return key && handleKey(*static_cast<QKeyEvent*>(event), inConsole);
+    return key && handleKey(*static_cast<QKeyEvent*>(event));
 }
 
 int BuzzWindows::teamFor(const QKeyEvent& event) const
@@ -154,7 +154,7 @@ int BuzzWindows::teamFor(const QKeyEvent& event) const
     return -1;
 }
 
-bool BuzzWindows::handleKey(QKeyEvent& event, bool inConsole)
+bool BuzzWindows::handleKey(QKeyEvent& event)
 {
     const int team = teamFor(event);
     const bool press = event.type() == QEvent::KeyPress;
@@ -179,8 +179,9 @@ bool BuzzWindows::handleKey(QKeyEvent& event, bool inConsole)
     }
     if (!buzzing || withCommandModifier(event))
         return false;
-    // The round's own keys: B in either window, K on the presenter's console.
-    const bool own = event.key() == Qt::Key_B || (inConsole && event.key() == Qt::Key_K);
+    // The round's own keys, in either window: on a laptop mirroring the
+    // projector the stage is the only window there is.
+    const bool own = event.key() == Qt::Key_B || event.key() == Qt::Key_K;
     if (!own)
         return false;
     if (press && !event.isAutoRepeat()) {
@@ -241,6 +242,11 @@ void BuzzWindows::open(quint64 at)
         return;
     if (const std::optional<BuzzRecord> opened = round_.open(at))
         take(*opened);
+}
+
+void BuzzWindows::openRound()
+{
+    open(lastInputAt_);
 }
 
 void BuzzWindows::pick(int team)

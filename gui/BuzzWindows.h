@@ -1,7 +1,7 @@
 // The buzz-in round in both windows of a contest. One event filter sees the
 // keys of the audience window and of the console, whichever has the focus:
 // a team's key goes to the round with the key event's own time, B (or the
-// console's 开始抢答) opens buzzing, K on the console confirms a foul. Every
+// console's 开始抢答) opens buzzing, K confirms a foul, in either window. Every
 // press is in the journal before either window shows it; the winner is
 // painted on the audience window, the sound starts, and only then is the
 // win settled.
@@ -41,6 +41,11 @@ public:
     const BuzzRound& round() const { return round_; }
     BuzzBanner& banner() { return *banner_; }
     BuzzPanel* panel() const;
+    // B, or 开始抢答 in the menu: opens buzzing, or the second chance, as of
+    // the last key or click in either window.
+    void openRound();
+    // K, or the menu: confirms the newest waiting foul.
+    void confirmFoul();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,13 +53,12 @@ protected:
 private:
     // The team whose key event is, or -1.
     int teamFor(const QKeyEvent& event) const;
-    bool handleKey(QKeyEvent& event, bool inConsole);
+    bool handleKey(QKeyEvent& event);
     void handleCheckKey(const QKeyEvent& event, int team);
     void questionShown(const Question& question);
     void closeRound();
     void open(quint64 at);
     void pick(int team);
-    void confirmFoul();
     void ruled(bool right);
     // Journals record and, once it is on disk, shows it. A press that only
     // the console shows waits for the next turn of the event loop, so that

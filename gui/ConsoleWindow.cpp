@@ -198,7 +198,10 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {drawButton_, answerButton_, undoButton_}) {
         button->setFont(sized(font(), kLinePt));
-        button->setMinimumHeight(QFontMetrics(button->font()).height() * 2);
+        // Two lines: the words, and the key under them.
+        QPushButton probe(QStringLiteral("字\n字"));
+        probe.setFont(button->font());
+        button->setMinimumHeight(std::max(QFontMetrics(button->font()).height() * 2, probe.sizeHint().height()));
         buttons->addWidget(button);
     }
     for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_}) {
@@ -217,8 +220,20 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     body_ = new QHBoxLayout;
     body_->addLayout(main_, 1);
 
-    outer_ = new QVBoxLayout(this);
+    // Everything on one page, which scrolls where the window is smaller
+    // than the page needs: on one small screen the console sits small in a
+    // corner over the stage, and no control is cut or squeezed.
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("控制台页面"));
+    outer_ = new QVBoxLayout(page_);
     outer_->addLayout(body_, 1);
+    auto* scroll = named(new QScrollArea(this), u"滚动控制台");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page_);
+    auto* whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(scroll);
 
     setTabOrder(groupChooser_, drawButton_);
     setTabOrder(drawButton_, answerButton_);
@@ -231,6 +246,11 @@ void ConsoleWindow::buildControls(const QStringList& groups)
 void ConsoleWindow::showContestSettingsButton(bool shown)
 {
     contestSettingsButton_->setVisible(shown);
+}
+
+QSize ConsoleWindow::pageSize() const
+{
+    return page_->minimumSizeHint();
 }
 
 void ConsoleWindow::showCounts()
@@ -324,9 +344,11 @@ void ConsoleWindow::showDraws()
 void ConsoleWindow::updateButtons()
 {
     const bool rolling = contest_.phase() == Contest::Phase::Rolling;
-    drawButton_->setText(rolling ? QStringLiteral("停止（PageDown）") : QStringLiteral("开始抽题（PageDown）"));
-    answerButton_->setText(contest_.answerShown() ? QStringLiteral("在大屏隐藏答案（PageUp）")
-                                                  : QStringLiteral("在大屏显示答案（PageUp）"));
+    // The key under the words: the row of buttons then fits a console
+    // beside the stage on one 1920-pixel screen.
+    drawButton_->setText(rolling ? QStringLiteral("停止\n（PageDown）") : QStringLiteral("开始抽题\n（PageDown）"));
+    answerButton_->setText(contest_.answerShown() ? QStringLiteral("在大屏隐藏答案\n（PageUp）")
+                                                  : QStringLiteral("在大屏显示答案\n（PageUp）"));
     showUndo();
 }
 

@@ -54,6 +54,8 @@ public:
     // same column. Added last, once the timer and the data folder's line are in.
     void addSidePanel(QWidget* panel);
 
+    // The least size at which the whole console shows without scrolling.
+    QSize pageSize() const;
 public slots:
     // Names on the undo button what Ctrl+Z takes back next: the newest entry
     // of this run, a score event or a draw ("撤销：红队 +10（第4题）",
@@ -85,6 +87,7 @@ private:
     Notices& notices_;
     ContestKeys* keys_ = nullptr;
 
+    QWidget* page_ = nullptr;
     QVBoxLayout* outer_ = nullptr;
     QHBoxLayout* body_ = nullptr;
     QVBoxLayout* main_ = nullptr;

@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
 
 ContestKeys::ContestKeys(Contest& contest, QObject* parent)
     : QObject(parent)
@@ -92,24 +91,52 @@ void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
         contest.undoLastDraw();
 }
 
-void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo, Contest& contest,
-                    Notices& notices)
+void bindWindowKeys(QWidget& window, QPushButton&, QPushButton&, QPushButton* undo, Contest& contest, Notices& notices)
 {
-    auto press = [&window](QKeySequence keys, QPushButton* button) {
-        auto* shortcut = new QShortcut(keys, &window);
-        shortcut->setAutoRepeat(false);
-        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isEnabled())
-                button->click();
-        });
-    };
-    press(QKeySequence(Qt::Key_PageDown), &draw);
-    press(QKeySequence(Qt::Key_PageUp), &answer);
-    auto* undoKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &window);
-    undoKeys->setAutoRepeat(false);
-    QObject::connect(undoKeys, &QShortcut::activated, &window,
-                     [&contest, &notices, &window] { askAndUndo(contest, notices, &window); });
+    // The keys themselves are the contest's actions, bound in both windows at once by their owner.
     if (undo)
         QObject::connect(undo, &QPushButton::clicked, &window,
                          [&contest, &notices, &window] { askAndUndo(contest, notices, &window); });
+}
+
+QString stakeActionId(int index)
+{
+    return QStringLiteral("动作押分%1").arg(index + 1);
+}
+
+const QList<ContestActionSpec>& contestActionSpecs()
+{
+    static const QList<ContestActionSpec> specs = [] {
+        const auto key = [](QKeyCombination keys) { return QKeySequence(keys); };
+        QList<ContestActionSpec> all = {
+            {QStringLiteral("动作抽题"), QStringLiteral("随机抽题 / 停止"), key(Qt::Key_PageDown)},
+            {QStringLiteral("动作答案"), QStringLiteral("显示 / 隐藏答案"), key(Qt::Key_PageUp)},
+            {QStringLiteral("动作撤销"), QStringLiteral("撤销（先询问）"), key(Qt::CTRL | Qt::Key_Z)},
+            {QStringLiteral("动作预设一"), QStringLiteral("预设下一题：作弊一"), key(Qt::Key_A), false, true},
+            {QStringLiteral("动作预设二"), QStringLiteral("预设下一题：作弊二"), key(Qt::Key_S)},
+            {QStringLiteral("动作预设三"), QStringLiteral("预设下一题：作弊三"), key(Qt::Key_D)},
+            {QStringLiteral("动作取消预设"), QStringLiteral("取消预设"), key(Qt::Key_F)},
+            {QStringLiteral("动作计时"), QStringLiteral("答题计时：开始 / 暂停 / 继续"), key(Qt::Key_T), false, true},
+            {QStringLiteral("动作重新计时"), QStringLiteral("重新计时"), key(Qt::Key_R)},
+            {QStringLiteral("动作对"), QStringLiteral("判答题队“对”"), key(Qt::Key_Y), true, true},
+            {QStringLiteral("动作错"), QStringLiteral("判答题队“错”"), key(Qt::Key_N), true},
+        };
+        for (int i = 0; i < kStakeKeys; ++i)
+            all << ContestActionSpec{stakeActionId(i), QStringLiteral("押分：第%1个选项").arg(i + 1),
+                                     key(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), true};
+        all << QList<ContestActionSpec>{
+            {QStringLiteral("动作开始抢答"), QStringLiteral("开始抢答 / 补答"), key(Qt::Key_B), true, true},
+            {QStringLiteral("动作确认犯规"), QStringLiteral("确认最新的一次犯规"), key(Qt::Key_K), true},
+            {QStringLiteral("动作比分榜"), QStringLiteral("显示 / 收起比分榜"), key(Qt::Key_F2), true},
+            {QStringLiteral("动作全屏"), QStringLiteral("大屏幕全屏 / 回到窗口"), key(Qt::Key_F11), false, true},
+            {QStringLiteral("动作控制台"), QStringLiteral("打开主持人控制台"), key(Qt::CTRL | Qt::Key_P)},
+            {QStringLiteral("动作题库"), QStringLiteral("题库…"), key(Qt::CTRL | Qt::Key_I)},
+            {QStringLiteral("动作设置"), QStringLiteral("设置…"), QKeySequence()},
+            {QStringLiteral("动作比赛设置"), QStringLiteral("比赛设置（队伍、计分、计时）…"), QKeySequence()},
+            {QStringLiteral("动作按键一览"), QStringLiteral("按键一览"), key(Qt::Key_F1), false, true},
+            {QStringLiteral("动作退出"), QStringLiteral("退出程序"), key(Qt::CTRL | Qt::Key_Q), false, true},
+        };
+        return all;
+    }();
+    return specs;
 }

@@ -1,13 +1,18 @@
 // The presenter's keys, the same in every window that shows the contest, so
 // that the audience window and the presenter's console drive the same
-// contest the same way: the preset keys, Enter on a focused button, F11 and
-// Ctrl+Q. A window hands its focusable controls (and itself) to watch(); keys
-// that belong to the contest go no further.
+// contest the same way. Where ContestWindows owns the windows, the contest's
+// actions (contestActionSpecs) take their keys first, in both windows alike;
+// this filter presses a focused button on Enter, and keeps the preset keys,
+// F11 and Ctrl+Q for a window used on its own. A window hands its focusable
+// controls (and itself) to watch(); keys that belong to the contest go no further.
 #pragma once
 
 #include "core/QuestionStore.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <optional>
 
 class Contest;
@@ -43,8 +48,9 @@ private:
 // any other key code.
 std::optional<Preset> presetForKey(int keyCode);
 
-// The window-wide keys of one window: PageDown presses draw and PageUp
-// answer (a clicker's two keys), Ctrl+Z undoes the last draw.
+// The undo button of one window asks before it undoes. The window's keys
+// (PageDown, PageUp, Ctrl+Z and the rest) are the contest's actions, which
+// ContestWindows binds in both windows from contestActionSpecs().
 void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo, Contest& contest,
                     Notices& notices);
 
@@ -53,3 +59,24 @@ void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPu
 // the newest entry of this run instead, a draw or a score event. Nothing to
 // undo (none this run, or the preview rolling): nothing is asked.
 void askAndUndo(Contest& contest, Notices& notices, QWidget* parent);
+
+// One of the presenter's actions as both windows offer it: by its key and in
+// the right-click menu, and as the F1 page lists it. The one table of them is
+// what keeps a key from working in one window and not in the other.
+struct ContestActionSpec {
+    // The action's object name, which the tests find it by.
+    QString id;
+    QString text;
+    // Empty: the menu offers it without a key.
+    QKeySequence key;
+    // Only while the rules file names teams; otherwise its key stays free.
+    bool teamsOnly = false;
+    // Where the menu puts a separator before it.
+    bool startsSection = false;
+};
+
+// Every action, in the menu's order.
+const QList<ContestActionSpec>& contestActionSpecs();
+// The stakes go by their place in the group's menu: Ctrl+1 is the first.
+constexpr int kStakeKeys = 9;
+QString stakeActionId(int index);

@@ -1,5 +1,6 @@
 #include "gui/ContestWindows.h"
 
+#include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/ContestRules.h"
 #include "core/DisplaySettingsFile.h"
@@ -18,14 +19,24 @@
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
+#include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 class ContestWindows::RoutedNotices : public Notices {
 public:
@@ -59,10 +70,8 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     connect(&audience_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
     connect(&audience_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
     connect(audience_.get(), &MainWindow::settingsRequested, this, &ContestWindows::openSettings);
-    auto* console = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), audience_.get());
-    connect(console, &QShortcut::activated, this, &ContestWindows::openConsole);
-    auto* bank = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), audience_.get());
-    connect(bank, &QShortcut::activated, this, [this] { openBank(); });
+    buildActions();
+    bindActions(*audience_);
     showSettingsFileProblems();
     startScores();
 
@@ -94,6 +103,247 @@ void ContestWindows::showSettingsFileProblems()
         problems << display;
     if (!problems.isEmpty())
         notices_.notice(audience_.get(), problems.join(QLatin1Char('\n')));
+}
+
+void ContestWindows::buildActions()
+{
+    const auto rule = [this](bool right) {
+        if (!scores_ || scores_->answeringTeam() < 0)
+            return;
+        QString error;
+        scores_->rule(right, &error);
+    };
+    const auto stake = [this](int index) {
+        if (!scores_)
+            return;
+        const GroupRule rule = scores_->currentRule();
+        if (rule.kind != GroupRule::Kind::Stakes || index >= rule.stakes.size())
+            return;
+        QString error;
+        scores_->chooseStake(rule.stakes[index], &error);
+    };
+    const QHash<QString, std::function<void()>> what = {
+        {QStringLiteral("动作抽题"), [this] { contest_.pressDraw(); }},
+        {QStringLiteral("动作答案"), [this] { contest_.toggleAnswer(); }},
+        {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, notices_, keyWindow()); }},
+        {QStringLiteral("动作预设一"), [this] { contest_.armPreset(Preset::One); }},
+        {QStringLiteral("动作预设二"), [this] { contest_.armPreset(Preset::Two); }},
+        {QStringLiteral("动作预设三"), [this] { contest_.armPreset(Preset::Three); }},
+        {QStringLiteral("动作取消预设"), [this] { contest_.armPreset(Preset::None); }},
+        {QStringLiteral("动作计时"),
+         [this] {
+             if (timer_)
+                 timer_->startOrPause();
+         }},
+        {QStringLiteral("动作重新计时"),
+         [this] {
+             if (timer_)
+                 timer_->restart();
+         }},
+        {QStringLiteral("动作对"), [rule] { rule(true); }},
+        {QStringLiteral("动作错"), [rule] { rule(false); }},
+        {QStringLiteral("动作开始抢答"),
+         [this] {
+             if (buzzWindows_)
+                 buzzWindows_->openRound();
+         }},
+        {QStringLiteral("动作确认犯规"),
+         [this] {
+             if (buzzWindows_)
+                 buzzWindows_->confirmFoul();
+         }},
+        {QStringLiteral("动作比分榜"),
+         [this] {
+             if (scoreWindows_)
+                 scoreWindows_->toggleScoreboard();
+         }},
+        {QStringLiteral("动作全屏"), [this] { audience_->toggleFullScreen(); }},
+        {QStringLiteral("动作控制台"), [this] { openConsole(); }},
+        {QStringLiteral("动作题库"), [this] { openBank(); }},
+        {QStringLiteral("动作设置"), [this] { openSettings(); }},
+        {QStringLiteral("动作比赛设置"), [this] { openContestSettings(); }},
+        {QStringLiteral("动作按键一览"), [this] { showKeysHelp(); }},
+        // The audience window's own way out, as its close takes.
+        {QStringLiteral("动作退出"), [this] { emit audience_->keys().quitRequested(); }},
+    };
+    for (const ContestActionSpec& spec : contestActionSpecs()) {
+        auto* action = new QAction(spec.text, this);
+        action->setObjectName(spec.id);
+        action->setShortcut(spec.key);
+        // In whichever of the two windows is active, and nowhere else: a
+        // dialog over them keeps its letters.
+        action->setShortcutContext(Qt::WindowShortcut);
+        // A held key acts once.
+        action->setAutoRepeat(false);
+        std::function<void()> run = what.value(spec.id);
+        for (int i = 0; !run && i < kStakeKeys; ++i)
+            if (spec.id == stakeActionId(i))
+                run = [stake, i] { stake(i); };
+        Q_ASSERT(run);
+        connect(action, &QAction::triggered, this, [run] { run(); });
+        actions_ << action;
+    }
+}
+
+void ContestWindows::bindActions(QWidget& window)
+{
+    window.addActions(actions_);
+    window.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&window, &QWidget::customContextMenuRequested, this, [this, &window](const QPoint& at) {
+        QMenu* menu = buildContextMenu(&window);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(window.mapToGlobal(at));
+    });
+}
+
+void ContestWindows::updateActions()
+{
+    bool f1Buzzes = false;
+    if (scores_)
+        for (const TeamSpec& team : scores_->rules().teams)
+            f1Buzzes = f1Buzzes || (team.key.key == Qt::Key_F1 && !team.key.keypad);
+    for (int i = 0; i < actions_.size(); ++i) {
+        const ContestActionSpec& spec = contestActionSpecs()[i];
+        // Hidden, an action's key is free again: without teams, Y or B is
+        // what it always was.
+        actions_[i]->setVisible(!spec.teamsOnly || scores_);
+        // A team that buzzes with F1 keeps it; the page is in the menu.
+        if (spec.key == QKeySequence(Qt::Key_F1))
+            actions_[i]->setShortcut(f1Buzzes ? QKeySequence() : spec.key);
+    }
+}
+
+QAction* ContestWindows::action(const QString& id) const
+{
+    for (QAction* action : actions_)
+        if (action->objectName() == id)
+            return action;
+    return nullptr;
+}
+
+QMenu* ContestWindows::buildContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("右键菜单"));
+    const GroupRule rule = scores_ ? scores_->currentRule() : GroupRule{};
+    for (int i = 0; i < actions_.size(); ++i) {
+        const ContestActionSpec& spec = contestActionSpecs()[i];
+        QAction* action = actions_[i];
+        if (!action->isVisible())
+            continue;
+        for (int stake = 0; stake < kStakeKeys; ++stake) {
+            if (spec.id != stakeActionId(stake))
+                continue;
+            // Only the stakes of the group on screen, by their points.
+            if (rule.kind != GroupRule::Kind::Stakes || stake >= rule.stakes.size())
+                action = nullptr;
+            else
+                action->setText(QStringLiteral("押%1").arg(rule.stakes[stake]));
+        }
+        if (!action)
+            continue;
+        if (spec.startsSection && !menu->isEmpty())
+            menu->addSeparator();
+        menu->addAction(action);
+    }
+    return menu;
+}
+
+QWidget* ContestWindows::keyWindow() const
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && (active == audience_.get() || active == console_))
+        return active;
+    return frontWindow();
+}
+
+void ContestWindows::showKeysHelp()
+{
+    if (keysHelp_) {
+        keysHelp_->show();
+        keysHelp_->raise();
+        keysHelp_->activateWindow();
+        return;
+    }
+    // Over the console while it is open, so that the hall does not see it.
+    auto* page = new QDialog(frontWindow());
+    page->setObjectName(QStringLiteral("keysHelp"));
+    page->setWindowTitle(QStringLiteral("按键一览"));
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    auto* table = new QTableWidget(page);
+    table->setObjectName(QStringLiteral("按键表"));
+    table->setColumnCount(2);
+    table->setHorizontalHeaderLabels({QStringLiteral("按键"), QStringLiteral("作用")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    const auto addRow = [table](const QString& keys, const QString& what) {
+        const int row = table->rowCount();
+        table->insertRow(row);
+        table->setItem(row, 0, new QTableWidgetItem(keys));
+        table->setItem(row, 1, new QTableWidgetItem(what));
+    };
+    QStringList stakeKeys;
+    for (int i = 0; i < actions_.size(); ++i) {
+        const ContestActionSpec& spec = contestActionSpecs()[i];
+        if (!actions_[i]->isVisible())
+            continue;
+        const QString keys = actions_[i]->shortcut().toString(QKeySequence::NativeText);
+        if (spec.id.startsWith(stakeActionId(0).chopped(1))) {
+            stakeKeys << keys;
+            if (stakeKeys.size() == kStakeKeys)
+                addRow(QStringLiteral("Ctrl+1 … Ctrl+%1").arg(kStakeKeys),
+                       QStringLiteral("风险题押分：按押分选项的顺序，Ctrl+1 是第一个"));
+            continue;
+        }
+        addRow(keys.isEmpty() ? QStringLiteral("（右键菜单）") : keys, spec.text);
+    }
+    addRow(QStringLiteral("回车、空格"), QStringLiteral("按下有焦点的按钮"));
+    if (scores_) {
+        QStringList buzzers;
+        for (const TeamSpec& team : scores_->rules().teams)
+            if (!team.key.text.isEmpty())
+                buzzers << QStringLiteral("%1：%2").arg(team.name, team.key.text);
+        if (!buzzers.isEmpty())
+            addRow(QStringLiteral("各队的抢答键"),
+                   QStringLiteral("抢答（") + buzzers.join(QStringLiteral("，")) + QStringLiteral("）"));
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    auto* intro = new QLabel(QStringLiteral("这些键在大屏幕和主持人控制台里都能用，哪个窗口在前都一样。"
+                                            "在任一窗口里点右键，菜单里也有这些操作。"),
+                             page);
+    intro->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, page);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    connect(buttons, &QDialogButtonBox::rejected, page, &QDialog::reject);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(intro);
+    column->addWidget(table, 1);
+    column->addWidget(buttons);
+    const QRect desk = frontWindow()->screen() ? frontWindow()->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    page->resize(QSize(620, table->verticalHeader()->length() + 160).boundedTo(desk.size() - QSize(40, 80)));
+    keysHelp_ = page;
+    page->show();
+}
+
+QDialog* ContestWindows::keysHelp() const
+{
+    return keysHelp_;
+}
+
+void ContestWindows::applyStageControls()
+{
+    const bool elsewhere = console_ && console_->isVisible() && console_->screen() != audience_->screen();
+    audience_->showGroupControls(!(elsewhere && readHideGroupOnStage(paths_.displaySettingsFile())));
+}
+
+bool ContestWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    // The console shown, hidden or moved to another screen.
+    if (watched == console_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        applyStageControls();
+    return false;
 }
 
 ContestWindows::~ContestWindows()
@@ -144,9 +394,12 @@ void ContestWindows::showScores(const ContestRules& rules)
     scores_ = nullptr;
     if (console_)
         console_->showContestSettingsButton(!rules.hasTeams());
-    if (!rules.hasTeams())
+    if (!rules.hasTeams()) {
+        updateActions();
         return;
+    }
     scores_ = new Scores(contest_, rules, &contest_);
+    updateActions();
     scoreWindows_ = std::make_unique<ScoreWindows>(*scores_, contest_, *audience_, notices_);
     connect(scoreWindows_.get(), &ScoreWindows::settingsRequested, this, &ContestWindows::openContestSettings);
     if (timer_)
@@ -241,8 +494,7 @@ void ContestWindows::openConsole()
         console_ = new ConsoleWindow(contest_, audience_->groups(), notices_);
         connect(console_, &ConsoleWindow::settingsRequested, this, &ContestWindows::openSettings);
         connect(console_, &ConsoleWindow::bankRequested, this, [this] { openBank(); });
-        auto* bank = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), console_);
-        connect(bank, &QShortcut::activated, this, [this] { openBank(); });
+        bindActions(*console_);
         // F11 in the console is meant for the stage, not for the presenter's own window.
         connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
         connect(&console_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
@@ -265,11 +517,16 @@ void ContestWindows::openConsole()
         console_->showContestSettingsButton(!scoreWindows_);
         connect(console_, &ConsoleWindow::contestSettingsRequested, this, &ContestWindows::openContestSettings);
         placeConsole(*audience_, *console_);
+        console_->installEventFilter(this);
+        for (QWidget* window : {static_cast<QWidget*>(console_), static_cast<QWidget*>(audience_.get())})
+            if (QWindow* handle = window->windowHandle())
+                connect(handle, &QWindow::screenChanged, this, &ContestWindows::applyStageControls, Qt::UniqueConnection);
     } else {
         console_->show();
     }
     console_->raise();
     console_->activateWindow();
+    applyStageControls();
 }
 
 void ContestWindows::openSettings()
@@ -280,6 +537,7 @@ void ContestWindows::openSettings()
             [this, &settings] { openContestSettingsOver(&settings); });
     settings.exec();
     audience_->reloadTitle();
+    applyStageControls();
 }
 
 void ContestWindows::openBank(QWidget* over)
@@ -349,6 +607,8 @@ void placeConsole(MainWindow& audience, ConsoleWindow& console)
                 stage = screen;
         console.setScreen(primary);
         const QRect desk = primary->availableGeometry();
+        // Whole on the presenter's screen, however wide its panels made it.
+        console.resize(console.size().boundedTo(desk.size() - QSize(56, 88)));
         console.move(desk.topLeft() + QPoint(40, 40));
         console.show();
         if (!audience.isFullScreen() || audience.screen() != stage) {
@@ -359,15 +619,34 @@ void placeConsole(MainWindow& audience, ConsoleWindow& console)
         }
         return;
     }
-    // A rehearsal on one screen: beside the audience window, on the screen as far as it goes.
-    // Shown first, so that its frame (and so its outer size) is known.
+    // A rehearsal, or a laptop mirroring the projector: one screen. Shown
+    // first, so that its frame (and so its outer size) is known.
     console.show();
     QScreen* screen = audience.screen() ? audience.screen() : primary;
     const QRect desk = screen->availableGeometry();
-    const QRect stage = audience.frameGeometry();
-    const QSize outer = console.frameGeometry().size();
-    QPoint at(stage.right() + 1, stage.top());
-    at.setX(std::max(desk.left(), std::min(at.x(), desk.right() + 1 - outer.width())));
-    at.setY(std::max(desk.top(), std::min(at.y(), desk.bottom() + 1 - outer.height())));
-    console.move(at);
+    const QRect stage = audience.isVisible() ? audience.frameGeometry() & desk : QRect();
+    const QSize frame = console.frameGeometry().size() - console.size();
+    // Beside the stage the whole console shows; in a corner it may scroll.
+    const QSize least = console.pageSize() + frame;
+    // Beside the stage, right or left, where the console fits there at its least.
+    const QRect beside[] = {
+        QRect(QPoint(stage.isEmpty() ? desk.left() : stage.right() + 1, desk.top()), desk.bottomRight()),
+        QRect(desk.topLeft(), QPoint(stage.isEmpty() ? desk.left() - 1 : stage.left() - 1, desk.bottom())),
+    };
+    for (const QRect& room : beside) {
+        if (room.width() < least.width() || room.height() < least.height())
+            continue;
+        const QSize outer = (console.size() + frame).boundedTo(room.size());
+        console.resize(outer - frame);
+        QPoint at(room.left(),
+                  std::max(room.top(), std::min(stage.isEmpty() ? room.top() : stage.top(), room.bottom() + 1 - outer.height())));
+        console.move(at);
+        return;
+    }
+    // No room beside it: the stage keeps the screen, and the console sits
+    // small in the bottom-right corner, over the control row it repeats, so
+    // that the question stays in view.
+    const QSize small = QSize(desk.width() * 11 / 20, desk.height() * 11 / 20).expandedTo(console.minimumSizeHint() + frame);
+    console.resize(small - frame);
+    console.move(desk.bottomRight() - QPoint(small.width(), small.height()) + QPoint(1, 1));
 }

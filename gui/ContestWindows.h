@@ -7,6 +7,7 @@
 #include "core/ProgramPaths.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -16,6 +17,9 @@
 
 class AnswerTimer;
 class BuzzSound;
+class QAction;
+class QDialog;
+class QMenu;
 class BuzzWindows;
 class ConsoleWindow;
 class Contest;
@@ -77,6 +81,19 @@ public:
     // open, unless asked already is the console or a window over it.
     QWidget* noticeParent(QWidget* asked) const;
 
+    // The action of contestActionSpecs() with this id, the same object in
+    // both windows; nothing for an unknown id.
+    QAction* action(const QString& id) const;
+    // The right-click menu of both windows: every action that does
+    // something now, with its key, in the table's order. The caller owns it.
+    QMenu* buildContextMenu(QWidget* parent);
+    // F1: the page of keys, in front of the presenter (over the console
+    // while it is open); one page, brought forward when open already.
+    void showKeysHelp();
+    QDialog* keysHelp() const;
+    // Shows or hides the stage's group chooser and count line: hidden only
+    // while the console is open on another screen and the settings file asks for it.
+    void applyStageControls();
 public slots:
     // Opens 比赛设置 over the console (else over the audience window) and
     // returns when it closes; what it saved takes effect at once.
@@ -107,6 +124,15 @@ private:
     // ends a watch on the file itself.
     void watchRules();
     void openContestSettingsOver(QWidget* over);
+    // Builds the actions of contestActionSpecs() with what each does.
+    void buildActions();
+    // Gives window every action, so that its keys work there, and the menu.
+    void bindActions(QWidget& window);
+    // The team-only actions while there are teams; F1 unless a team buzzes with it.
+    void updateActions();
+    // The window the presenter pressed a key in, else the front window.
+    QWidget* keyWindow() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Contest& contest_;
     ProgramPaths paths_;
@@ -130,10 +156,13 @@ private:
     QTimer* rulesCheck_ = nullptr;
     // The rules file's bytes as last read; nothing while it is missing.
     std::optional<QByteArray> rulesSeen_;
+    QList<QAction*> actions_;
+    QPointer<QDialog> keysHelp_;
 };
 
 // Puts the console and the audience window where a venue needs them: with
 // two or more screens the console on the primary screen and the audience
 // window full screen on another; with one screen the console beside the
-// audience window, as an ordinary window.
+// audience window where it fits there, else small in the screen's
+// bottom-right corner over the stage, which stays mostly in view.
 void placeConsole(MainWindow& audience, ConsoleWindow& console);

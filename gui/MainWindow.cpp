@@ -492,6 +492,12 @@ void MainWindow::showScores(ScoreStrip& strip, Scoreboard& board)
     applyScale(scale_);
 }
 
+void MainWindow::showGroupControls(bool shown)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{groupCaption_, groupChooser_, statusLine_})
+        control->setVisible(shown);
+}
+
 void MainWindow::showDrawnLabels(bool drawnLabelShown)
 {
     typeLine_->setVisible(true);

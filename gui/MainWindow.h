@@ -98,6 +98,9 @@ public:
     // The teams' scores: strip always in view, board over the question area
     // while it is shown; both placed again whenever the scene scales.
     void showScores(ScoreStrip& strip, Scoreboard& board);
+    // The group's caption, its chooser and the count line under them; the
+    // hall need not see them while the presenter works on another screen.
+    void showGroupControls(bool shown);
 
 signals:
     // The header picture was double-clicked: the presenter asks for the settings.

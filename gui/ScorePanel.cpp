@@ -7,12 +7,10 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -31,6 +29,24 @@ QString eventWhat(const ScoreEvent& event)
         what += QStringLiteral("　理由：") + event.reason;
     return what;
 }
+
+// A label of a fixed number of lines that wraps its text inside them: its
+// height never depends on its width, so showing it moves nothing and the
+// scrolling column around it keeps its height.
+class FixedLinesLabel : public QLabel {
+public:
+    FixedLinesLabel(int lines, QWidget* parent)
+        : QLabel(parent)
+    {
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(lines * QFontMetrics(font()).lineSpacing() + 2);
+        QSizePolicy kept = sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        setSizePolicy(kept);
+    }
+    bool hasHeightForWidth() const override { return false; }
+};
 
 } // namespace
 
@@ -64,7 +80,9 @@ ScorePanel::ScorePanel(Notices& notices, QWidget* parent)
     stakeButtons_->addWidget(stakeLine_);
     stakeRow_->hide();
     scoredLine_ = named(new QLabel(this), u"标签评判");
-    timeoutLine_ = named(new QLabel(this), u"标签超时");
+    // Its room is kept while it is hidden, two lines of it: the time running
+    // out must not move the buttons under the presenter's hand.
+    timeoutLine_ = named(new FixedLinesLabel(2, this), u"标签超时");
     timeoutLine_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 0, 0); font-weight: bold; }"));
     timeoutLine_->hide();
     newContestButton_ = named(new QPushButton(QStringLiteral("新比赛…"), this), u"按钮新比赛");
@@ -106,13 +124,7 @@ ScorePanel::ScorePanel(Notices& notices, QWidget* parent)
     column->addWidget(eventList_, 1);
     column->addWidget(strikeButton_);
 
-    // Y and N are the console's own: the audience window has no ruling keys.
-    auto* yes = new QShortcut(QKeySequence(Qt::Key_Y), this);
-    auto* no = new QShortcut(QKeySequence(Qt::Key_N), this);
-    for (QShortcut* key : {yes, no})
-        key->setAutoRepeat(false);
-    connect(yes, &QShortcut::activated, rightButton_, &QPushButton::click);
-    connect(no, &QShortcut::activated, wrongButton_, &QPushButton::click);
+    // Y and N are the contest's actions, in both windows alike (ContestWindows).
     connect(rightButton_, &QPushButton::clicked, this, [this] { rule(true); });
     connect(wrongButton_, &QPushButton::clicked, this, [this] { rule(false); });
     connect(newContestButton_, &QPushButton::clicked, this, &ScorePanel::askNewContest);
@@ -154,8 +166,12 @@ void ScorePanel::setTeams(const QStringList& names, const QList<qint64>& totals)
         row.plus->setObjectName(QStringLiteral("按钮加分") + n);
         row.minus = new QPushButton(QStringLiteral("减"), this);
         row.minus->setObjectName(QStringLiteral("按钮减分") + n);
-        for (QPushButton* button : {row.plus, row.minus})
+        for (QPushButton* button : {row.plus, row.minus}) {
             button->setAutoDefault(false);
+            // As narrow as the one character needs, not the style's usual
+            // 80 pixels: the panel then fits a console beside the stage.
+            button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 24);
+        }
         teamGrid_->addWidget(row.pick, team, 0);
         teamGrid_->addWidget(row.total, team, 1);
         teamGrid_->addWidget(row.amount, team, 2);

@@ -10,7 +10,6 @@
 #include "gui/ScoreStrip.h"
 #include "gui/Scoreboard.h"
 
-#include <QShortcut>
 
 namespace {
 
@@ -20,15 +19,6 @@ QStringList teamNames(const Scores& scores)
     for (const TeamSpec& team : scores.rules().teams)
         names << team.name;
     return names;
-}
-
-void bindScoreboardKey(QWidget& window, ScoreWindows& windows)
-{
-    auto* key = new QShortcut(QKeySequence(Qt::Key_F2), &window);
-    key->setAutoRepeat(false);
-    // Gone with the scores, not with the window, so that new teams bind it afresh.
-    QObject::connect(&windows, &QObject::destroyed, key, &QObject::deleteLater);
-    QObject::connect(key, &QShortcut::activated, &windows, &ScoreWindows::toggleScoreboard);
 }
 
 } // namespace
@@ -43,7 +33,6 @@ ScoreWindows::ScoreWindows(Scores& scores, Contest& contest, MainWindow& audienc
     , board_(new Scoreboard)
 {
     audience_.showScores(*strip_, *board_);
-    bindScoreboardKey(audience_, *this);
     connect(&scores_, &Scores::totalsChanged, this, &ScoreWindows::showTotals);
     // Read again from the bank (it opened, or was swapped): every view starts over from it.
     connect(&scores_, &Scores::reloaded, this, &ScoreWindows::showTotals);
@@ -125,7 +114,6 @@ void ScoreWindows::attachConsole(ConsoleWindow& console)
     panel_->setEvents(scores_.runEvents());
     showRule();
     console.addSidePanel(panel_);
-    bindScoreboardKey(console, *this);
 
     connect(panel_, &ScorePanel::answeringTeamPicked, &scores_, &Scores::chooseAnsweringTeam);
     connect(panel_, &ScorePanel::ruled, this, [this](bool right) {

@@ -1,8 +1,9 @@
 // The teams' scores in both windows of a contest: the strip and the
-// scoreboard on the audience window, the score panel in the console, F2 in
-// either window, and the answer timer's end offered as 错. What the panel
-// asks goes to the scores; what the scores signal shows in both windows at
-// once, after it is on disk.
+// scoreboard on the audience window, the score panel in the console, the
+// scoreboard's toggle (F2 in either window, bound by ContestWindows), and
+// the answer timer's end offered as 错. What the panel asks goes to the
+// scores; what the scores signal shows in both windows at once, after it is
+// on disk.
 #pragma once
 
 #include <QObject>

@@ -10,6 +10,7 @@
 #include "gui/Notices.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -145,8 +146,9 @@ SettingsWindow::SettingsWindow(const ProgramPaths& paths, Contest& contest, Noti
     setWindowTitle(QStringLiteral("设置窗口"));
     // Room for the widest group box and the button row with a small margin,
     // below them the data folder's line, under that the 题库 button, and
-    // under that the contest's title.
-    setFixedSize(541, 424);
+    // under that the contest's title, and last what the stage shows while
+    // the console is on another screen.
+    setFixedSize(541, 452);
     setModal(true);
     buildControls();
     loadFiles();
@@ -220,6 +222,12 @@ void SettingsWindow::buildControls()
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
+    // Under the title, so that no control above moves.
+    hideGroupBox_ = new QCheckBox(QStringLiteral("控制台在另一屏幕时，大屏幕不显示组别框和题数行"), this);
+    hideGroupBox_->setObjectName(QStringLiteral("复选隐藏组别"));
+    hideGroupBox_->setGeometry(16, 420, 510, 24);
+    setTabOrder(titleSizeEdit_, hideGroupBox_);
+
     // Below the button row, so that no control above moves.
     const DataFolderLine line = makeDataFolderLine(paths_.dataFolder(), this);
     line.label->setGeometry(16, 322, 420, 24);
@@ -284,6 +292,8 @@ void SettingsWindow::loadFiles()
     titleSizeEdit_->setText(QString::number(title.size));
     loadedTitle_ = titleEdit_->text();
     loadedTitleSize_ = titleSizeEdit_->text();
+    loadedHideGroup_ = readHideGroupOnStage(paths_.displaySettingsFile());
+    hideGroupBox_->setChecked(loadedHideGroup_);
 }
 
 void SettingsWindow::save()
@@ -339,6 +349,12 @@ void SettingsWindow::save()
     if (!saveFilesTogether({{paths_.groupListFile(), groupBytes, kGroupListKind},
                             {paths_.displaySettingsFile(), displayBytes, kDisplaySettingsKind}},
                            &error)) {
+        notices_.notice(this, error);
+        return;
+    }
+    // Written only when changed: a file that never had the key keeps its lines.
+    if (hideGroupBox_->isChecked() != loadedHideGroup_
+        && !writeHideGroupOnStage(paths_.displaySettingsFile(), hideGroupBox_->isChecked(), &error)) {
         notices_.notice(this, error);
         return;
     }

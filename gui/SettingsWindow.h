@@ -13,6 +13,7 @@
 class Notices;
 class Contest;
 
+class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
@@ -95,4 +96,6 @@ private:
     QLineEdit* titleEdit_ = nullptr;
     QLabel* titleSizeCaption_ = nullptr;
     QLineEdit* titleSizeEdit_ = nullptr;
+    QCheckBox* hideGroupBox_ = nullptr;
+    bool loadedHideGroup_ = false;
 };

@@ -255,9 +255,9 @@ void TestBuzzWindows::foulShowsAtOnceAndCostsOnlyWhenConfirmed()
     QCOMPARE(p.scores().totals(), (QList<qint64>{100, 100, 100}));
 
     control<QCheckBox>(*p.console, "复选犯规锁定")->setChecked(true);
-    // K on the console confirms; the same key on the audience window does nothing.
+    // K confirms, in either window; a second K has nothing left to confirm.
     tap(p.audience(), Qt::Key_K, 900);
-    QCOMPARE(p.scores().totals(), (QList<qint64>{100, 100, 100}));
+    QCOMPARE(p.scores().totals(), (QList<qint64>{100, 100, 95}));
     tap(p.console, Qt::Key_K, 950);
     QCOMPARE(p.scores().totals(), (QList<qint64>{100, 100, 95}));
     QVERIFY(p.banner().text().isEmpty());

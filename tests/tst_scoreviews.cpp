@@ -309,12 +309,12 @@ void TestScoreViews::rulingKeysAndButtons()
     QSignalSpy ruled(panel, &ScorePanel::ruled);
     QSignalSpy picked(panel, &ScorePanel::answeringTeamPicked);
 
-    // No answering team: nothing to rule.
-    QTest::keyClick(&console, Qt::Key_Y);
+    // No answering team: nothing to rule. (Y and N are the windows' keys, in tst_onescreen.)
+    control<QPushButton>(*panel, "按钮对")->click();
     QCOMPARE(ruled.size(), 0);
     panel->setAnsweringTeam(1);
-    QTest::keyClick(&console, Qt::Key_Y);
-    QTest::keyClick(&console, Qt::Key_N);
+    control<QPushButton>(*panel, "按钮对")->click();
+    control<QPushButton>(*panel, "按钮错")->click();
     control<QPushButton>(*panel, "按钮对")->click();
     QCOMPARE(ruled.size(), 3);
     QCOMPARE(ruled[0][0].toBool(), true);
@@ -336,13 +336,7 @@ void TestScoreViews::rulingKeysAndButtons()
     panel->showScored(ruling(1, QStringLiteral("黄队"), -10, -10));
     QVERIFY(!control<QLabel>(*panel, "标签超时")->isVisible());
     QCOMPARE(control<QLabel>(*panel, "标签评判")->text(), QStringLiteral("黄队　−10　新总分 -10"));
-
-    // Y typed into the reason is text, not a ruling.
-    auto* reason = control<QLineEdit>(*panel, "编辑框加减分理由");
-    reason->setFocus();
-    QTest::keyClick(reason, Qt::Key_Y);
-    QCOMPARE(ruled.size(), 3);
-    QCOMPARE(reason->text(), QStringLiteral("y"));
+    // Y typed into the reason is text, not a ruling: see tst_onescreen, where the key is bound.
 }
 
 void TestScoreViews::newContestAsksFirst_data()

@@ -1,5 +1,5 @@
 // The teams' scores in the program's windows: a ruling from the console
-// shows on both windows, the ruling keys belong to the console, Ctrl+Z goes
+// shows on both windows, the ruling keys work in both windows, Ctrl+Z goes
 // back through draws and score events newest first, the stake menu follows
 // the group, 比赛设置 saves the rules file, and without the file nothing of
 // it appears.
@@ -102,7 +102,7 @@ class TestScoreWindows : public QObject {
     Q_OBJECT
 private slots:
     void rulingShowsOnBothWindows();
-    void rulingKeysOnlyOnTheConsole();
+    void rulingKeysOnTheStageToo();
     void undoGoesBackNewestFirst();
     void undoAfterAnOutsideResetToldOnce();
     void stakeMenuFollowsTheGroup();
@@ -143,15 +143,16 @@ void TestScoreWindows::rulingShowsOnBothWindows()
     QCOMPARE(p.program->windows->scores()->runEvents().size(), 2);
 }
 
-void TestScoreWindows::rulingKeysOnlyOnTheConsole()
+void TestScoreWindows::rulingKeysOnTheStageToo()
 {
+    // A laptop mirroring the projector has only the stage: Y and N rule there as well.
     TeamProgram p;
     p.draw(QStringLiteral("必答题"));
     QVERIFY(p.activate(p.program->window));
     QTest::keyClick(p.program->window, Qt::Key_Y);
     QTest::keyClick(p.program->window, Qt::Key_N);
-    QCOMPARE(p.program->windows->scores()->runEvents().size(), 0);
-    QCOMPARE(p.program->windows->scores()->totals(), (QList<qint64>{100, 100, 100}));
+    QCOMPARE(p.program->windows->scores()->runEvents().size(), 2);
+    QCOMPARE(p.program->windows->scores()->totals(), (QList<qint64>{110, 100, 100}));
 }
 
 void TestScoreWindows::undoGoesBackNewestFirst()

@@ -496,9 +496,10 @@ void TestSettingsWindow::onlyBoxesAndButtonsTakeFocus()
 {
     LoneSettings lone;
     SettingsWindow& settings = lone.settings;
-    const QStringList takers = {"编辑框1", "编辑框2",  "编辑框5",      "编辑框4",        "编辑框8",
-                                "编辑框7", "编辑框6",  "编辑框3",      "按钮3",          "按钮1",
-                                "按钮2",   "按钮题库", "按钮比赛设置", "编辑框比赛标题", "编辑框标题字号"};
+    const QStringList takers = {"编辑框1",        "编辑框2",        "编辑框5",      "编辑框4",      "编辑框8",
+                                "编辑框7",        "编辑框6",        "编辑框3",      "按钮3",        "按钮1",
+                                "按钮2",          "按钮题库",       "按钮比赛设置", "编辑框比赛标题", "编辑框标题字号",
+                                "复选隐藏组别"};
     QStringList found;
     for (QWidget* w : settings.findChildren<QWidget*>()) {
         if (w->objectName().isEmpty())
@@ -542,9 +543,11 @@ void TestSettingsWindow::dataFolderLineUnderEveryControl()
     QVERIFY2(label->text().contains(QDir::toNativeSeparators(folder)), qPrintable(label->text()));
 
     // Added under everything the window had, inside it; rows added later lie below it.
+    // The console holds its controls on a page that scrolls.
+    QWidget* holder = label->parentWidget();
     const QRect line = label->geometry().united(button->geometry());
-    QVERIFY(window->rect().contains(line));
-    for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    QVERIFY(holder->rect().contains(line));
+    for (QWidget* control : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (control == label || control == button || control->objectName().isEmpty() || control->isHidden())
             continue;
         QVERIFY2(control->geometry().bottom() < line.top() || control->geometry().top() > line.bottom(),
@@ -567,13 +570,14 @@ void TestSettingsWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(lines));
 
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 16; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("<none>"));
     }
-    const QStringList expected = {"编辑框1",      "编辑框2",        "编辑框5",        "编辑框4", "编辑框8", "编辑框7",
-                                  "编辑框6",      "编辑框3",        "按钮3",          "按钮1",   "按钮2",   "按钮题库",
-                                  "按钮比赛设置", "编辑框比赛标题", "编辑框标题字号", "编辑框1"};
+    const QStringList expected = {"编辑框1",        "编辑框2",        "编辑框5",        "编辑框4",      "编辑框8",
+                                  "编辑框7",        "编辑框6",        "编辑框3",        "按钮3",        "按钮1",
+                                  "按钮2",          "按钮题库",       "按钮比赛设置",   "编辑框比赛标题", "编辑框标题字号",
+                                  "复选隐藏组别",   "编辑框1"};
     QCOMPARE(visited, expected);
     // Tab in the group list moved on instead of typing a tab into it.
     QVERIFY(!lines->toPlainText().contains(QLatin1Char('\t')));

@@ -211,7 +211,7 @@ void TestTitle::settingsWindowShowsAtOnce()
         // The field lies below every control the window had, none of which moves.
         auto* field = control<QLineEdit>(*settings, "编辑框比赛标题");
         QCOMPARE(field->geometry().top(), 390);
-        QCOMPARE(settings->size(), QSize(541, 424));
+        QCOMPARE(settings->size(), QSize(541, 452));
         QCOMPARE(control<QPushButton>(*settings, "按钮1")->geometry(), QRect(289, 280, 80, 32));
         QCOMPARE(control<QLabel>(*settings, "标签数据文件夹")->geometry(), QRect(16, 322, 420, 24));
         QCOMPARE(control<QLineEdit>(*settings, "编辑框标题字号")->text(), QStringLiteral("48"));
