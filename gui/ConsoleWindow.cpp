@@ -65,10 +65,13 @@ QFont sized(QFont font, qreal points, bool bold = false)
     return font;
 }
 
-// The width the undo button's name may take: longer ones are cut with "…" (the tip has them whole).
+// The width the undo button's name may take: longer ones are cut with "…"
+// (the tip has them whole). Fourteen characters hold "撤销：红队 +10（第必1题）"
+// and leave the console narrow enough to stand beside the stage on one
+// 1920-pixel screen.
 int undoTextRoom(const QPushButton& button)
 {
-    return QFontMetrics(button.font()).horizontalAdvance(QString(16, QChar(0x64A4)));
+    return QFontMetrics(button.font()).horizontalAdvance(QString(14, QChar(0x64A4)));
 }
 
 QLabel* captionLabel(const QString& text, QWidget* parent)

@@ -190,8 +190,10 @@ void TestDraw::presetKeys_data()
                                       << "d" << int(Preset::Three);
     QTest::newRow("other keys do nothing") << "按钮抽题"
                                            << "GZ1" << int(Preset::None);
+    // Every contest key works wherever the focus is in the window, as on a
+    // laptop that mirrors the stage.
     QTest::newRow("keys on the window itself") << "主窗口"
-                                               << "A" << int(Preset::None);
+                                               << "A" << int(Preset::One);
 }
 
 void TestDraw::presetKeys()

@@ -161,7 +161,11 @@ void TestOneScreen::placement()
     QCOMPARE(desk, QRect(0, 0, 1920, 1080));
     // Room to the right of the 1024 × 768 stage: the console goes there, over none of it.
     QCOMPARE(stage, QRect(0, 0, 1024, 768));
-    QVERIFY2(!console.intersects(stage), qPrintable(QStringLiteral("console at %1,%2").arg(console.x()).arg(console.y())));
+    QVERIFY2(!console.intersects(stage), qPrintable(QStringLiteral("console at %1,%2, its least size %3 × %4")
+                                                         .arg(console.x())
+                                                         .arg(console.y())
+                                                         .arg(v.console->pageSize().width())
+                                                         .arg(v.console->pageSize().height())));
     QVERIFY(desk.contains(console));
     QCOMPARE(console.left(), 1024);
     QVERIFY(!v.stage().isFullScreen());
@@ -260,7 +264,7 @@ void TestOneScreen::everyKeyInBothWindows()
         v.console->hide();
     QWidget* window = v.window(which);
     QVERIFY(v.activate(window));
-    QSignalSpy quit(v.program->windows.get(), &ContestWindows::quitRequested);
+    QSignalSpy quit(v.program->windows, &ContestWindows::quitRequested);
 
     QTest::keyClick(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 

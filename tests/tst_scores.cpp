@@ -520,7 +520,7 @@ void TestScores::replacedBankRefusesScores()
     QFETCH(QString, how);
     QFETCH(QString, told);
     Bank bank;
-    Program p(bank.path(), threeTeams());
+    ScoresProgram p(bank.path(), threeTeams());
     p.draw("必答题");
     QString error;
     QVERIFY2(p.scores->rule(true, &error), qPrintable(error));
