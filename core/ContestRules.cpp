@@ -11,28 +11,7 @@ namespace {
 // Beyond this a value is a typing slip, and sums of thousands of events stay far from overflow.
 constexpr qint64 kLargestPoints = 1000000;
 
-const QString kContestSection = QStringLiteral("contest");
-const QString kTeamsSection = QStringLiteral("teams");
-const QString kRulesSection = QStringLiteral("rules");
-
-bool isComment(const QString& line)
-{
-    return line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#');
-}
-
-bool sectionName(const QString& line, QString* name)
-{
-    if (!line.startsWith(u'[') || !line.endsWith(u']'))
-        return false;
-    *name = line.mid(1, line.size() - 2).trimmed().toLower();
-    return true;
-}
-
-// Editors in a Chinese input method type the full-width comma and slash as often as the plain ones.
-QString plainPunctuation(QString text)
-{
-    return text.replace(u'，', u',').replace(u'／', u'/').replace(u'＝', u'=');
-}
+using namespace ContestRulesLines;
 
 std::optional<qint64> points(const QString& text)
 {
@@ -457,4 +436,22 @@ bool saveContestTeams(const QString& path, const QList<TeamSpec>& teams, qint64 
         return false;
     }
     return true;
+}
+
+bool ContestRulesLines::isComment(const QString& line)
+{
+    return line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#');
+}
+
+bool ContestRulesLines::sectionName(const QString& line, QString* name)
+{
+    if (!line.startsWith(u'[') || !line.endsWith(u']'))
+        return false;
+    *name = line.mid(1, line.size() - 2).trimmed().toLower();
+    return true;
+}
+
+QString ContestRulesLines::plainPunctuation(QString text)
+{
+    return text.replace(u'，', u',').replace(u'／', u'/').replace(u'＝', u'=');
 }

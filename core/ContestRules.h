@@ -11,6 +11,21 @@
 #include <optional>
 
 inline const QString kContestRulesFileName = QStringLiteral("比赛.ini");
+
+// How a line of 比赛.ini reads, for its reader and its writer alike: a line
+// the writer takes for a setting must be the line the reader takes for it.
+namespace ContestRulesLines {
+inline const QString kContestSection = QStringLiteral("contest");
+inline const QString kTeamsSection = QStringLiteral("teams");
+inline const QString kRulesSection = QStringLiteral("rules");
+// Empty, or starting with ";" or "#".
+bool isComment(const QString& line);
+// "[name]": the name in lower case.
+bool sectionName(const QString& line, QString* name);
+// Editors in a Chinese input method type the full-width comma, slash and
+// equals sign as often as the plain ones.
+QString plainPunctuation(QString text);
+} // namespace ContestRulesLines
 inline const QString kContestRulesKind = QStringLiteral("比赛设置文件");
 
 // A buzz-in key as written in the file.

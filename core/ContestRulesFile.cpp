@@ -12,29 +12,7 @@
 
 namespace {
 
-// These follow the reader in ContestRules.cpp line for line: a line the
-// writer takes for a setting must be the line the reader takes for it.
-const QString kContestSection = QStringLiteral("contest");
-const QString kTeamsSection = QStringLiteral("teams");
-const QString kRulesSection = QStringLiteral("rules");
-
-QString plainPunctuation(QString text)
-{
-    return text.replace(u'，', u',').replace(u'／', u'/').replace(u'＝', u'=');
-}
-
-bool isComment(const QString& line)
-{
-    return line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#');
-}
-
-bool sectionName(const QString& line, QString* name)
-{
-    if (!line.startsWith(u'[') || !line.endsWith(u']'))
-        return false;
-    *name = line.mid(1, line.size() - 2).trimmed().toLower();
-    return true;
-}
+using namespace ContestRulesLines;
 
 // One line of the file: its text without the line break, and the break it had.
 struct Line {

@@ -8,6 +8,7 @@
 #include "gui/BuzzPanel.h"
 #include "gui/BuzzSound.h"
 #include "gui/ConsoleWindow.h"
+#include "gui/ContestKeys.h"
 #include "gui/MainWindow.h"
 
 #include <QApplication>
@@ -35,26 +36,6 @@ BuzzRound::Mode modeOf(BuzzMode mode)
 bool withCommandModifier(const QKeyEvent& event)
 {
     return event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-}
-
-bool isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-    case Qt::Key_unknown:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // A key as the console names it: "Q", "F5", "小键盘1".

@@ -80,3 +80,7 @@ const QList<ContestActionSpec>& contestActionSpecs();
 // The stakes go by their place in the group's menu: Ctrl+1 is the first.
 constexpr int kStakeKeys = 9;
 QString stakeActionId(int index);
+
+// A key that is only a modifier or a lock (Shift, Ctrl, Caps Lock …), or one
+// the window system could not name: never a team's buzz key.
+bool isModifierKey(int key);

@@ -3,6 +3,7 @@
 #include "core/AnswerTimer.h"
 #include "core/ContestRulesFile.h"
 #include "core/DisplaySettingsFile.h"
+#include "gui/ContestKeys.h"
 #include "gui/ControlTable.h"
 #include "gui/Notices.h"
 
@@ -87,26 +88,6 @@ std::optional<TeamKey> fileKey(int key, bool keypad)
     else
         return std::nullopt;
     return parseTeamKey(keypad ? QStringLiteral("小键盘") + text : text);
-}
-
-bool isModifier(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-    case Qt::Key_ScrollLock:
-    case Qt::Key_unknown:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -427,7 +408,7 @@ bool ContestSettingsDialog::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     event->accept();
-    if (event->type() != QEvent::KeyPress || key->isAutoRepeat() || isModifier(key->key()))
+    if (event->type() != QEvent::KeyPress || key->isAutoRepeat() || isModifierKey(key->key()))
         return true;
     if (key->key() == Qt::Key_Escape) {
         stopTakingKey();
