@@ -348,6 +348,10 @@ bool ContestWindows::eventFilter(QObject* watched, QEvent* event)
 
 ContestWindows::~ContestWindows()
 {
+    // Its children's ends reach the console's filter, which reads members
+    // that are going: the console stops asking this object first.
+    if (console_)
+        console_->removeEventFilter(this);
     buzzWindows_.reset();
     scoreWindows_.reset();
     delete scores_;
