@@ -53,9 +53,10 @@ public:
 
     void watch(QWidget* window)
     {
+        if (waiting_.isEmpty() && !shownAt_)
+            QCoreApplication::instance()->installEventFilter(this);
         waiting_.insert(window);
         shownAt_.reset();
-        window->installEventFilter(this);
     }
 
     // Called where the program's own event loop is about to run: the quit
@@ -69,17 +70,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Queued, so that the time is taken once the paint is done.
-        if (event->type() == QEvent::Paint && waiting_.contains(watched))
-            QMetaObject::invokeMethod(this, [this, watched] { painted(watched); }, Qt::QueuedConnection);
+        // A window whose children cover it wholly (the console's scrolling
+        // page) gets no paint of its own: any paint inside it counts. Queued,
+        // so that the time is taken once the paint is done.
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (waiting_.contains(window))
+            QMetaObject::invokeMethod(
+                this, [this, window] { painted(window); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
     static qint64 now()
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
     void painted(QObject* window)
