@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
@@ -114,6 +115,10 @@ void doChildWork(ChildWork work)
         }
     }
     case ChildWork::Crash:
+        // The test framework's own crash handler, inherited through the fork,
+        // would run a debugger for a stack trace first: seconds under load,
+        // which made the crash look like a reading past its deadline.
+        std::signal(SIGABRT, SIG_DFL);
         std::abort();
     }
 }
@@ -412,9 +417,7 @@ void TestSheetImport::odsCells_data()
         << "2024/1/1"
         << "37:05" << false;
     QTest::newRow("date and time values where the shown text is left out")
-        << group
-               + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\"/>"
-               + answer
+        << group + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\"/>" + answer
                + "<table:table-cell office:value-type=\"time\" office:time-value=\"PT37H05M09S\"><text:p/></table:table-cell>"
         << "2024-01-01 13:45:00"
         << "37:05:09" << false;
