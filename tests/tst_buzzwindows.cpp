@@ -15,7 +15,7 @@
 #include "gui/ScoreColours.h"
 #include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,32 +31,13 @@ const QByteArray kRules = "[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队
 
 // A program over a bank with two questions in each group, the rules file
 // beside the group list, and its console open.
-struct BuzzProgram {
-    TestDirectories dirs;
-    std::unique_ptr<StartedProgram> program;
-    ConsoleWindow* console = nullptr;
-
+struct BuzzProgram : ProgramFixture {
     explicit BuzzProgram(const QByteArray& rules = kRules)
+        : ProgramFixture(questionsIn({QStringLiteral("必答题"), QStringLiteral("抢答题")}, 2),
+                         {{QStringLiteral("data/比赛.ini"), rules}}, true)
     {
-        QList<QuestionValues> questions;
-        for (const QString& group : {QStringLiteral("必答题"), QStringLiteral("抢答题")})
-            for (int i = 1; i <= 2; ++i)
-                questions << question(group.left(1) + QString::number(i), group);
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error))
-            qFatal("%s", qPrintable(error));
-        dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), rules);
-        program = std::make_unique<StartedProgram>(dirs);
-        program->windows->openConsole();
-        console = program->windows->console();
     }
-    QWidget* audience() const { return program->window; }
-    void draw(const QString& group)
-    {
-        program->contest.chooseGroup(group);
-        program->contest.pressDraw();
-        program->contest.pressDraw();
-    }
+    QWidget* audience() const { return window; }
     Scores& scores() const { return *program->windows->scores(); }
     BuzzBanner& banner() const { return program->windows->buzzWindows()->banner(); }
     ScoreStrip& strip() const { return program->windows->scoreWindows()->strip(); }

@@ -3,7 +3,7 @@
 #include "core/Contest.h"
 #include "core/GroupListFile.h"
 #include "gui/ContestKeys.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -12,27 +12,15 @@
 namespace {
 
 // A bank and a contest over it; no window anywhere.
-struct Fixture {
-    TestDirectories dirs;
-    QuestionStore store;
-    Contest contest{store};
+struct Fixture : ContestOverBank {
     QSignalSpy status{&contest, &Contest::statusChanged};
     QSignalSpy failures{&contest, &Contest::failed};
 
     explicit Fixture(const QList<QuestionValues>& questions)
+        : ContestOverBank(questions)
     {
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error) || !store.open(dirs.bankPath(), bankPassword(), &error))
-            qFatal("cannot open the test bank: %s", qPrintable(error));
-    }
-    // Two presses: start rolling, stop and draw.
-    void draw()
-    {
-        contest.pressDraw();
-        contest.pressDraw();
     }
     QString lastStatus() const { return status.isEmpty() ? QString() : status.last().first().toString(); }
-    QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "gui/MainWindow.h"
 #include "gui/QuestionText.h"
 #include "tests/support/PermissionsBind.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,20 +21,11 @@ const QByteArray kSettings = "[myset]\r\nq=24\r\n1a=40\r\n1h=100\r\n1w=101\r\n2a
 
 // A program directory with a bank, the group list and the display settings,
 // and the program started on it.
-struct DrawProgram {
-    TestDirectories dirs;
-    std::unique_ptr<StartedProgram> program;
-    MainWindow* window = nullptr;
-
+struct DrawProgram : ProgramFixture {
     explicit DrawProgram(const QList<QuestionValues>& questions, const QByteArray& groups = "必答题\r\n抢答题")
+        : ProgramFixture(questions,
+                         {{QStringLiteral("data/组别列表.txt"), groups}, {QStringLiteral("data/字号大小.ini"), kSettings}})
     {
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error))
-            qFatal("cannot create the test bank: %s", qPrintable(error));
-        dirs.writeProgramFile("data/组别列表.txt", groups);
-        dirs.writeProgramFile("data/字号大小.ini", kSettings);
-        program = std::make_unique<StartedProgram>(dirs);
-        window = program->window;
     }
 
     void choose(const QString& group)
@@ -45,7 +36,6 @@ struct DrawProgram {
         emit control<QComboBox>(*window, "组合框1")->activated(index);
     }
     void pressDraw() { QTest::mouseClick(control<QPushButton>(*window, "按钮抽题"), Qt::LeftButton); }
-    QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
     QString stem() const { return control<QLabel>(*window, "透明标签题干")->text(); }
     bool rolling() const { return program->contest.rollingTimer()->isActive(); }
 };

@@ -16,7 +16,7 @@
 #include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
 #include "gui/Scoreboard.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -34,36 +34,11 @@ const QByteArray kRules = "[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队
 
 // A program over a bank with two questions in each group, its rules file
 // (when given) beside the group list, and its console open and active.
-struct TeamProgram {
-    TestDirectories dirs;
-    std::unique_ptr<StartedProgram> program;
-    ConsoleWindow* console = nullptr;
-
+struct TeamProgram : ProgramFixture {
     explicit TeamProgram(const QByteArray& rules = kRules)
+        : ProgramFixture(questionsIn({QStringLiteral("必答题"), QStringLiteral("风险题")}, 2),
+                         rules.isEmpty() ? ProgramFiles{} : ProgramFiles{{QStringLiteral("data/比赛.ini"), rules}}, true)
     {
-        QList<QuestionValues> questions;
-        for (const QString& group : {QStringLiteral("必答题"), QStringLiteral("风险题")})
-            for (int i = 1; i <= 2; ++i)
-                questions << question(group.left(1) + QString::number(i), group);
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error))
-            qFatal("%s", qPrintable(error));
-        if (!rules.isEmpty())
-            dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), rules);
-        program = std::make_unique<StartedProgram>(dirs);
-        program->windows->openConsole();
-        console = program->windows->console();
-    }
-    void draw(const QString& group)
-    {
-        program->contest.chooseGroup(group);
-        program->contest.pressDraw();
-        program->contest.pressDraw();
-    }
-    bool activate(QWidget* window)
-    {
-        window->activateWindow();
-        return QTest::qWaitForWindowActive(window);
     }
 };
 
