@@ -172,6 +172,8 @@ private slots:
     void duringModeOpensWithTheQuestion();
     void newDrawClosesTheRound();
     void checkModeKeepsNothing();
+    void heldKeyForgottenWhenTheProgramLosesFocus_data();
+    void heldKeyForgottenWhenTheProgramLosesFocus();
     void consoleWithBothPanelsFitsALaptopScreen();
     void bannerKeepsClearOfTheQuestion_data();
     void bannerKeepsClearOfTheQuestion();
@@ -209,6 +211,39 @@ void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
     // The answer goes to the winner.
     control<QPushButton>(*p.console, "按钮对")->click();
     QCOMPARE(p.scores().totals(), (QList<qint64>{110, 100, 100}));
+}
+
+void TestBuzzWindows::heldKeyForgottenWhenTheProgramLosesFocus_data()
+{
+    QTest::addColumn<bool>("focusLost");
+    QTest::addColumn<QString>("shown");
+    // 红队's key goes down before the opening and its release is never seen:
+    // while the program keeps the focus the key is still held, and its next
+    // press does not count.
+    QTest::newRow("focus kept: the key is still held") << false << QStringLiteral("黄队 抢答成功");
+    // With the focus on another program the release went there: the next
+    // press is a press again.
+    QTest::newRow("focus lost: the release went elsewhere") << true << QStringLiteral("红队 抢答成功");
+}
+
+void TestBuzzWindows::heldKeyForgottenWhenTheProgramLosesFocus()
+{
+    QFETCH(bool, focusLost);
+    QFETCH(QString, shown);
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 500);
+    if (focusLost) {
+        // What Qt tells the program when the presenter switches to another
+        // program and back; the offscreen platform has no other program to
+        // give the focus to, so the test says it in the platform's place.
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+    tap(p.audience(), Qt::Key_B, 1000);
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 1100);
+    sendKey(p.console, QEvent::KeyPress, Qt::Key_2, 1200);
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答")->text(), shown);
 }
 
 void TestBuzzWindows::tieIsPickedOnTheConsole()
