@@ -65,17 +65,6 @@ const Question* findNumber(const QList<Question>& rows, const QString& number)
     return nullptr;
 }
 
-bool makeBank(const QString& path, const QString& password, const QList<Question>& rows)
-{
-    DatabaseConnection connection;
-    QString error;
-    const bool ok = connection.open(path, password, &error, DatabaseConnection::OpenMode::CreateIfMissing)
-                 && importQuestions(connection, rows, ImportMode::Replace, &error);
-    if (!ok)
-        qWarning("%s", qPrintable(error));
-    return ok;
-}
-
 Question sampleRow(const QString& number, const QString& group)
 {
     Question row;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formats/Import.h"
+#include "tests/support/TestBanks.h"
 #include "tools/BankTool.h"
 
 #include <QByteArray>
@@ -51,8 +52,7 @@ QByteArray odsCell(const QByteArray& text);
 QByteArray odsPackage(const QByteArray& tables);
 QByteArray odsSheet(const QByteArray& name, const QByteArray& rows);
 
-// A bank at path holding the given rows, written through the import itself.
-bool makeBank(const QString& path, const QString& password, const QList<Question>& rows);
+// A question 题号 number of group: stem 题干 + number, answer A.
 Question sampleRow(const QString& number, const QString& group);
 
 // What one run of the bank tool printed and returned.

@@ -453,14 +453,14 @@ void TestCsvImport::importModes()
     int imported = 0;
 
     // A bank whose table exists but holds nothing takes an import without a mode.
-    QVERIFY(makeBank(bank, bankPassword(), {}));
+    QVERIFY(createBank(bank, {}, bankPassword()));
     QVERIFY2(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error), qPrintable(error));
 
     QVERIFY(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Append, &imported, &error));
     bool ok = false;
     QCOMPARE(bankRows(bank, bankPassword(), &ok).size(), 2);
 
-    QVERIFY(makeBank(bank, bankPassword(), {sampleRow("1", "甲"), sampleRow("2", "乙")}));
+    QVERIFY(createBank(bank, {sampleRow("1", "甲"), sampleRow("2", "乙")}, bankPassword()));
     QVERIFY(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Replace, &imported, &error));
     const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
     QCOMPARE(rows.size(), 1);

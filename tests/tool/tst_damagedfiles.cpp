@@ -202,7 +202,7 @@ void TestDamagedFiles::failedImportLeavesBankUnchanged()
     const QString bank = dir.filePath("data/数据库.db");
     QVERIFY(QDir().mkpath(dir.filePath("data")));
     if (bankExists)
-        QVERIFY(makeBank(bank, bankPassword(), {sampleRow("1", "甲"), sampleRow("2", "甲"), sampleRow("3", "乙")}));
+        QVERIFY(createBank(bank, {sampleRow("1", "甲"), sampleRow("2", "甲"), sampleRow("3", "乙")}, bankPassword()));
     const QByteArray before = fileBytes(bank);
     QCOMPARE(before.isEmpty(), !bankExists);
 
