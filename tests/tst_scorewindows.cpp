@@ -257,21 +257,18 @@ void TestScoreWindows::settingsDialogRefuses()
 {
     QFETCH(QStringList, names);
     QFETCH(QString, told);
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kRules);
-    RecordingNotices notices;
-    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
-    auto* table = control<QTableWidget>(dialog, "表格队伍");
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), kRules}});
+    auto* table = control<QTableWidget>(d.dialog, "表格队伍");
     while (table->rowCount() > names.size()) {
         table->setCurrentCell(table->rowCount() - 1, 0);
-        control<QPushButton>(dialog, "按钮删除队伍")->click();
+        control<QPushButton>(d.dialog, "按钮删除队伍")->click();
     }
     for (int row = 0; row < names.size(); ++row)
         table->item(row, 0)->setText(names[row]);
-    QVERIFY(!dialog.save());
-    QCOMPARE(notices.texts.size(), 1);
-    QVERIFY2(notices.texts[0].contains(told), qPrintable(notices.texts[0]));
-    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kRules);
+    QVERIFY(!d.dialog.save());
+    QCOMPARE(d.notices.texts.size(), 1);
+    QVERIFY2(d.notices.texts[0].contains(told), qPrintable(d.notices.texts[0]));
+    QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kRules);
 }
 
 QTEST_MAIN(TestScoreWindows)

@@ -50,6 +50,24 @@ void BankContest::draw(const QString& group)
     drawOn(contest, group);
 }
 
+DialogFolder::DialogFolder(const ProgramFiles& files)
+{
+    for (const auto& [path, bytes] : files)
+        dirs.writeProgramFile(path, bytes);
+}
+
+RulesDialog::RulesDialog(const ProgramFiles& files, const QStringList& groups)
+    : DialogFolder(files)
+    , dialog(dirs.paths(), groups, notices)
+{
+}
+
+bool RulesDialog::show()
+{
+    dialog.show();
+    return QTest::qWaitForWindowExposed(&dialog);
+}
+
 ProgramFixture::ProgramFixture(const QList<QuestionValues>& questions, const ProgramFiles& files, bool withConsole)
 {
     mustCreateBank(dirs.bankPath(), questions);

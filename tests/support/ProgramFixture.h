@@ -2,6 +2,7 @@
 // and the program started as main() starts it over a bank and its files.
 #pragma once
 
+#include "gui/ContestSettingsDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
@@ -57,6 +58,22 @@ struct ContestOverBank : TestBank, BankContest {
 // What a program directory holds besides the bank: files by their path
 // under the program directory, e.g. data/比赛.ini.
 using ProgramFiles = QList<std::pair<QString, QByteArray>>;
+
+// A program directory holding files, its notices recorded: what the
+// 比赛设置 dialog is built on before it reads the rules file.
+struct DialogFolder {
+    explicit DialogFolder(const ProgramFiles& files);
+    TestDirectories dirs;
+    RecordingNotices notices;
+};
+
+// The 比赛设置 dialog on such a folder, offering groups, as the console opens it.
+struct RulesDialog : DialogFolder {
+    explicit RulesDialog(const ProgramFiles& files, const QStringList& groups = {});
+    ContestSettingsDialog dialog;
+    // Shows the dialog; false when it never showed.
+    bool show();
+};
 
 // A program directory with a bank of questions and files, and the program
 // started on it through StartedProgram; the console open when asked.
