@@ -48,28 +48,8 @@ struct Fixture {
         clock.now += ms;
         timer.update();
     }
-    // Space-separated steps: o / s a question of that kind shown (objective
-    // or subjective), T and R the keys, H a draw or undo hiding it, +N the
-    // clock moving N ms.
-    void run(const QString& script)
-    {
-        for (const QString& step : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (step == QLatin1String("o"))
-                timer.questionShown(false);
-            else if (step == QLatin1String("s"))
-                timer.questionShown(true);
-            else if (step == QLatin1String("T"))
-                timer.startOrPause();
-            else if (step == QLatin1String("R"))
-                timer.restart();
-            else if (step == QLatin1String("H"))
-                timer.stopAndHide();
-            else if (step.startsWith(QLatin1Char('+')))
-                advance(step.mid(1).toLongLong());
-            else
-                qFatal("unknown step %s", qPrintable(step));
-        }
-    }
+    // The steps of runTimerSteps.
+    void run(const QString& script) { runTimerSteps(timer, clock, script); }
 };
 
 const QByteArray kShipped = "[myset]\r\nq=24\r\n1a=72\r\n1h=180\r\n1w=320\r\n2a=28\r\n2h=300\r\n2w=760\r\n"

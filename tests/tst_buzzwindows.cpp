@@ -15,7 +15,7 @@
 #include "gui/ScoreColours.h"
 #include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,32 +31,13 @@ const QByteArray kRules = "[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队
 
 // A program over a bank with two questions in each group, the rules file
 // beside the group list, and its console open.
-struct BuzzProgram {
-    TestDirectories dirs;
-    std::unique_ptr<StartedProgram> program;
-    ConsoleWindow* console = nullptr;
-
+struct BuzzProgram : ProgramFixture {
     explicit BuzzProgram(const QByteArray& rules = kRules)
+        : ProgramFixture(questionsIn({QStringLiteral("必答题"), QStringLiteral("抢答题")}, 2),
+                         {{QStringLiteral("data/比赛.ini"), rules}}, true)
     {
-        QList<QuestionValues> questions;
-        for (const QString& group : {QStringLiteral("必答题"), QStringLiteral("抢答题")})
-            for (int i = 1; i <= 2; ++i)
-                questions << question(group.left(1) + QString::number(i), group);
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error))
-            qFatal("%s", qPrintable(error));
-        dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), rules);
-        program = std::make_unique<StartedProgram>(dirs);
-        program->windows->openConsole();
-        console = program->windows->console();
     }
-    QWidget* audience() const { return program->window; }
-    void draw(const QString& group)
-    {
-        program->contest.chooseGroup(group);
-        program->contest.pressDraw();
-        program->contest.pressDraw();
-    }
+    QWidget* audience() const { return window; }
     Scores& scores() const { return *program->windows->scores(); }
     BuzzBanner& banner() const { return program->windows->buzzWindows()->banner(); }
     ScoreStrip& strip() const { return program->windows->scoreWindows()->strip(); }
@@ -191,6 +172,8 @@ private slots:
     void duringModeOpensWithTheQuestion();
     void newDrawClosesTheRound();
     void checkModeKeepsNothing();
+    void heldKeyForgottenWhenTheProgramLosesFocus_data();
+    void heldKeyForgottenWhenTheProgramLosesFocus();
     void consoleWithBothPanelsFitsALaptopScreen();
     void bannerKeepsClearOfTheQuestion_data();
     void bannerKeepsClearOfTheQuestion();
@@ -228,6 +211,39 @@ void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
     // The answer goes to the winner.
     control<QPushButton>(*p.console, "按钮对")->click();
     QCOMPARE(p.scores().totals(), (QList<qint64>{110, 100, 100}));
+}
+
+void TestBuzzWindows::heldKeyForgottenWhenTheProgramLosesFocus_data()
+{
+    QTest::addColumn<bool>("focusLost");
+    QTest::addColumn<QString>("shown");
+    // 红队's key goes down before the opening and its release is never seen:
+    // while the program keeps the focus the key is still held, and its next
+    // press does not count.
+    QTest::newRow("focus kept: the key is still held") << false << QStringLiteral("黄队 抢答成功");
+    // With the focus on another program the release went there: the next
+    // press is a press again.
+    QTest::newRow("focus lost: the release went elsewhere") << true << QStringLiteral("红队 抢答成功");
+}
+
+void TestBuzzWindows::heldKeyForgottenWhenTheProgramLosesFocus()
+{
+    QFETCH(bool, focusLost);
+    QFETCH(QString, shown);
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 500);
+    if (focusLost) {
+        // What Qt tells the program when the presenter switches to another
+        // program and back; the offscreen platform has no other program to
+        // give the focus to, so the test says it in the platform's place.
+        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+    tap(p.audience(), Qt::Key_B, 1000);
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 1100);
+    sendKey(p.console, QEvent::KeyPress, Qt::Key_2, 1200);
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答")->text(), shown);
 }
 
 void TestBuzzWindows::tieIsPickedOnTheConsole()

@@ -2,8 +2,7 @@
 // rolling preview, what ends up in the bank, and what the contest signals.
 #include "core/Contest.h"
 #include "core/GroupListFile.h"
-#include "gui/ContestKeys.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -12,27 +11,15 @@
 namespace {
 
 // A bank and a contest over it; no window anywhere.
-struct Fixture {
-    TestDirectories dirs;
-    QuestionStore store;
-    Contest contest{store};
+struct Fixture : ContestOverBank {
     QSignalSpy status{&contest, &Contest::statusChanged};
     QSignalSpy failures{&contest, &Contest::failed};
 
     explicit Fixture(const QList<QuestionValues>& questions)
+        : ContestOverBank(questions)
     {
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error) || !store.open(dirs.bankPath(), bankPassword(), &error))
-            qFatal("cannot open the test bank: %s", qPrintable(error));
-    }
-    // Two presses: start rolling, stop and draw.
-    void draw()
-    {
-        contest.pressDraw();
-        contest.pressDraw();
     }
     QString lastStatus() const { return status.isEmpty() ? QString() : status.last().first().toString(); }
-    QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
 };
 
 } // namespace
@@ -41,17 +28,12 @@ class TestContest : public QObject {
     Q_OBJECT
 private slots:
     void choosingAGroupCountsIt();
-    void presetKeys_data();
-    void presetKeys();
-    void twoPressesDrawOneQuestionOfTheGroup();
-    void lastQuestionThenNothingLeft();
     void presetDrawsFlaggedQuestionWithinGroup();
     void presetWithNoMatchFallsBack();
     void rollingShowsAllGroupsAndWritesNothing();
     void rollingWithNothingLeft();
     void groupNameWithQuote();
     void drawsAreSpreadOverTheCandidates();
-    void failedMarkIsReported();
     void answerToggleAndDrawHideIt();
     void closedBankDrawsNothing();
 };
@@ -68,83 +50,6 @@ void TestContest::choosingAGroupCountsIt()
     // Choosing a group with nothing left still shows its counts, not that it is used up.
     f.contest.chooseGroup("没有这组");
     QCOMPARE(f.lastStatus(), QString("该组题库共有0题，还有0题未抽"));
-}
-
-void TestContest::presetKeys_data()
-{
-    QTest::addColumn<QList<int>>("keys");
-    QTest::addColumn<int>("preset");
-    QTest::newRow("A") << QList<int>{Qt::Key_A} << int(Preset::One);
-    QTest::newRow("A then S leaves S") << QList<int>{Qt::Key_A, Qt::Key_S} << int(Preset::Two);
-    QTest::newRow("D") << QList<int>{Qt::Key_D} << int(Preset::Three);
-    QTest::newRow("A then F leaves none") << QList<int>{Qt::Key_A, Qt::Key_F} << int(Preset::None);
-    QTest::newRow("other keys do nothing") << QList<int>{Qt::Key_G, Qt::Key_Z, Qt::Key_1} << int(Preset::None);
-    QTest::newRow("another key keeps the preset") << QList<int>{Qt::Key_S, Qt::Key_G} << int(Preset::Two);
-}
-
-void TestContest::presetKeys()
-{
-    QFETCH(QList<int>, keys);
-    QFETCH(int, preset);
-    Fixture f({question("1", "必答题")});
-    for (int key : keys) {
-        const bool preset = key == Qt::Key_A || key == Qt::Key_S || key == Qt::Key_D || key == Qt::Key_F;
-        const std::optional<Preset> armed = presetForKey(key);
-        QCOMPARE(armed.has_value(), preset);
-        if (armed)
-            f.contest.armPreset(*armed);
-    }
-    QCOMPARE(int(f.contest.pendingPreset()), preset);
-    QCOMPARE(f.contest.group(), QString());
-}
-
-void TestContest::twoPressesDrawOneQuestionOfTheGroup()
-{
-    Fixture f({question("1", "必答题"), question("2", "抢答题"), question("3", "抢答题", 1)});
-    QSignalSpy drawn(&f.contest, &Contest::drawn);
-    f.contest.chooseGroup("抢答题");
-    f.contest.pressDraw();
-    QCOMPARE(f.contest.phase(), Contest::Phase::Rolling);
-    QVERIFY(f.contest.rollingTimer()->isActive());
-    QCOMPARE(f.contest.rollingTimer()->interval(), 100);
-    QCOMPARE(f.drawn(), (QVariantList{0, 0, 1}));
-    f.contest.pressDraw();
-    QCOMPARE(f.contest.phase(), Contest::Phase::Idle);
-    QVERIFY(!f.contest.rollingTimer()->isActive());
-    QCOMPARE(drawn.size(), 1);
-    const Question q = drawn.first().first().value<Question>();
-    QCOMPARE(q.number, QString("2"));
-    QVERIFY(q.drawn);
-    QCOMPARE(f.contest.current()->number, QString("2"));
-    QCOMPARE(f.drawn(), (QVariantList{0, 1, 1}));
-    QCOMPARE(f.contest.counts(), (GroupCounts{2, 0}));
-    QCOMPARE(f.lastStatus(), QString("该组题已经抽完了！"));
-    QCOMPARE(f.contest.draws().size(), 1);
-    QCOMPARE(f.contest.draws().first().id, 2);
-}
-
-void TestContest::lastQuestionThenNothingLeft()
-{
-    Fixture f({question("1", "必答题"), question("2", "必答题"), question("3", "必答题", 1)});
-    QSignalSpy nothingLeft(&f.contest, &Contest::nothingLeft);
-    f.contest.chooseGroup("必答题");
-    f.draw();
-    QCOMPARE(f.lastStatus(), QString("该组题库共有3题，还有1题未抽"));
-    f.draw();
-    QCOMPARE(f.drawn(), (QVariantList{1, 1, 1}));
-    QCOMPARE(f.lastStatus(), QString("该组题已经抽完了！"));
-    QCOMPARE(nothingLeft.size(), 0);
-
-    // A draw with nothing left marks nothing and leaves no question current.
-    f.draw();
-    QCOMPARE(nothingLeft.size(), 1);
-    QCOMPARE(f.drawn(), (QVariantList{1, 1, 1}));
-    QVERIFY(!f.contest.current());
-    QCOMPARE(f.lastStatus(), QString("该组题已经抽完了！"));
-    // This run's draws, oldest first; the empty draw is not one of them.
-    QCOMPARE(f.contest.draws().size(), 2);
-    QVERIFY(f.contest.draws()[0].id != f.contest.draws()[1].id);
-    QVERIFY(f.failures.isEmpty());
 }
 
 void TestContest::presetDrawsFlaggedQuestionWithinGroup()
@@ -234,24 +139,6 @@ void TestContest::drawsAreSpreadOverTheCandidates()
         QVERIFY(f.store.setDrawn(fresh.current()->id, false, &error));
     }
     QVERIFY2(first.size() >= 4, qPrintable(QStringLiteral("only %1 different first draws").arg(first.size())));
-}
-
-void TestContest::failedMarkIsReported()
-{
-    Fixture f({question("1", "必答题")});
-    QSignalSpy drawn(&f.contest, &Contest::drawn);
-    f.contest.chooseGroup("必答题");
-    // The bank refuses every update, as a damaged file would.
-    QString error;
-    QVERIFY(f.store.connection().exec(
-        "CREATE TRIGGER forbid BEFORE UPDATE ON \"题库\" BEGIN SELECT RAISE(ABORT, 'read only'); END", &error));
-    f.draw();
-    QCOMPARE(drawn.size(), 1);
-    QCOMPARE(f.failures.size(), 1);
-    QVERIFY2(f.failures.first().first().toString().contains("没能标记"), qPrintable(f.failures.first().first().toString()));
-    QCOMPARE(f.drawn(), (QVariantList{0}));
-    // A question whose mark failed is not one of this run's draws.
-    QVERIFY(f.contest.draws().isEmpty());
 }
 
 void TestContest::answerToggleAndDrawHideIt()

@@ -14,7 +14,7 @@
 #include "gui/MainWindow.h"
 #include "gui/ScoreStrip.h"
 #include "gui/SettingsWindow.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -153,64 +153,59 @@ void TestContestSettings::savesOnlyWhatChanged()
     QFETCH(QString, edit);
     QFETCH(QByteArray, rules);
     QFETCH(QByteArray, settings);
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kOddRules);
-    dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), kSettings);
-    RecordingNotices notices;
-    ContestSettingsDialog dialog(dirs.paths(), {QStringLiteral("必答题"), QStringLiteral("抢答题"), QStringLiteral("风险题")},
-                                 notices);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), kOddRules}, {QStringLiteral("data/字号大小.ini"), kSettings}},
+                  {QStringLiteral("必答题"), QStringLiteral("抢答题"), QStringLiteral("风险题")});
+    QVERIFY(d.show());
+    auto* teams = control<QTableWidget>(d.dialog, "表格队伍");
     QCOMPARE(teams->rowCount(), 3);
     QCOMPARE(teams->item(1, 1)->text(), QStringLiteral("2"));
-    QCOMPARE(control<QComboBox>(dialog, "规则方式_风险题")->currentIndex(), 2);
-    QCOMPARE(control<QLineEdit>(dialog, "规则押分_风险题")->text(), QStringLiteral("10/20/30"));
-    QCOMPARE(control<QSpinBox>(dialog, "数值客观题秒数")->value(), 30);
+    QCOMPARE(control<QComboBox>(d.dialog, "规则方式_风险题")->currentIndex(), 2);
+    QCOMPARE(control<QLineEdit>(d.dialog, "规则押分_风险题")->text(), QStringLiteral("10/20/30"));
+    QCOMPARE(control<QSpinBox>(d.dialog, "数值客观题秒数")->value(), 30);
 
     if (edit == QLatin1String("rename")) {
         teams->item(1, 0)->setText(QStringLiteral(" 金队 "));
     } else if (edit == QLatin1String("key")) {
         teams->setCurrentCell(0, 0);
-        control<QPushButton>(dialog, "按钮按键")->click();
+        control<QPushButton>(d.dialog, "按钮按键")->click();
         QTest::keyClick(teams, Qt::Key_5, Qt::KeypadModifier);
         QCOMPARE(teams->item(0, 1)->text(), QStringLiteral("小键盘5"));
     } else if (edit == QLatin1String("move")) {
         teams->setCurrentCell(2, 0);
-        control<QPushButton>(dialog, "按钮上移")->click();
+        control<QPushButton>(d.dialog, "按钮上移")->click();
     } else if (edit == QLatin1String("add")) {
-        control<QPushButton>(dialog, "按钮添加队伍")->click();
+        control<QPushButton>(d.dialog, "按钮添加队伍")->click();
         teams->item(3, 0)->setText(QStringLiteral("绿队"));
-        control<QPushButton>(dialog, "按钮按键")->click();
+        control<QPushButton>(d.dialog, "按钮按键")->click();
         QTest::keyClick(teams, Qt::Key_4);
     } else if (edit == QLatin1String("remove")) {
         teams->setCurrentCell(2, 0);
-        control<QPushButton>(dialog, "按钮删除队伍")->click();
+        control<QPushButton>(d.dialog, "按钮删除队伍")->click();
     } else if (edit == QLatin1String("rule")) {
-        control<QComboBox>(dialog, "规则方式_抢答题")->setCurrentIndex(2);
-        control<QLineEdit>(dialog, "规则押分_抢答题")->setText(QStringLiteral("5／10"));
+        control<QComboBox>(d.dialog, "规则方式_抢答题")->setCurrentIndex(2);
+        control<QLineEdit>(d.dialog, "规则押分_抢答题")->setText(QStringLiteral("5／10"));
     } else if (edit == QLatin1String("new rule")) {
-        control<QSpinBox>(dialog, "规则答对_必答题")->setValue(20);
-        control<QSpinBox>(dialog, "规则答错_必答题")->setValue(-5);
+        control<QSpinBox>(d.dialog, "规则答对_必答题")->setValue(20);
+        control<QSpinBox>(d.dialog, "规则答错_必答题")->setValue(-5);
     } else if (edit == QLatin1String("one stake")) {
-        control<QLineEdit>(dialog, "规则押分_风险题")->setText(QStringLiteral("50"));
+        control<QLineEdit>(d.dialog, "规则押分_风险题")->setText(QStringLiteral("50"));
     } else if (edit == QLatin1String("start")) {
-        control<QSpinBox>(dialog, "数值起始分")->setValue(-20);
+        control<QSpinBox>(d.dialog, "数值起始分")->setValue(-20);
     } else if (edit == QLatin1String("buzz")) {
-        control<QComboBox>(dialog, "选择抢答方式")->setCurrentIndex(1);
+        control<QComboBox>(d.dialog, "选择抢答方式")->setCurrentIndex(1);
     } else if (edit == QLatin1String("timer")) {
-        control<QSpinBox>(dialog, "数值客观题秒数")->setValue(45);
-        control<QSpinBox>(dialog, "数值主观题秒数")->setValue(0);
+        control<QSpinBox>(d.dialog, "数值客观题秒数")->setValue(45);
+        control<QSpinBox>(d.dialog, "数值主观题秒数")->setValue(0);
     }
 
-    const ContestRules shown = dialog.rules();
-    QVERIFY(dialog.save());
-    QCOMPARE(notices.texts, QStringList());
-    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")), rules);
-    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")), settings);
+    const ContestRules shown = d.dialog.rules();
+    QVERIFY(d.dialog.save());
+    QCOMPARE(d.notices.texts, QStringList());
+    QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")), rules);
+    QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/字号大小.ini")), settings);
 
     // What the program reads back is what the dialog showed.
-    const ContestRules saved = readBack(dirs.paths().contestRulesFile());
+    const ContestRules saved = readBack(d.dirs.paths().contestRulesFile());
     QCOMPARE(saved.start, shown.start);
     QVERIFY(saved.buzz == shown.buzz);
     QCOMPARE(teamNames(saved.teams), teamNames(shown.teams));
@@ -218,62 +213,57 @@ void TestContestSettings::savesOnlyWhatChanged()
         QVERIFY(saved.teams[team].key == shown.teams[team].key);
     for (const QString& group : shown.groups.keys())
         QCOMPARE(ruleText(saved.ruleFor(group)), ruleText(shown.groups[group]));
-    const TimerSettings timer = readTimerSettings(dirs.paths().displaySettingsFile(), dirs.programDir());
-    QCOMPARE(timer.objectiveSeconds, control<QSpinBox>(dialog, "数值客观题秒数")->value());
-    QCOMPARE(timer.subjectiveSeconds, control<QSpinBox>(dialog, "数值主观题秒数")->value());
+    const TimerSettings timer = readTimerSettings(d.dirs.paths().displaySettingsFile(), d.dirs.programDir());
+    QCOMPARE(timer.objectiveSeconds, control<QSpinBox>(d.dialog, "数值客观题秒数")->value());
+    QCOMPARE(timer.subjectiveSeconds, control<QSpinBox>(d.dialog, "数值主观题秒数")->value());
 }
 
 void TestContestSettings::withoutFileSavingCreatesIt()
 {
-    TestDirectories dirs;
-    RecordingNotices notices;
-    ContestSettingsDialog dialog(dirs.paths(), {QStringLiteral("必答题"), QStringLiteral("抢答题")}, notices);
-    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    RulesDialog d({}, {QStringLiteral("必答题"), QStringLiteral("抢答题")});
+    auto* teams = control<QTableWidget>(d.dialog, "表格队伍");
     QCOMPARE(teams->rowCount(), 0);
-    QVERIFY(!control<QLabel>(dialog, "标签文件问题")->isVisibleTo(&dialog));
+    QVERIFY(!control<QLabel>(d.dialog, "标签文件问题")->isVisibleTo(&d.dialog));
     for (const char* name : {"红队", "蓝队"}) {
-        control<QPushButton>(dialog, "按钮添加队伍")->click();
+        control<QPushButton>(d.dialog, "按钮添加队伍")->click();
         teams->item(teams->rowCount() - 1, 0)->setText(QString::fromUtf8(name));
     }
-    control<QPushButton>(dialog, "按钮按键")->click();
+    control<QPushButton>(d.dialog, "按钮按键")->click();
     QTest::keyClick(teams, Qt::Key_F5);
-    control<QComboBox>(dialog, "规则方式_抢答题")->setCurrentIndex(1);
-    QVERIFY(dialog.save());
-    QCOMPARE(notices.texts, QStringList());
+    control<QComboBox>(d.dialog, "规则方式_抢答题")->setCurrentIndex(1);
+    QVERIFY(d.dialog.save());
+    QCOMPARE(d.notices.texts, QStringList());
 
-    const QByteArray bytes = dirs.readProgramFile(QStringLiteral("data/比赛.ini"));
+    const QByteArray bytes = d.dirs.readProgramFile(QStringLiteral("data/比赛.ini"));
     // UTF-8 with its mark and CRLF, as Notepad on a venue's PC shows it right,
     // under a header that says what the file is.
     QVERIFY2(bytes.startsWith("\xEF\xBB\xBF; "), bytes.constData());
     QVERIFY(bytes.contains("\r\n[teams]\r\n1=红队\r\n2=蓝队,F5\r\n"));
     QVERIFY(!bytes.contains("\n\n\n"));
-    const ContestRules saved = readBack(dirs.paths().contestRulesFile());
+    const ContestRules saved = readBack(d.dirs.paths().contestRulesFile());
     QCOMPARE(teamNames(saved.teams), (QStringList{"红队", "蓝队"}));
     QVERIFY(saved.ruleFor(QStringLiteral("抢答题")).kind == GroupRule::Kind::BuzzIn);
     // The timer was not touched: no display settings file is made for it.
-    QVERIFY(!QFileInfo::exists(dirs.paths().displaySettingsFile()));
+    QVERIFY(!QFileInfo::exists(d.dirs.paths().displaySettingsFile()));
 }
 
 void TestContestSettings::brokenFileKeepsItsTeams()
 {
     // The program reads no teams from a file with a wrong line; the dialog
     // must still show them, or its save would wipe what the presenter wrote.
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), "[teams]\n1=红队,1\n2=黄队,B\n");
-    RecordingNotices notices;
-    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
-    auto* problems = control<QLabel>(dialog, "标签文件问题");
-    QVERIFY(problems->isVisibleTo(&dialog));
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), "[teams]\n1=红队,1\n2=黄队,B\n"}});
+    auto* problems = control<QLabel>(d.dialog, "标签文件问题");
+    QVERIFY(problems->isVisibleTo(&d.dialog));
     QVERIFY2(problems->text().contains(QStringLiteral("第 3 行")), qPrintable(problems->text()));
-    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    auto* teams = control<QTableWidget>(d.dialog, "表格队伍");
     QCOMPARE(teams->rowCount(), 2);
     QCOMPARE(teams->item(1, 0)->text(), QStringLiteral("黄队"));
     QCOMPARE(teams->item(1, 1)->text(), QStringLiteral("（没有）"));
-    QVERIFY(dialog.save());
-    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")),
+    QVERIFY(d.dialog.save());
+    QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")),
              QByteArray("[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队\n"));
     QStringList found;
-    QCOMPARE(teamNames(readContestRules(dirs.paths().contestRulesFile(), &found).teams), (QStringList{"红队", "黄队"}));
+    QCOMPARE(teamNames(readContestRules(d.dirs.paths().contestRulesFile(), &found).teams), (QStringList{"红队", "黄队"}));
     QCOMPARE(found, QStringList());
 }
 
@@ -316,28 +306,24 @@ void TestContestSettings::keyIsTakenByPressing()
     QFETCH(bool, keypad);
     QFETCH(QString, shown);
     QFETCH(QString, told);
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kOddRules);
-    RecordingNotices notices;
-    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), kOddRules}});
+    QVERIFY(d.show());
+    auto* teams = control<QTableWidget>(d.dialog, "表格队伍");
     teams->setCurrentCell(0, 0);
-    control<QPushButton>(dialog, "按钮按键")->click();
-    QVERIFY(dialog.isTakingKey());
+    control<QPushButton>(d.dialog, "按钮按键")->click();
+    QVERIFY(d.dialog.isTakingKey());
     // A modifier alone is no key: the next one still counts.
     QTest::keyClick(teams, Qt::Key_Shift);
-    QVERIFY(dialog.isTakingKey());
+    QVERIFY(d.dialog.isTakingKey());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : teams, Qt::Key(key),
                     keypad ? Qt::KeypadModifier : Qt::NoModifier);
-    QVERIFY(!dialog.isTakingKey());
+    QVERIFY(!d.dialog.isTakingKey());
     QCOMPARE(teams->item(0, 1)->text(), shown);
     if (told.isEmpty()) {
-        QCOMPARE(notices.texts, QStringList());
+        QCOMPARE(d.notices.texts, QStringList());
     } else {
-        QCOMPARE(notices.texts.size(), 1);
-        QVERIFY2(notices.texts[0].contains(told), qPrintable(notices.texts[0]));
+        QCOMPARE(d.notices.texts.size(), 1);
+        QVERIFY2(d.notices.texts[0].contains(told), qPrintable(d.notices.texts[0]));
     }
     // Without a press the next key is the table's again.
     QTest::keyClick(teams, Qt::Key_9);
@@ -367,35 +353,31 @@ void TestContestSettings::wrongInputIsRefused()
 {
     QFETCH(QString, edit);
     QFETCH(QString, told);
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kOddRules);
-    RecordingNotices notices;
-    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* teams = control<QTableWidget>(dialog, "表格队伍");
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), kOddRules}});
+    QVERIFY(d.show());
+    auto* teams = control<QTableWidget>(d.dialog, "表格队伍");
     if (edit == QLatin1String("empty")) {
         teams->item(1, 0)->setText(QStringLiteral("  "));
     } else if (edit == QLatin1String("same name")) {
         teams->item(2, 0)->setText(QStringLiteral("红队"));
     } else if (edit == QLatin1String("same key")) {
         teams->setCurrentCell(1, 0);
-        control<QPushButton>(dialog, "按钮按键")->click();
+        control<QPushButton>(d.dialog, "按钮按键")->click();
         QTest::keyClick(teams, Qt::Key_1);
     } else if (edit == QLatin1String("bad stake")) {
-        control<QLineEdit>(dialog, "规则押分_风险题")->setText(QStringLiteral("10/十/30"));
+        control<QLineEdit>(d.dialog, "规则押分_风险题")->setText(QStringLiteral("10/十/30"));
     } else if (edit == QLatin1String("no stake")) {
-        control<QLineEdit>(dialog, "规则押分_风险题")->setText(QStringLiteral(" / "));
+        control<QLineEdit>(d.dialog, "规则押分_风险题")->setText(QStringLiteral(" / "));
     } else if (edit == QLatin1String("one team")) {
         for (int i = 0; i < 2; ++i) {
             teams->setCurrentCell(0, 0);
-            control<QPushButton>(dialog, "按钮删除队伍")->click();
+            control<QPushButton>(d.dialog, "按钮删除队伍")->click();
         }
     }
-    QVERIFY(!dialog.save());
-    QCOMPARE(notices.texts.size(), 1);
-    QVERIFY2(notices.texts[0].contains(told), qPrintable(notices.texts[0]));
-    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kOddRules);
+    QVERIFY(!d.dialog.save());
+    QCOMPARE(d.notices.texts.size(), 1);
+    QVERIFY2(d.notices.texts[0].contains(told), qPrintable(d.notices.texts[0]));
+    QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kOddRules);
 }
 
 void TestContestSettings::fileChangeCountsWithoutRestart_data()

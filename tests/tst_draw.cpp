@@ -6,12 +6,13 @@
 #include "gui/MainWindow.h"
 #include "gui/QuestionText.h"
 #include "tests/support/PermissionsBind.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -21,20 +22,11 @@ const QByteArray kSettings = "[myset]\r\nq=24\r\n1a=40\r\n1h=100\r\n1w=101\r\n2a
 
 // A program directory with a bank, the group list and the display settings,
 // and the program started on it.
-struct DrawProgram {
-    TestDirectories dirs;
-    std::unique_ptr<StartedProgram> program;
-    MainWindow* window = nullptr;
-
+struct DrawProgram : ProgramFixture {
     explicit DrawProgram(const QList<QuestionValues>& questions, const QByteArray& groups = "必答题\r\n抢答题")
+        : ProgramFixture(questions,
+                         {{QStringLiteral("data/组别列表.txt"), groups}, {QStringLiteral("data/字号大小.ini"), kSettings}})
     {
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error))
-            qFatal("cannot create the test bank: %s", qPrintable(error));
-        dirs.writeProgramFile("data/组别列表.txt", groups);
-        dirs.writeProgramFile("data/字号大小.ini", kSettings);
-        program = std::make_unique<StartedProgram>(dirs);
-        window = program->window;
     }
 
     void choose(const QString& group)
@@ -45,7 +37,6 @@ struct DrawProgram {
         emit control<QComboBox>(*window, "组合框1")->activated(index);
     }
     void pressDraw() { QTest::mouseClick(control<QPushButton>(*window, "按钮抽题"), Qt::LeftButton); }
-    QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
     QString stem() const { return control<QLabel>(*window, "透明标签题干")->text(); }
     bool rolling() const { return program->contest.rollingTimer()->isActive(); }
 };
@@ -190,6 +181,8 @@ void TestDraw::presetKeys_data()
                                       << "d" << int(Preset::Three);
     QTest::newRow("other keys do nothing") << "按钮抽题"
                                            << "GZ1" << int(Preset::None);
+    QTest::newRow("another key keeps the preset") << "按钮抽题"
+                                                  << "SG" << int(Preset::Two);
     // Every contest key works wherever the focus is in the window, as on a
     // laptop that mirrors the stage.
     QTest::newRow("keys on the window itself") << "主窗口"
@@ -215,10 +208,14 @@ void TestDraw::presetKeys()
 void TestDraw::twoPressesDrawOneQuestionOfTheGroup()
 {
     DrawProgram contest({question("1", "必答题"), question("2", "抢答题"), question("3", "抢答题", 1)});
+    QSignalSpy drawn(&contest.contest(), &Contest::drawn);
     contest.choose("抢答题");
     QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题库共有2题，还有1题未抽"));
     contest.pressDraw();
     QVERIFY(contest.rolling());
+    QCOMPARE(contest.contest().rollingTimer()->interval(), 100);
+    // Rolling marks nothing.
+    QCOMPARE(contest.drawn(), (QVariantList{0, 0, 1}));
     QVERIFY(control<QLabel>(*contest.window, "透明标签题干滚动")->isVisible());
     QVERIFY(!control<QLabel>(*contest.window, "透明标签题干")->isVisible());
     contest.pressDraw();
@@ -229,11 +226,20 @@ void TestDraw::twoPressesDrawOneQuestionOfTheGroup()
     QCOMPARE(control<QLabel>(*contest.window, "透明标签题型")->text(), QString("单选题"));
     QCOMPARE(contest.drawn(), (QVariantList{0, 1, 1}));
     QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题已经抽完了！"));
+    QCOMPARE(drawn.size(), 1);
+    const Question q = drawn.first().first().value<Question>();
+    QCOMPARE(q.number, QString("2"));
+    QVERIFY(q.drawn);
+    QCOMPARE(contest.contest().counts(), (GroupCounts{2, 0}));
+    QCOMPARE(contest.contest().draws().size(), 1);
+    QCOMPARE(contest.contest().draws().first().id, 2);
 }
 
 void TestDraw::lastQuestionThenExhausted()
 {
     DrawProgram contest({question("1", "必答题"), question("2", "必答题"), question("3", "必答题", 1)});
+    QSignalSpy nothingLeft(&contest.contest(), &Contest::nothingLeft);
+    QSignalSpy failures(&contest.contest(), &Contest::failed);
     contest.choose("必答题");
     contest.pressDraw();
     contest.pressDraw();
@@ -242,6 +248,7 @@ void TestDraw::lastQuestionThenExhausted()
     contest.pressDraw();
     QCOMPARE(contest.drawn(), (QVariantList{1, 1, 1}));
     QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题已经抽完了！"));
+    QCOMPARE(nothingLeft.size(), 0);
 
     // A draw with nothing left marks nothing and leaves nothing stale on screen.
     QTest::mouseClick(control<QPushButton>(*contest.window, "按钮答案"), Qt::LeftButton);
@@ -253,6 +260,12 @@ void TestDraw::lastQuestionThenExhausted()
     QCOMPARE(control<QLabel>(*contest.window, "标签答案")->text(), QString());
     QVERIFY(!control<QLabel>(*contest.window, "标签答案")->isVisible());
     QCOMPARE(control<QLabel>(*contest.window, "透明标签2")->text(), QString("该组题已经抽完了！"));
+    QCOMPARE(nothingLeft.size(), 1);
+    QVERIFY(!contest.contest().current());
+    // This run's draws, oldest first; the empty draw is not one of them.
+    QCOMPARE(contest.contest().draws().size(), 2);
+    QVERIFY(contest.contest().draws()[0].id != contest.contest().draws()[1].id);
+    QVERIFY(failures.isEmpty());
 }
 
 void TestDraw::rollingShowsEveryTypeInTheRollingLabel()
@@ -324,6 +337,8 @@ void TestDraw::failedMarkIsReported()
     // The question is shown all the same.
     QCOMPARE(contest.stem(), QString("题1\n\nA.甲\nB.乙\n"));
     QCOMPARE(contest.drawn(), (QVariantList{0}));
+    // A question whose mark failed is not one of this run's draws.
+    QVERIFY(contest.contest().draws().isEmpty());
 }
 
 void TestDraw::readOnlyBankPresentsWithoutClaimingMarks_data()

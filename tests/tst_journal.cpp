@@ -9,7 +9,7 @@
 #include "core/Files.h"
 #include "core/Journal.h"
 #include "tests/support/PermissionsBind.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,21 +41,10 @@ QSet<qint64> markedRows(const QString& bankPath)
 }
 
 // A program over the bank in folder, with its record beside the bank.
-struct JournalProgram {
-    QuestionStore store;
-    Contest contest{store};
+struct JournalProgram : BankContest {
     explicit JournalProgram(const QString& bankPath)
+        : BankContest(bankPath, Record::BesideBank)
     {
-        QString error;
-        if (!store.open(bankPath, bankPassword(), &error))
-            qFatal("cannot open the bank: %s", qPrintable(error));
-        contest.setRecord(ContestRecord(contestRecordFileBeside(bankPath)));
-        contest.refreshFromBank();
-    }
-    void draw()
-    {
-        contest.pressDraw();
-        contest.pressDraw();
     }
 };
 

@@ -4,7 +4,7 @@
 #include "core/ContestRecord.h"
 #include "core/Files.h"
 #include "tests/support/PermissionsBind.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,31 +30,20 @@ QByteArray readAll(const QString& path)
 }
 
 // A bank, a contest over it keeping its record in data/, and a pinned clock.
-struct Fixture {
-    TestDirectories dirs;
-    QuestionStore store;
-    Contest contest{store};
+struct Fixture : ContestOverBank {
     QSignalSpy failures{&contest, &Contest::failed};
     QSignalSpy recordFailing{&contest, &Contest::recordFailing};
     QSignalSpy recordWorking{&contest, &Contest::recordWorking};
 
     explicit Fixture(const QList<QuestionValues>& questions)
+        : ContestOverBank(questions)
     {
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error) || !store.open(dirs.bankPath(), bankPassword(), &error))
-            qFatal("cannot open the test bank: %s", qPrintable(error));
         ContestRecord record(recordPath());
         record.clock = [] { return kNoon; };
         contest.setRecord(record);
     }
     QString recordPath() const { return dirs.paths().contestRecordFile(); }
     QByteArray record() const { return readAll(recordPath()); }
-    void draw()
-    {
-        contest.pressDraw();
-        contest.pressDraw();
-    }
-    QVariantList drawn() const { return columnValues(dirs.bankPath(), "是否抽过"); }
 };
 
 QByteArray line(const char* action, const QString& number, const QString& group)

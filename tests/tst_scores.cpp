@@ -8,7 +8,7 @@
 #include "core/Journal.h"
 #include "core/Scores.h"
 #include "tests/support/PermissionsBind.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,24 +48,12 @@ QByteArray readAll(const QString& path)
 }
 
 // A program's contest over the bank, with its record beside the bank and its scores.
-struct ScoresProgram {
-    QuestionStore store;
-    Contest contest{store};
+struct ScoresProgram : BankContest {
     std::unique_ptr<Scores> scores;
     ScoresProgram(const QString& bankPath, const ContestRules& rules)
+        : BankContest(bankPath, Record::BesideBank)
+        , scores(std::make_unique<Scores>(contest, rules))
     {
-        QString error;
-        if (!store.open(bankPath, bankPassword(), &error))
-            qFatal("cannot open the bank: %s", qPrintable(error));
-        contest.setRecord(ContestRecord(contestRecordFileBeside(bankPath)));
-        contest.refreshFromBank();
-        scores = std::make_unique<Scores>(contest, rules);
-    }
-    void draw(const QString& group)
-    {
-        contest.chooseGroup(group);
-        contest.pressDraw();
-        contest.pressDraw();
     }
     void must(bool done, const QString& error)
     {
@@ -74,15 +62,11 @@ struct ScoresProgram {
     }
 };
 
-struct Bank {
-    TestDirectories dirs;
+struct Bank : TestBank {
     Bank()
+        : TestBank(bankQuestions())
     {
-        QString error;
-        if (!createBank(dirs.bankPath(), bankQuestions(), &error))
-            qFatal("%s", qPrintable(error));
     }
-    QString path() const { return dirs.bankPath(); }
 };
 
 // A child that draws and rules, killed at step of the ruling (or of the

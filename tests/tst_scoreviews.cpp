@@ -42,6 +42,26 @@ ScoreEvent ruling(int team, const QString& name, qint64 change, qint64 total)
     return event;
 }
 
+// The audience window alone at size, with the score strip of teams
+// teams at total each and the scoreboard, shown.
+struct StageWithScores {
+    StageWithScores(const QSize& size, int teams, qint64 total)
+        : audience(contest, dirs.paths(), notices)
+    {
+        strip.setTeams(teamNames(teams), QList<qint64>(teams, total));
+        audience.showScores(strip, board);
+        audience.setFixedSize(size);
+        audience.show();
+    }
+    TestDirectories dirs;
+    QuestionStore store;
+    Contest contest{store};
+    RecordingNotices notices;
+    MainWindow audience;
+    ScoreStrip strip;
+    Scoreboard board;
+};
+
 } // namespace
 
 class TestScoreViews : public QObject {
@@ -87,17 +107,9 @@ void TestScoreViews::stripKeepsClearOfTheQuestion()
     QFETCH(QSize, window);
     QFETCH(int, teams);
     QFETCH(bool, inMargin);
-    TestDirectories dirs;
-    QuestionStore store;
-    Contest contest(store);
-    RecordingNotices notices;
-    MainWindow audience(contest, dirs.paths(), notices);
-    ScoreStrip strip;
-    Scoreboard board;
-    strip.setTeams(teamNames(teams), QList<qint64>(teams, 100));
-    audience.showScores(strip, board);
-    audience.setFixedSize(window);
-    audience.show();
+    StageWithScores stage(window, teams, 100);
+    MainWindow& audience = stage.audience;
+    ScoreStrip& strip = stage.strip;
     QVERIFY(QTest::qWaitForWindowExposed(&audience));
 
     const SceneScale scale = audience.sceneScale();
@@ -111,7 +123,7 @@ void TestScoreViews::stripKeepsClearOfTheQuestion()
     // The stem with its options, the question's type, and both kinds of answer box as the settings file sizes them.
     QList<QRect> kept = {QRect(72, 232, 880, 400), QRect(32, 129, 216, 40), MainWindow::timerArea()};
     for (const QString& kind : {QStringLiteral("1"), QStringLiteral("2")}) {
-        const QList<int> size = readDisplaySizes(dirs.paths().displaySettingsFile(), {kind + u'w', kind + u'h'});
+        const QList<int> size = readDisplaySizes(stage.dirs.paths().displaySettingsFile(), {kind + u'w', kind + u'h'});
         kept << QRect(int((1024 - size[0]) / 2.0), int((768 - size[1]) / 2.0 + 20), size[0], size[1]);
     }
     for (const QRect& scene : kept)
@@ -189,17 +201,9 @@ void TestScoreViews::stripTextsFitTheirTiles()
     QFETCH(int, teams);
     QFETCH(qint64, total);
     QFETCH(qint64, change);
-    TestDirectories dirs;
-    QuestionStore store;
-    Contest contest(store);
-    RecordingNotices notices;
-    MainWindow audience(contest, dirs.paths(), notices);
-    ScoreStrip strip;
-    Scoreboard board;
-    strip.setTeams(teamNames(teams), QList<qint64>(teams, total));
-    audience.showScores(strip, board);
-    audience.setFixedSize(window);
-    audience.show();
+    StageWithScores stage(window, teams, total);
+    MainWindow& audience = stage.audience;
+    ScoreStrip& strip = stage.strip;
     QVERIFY(QTest::qWaitForWindowExposed(&audience));
     strip.setAnsweringTeam(0);
     if (change != 0) {

@@ -16,7 +16,7 @@
 #include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
 #include "gui/Scoreboard.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ProgramFixture.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -34,36 +34,11 @@ const QByteArray kRules = "[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队
 
 // A program over a bank with two questions in each group, its rules file
 // (when given) beside the group list, and its console open and active.
-struct TeamProgram {
-    TestDirectories dirs;
-    std::unique_ptr<StartedProgram> program;
-    ConsoleWindow* console = nullptr;
-
+struct TeamProgram : ProgramFixture {
     explicit TeamProgram(const QByteArray& rules = kRules)
+        : ProgramFixture(questionsIn({QStringLiteral("必答题"), QStringLiteral("风险题")}, 2),
+                         rules.isEmpty() ? ProgramFiles{} : ProgramFiles{{QStringLiteral("data/比赛.ini"), rules}}, true)
     {
-        QList<QuestionValues> questions;
-        for (const QString& group : {QStringLiteral("必答题"), QStringLiteral("风险题")})
-            for (int i = 1; i <= 2; ++i)
-                questions << question(group.left(1) + QString::number(i), group);
-        QString error;
-        if (!createBank(dirs.bankPath(), questions, &error))
-            qFatal("%s", qPrintable(error));
-        if (!rules.isEmpty())
-            dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), rules);
-        program = std::make_unique<StartedProgram>(dirs);
-        program->windows->openConsole();
-        console = program->windows->console();
-    }
-    void draw(const QString& group)
-    {
-        program->contest.chooseGroup(group);
-        program->contest.pressDraw();
-        program->contest.pressDraw();
-    }
-    bool activate(QWidget* window)
-    {
-        window->activateWindow();
-        return QTest::qWaitForWindowActive(window);
     }
 };
 
@@ -282,21 +257,18 @@ void TestScoreWindows::settingsDialogRefuses()
 {
     QFETCH(QStringList, names);
     QFETCH(QString, told);
-    TestDirectories dirs;
-    dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), kRules);
-    RecordingNotices notices;
-    ContestSettingsDialog dialog(dirs.paths(), {}, notices);
-    auto* table = control<QTableWidget>(dialog, "表格队伍");
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), kRules}});
+    auto* table = control<QTableWidget>(d.dialog, "表格队伍");
     while (table->rowCount() > names.size()) {
         table->setCurrentCell(table->rowCount() - 1, 0);
-        control<QPushButton>(dialog, "按钮删除队伍")->click();
+        control<QPushButton>(d.dialog, "按钮删除队伍")->click();
     }
     for (int row = 0; row < names.size(); ++row)
         table->item(row, 0)->setText(names[row]);
-    QVERIFY(!dialog.save());
-    QCOMPARE(notices.texts.size(), 1);
-    QVERIFY2(notices.texts[0].contains(told), qPrintable(notices.texts[0]));
-    QCOMPARE(dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kRules);
+    QVERIFY(!d.dialog.save());
+    QCOMPARE(d.notices.texts.size(), 1);
+    QVERIFY2(d.notices.texts[0].contains(told), qPrintable(d.notices.texts[0]));
+    QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kRules);
 }
 
 QTEST_MAIN(TestScoreWindows)

@@ -58,20 +58,8 @@ struct Fixture {
         timer.setSettingsSource([seconds] { return timedSettings(seconds); });
     }
     TimerDisplay* display() const { return program.window->findChild<TimerDisplay*>(QStringLiteral("计时显示")); }
-    void run(const QString& script)
-    {
-        for (const QString& step : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (step == QLatin1String("o"))
-                timer.questionShown(false);
-            else if (step == QLatin1String("T"))
-                timer.startOrPause();
-            else if (step.startsWith(QLatin1Char('+'))) {
-                clock.now += step.mid(1).toLongLong();
-                timer.update();
-            } else
-                qFatal("unknown step %s", qPrintable(step));
-        }
-    }
+    // The steps of runTimerSteps.
+    void run(const QString& script) { runTimerSteps(timer, clock, script); }
 };
 
 // The box around the pixels close to colour, in the widget's own pixels.

@@ -34,101 +34,25 @@ void killThisProcess()
 #endif
 }
 
-QuestionValues question(const QString& number, const QString& group, int drawn, const QString& flag)
+void runTimerSteps(AnswerTimer& timer, FakeClock& clock, const QString& script)
 {
-    QuestionValues q = {{"题号", number}, {"组别", group},  {"题型", "单选题"}, {"题干", "题" + number},
-                        {"选项一", "甲"}, {"选项二", "乙"}, {"答案", "A"},      {"是否抽过", drawn}};
-    if (!flag.isEmpty())
-        q.insert(flag, 1);
-    return q;
-}
-
-bool createBank(const QString& path, const QList<QuestionValues>& questions, QString* error)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    DatabaseConnection connection;
-    if (!connection.open(path, bankPassword(), error, DatabaseConnection::OpenMode::CreateIfMissing))
-        return false;
-    if (!createQuestionTable(connection, error) || !connection.exec("BEGIN", error))
-        return false;
-    for (const QuestionValues& question : questions) {
-        QStringList columns = question.keys();
-        QByteArray sql = "INSERT INTO \"题库\" (";
-        QByteArray marks;
-        for (int i = 0; i < columns.size(); ++i) {
-            sql += (i ? ", \"" : "\"") + columns[i].toUtf8() + '"';
-            marks += i ? ", ?" : "?";
-        }
-        sql += ") VALUES (" + marks + ")";
-        if (columns.isEmpty())
-            sql = "INSERT INTO \"题库\" DEFAULT VALUES";
-        StatementHandle insert = connection.prepare(sql, error);
-        if (!insert)
-            return false;
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant value = question.value(columns[i]);
-            if (value.typeId() == QMetaType::QString) {
-                const QByteArray text = value.toString().toUtf8();
-                sqlite3_bind_text(insert.get(), i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_int64(insert.get(), i + 1, value.toLongLong());
-            }
-        }
-        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-            *error = sqliteErrorText(connection.handle(), sqlite3_errcode(connection.handle()));
-            return false;
-        }
+    for (const QString& step : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("o"))
+            timer.questionShown(false);
+        else if (step == QLatin1String("s"))
+            timer.questionShown(true);
+        else if (step == QLatin1String("T"))
+            timer.startOrPause();
+        else if (step == QLatin1String("R"))
+            timer.restart();
+        else if (step == QLatin1String("H"))
+            timer.stopAndHide();
+        else if (step.startsWith(QLatin1Char('+'))) {
+            clock.now += step.mid(1).toLongLong();
+            timer.update();
+        } else
+            qFatal("unknown step %s", qPrintable(step));
     }
-    return connection.exec("COMMIT", error);
-}
-
-QVariantList columnValues(const QString& bankPath, const QString& column)
-{
-    QVariantList values;
-    DatabaseConnection connection;
-    QString error;
-    if (!connection.open(bankPath, bankPassword(), &error) || !isQuestionColumn(column))
-        return values;
-    StatementHandle select = connection.prepare("SELECT \"" + column.toUtf8() + "\" FROM \"题库\" ORDER BY rowid", &error);
-    while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
-        if (sqlite3_column_type(select.get(), 0) == SQLITE_INTEGER)
-            values << sqlite3_column_int(select.get(), 0);
-        else
-            values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 0)));
-    }
-    return values;
-}
-
-TestDirectories::TestDirectories()
-{
-    QDir(programDir_.path()).mkpath(QStringLiteral("data"));
-    QDir(programDir_.path()).mkpath(QStringLiteral("image"));
-    previousCurrentDir_ = QDir::currentPath();
-    QDir::setCurrent(programDir_.path());
-}
-
-TestDirectories::~TestDirectories()
-{
-    QDir::setCurrent(previousCurrentDir_);
-}
-
-QString TestDirectories::bankPath() const
-{
-    return programDir_.path() + QStringLiteral("/data/数据库.db");
-}
-
-void TestDirectories::writeProgramFile(const QString& relativePath, const QByteArray& bytes) const
-{
-    QFile file(programDir_.path() + QLatin1Char('/') + relativePath);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
-
-QByteArray TestDirectories::readProgramFile(const QString& relativePath) const
-{
-    QFile file(programDir_.path() + QLatin1Char('/') + relativePath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 namespace {

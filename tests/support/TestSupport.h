@@ -11,6 +11,7 @@
 #include "core/QuestionStore.h"
 #include "gui/Notices.h"
 #include "tests/support/FakeKeyring.h"
+#include "tests/support/TestBanks.h"
 
 #include <QHash>
 #include <QObject>
@@ -35,37 +36,6 @@ template <typename T> T* control(const QObject& window, const char* name)
         qFatal("no %s named %s in %s", T::staticMetaObject.className(), name, qPrintable(window.objectName()));
     return found;
 }
-
-// One question; columns left out take the table's defaults ('' and 0).
-using QuestionValues = QHash<QString, QVariant>;
-
-// A single-choice question 题号 number of group: stem "题" + number, options
-// 甲 and 乙, answer A; flag, when given, names a preset column set to 1.
-QuestionValues question(const QString& number, const QString& group, int drawn = 0, const QString& flag = {});
-
-// Creates an encrypted bank at path with the program's password setting and
-// the given questions. Fails the calling test through the returned bool.
-bool createBank(const QString& path, const QList<QuestionValues>& questions, QString* error);
-// Reads one column of every question, in rowid order.
-QVariantList columnValues(const QString& bankPath, const QString& column);
-
-// A program directory (with data/ and image/) that is also the current
-// directory, so its data/ holds the bank; the current directory is restored
-// when it goes.
-class TestDirectories {
-public:
-    TestDirectories();
-    ~TestDirectories();
-    QString programDir() const { return programDir_.path(); }
-    ProgramPaths paths() const { return ProgramPaths::at(programDir_.path(), programDir_.path()); }
-    QString bankPath() const;
-    void writeProgramFile(const QString& relativePath, const QByteArray& bytes) const;
-    QByteArray readProgramFile(const QString& relativePath) const;
-
-private:
-    QTemporaryDir programDir_;
-    QString previousCurrentDir_;
-};
 
 // Notices recorded in order instead of shown.
 class RecordingNotices : public Notices {
@@ -97,6 +67,12 @@ public:
     qint64 nowMs() const override { return now; }
     qint64 now = 1000;
 };
+
+// Plays a script of space-separated steps on timer: o / s a question of that
+// kind shown (objective or subjective), T and R the keys (start or pause,
+// restart), H a draw or undo hiding it, +N the clock moving N ms and the
+// timer seeing it. An unknown step stops the test run.
+void runTimerSteps(AnswerTimer& timer, FakeClock& clock, const QString& script);
 
 // The sound at zero, recorded instead of played: one entry per call, the
 // file asked for ("" for the program's own sound).

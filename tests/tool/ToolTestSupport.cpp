@@ -65,17 +65,6 @@ const Question* findNumber(const QList<Question>& rows, const QString& number)
     return nullptr;
 }
 
-bool makeBank(const QString& path, const QString& password, const QList<Question>& rows)
-{
-    DatabaseConnection connection;
-    QString error;
-    const bool ok = connection.open(path, password, &error, DatabaseConnection::OpenMode::CreateIfMissing)
-                 && importQuestions(connection, rows, ImportMode::Replace, &error);
-    if (!ok)
-        qWarning("%s", qPrintable(error));
-    return ok;
-}
-
 Question sampleRow(const QString& number, const QString& group)
 {
     Question row;
@@ -118,6 +107,40 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
     if (!styles.isEmpty())
         parts.append({"xl/styles.xml", "<styleSheet " + ns + ">" + styles + "</styleSheet>"});
     return zipParts(parts);
+}
+
+const QByteArray kHeaderRow =
+    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>组别</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>题干</t></is></c>"
+    "<c r=\"C1\" t=\"inlineStr\"><is><t>答案</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>题号</t></is></c>"
+    "<c r=\"E1\" t=\"inlineStr\"><is><t>是否抽过</t></is></c></row>";
+
+QByteArray oneRow(const QByteArray& cells, const QByteArray& sharedStrings)
+{
+    return workbookWith(kHeaderRow + "<row r=\"2\">" + cells + "</row>", sharedStrings);
+}
+
+const QByteArray kOdsHead = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>";
+const QByteArray kOdsTail = "</office:spreadsheet></office:body></office:document-content>";
+
+QByteArray odsCell(const QByteArray& text)
+{
+    return "<table:table-cell office:value-type=\"string\"><text:p>" + text + "</text:p></table:table-cell>";
+}
+
+const QByteArray kOdsHeader = "<table:table-row>" + odsCell("组别") + odsCell("题干") + odsCell("答案") + odsCell("题号")
+                            + odsCell("是否抽过") + "</table:table-row>";
+
+QByteArray odsPackage(const QByteArray& tables)
+{
+    return zipParts(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", kOdsHead + tables + kOdsTail}});
+}
+
+QByteArray odsSheet(const QByteArray& name, const QByteArray& rows)
+{
+    return "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
 }
 
 QString toolText(const QByteArray& bytes)

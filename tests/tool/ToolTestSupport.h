@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formats/Import.h"
+#include "tests/support/TestBanks.h"
 #include "tools/BankTool.h"
 
 #include <QByteArray>
@@ -36,8 +37,22 @@ QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts);
 QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings = {},
                         const QString& sheetName = QStringLiteral("题库"), const QByteArray& styles = {}, bool date1904 = false);
 
-// A bank at path holding the given rows, written through the import itself.
-bool makeBank(const QString& path, const QString& password, const QList<Question>& rows);
+// A workbook of a question header (组别, 题干, 答案, 题号, 是否抽过: kHeaderRow)
+// and one question row given as cells.
+extern const QByteArray kHeaderRow;
+QByteArray oneRow(const QByteArray& cells, const QByteArray& sharedStrings = {});
+
+// An OpenDocument spreadsheet: content.xml between kOdsHead and kOdsTail,
+// one table:table (odsSheet) a sheet, a string cell (odsCell) a text;
+// kOdsHeader is the question header as a row.
+extern const QByteArray kOdsHead;
+extern const QByteArray kOdsTail;
+extern const QByteArray kOdsHeader;
+QByteArray odsCell(const QByteArray& text);
+QByteArray odsPackage(const QByteArray& tables);
+QByteArray odsSheet(const QByteArray& name, const QByteArray& rows);
+
+// A question 题号 number of group: stem 题干 + number, answer A.
 Question sampleRow(const QString& number, const QString& group);
 
 // What one run of the bank tool printed and returned.

@@ -33,8 +33,6 @@ private slots:
     void typesTable_data();
     void typesTable();
     void tableNames();
-    void unreadable_data();
-    void unreadable();
     void noQuestionTable();
     void migration();
     void limits_data();
@@ -107,37 +105,6 @@ void TestAccessImport::tableNames()
     QString error;
     QVERIFY2(accessTableNames(fixturePath("access/V2000_types.mdb"), &names, &error), qPrintable(error));
     QCOMPARE(names, (QStringList{"Table1", "Table2", "Table3", "Table4"}));
-}
-
-void TestAccessImport::unreadable_data()
-{
-    QTest::addColumn<QByteArray>("bytes"); // empty: the encrypted fixture itself
-    QTest::addColumn<QStringList>("mentions");
-
-    QTest::newRow("encrypted ACCDB") << QByteArray() << QStringList{"加密", ".xlsx", "导出"};
-    const QByteArray jet4 = fileBytes(fixturePath("access/V2000_with-password.mdb"));
-    QTest::newRow("cut mid-page") << jet4.left(4096 * 3 + 100) << QStringList{"损坏"};
-    QTest::newRow("cut at a page boundary") << jet4.left(4096 * 4) << QStringList{"Access"};
-    QTest::newRow("header only") << jet4.left(100) << QStringList{"损坏"};
-}
-
-void TestAccessImport::unreadable()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, mentions);
-    QTemporaryDir dir;
-    QString path = fixturePath("access/V2010_with-password.accdb");
-    if (!bytes.isEmpty()) {
-        path = dir.filePath("坏.mdb");
-        writeFile(path, bytes);
-    }
-    SourceTable table;
-    QString error;
-    QVERIFY(!readAccessTable(path, "Table1", &table, &error));
-    QVERIFY2(error.contains(QFileInfo(path).fileName()), qPrintable(error));
-    for (const QString& m : mentions)
-        QVERIFY2(error.contains(m), qPrintable(error));
-    QVERIFY(!error.contains(u'\n'));
 }
 
 void TestAccessImport::noQuestionTable()

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 QStringList reminders(const Run& run)
@@ -38,23 +40,19 @@ private slots:
     void migrate();
 
 private:
-    QTemporaryDir* dir_ = nullptr;
-    QString previousDir_;
+    // Each test runs in a program directory of its own.
+    std::unique_ptr<TestDirectories> dir_;
 };
 
 void TestBankAccess::init()
 {
-    dir_ = new QTemporaryDir;
-    previousDir_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    dir_ = std::make_unique<TestDirectories>();
     qunsetenv("QUIZDRAW_BANK_PASSWORD");
 }
 
 void TestBankAccess::cleanup()
 {
-    QDir::setCurrent(previousDir_);
-    delete dir_;
-    dir_ = nullptr;
+    dir_.reset();
     qunsetenv("QUIZDRAW_BANK_PASSWORD");
 }
 

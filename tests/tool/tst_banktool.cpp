@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
@@ -96,23 +98,19 @@ private slots:
     void dataFolder();
 
 private:
-    QTemporaryDir* dir_ = nullptr;
-    QString previousDir_;
+    // Each test runs in a program directory of its own.
+    std::unique_ptr<TestDirectories> dir_;
 };
 
 void TestBankTool::init()
 {
-    dir_ = new QTemporaryDir;
-    previousDir_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    dir_ = std::make_unique<TestDirectories>();
     qunsetenv("QUIZDRAW_BANK_PASSWORD");
 }
 
 void TestBankTool::cleanup()
 {
-    QDir::setCurrent(previousDir_);
-    delete dir_;
-    dir_ = nullptr;
+    dir_.reset();
     qunsetenv("QUIZDRAW_BANK_PASSWORD");
 }
 
@@ -123,7 +121,7 @@ void TestBankTool::importIntoDefaultBank()
     // The line after it, if any, is about the group list, which the program directory decides.
     QCOMPARE(run.out.value(0), QStringLiteral("已导入 11 道题到 data/数据库.db"));
     QVERIFY(run.err.isEmpty());
-    QVERIFY(QFileInfo::exists(dir_->filePath("data/数据库.db")));
+    QVERIFY(QFileInfo::exists(dir_->bankPath()));
 
     // The second import into the now full bank needs a mode.
     const Run again = runTool({"import", fixturePath(kUtf8Csv)});
@@ -493,7 +491,7 @@ void TestBankTool::resetAllOrOneGroup()
     rows[0].drawn = true; // 必答题 1
     rows[9].drawn = true; // O'Brien组 10; 抢答题 7 is drawn already
     QVERIFY(QDir().mkpath("data"));
-    QVERIFY(makeBank("data/数据库.db", bankPassword(), rows));
+    QVERIFY(createBank("data/数据库.db", rows, bankPassword()));
 
     const Run run = runTool(QStringList{"reset"} + args);
     QCOMPARE(run.status, 0);
@@ -915,7 +913,7 @@ void TestBankTool::readingCommandsOnAReadOnlyFolder()
     for (QString& a : args)
         a = resolved(a);
     QVERIFY(QDir().mkpath("program") && QDir().mkpath("stick") && QDir().mkpath("home"));
-    QVERIFY(makeBank("stick/数据库.db", bankPassword(), {sampleRow("1", "甲")}));
+    QVERIFY(createBank("stick/数据库.db", {sampleRow("1", "甲")}, bankPassword()));
     writeFile("stick/组别列表.txt", "甲\r\n");
     writeFile("stick/比赛.ini", "[teams]\r\n1=红队,1\r\n2=蓝队,2\r\n");
     const QStringList before = QDir("stick").entryList(QDir::Files | QDir::Hidden);

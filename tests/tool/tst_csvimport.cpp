@@ -71,9 +71,6 @@ private slots:
     void lineBreaksStoredAsCrLf();
     void errorNamesPhysicalLineAndColumn();
 
-    void failedImportLeavesBankUnchanged_data();
-    void failedImportLeavesBankUnchanged();
-    void failedImportCreatesNoBank();
     void importModes();
 };
 
@@ -446,77 +443,6 @@ void TestCsvImport::errorNamesPhysicalLineAndColumn()
     QVERIFY2(error.contains(QStringLiteral("maybe")), qPrintable(error));
 }
 
-void TestCsvImport::failedImportLeavesBankUnchanged_data()
-{
-    QTest::addColumn<QByteArray>("csv"); // empty: the file does not exist
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("password"); // empty: the bank's own
-    QTest::addColumn<QStringList>("mentions");
-
-    const QByteArray good = "组别,题干,答案\n甲,问,A\n";
-    QTest::newRow("yes/no cell maybe") << QByteArray("组别,题干,答案,是否抽过\n甲,问,A,否\n甲,问,A,maybe\n")
-                                       << int(ImportMode::Replace) << QString() << QStringList{"第 3 行", "是否抽过"};
-    QTest::newRow("no 答案 column") << QByteArray("组别,题干\n甲,问\n") << int(ImportMode::Replace) << QString()
-                                    << QStringList{"答案"};
-    QTest::newRow("invalid text") << QByteArray("组别,题干,答案\n\xFF,x,y\n") << int(ImportMode::Append) << QString()
-                                  << QStringList{"UTF-8"};
-    QTest::newRow("unterminated quote") << QByteArray("组别,题干,答案\n甲,\"问,A\n") << int(ImportMode::Replace) << QString()
-                                        << QStringList{"第 2 行", "引号"};
-    QTest::newRow("missing file") << QByteArray() << int(ImportMode::Replace) << QString() << QStringList{"不存在"};
-    // Enough rows that the write spills out of the cache into the bank file
-    // long before the bad row shows up.
-    QByteArray large = "组别,题干,答案,是否抽过\n";
-    for (int i = 1; i <= 60000; ++i)
-        large += "甲,第" + QByteArray::number(i) + "题：下列关于安全生产责任制的说法中，哪一项是正确的？,A,"
-               + (i == 59990 ? "maybe" : "否") + "\n";
-    QTest::newRow("bad row near the end of a large file")
-        << large << int(ImportMode::Replace) << QString() << QStringList{"第 59991 行", "是否抽过"};
-    QTest::newRow("bank not empty, no mode")
-        << good << int(ImportMode::Refuse) << QString() << QStringList{"已有 3 道题", "--append", "--replace"};
-    QTest::newRow("wrong password") << good << int(ImportMode::Replace) << QStringLiteral("not-the-password")
-                                    << QStringList{"密码"};
-}
-
-void TestCsvImport::failedImportLeavesBankUnchanged()
-{
-    QFETCH(QByteArray, csv);
-    QFETCH(int, mode);
-    QFETCH(QString, password);
-    QFETCH(QStringList, mentions);
-
-    QTemporaryDir dir;
-    const QString bank = dir.filePath("data/数据库.db");
-    QVERIFY(QDir().mkpath(dir.filePath("data")));
-    QVERIFY(makeBank(bank, bankPassword(), {sampleRow("1", "甲"), sampleRow("2", "甲"), sampleRow("3", "乙")}));
-    const QByteArray before = fileBytes(bank);
-    QVERIFY(!before.isEmpty());
-
-    const QString source = dir.filePath("题目.csv");
-    if (!csv.isEmpty())
-        writeFile(source, csv);
-    QString error;
-    int imported = -1;
-    QVERIFY(!importFileIntoBank(source, {}, bank, password.isEmpty() ? bankPassword() : password, ImportMode(mode), &imported,
-                                &error));
-    for (const QString& m : mentions)
-        QVERIFY2(error.contains(m), qPrintable(error));
-    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
-    QCOMPARE(fileBytes(bank), before);
-    QVERIFY(!QFileInfo::exists(bank + "-journal"));
-}
-
-void TestCsvImport::failedImportCreatesNoBank()
-{
-    QTemporaryDir dir;
-    const QString source = dir.filePath("题目.csv");
-    writeFile(source, "组别,题干,答案,是否抽过\n甲,问,A,maybe\n");
-    const QString bank = dir.filePath("新题库.db");
-    QString error;
-    int imported = 0;
-    QVERIFY(!importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error));
-    QVERIFY(!QFileInfo::exists(bank));
-}
-
 void TestCsvImport::importModes()
 {
     QTemporaryDir dir;
@@ -527,14 +453,14 @@ void TestCsvImport::importModes()
     int imported = 0;
 
     // A bank whose table exists but holds nothing takes an import without a mode.
-    QVERIFY(makeBank(bank, bankPassword(), {}));
+    QVERIFY(createBank(bank, {}, bankPassword()));
     QVERIFY2(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error), qPrintable(error));
 
     QVERIFY(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Append, &imported, &error));
     bool ok = false;
     QCOMPARE(bankRows(bank, bankPassword(), &ok).size(), 2);
 
-    QVERIFY(makeBank(bank, bankPassword(), {sampleRow("1", "甲"), sampleRow("2", "乙")}));
+    QVERIFY(createBank(bank, {sampleRow("1", "甲"), sampleRow("2", "乙")}, bankPassword()));
     QVERIFY(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Replace, &imported, &error));
     const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
     QCOMPARE(rows.size(), 1);

@@ -384,7 +384,7 @@ void TestHostileFiles::checkSettingsFiles()
     QTemporaryDir dir;
     const QString data = dir.filePath("data");
     QVERIFY(QDir().mkpath(data));
-    QVERIFY(makeBank(data + "/数据库.db", bankPassword(), {sampleRow("1", "甲"), sampleRow("2", "乙")}));
+    QVERIFY(createBank(data + "/数据库.db", {sampleRow("1", "甲"), sampleRow("2", "乙")}, bankPassword()));
     writeFile(data + "/组别列表.txt", "甲\r\n乙\r\n");
     const QString path = data + u'/' + file;
     QFile::remove(path);

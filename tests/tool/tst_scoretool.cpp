@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -63,26 +65,21 @@ private:
     // A contest in the bank: 蓝队 30 ahead, 红队 and 黄队 tied, a manual
     // change struck out, a stake lost, all after an earlier contest.
     void playContest();
-    QTemporaryDir* dir_ = nullptr;
-    QString previousDir_;
+    // Each test runs in a program directory of its own.
+    std::unique_ptr<TestDirectories> dir_;
 };
 
 void TestScoreTool::init()
 {
-    dir_ = new QTemporaryDir;
-    previousDir_ = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir_->path()));
-    QVERIFY(QDir().mkpath("data"));
-    QVERIFY(makeBank("data/数据库.db", bankPassword(),
-                     {sampleRow("1", "必答题"), sampleRow("2", "必答题"), sampleRow("3", "风险题")}));
+    dir_ = std::make_unique<TestDirectories>();
+    QVERIFY(createBank("data/数据库.db", {sampleRow("1", "必答题"), sampleRow("2", "必答题"), sampleRow("3", "风险题")},
+                       bankPassword()));
     writeFile("data/比赛.ini", kFourTeams);
 }
 
 void TestScoreTool::cleanup()
 {
-    QDir::setCurrent(previousDir_);
-    delete dir_;
-    dir_ = nullptr;
+    dir_.reset();
 }
 
 void TestScoreTool::playContest()
@@ -118,7 +115,7 @@ void TestScoreTool::playContest()
 void TestScoreTool::printsStandingsWithSharedRanks()
 {
     playContest();
-    const Run run = runTool({"scores"}, {}, dir_->path());
+    const Run run = runTool({"scores"}, {}, dir_->programDir());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, (QStringList{"名次\t队伍\t总分", "1\t蓝队\t130", "2\t红队\t110", "2\t黄队\t110", "4\t绿队\t80"}));
 }
@@ -126,7 +123,7 @@ void TestScoreTool::printsStandingsWithSharedRanks()
 void TestScoreTool::workbookHoldsStandingsAndHistory()
 {
     playContest();
-    const Run run = runTool({"scores", "--xlsx", "比分.xlsx"}, {}, dir_->path());
+    const Run run = runTool({"scores", "--xlsx", "比分.xlsx"}, {}, dir_->programDir());
     QCOMPARE(run.status, 0);
     QVERIFY2(run.out.last().contains("9 条记分记录"), qPrintable(run.out.join('\n')));
 
@@ -155,22 +152,22 @@ void TestScoreTool::workbookHoldsStandingsAndHistory()
     QVERIFY(!history[2][3].isEmpty());
 
     // An existing file is kept unless --overwrite says otherwise.
-    QCOMPARE(runTool({"scores", "--xlsx", "比分.xlsx"}, {}, dir_->path()).status, 1);
-    QCOMPARE(runTool({"scores", "--xlsx", "比分.xlsx", "--overwrite"}, {}, dir_->path()).status, 0);
+    QCOMPARE(runTool({"scores", "--xlsx", "比分.xlsx"}, {}, dir_->programDir()).status, 1);
+    QCOMPARE(runTool({"scores", "--xlsx", "比分.xlsx", "--overwrite"}, {}, dir_->programDir()).status, 0);
 }
 
 void TestScoreTool::badRulesFileIsReported()
 {
     writeFile("data/比赛.ini", "[teams]\n1=红队,1\n2=黄队,Y\n3=红队\n");
     const QString file = QFileInfo("data/比赛.ini").absoluteFilePath();
-    const Run scores = runTool({"scores"}, {}, dir_->path());
+    const Run scores = runTool({"scores"}, {}, dir_->programDir());
     QCOMPARE(scores.status, 3);
     QVERIFY(scores.out.isEmpty());
     const QString said = scores.err.join('\n');
     QVERIFY2(said.contains(file + " 第 3 行") && said.contains("“Y”是程序自己用的键"), qPrintable(said));
     QVERIFY2(said.contains(file + " 第 4 行") && said.contains("队伍“红队”写了两次"), qPrintable(said));
 
-    const Run check = runTool({"check"}, {}, dir_->path());
+    const Run check = runTool({"check"}, {}, dir_->programDir());
     QCOMPARE(check.status, 3);
     QStringList reported;
     for (const QString& line : check.out)
@@ -183,11 +180,11 @@ void TestScoreTool::badRulesFileIsReported()
 void TestScoreTool::noTeamsNoScores()
 {
     QFile::remove("data/比赛.ini");
-    const Run run = runTool({"scores"}, {}, dir_->path());
+    const Run run = runTool({"scores"}, {}, dir_->programDir());
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.join('\n').contains("没有队伍"), qPrintable(run.err.join('\n')));
     // And check finds nothing wrong with a contest without teams.
-    const Run check = runTool({"check"}, {}, dir_->path());
+    const Run check = runTool({"check"}, {}, dir_->programDir());
     for (const QString& line : check.out)
         QVERIFY2(!line.contains("比赛设置文件"), qPrintable(line));
 }

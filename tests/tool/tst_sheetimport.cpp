@@ -56,30 +56,6 @@ QList<Question> presenterBank()
     return rows;
 }
 
-const QByteArray kOdsHead = "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-                            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>";
-const QByteArray kOdsTail = "</office:spreadsheet></office:body></office:document-content>";
-
-QByteArray odsCell(const QByteArray& text)
-{
-    return "<table:table-cell office:value-type=\"string\"><text:p>" + text + "</text:p></table:table-cell>";
-}
-
-const QByteArray kOdsHeader = "<table:table-row>" + odsCell("组别") + odsCell("题干") + odsCell("答案") + odsCell("题号")
-                            + odsCell("是否抽过") + "</table:table-row>";
-
-QByteArray odsPackage(const QByteArray& tables)
-{
-    return zipParts(
-        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", kOdsHead + tables + kOdsTail}});
-}
-
-QByteArray odsSheet(const QByteArray& name, const QByteArray& rows)
-{
-    return "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
-}
-
 // An OLE file header with one directory entry name, as the format stores it.
 QByteArray oleWith(const char* entry)
 {
@@ -143,8 +119,6 @@ private slots:
     void odsCells_data();
     void odsCells();
     void odsRepeatsWithoutExpanding();
-    void damagedOds_data();
-    void damagedOds();
     void formatCodes_data();
     void formatCodes();
     void codesShowDates_data();
@@ -480,48 +454,6 @@ void TestSheetImport::odsRepeatsWithoutExpanding()
     QCOMPARE(table.records[0].location, 7);
     QCOMPARE(table.records[2].location, 9);
     QCOMPARE(table.records[2].cells.size(), 3);
-}
-
-void TestSheetImport::damagedOds_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("mentions");
-
-    const QByteArray fixture = fileBytes(fixturePath("spreadsheets/libreoffice.ods"));
-    QTest::newRow("cut in half") << fixture.left(fixture.size() / 2) << QStringList{".ods", "损坏"};
-    QTest::newRow("no content") << zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}})
-                                << QStringList{"content.xml"};
-    QTest::newRow("broken XML") << zipParts({{"content.xml", kOdsHead + "<table:table table:name=\"a\"><table:table-row>"}})
-                                << QStringList{"XML"};
-    QTest::newRow("no sheet") << odsPackage("") << QStringList{"没有工作表"};
-    QTest::newRow("a question row repeated past the last row") << odsPackage(odsSheet(
-        "题库", kOdsHeader + "<table:table-row table:number-rows-repeated=\"2000000\">" + odsCell("甲") + "</table:table-row>"))
-                                                               << QStringList{"1048576"};
-    QTest::newRow("a cell repeated past the last column") << odsPackage(
-        odsSheet("题库", kOdsHeader
-                             + "<table:table-row><table:table-cell table:number-columns-repeated=\"20000\" "
-                               "office:value-type=\"string\"><text:p>x</text:p></table:table-cell></table:table-row>"))
-                                                          << QStringList{"16384"};
-    QTest::newRow("password-protected") << zipParts(
-        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-         {"META-INF/manifest.xml", "<manifest:manifest><manifest:file-entry manifest:full-path=\"content.xml\">"
-                                   "<manifest:encryption-data/></manifest:file-entry></manifest:manifest>"},
-         {"content.xml", "\x01\x02"}}) << QStringList{"加密", "取消密码"};
-}
-
-void TestSheetImport::damagedOds()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, mentions);
-    SourceTable table;
-    QString error;
-    QVERIFY(!parseOds(bytes, QStringLiteral("坏表格.ods"), {}, &table, &error));
-    QVERIFY2(error.contains(QStringLiteral("坏表格.ods")), qPrintable(error));
-    for (const QString& m : mentions)
-        QVERIFY2(error.contains(m), qPrintable(error));
-    // One Chinese line; the XML parser's English, if any, on a technical line of its own.
-    const QStringList lines = error.split(u'\n');
-    QVERIFY2(lines.size() == 1 || (lines.size() == 2 && lines[1].startsWith(QStringLiteral("技术细节："))), qPrintable(error));
 }
 
 void TestSheetImport::formatCodes_data()

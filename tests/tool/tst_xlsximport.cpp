@@ -15,17 +15,6 @@ using GroupCounts = QMap<QString, int>;
 
 namespace {
 
-const QByteArray kHeaderRow =
-    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>组别</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>题干</t></is></c>"
-    "<c r=\"C1\" t=\"inlineStr\"><is><t>答案</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>题号</t></is></c>"
-    "<c r=\"E1\" t=\"inlineStr\"><is><t>是否抽过</t></is></c></row>";
-
-// A workbook of the header above and one question row given as cells.
-QByteArray oneRow(const QByteArray& cells, const QByteArray& sharedStrings = {})
-{
-    return workbookWith(kHeaderRow + "<row r=\"2\">" + cells + "</row>", sharedStrings);
-}
-
 QList<Question> rowsOf(const QByteArray& workbook, QString* error, const QString& sheet = {})
 {
     SourceTable table;
@@ -53,10 +42,6 @@ private slots:
     void datesAsShown();
     void firstSheetWhenNoQuestionSheet();
     void errorNamesSheetRowAndColumn();
-    void damagedWorkbooks_data();
-    void damagedWorkbooks();
-    void failedImportLeavesBankUnchanged_data();
-    void failedImportLeavesBankUnchanged();
 };
 
 void TestXlsxImport::scanner_data()
@@ -397,78 +382,6 @@ void TestXlsxImport::errorNamesSheetRowAndColumn()
     QVERIFY(rows.isEmpty());
     for (const QString& m : {QStringLiteral("工作表“题库”第 5 行"), QStringLiteral("“是否抽过”"), QStringLiteral("也许")})
         QVERIFY2(error.contains(m), qPrintable(error));
-}
-
-void TestXlsxImport::damagedWorkbooks_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("mentions");
-
-    const QByteArray fixture = fileBytes(fixturePath("spreadsheets/questions.xlsx"));
-    QTest::newRow("cut in half") << fixture.left(fixture.size() / 2) << QStringList{"xlsx", "损坏"};
-    QTest::newRow("only the zip signature") << QByteArray("PK\x03\x04") << QStringList{"xlsx"};
-    QTest::newRow("a zip without a workbook") << zipParts({{"hello.txt", "hi"}}) << QStringList{"xl/workbook.xml"};
-    QTest::newRow("shared string out of range")
-        << oneRow("<c r=\"A2\" t=\"s\"><v>5</v></c>", "<si><t>甲</t></si>") << QStringList{"共享文字", "第 2 行"};
-    QTest::newRow("shared strings broken after the ones used")
-        << oneRow("<c r=\"A2\" t=\"s\"><v>0</v></c>", "<si><t>甲</t></si><si><t>x") << QStringList{"sharedStrings.xml", "XML"};
-    QTest::newRow("broken sheet XML") << workbookWith("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << QStringList{"XML"};
-    // An error without a sentence of its own: the parser's English stays on the technical line.
-    QTest::newRow("duplicate attribute") << workbookWith("<row r=\"1\" r=\"1\"><c r=\"A1\"><v>1</v></c></row>")
-                                         << QStringList{"XML", "\n技术细节：duplicate attribute"};
-    QTest::newRow("empty sheet") << workbookWith("") << QStringList{"没有表头行"};
-    QTest::newRow("cell reference past the last column")
-        << workbookWith("<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>") << QStringList{"单元格"};
-    QTest::newRow("sheet part missing") << zipParts(
-        {{"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>"
-                             "<sheet name=\"题库\" sheetId=\"1\"/></sheets></workbook>"}})
-                                        << QStringList{"sheet1.xml"};
-}
-
-void TestXlsxImport::damagedWorkbooks()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, mentions);
-    SourceTable table;
-    QString error;
-    QVERIFY(!parseXlsx(bytes, QStringLiteral("坏工作簿.xlsx"), {}, &table, &error));
-    QVERIFY2(error.contains(QStringLiteral("坏工作簿.xlsx")), qPrintable(error));
-    for (const QString& m : mentions)
-        QVERIFY2(error.contains(m), qPrintable(error));
-    // The presenter reads one Chinese line; what a library said in English,
-    // if anything, is on a second line of its own.
-    const QStringList lines = error.split(u'\n');
-    QVERIFY2(lines.size() == 1 || (lines.size() == 2 && lines[1].startsWith(QStringLiteral("技术细节："))), qPrintable(error));
-    static const QRegularExpression englishWords(QStringLiteral("[A-Za-z]{2,} [A-Za-z]{2,}"));
-    QVERIFY2(!englishWords.match(lines[0]).hasMatch(), qPrintable(error));
-}
-
-void TestXlsxImport::failedImportLeavesBankUnchanged_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("name");
-    const QByteArray fixture = fileBytes(fixturePath("spreadsheets/questions.xlsx"));
-    QTest::newRow("truncated workbook") << fixture.left(fixture.size() - 100) << "题目.xlsx";
-    // The content decides: a workbook named .csv is still read as a workbook.
-    QTest::newRow("bad flag, workbook named .csv")
-        << oneRow("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"E2\"><v>2</v></c>") << "题目.csv";
-    QTest::newRow("old binary .xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12) << "题目.xls";
-}
-
-void TestXlsxImport::failedImportLeavesBankUnchanged()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, name);
-    QTemporaryDir dir;
-    const QString bank = dir.filePath("bank.db");
-    QVERIFY(makeBank(bank, bankPassword(), {sampleRow("1", "甲")}));
-    const QByteArray before = fileBytes(bank);
-    writeFile(dir.filePath(name), bytes);
-    QString error;
-    int imported = 0;
-    QVERIFY(!importFileIntoBank(dir.filePath(name), {}, bank, bankPassword(), ImportMode::Replace, &imported, &error));
-    QVERIFY2(error.contains(name), qPrintable(error));
-    QCOMPARE(fileBytes(bank), before);
 }
 
 QTEST_GUILESS_MAIN(TestXlsxImport)
