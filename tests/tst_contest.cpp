@@ -2,7 +2,6 @@
 // rolling preview, what ends up in the bank, and what the contest signals.
 #include "core/Contest.h"
 #include "core/GroupListFile.h"
-#include "gui/ContestKeys.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -41,8 +40,8 @@ class TestContest : public QObject {
     Q_OBJECT
 private slots:
     void choosingAGroupCountsIt();
-    void presetKeys_data();
-    void presetKeys();
+    void presetsArmed_data();
+    void presetsArmed();
     void twoPressesDrawOneQuestionOfTheGroup();
     void lastQuestionThenNothingLeft();
     void presetDrawsFlaggedQuestionWithinGroup();
@@ -70,31 +69,27 @@ void TestContest::choosingAGroupCountsIt()
     QCOMPARE(f.lastStatus(), QString("该组题库共有0题，还有0题未抽"));
 }
 
-void TestContest::presetKeys_data()
+// The keys that arm them, wherever the focus is, are tst_draw's presetKeys
+// and tst_onescreen's everyKeyInBothWindows.
+void TestContest::presetsArmed_data()
 {
-    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("armed");
     QTest::addColumn<int>("preset");
-    QTest::newRow("A") << QList<int>{Qt::Key_A} << int(Preset::One);
-    QTest::newRow("A then S leaves S") << QList<int>{Qt::Key_A, Qt::Key_S} << int(Preset::Two);
-    QTest::newRow("D") << QList<int>{Qt::Key_D} << int(Preset::Three);
-    QTest::newRow("A then F leaves none") << QList<int>{Qt::Key_A, Qt::Key_F} << int(Preset::None);
-    QTest::newRow("other keys do nothing") << QList<int>{Qt::Key_G, Qt::Key_Z, Qt::Key_1} << int(Preset::None);
-    QTest::newRow("another key keeps the preset") << QList<int>{Qt::Key_S, Qt::Key_G} << int(Preset::Two);
+    QTest::newRow("one") << QList<int>{int(Preset::One)} << int(Preset::One);
+    QTest::newRow("one then two leaves two") << QList<int>{int(Preset::One), int(Preset::Two)} << int(Preset::Two);
+    QTest::newRow("three") << QList<int>{int(Preset::Three)} << int(Preset::Three);
+    QTest::newRow("one then none leaves none") << QList<int>{int(Preset::One), int(Preset::None)} << int(Preset::None);
 }
 
-void TestContest::presetKeys()
+void TestContest::presetsArmed()
 {
-    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, armed);
     QFETCH(int, preset);
     Fixture f({question("1", "必答题")});
-    for (int key : keys) {
-        const bool preset = key == Qt::Key_A || key == Qt::Key_S || key == Qt::Key_D || key == Qt::Key_F;
-        const std::optional<Preset> armed = presetForKey(key);
-        QCOMPARE(armed.has_value(), preset);
-        if (armed)
-            f.contest.armPreset(*armed);
-    }
+    for (int each : armed)
+        f.contest.armPreset(Preset(each));
     QCOMPARE(int(f.contest.pendingPreset()), preset);
+    // Arming a preset chooses no group.
     QCOMPARE(f.contest.group(), QString());
 }
 

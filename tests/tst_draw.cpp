@@ -190,6 +190,8 @@ void TestDraw::presetKeys_data()
                                       << "d" << int(Preset::Three);
     QTest::newRow("other keys do nothing") << "按钮抽题"
                                            << "GZ1" << int(Preset::None);
+    QTest::newRow("another key keeps the preset") << "按钮抽题"
+                                                  << "SG" << int(Preset::Two);
     // Every contest key works wherever the focus is in the window, as on a
     // laptop that mirrors the stage.
     QTest::newRow("keys on the window itself") << "主窗口"
@@ -204,6 +206,11 @@ void TestDraw::presetKeys()
     DrawProgram contest({question("1", "必答题")});
     QWidget* target = control == "主窗口" ? contest.window : contest.window->findChild<QWidget*>(control);
     QVERIFY2(target, qPrintable("no control " + control));
+    // Keys arrive in the window in front, at the control with the focus.
+    contest.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(contest.window));
+    if (target != contest.window)
+        target->setFocus();
     const int itemBefore = ::control<QComboBox>(*contest.window, "组合框1")->currentIndex();
     for (QChar c : keys)
         QTest::keyClick(target, c.toLatin1());
