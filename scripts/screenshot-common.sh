@@ -17,6 +17,10 @@
 #                                 mouse; PAUSE seconds after every step, ROLL
 #                                 more while it rolls, SETTLE more after the
 #                                 stop and after the answer
+#   start_under_openbox WAIT [ARG...]
+#                                 in the program folder: openbox, then the
+#                                 program with ARG...; wm= and pid= their
+#                                 process ids; returns WAIT seconds later
 #   open_console_from_stage       audience= the stage's window, brought to the
 #                                 front; Ctrl+P there; console= the console's
 
@@ -60,6 +64,19 @@ stage_draw_and_answer() {
   click 736 724; sleep "$roll"           # start rolling
   click 736 724; sleep "$settle"         # stop: the draw
   click 912 724; sleep "$settle"         # show the answer
+}
+
+# wm and pid are for the scene that called it.
+# shellcheck disable=SC2034
+start_under_openbox() {
+  local wait=$1
+  shift
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 1
+  ./quizdraw "$@" &
+  pid=$!
+  sleep "$wait"
 }
 
 # audience and console are for the scene that called it.

@@ -26,12 +26,7 @@ if [ "${1:-}" = "--stage" ]; then
     set -e
     source "'"$root"'/scripts/screenshot-common.sh"
     cd "'"$work"'"
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-    ./quizdraw --fullscreen &
-    pid=$!
-    sleep 3
+    start_under_openbox 3 --fullscreen
     open_console_from_stage
     xdotool windowactivate --sync "$audience"; sleep 0.5
     # The group chooser of the scene scaled 1.40625 times, 240 pixels in from the left.
@@ -55,11 +50,7 @@ xvfb-run -a -s "-screen 0 1920x800x24" bash -c '
   set -e
   source "'"$root"'/scripts/screenshot-common.sh"
   cd "'"$work"'"
-  openbox >/dev/null 2>&1 &
-  sleep 1
-  ./quizdraw &
-  pid=$!
-  sleep 3
+  start_under_openbox 3
   open_console_from_stage
   xdotool windowmove "$console" 1030 0; sleep 0.5
   xdotool windowactivate --sync "$audience"; sleep 0.5

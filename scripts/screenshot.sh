@@ -18,13 +18,9 @@ mkdir -p docs
 if [ "${1:-}" = "--console" ]; then
   xvfb-run -a -s "-screen 0 1366x768x24" bash -c '
     set -e
+    source "'"$root"'/scripts/screenshot-common.sh"
     cd "'"$work"'"
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-    ./quizdraw --console &
-    pid=$!
-    sleep 4
+    start_under_openbox 4 --console
     console=$(xdotool search --name "^主持人控制台$" | head -1)
     xdotool windowactivate --sync "$console"
     wmctrl -i -r "$console" -b add,maximized_vert,maximized_horz
