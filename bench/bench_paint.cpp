@@ -12,8 +12,6 @@
 #include "gui/QuestionText.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -39,13 +37,10 @@ enum class Shown { LongestTwo, EveryQuestion };
 void paintRollingTick(benchmark::State& state, bool wholeWindow, Shown shown = Shown::LongestTwo)
 {
     QTemporaryDir programDir;
-    QDir(programDir.path()).mkpath(QStringLiteral("data"));
-    QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"),
-                programDir.filePath(QStringLiteral("data/字号大小.ini")));
     QuestionStore store;
     Contest contest(store);
     FailingNotices notices;
-    MainWindow window(contest, ProgramPaths::at(programDir.path(), programDir.path()), notices);
+    MainWindow window(contest, programWithShippedSettings(programDir), notices);
     window.setFixedSize(int(state.range(0)), int(state.range(1)));
     window.show();
     QApplication::processEvents();

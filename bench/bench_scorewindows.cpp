@@ -15,7 +15,6 @@
 #include "gui/Scoreboard.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,13 +34,10 @@ QList<Standing> twelveTeams()
 void BM_ScoreboardRepaint(benchmark::State& state)
 {
     QTemporaryDir programDir;
-    QDir(programDir.path()).mkpath(QStringLiteral("data"));
-    QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"),
-                programDir.filePath(QStringLiteral("data/字号大小.ini")));
     QuestionStore store;
     Contest contest(store);
     FailingNotices notices;
-    MainWindow window(contest, ProgramPaths::at(programDir.path(), programDir.path()), notices);
+    MainWindow window(contest, programWithShippedSettings(programDir), notices);
     ScoreStrip strip;
     Scoreboard board;
     const QList<Standing> standings = twelveTeams();
@@ -67,9 +63,7 @@ void BM_ScoreboardRepaint(benchmark::State& state)
 // A bank of one question in 必答题, in a program folder with its rules file.
 QString programWithTeams(const QTemporaryDir& programDir)
 {
-    QDir(programDir.path()).mkpath(QStringLiteral("data"));
-    QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"),
-                programDir.filePath(QStringLiteral("data/字号大小.ini")));
+    programWithShippedSettings(programDir);
     QFile rules(programDir.filePath(QStringLiteral("data/比赛.ini")));
     if (!rules.open(QIODevice::WriteOnly))
         qFatal("cannot write the rules file");

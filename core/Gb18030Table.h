@@ -1,5 +1,5 @@
-// The GB18030 mapping as ICU has it, generated into Gb18030Table.cpp by
-// scripts/make-gb18030-table.sh.
+// The GB18030 mapping as ICU has it. The table itself is generated data, in
+// core/generated/Gb18030Table.cpp, written by scripts/make-gb18030-table.sh.
 #pragma once
 
 namespace gb18030 {

@@ -272,10 +272,10 @@ void ConsoleWindow::showGroups(const QStringList& groups)
 
 void ConsoleWindow::bindContest()
 {
-    keys_ = new ContestKeys(contest_, this);
-    for (QWidget* control : keyedControls())
-        keys_->watch(control);
-    bindWindowKeys(*this, *drawButton_, *answerButton_, undoButton_, contest_, notices_);
+    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_})
+        pressOnEnter(*button);
+    // The undo button asks first, as Ctrl+Z does.
+    connect(undoButton_, &QPushButton::clicked, this, [this] { askAndUndo(contest_, notices_, this); });
     connect(drawButton_, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);
@@ -310,11 +310,6 @@ void ConsoleWindow::bindContest()
     connect(&contest_, &Contest::answerShownChanged, this, &ConsoleWindow::updateButtons);
 }
 
-QList<QWidget*> ConsoleWindow::keyedControls()
-{
-    return {this, groupChooser_, drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_};
-}
-
 void ConsoleWindow::showTimer(AnswerTimer& timer)
 {
     if (timerPanel_)
@@ -322,9 +317,6 @@ void ConsoleWindow::showTimer(AnswerTimer& timer)
     timerPanel_ = new TimerPanel(timer, this);
     // Beside the question, above the armed preset.
     sideColumn_->insertWidget(0, timerPanel_);
-    auto* keys = new TimerKeys(timer, this);
-    for (QWidget* control : keyedControls())
-        control->installEventFilter(keys);
 }
 
 void ConsoleWindow::showQuestion(const Question* question)

@@ -7,7 +7,6 @@
 
 class AnswerTimer;
 class Contest;
-class ContestKeys;
 class Notices;
 class QCheckBox;
 class QComboBox;
@@ -26,7 +25,7 @@ class ConsoleWindow : public QWidget {
 public:
     ConsoleWindow(Contest& contest, const QStringList& groups, Notices& notices, QWidget* parent = nullptr);
 
-    // The answer timer's time and its three actions, and its keys T and R here too.
+    // The answer timer's time and its three actions.
     void showTimer(AnswerTimer& timer);
 
     // The data folder's line under everything else, once.
@@ -45,9 +44,6 @@ public:
     // The 比赛设置 button on the top row: for a contest without teams, whose
     // console has no score panel (the panel has its own button).
     void showContestSettingsButton(bool shown);
-
-    // The presenter's keys as they arrive in this window.
-    ContestKeys& keys() { return *keys_; }
 
     // A panel right of every other control (the teams' scores); the window
     // widens by the first panel's width, and later panels go under it in the
@@ -75,8 +71,6 @@ signals:
 private:
     void buildControls(const QStringList& groups);
     void showCounts();
-    // The window and the controls that take the focus: where the presenter's keys arrive.
-    QList<QWidget*> keyedControls();
     void bindContest();
     void showQuestion(const Question* question);
     void showDraws();
@@ -85,7 +79,6 @@ private:
 
     Contest& contest_;
     Notices& notices_;
-    ContestKeys* keys_ = nullptr;
 
     QWidget* page_ = nullptr;
     QVBoxLayout* outer_ = nullptr;

@@ -9,69 +9,30 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-ContestKeys::ContestKeys(Contest& contest, QObject* parent)
-    : QObject(parent)
-    , contest_(contest)
-{
-}
+namespace {
 
-std::optional<Preset> presetForKey(int keyCode)
-{
-    switch (keyCode) {
-    case Qt::Key_A:
-        return Preset::One;
-    case Qt::Key_S:
-        return Preset::Two;
-    case Qt::Key_D:
-        return Preset::Three;
-    case Qt::Key_F:
-        return Preset::None;
-    default:
-        return std::nullopt;
-    }
-}
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
 
-void ContestKeys::watch(QWidget* widget)
-{
-    widget->installEventFilter(this);
-}
-
-bool ContestKeys::handleKey(QWidget* target, QKeyEvent* key)
-{
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    if (key->key() == Qt::Key_F11 && modifiers == Qt::NoModifier) {
-        if (!key->isAutoRepeat())
-            emit fullScreenToggleRequested();
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat() || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+            return false;
+        static_cast<QPushButton*>(watched)->click();
         return true;
     }
-    if (key->key() == Qt::Key_Q && modifiers == Qt::ControlModifier) {
-        emit quitRequested();
-        return true;
-    }
-    // The preset keys are the presenter's own: a letter would otherwise pick
-    // a group in the chooser.
-    // They are keys of the controls that take the focus, not of the window itself.
-    // Ctrl+A and the like are not presets.
-    if (!target->isWindow() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        if (const std::optional<Preset> preset = presetForKey(key->key())) {
-            contest_.armPreset(*preset);
-            return true;
-        }
-    }
-    // Enter on a button presses it, as a remote clicker expects.
-    auto* button = qobject_cast<QPushButton*>(target);
-    if (button && !key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        button->click();
-        return true;
-    }
-    return false;
-}
+};
 
-bool ContestKeys::eventFilter(QObject* watched, QEvent* event)
+} // namespace
+
+void pressOnEnter(QPushButton& button)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    return handleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    button.installEventFilter(new EnterPressesButton(&button));
 }
 
 void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
@@ -89,14 +50,6 @@ void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
     // The contest may have moved on while the question was open.
     if (contest.undoableDraw() == last)
         contest.undoLastDraw();
-}
-
-void bindWindowKeys(QWidget& window, QPushButton&, QPushButton&, QPushButton* undo, Contest& contest, Notices& notices)
-{
-    // The keys themselves are the contest's actions, bound in both windows at once by their owner.
-    if (undo)
-        QObject::connect(undo, &QPushButton::clicked, &window,
-                         [&contest, &notices, &window] { askAndUndo(contest, notices, &window); });
 }
 
 QString stakeActionId(int index)

@@ -1,58 +1,23 @@
 // The presenter's keys, the same in every window that shows the contest, so
 // that the audience window and the presenter's console drive the same
-// contest the same way. Where ContestWindows owns the windows, the contest's
-// actions (contestActionSpecs) take their keys first, in both windows alike;
-// this filter presses a focused button on Enter, and keeps the preset keys,
-// F11 and Ctrl+Q for a window used on its own. A window hands its focusable
-// controls (and itself) to watch(); keys that belong to the contest go no further.
+// contest the same way: one table of the contest's actions
+// (contestActionSpecs), which ContestWindows binds in both windows alike.
+// Outside the table only Enter on a focused button, which belongs to the
+// button rather than to the contest.
 #pragma once
-
-#include "core/QuestionStore.h"
 
 #include <QKeySequence>
 #include <QList>
-#include <QObject>
 #include <QString>
-#include <optional>
 
 class Contest;
 class Notices;
-class QKeyEvent;
 class QPushButton;
 class QWidget;
 
-class ContestKeys : public QObject {
-    Q_OBJECT
-public:
-    explicit ContestKeys(Contest& contest, QObject* parent = nullptr);
-
-    void watch(QWidget* widget);
-    // True when key was one of the contest's keys and has been acted on.
-    bool handleKey(QWidget* target, QKeyEvent* key);
-
-signals:
-    // F11: the audience window goes full screen or back to its window.
-    void fullScreenToggleRequested();
-    // Ctrl+Q or a window's close: the program ends without asking, since
-    // every drawn mark is already on disk.
-    void quitRequested();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    Contest& contest_;
-};
-
-// A, S and D arm a preset for the next draw and F disarms it; nothing for
-// any other key code.
-std::optional<Preset> presetForKey(int keyCode);
-
-// The undo button of one window asks before it undoes. The window's keys
-// (PageDown, PageUp, Ctrl+Z and the rest) are the contest's actions, which
-// ContestWindows binds in both windows from contestActionSpecs().
-void bindWindowKeys(QWidget& window, QPushButton& draw, QPushButton& answer, QPushButton* undo, Contest& contest,
-                    Notices& notices);
+// Enter (or Return) on the focused button presses it, as a remote clicker
+// expects; Space does so already. A held key presses it once.
+void pressOnEnter(QPushButton& button);
 
 // Asks "撤销上一次抽题：第N题（组别）？" with 确定 as the default and undoes the
 // draw when the presenter confirms; with teams (the contest's Scores child)

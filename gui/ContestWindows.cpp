@@ -67,8 +67,7 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
 {
     connect(&contest_, &Contest::recordFailing, this, &ContestWindows::showRecordFailing);
     connect(&contest_, &Contest::recordWorking, this, &ContestWindows::showRecordWorking);
-    connect(&audience_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
-    connect(&audience_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
+    connect(audience_.get(), &MainWindow::quitRequested, this, &ContestWindows::quitRequested);
     connect(audience_.get(), &MainWindow::settingsRequested, this, &ContestWindows::openSettings);
     buildActions();
     bindActions(*audience_);
@@ -157,14 +156,15 @@ void ContestWindows::buildActions()
              if (scoreWindows_)
                  scoreWindows_->toggleScoreboard();
          }},
+        // From the console too it is the stage that goes full screen.
         {QStringLiteral("动作全屏"), [this] { audience_->toggleFullScreen(); }},
         {QStringLiteral("动作控制台"), [this] { openConsole(); }},
         {QStringLiteral("动作题库"), [this] { openBank(); }},
         {QStringLiteral("动作设置"), [this] { openSettings(); }},
         {QStringLiteral("动作比赛设置"), [this] { openContestSettings(); }},
         {QStringLiteral("动作按键一览"), [this] { showKeysHelp(); }},
-        // The audience window's own way out, as its close takes.
-        {QStringLiteral("动作退出"), [this] { emit audience_->keys().quitRequested(); }},
+        // The same way out as the audience window's close.
+        {QStringLiteral("动作退出"), [this] { emit quitRequested(); }},
     };
     for (const ContestActionSpec& spec : contestActionSpecs()) {
         auto* action = new QAction(spec.text, this);
@@ -499,9 +499,6 @@ void ContestWindows::openConsole()
         connect(console_, &ConsoleWindow::settingsRequested, this, &ContestWindows::openSettings);
         connect(console_, &ConsoleWindow::bankRequested, this, [this] { openBank(); });
         bindActions(*console_);
-        // F11 in the console is meant for the stage, not for the presenter's own window.
-        connect(&console_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
-        connect(&console_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
         if (timer_)
             console_->showTimer(*timer_);
         console_->showDataFolder(paths_.dataFolder());

@@ -16,7 +16,6 @@
 #include "gui/ScoreStrip.h"
 #include "gui/Scoreboard.h"
 #include "gui/TimerDisplay.h"
-#include "gui/TimerPanel.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,7 +23,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -173,7 +171,6 @@ MainWindow::MainWindow(Contest& contest, const ProgramPaths& paths, Notices& not
     , contest_(contest)
     , paths_(paths)
     , notices_(notices)
-    , keys_(new ContestKeys(contest, this))
 {
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(QStringLiteral("知识竞赛"));
@@ -402,14 +399,12 @@ void MainWindow::reloadGroups()
 
 void MainWindow::bindContest()
 {
-    for (QWidget* control : keyedControls())
-        keys_->watch(control);
+    for (QPushButton* button : {drawButton_, answerButton_})
+        pressOnEnter(*button);
     connect(drawButton_, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
     connect(headerPicture_, &PictureBox::doubleClicked, this, &MainWindow::settingsRequested);
-
-    bindWindowKeys(*this, *drawButton_, *answerButton_, nullptr, contest_, notices_);
 
     // A group chosen in the console shows here too.
     connect(&contest_, &Contest::groupChosen, this, [this](const QString& group) {
@@ -457,11 +452,6 @@ void MainWindow::bindContest()
     connect(&contest_, &Contest::failed, this, [this](const QString& message) { notices_.notice(this, message); });
 }
 
-QList<QWidget*> MainWindow::keyedControls()
-{
-    return {this, groupChooser_, drawButton_, answerButton_};
-}
-
 void MainWindow::reloadTitle()
 {
     title_->setTitle(readContestTitle(paths_.displaySettingsFile()));
@@ -474,9 +464,6 @@ void MainWindow::showTimer(AnswerTimer& timer)
     title_->keepClearOf(timerDisplay_);
     // Over the header picture, under the control row.
     timerDisplay_->stackUnder(groupCaption_);
-    auto* keys = new TimerKeys(timer, this);
-    for (QWidget* control : keyedControls())
-        control->installEventFilter(keys);
 }
 
 void MainWindow::showScores(ScoreStrip& strip, Scoreboard& board)
@@ -677,7 +664,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Every drawn mark is on disk already: closing ends the contest's program without asking.
     event->accept();
-    emit keys_->quitRequested();
+    emit quitRequested();
 }
 
 QSize MainWindow::windowSizeFor(QScreen* screen) const

@@ -21,7 +21,6 @@
 class AnswerTimer;
 class Contest;
 class HeaderTitle;
-class ContestKeys;
 class Notices;
 class QScreen;
 class PictureBox;
@@ -68,9 +67,6 @@ public:
     // Reads the group list file again into the chooser, the chosen group
     // staying chosen while the list names it.
     void reloadGroups();
-    // The presenter's keys as they arrive in this window.
-    ContestKeys& keys() { return *keys_; }
-
     // Full screen on the screen the window is on, or back to the window it
     // started as.
     void toggleFullScreen();
@@ -80,8 +76,7 @@ public:
     void showOn(QScreen* screen, bool fullScreen);
     SceneScale sceneScale() const { return scale_; }
 
-    // Shows timer's digits at the right end of the header band and binds
-    // its keys: T starts, pauses and resumes, R restarts.
+    // Shows timer's digits at the right end of the header band.
     void showTimer(AnswerTimer& timer);
     // Where the digits go, in the window's 1024 × 768 coordinates: the top
     // 108 pixels, over the header picture's right end.
@@ -105,6 +100,9 @@ public:
 signals:
     // The header picture was double-clicked: the presenter asks for the settings.
     void settingsRequested();
+    // The window was closed: the program ends without asking, since every
+    // drawn mark is already on disk.
+    void quitRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,8 +113,6 @@ private:
     void buildControls();
     void loadFiles();
     void bindContest();
-    // The window and the controls that take the focus: where the presenter's keys arrive.
-    QList<QWidget*> keyedControls();
     void showDrawnLabels(bool drawnLabelShown);
     void setStatus(const QString& text);
     void showShortfall(const QString& text);
@@ -145,7 +141,6 @@ private:
     QByteArray backgroundData_;
     std::future<DecodedPicture> backgroundAhead_;
     QPixmap stage_;
-    ContestKeys* keys_ = nullptr;
     SceneScale scale_;
     QHash<QWidget*, QRect> sceneRects_;
     QHash<QWidget*, int> scenePixels_;

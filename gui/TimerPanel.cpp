@@ -6,7 +6,6 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -64,28 +63,4 @@ void TimerPanel::refresh()
     startButton_->setText(state == S::Paused ? QStringLiteral("继续 (T)") : QStringLiteral("开始计时 (T)"));
     pauseButton_->setEnabled(state == S::Running);
     restartButton_->setEnabled(timed);
-}
-
-TimerKeys::TimerKeys(AnswerTimer& timer, QObject* parent)
-    : QObject(parent)
-    , timer_(timer)
-{
-}
-
-bool TimerKeys::eventFilter(QObject*, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    if (key->key() != Qt::Key_T && key->key() != Qt::Key_R)
-        return false;
-    if (!key->isAutoRepeat()) {
-        if (key->key() == Qt::Key_T)
-            timer_.startOrPause();
-        else
-            timer_.restart();
-    }
-    return true;
 }

@@ -24,18 +24,3 @@ private:
     QPushButton* pauseButton_ = nullptr;
     QPushButton* restartButton_ = nullptr;
 };
-
-// The timer's keys, wherever the focus is in a window: T starts, pauses and
-// resumes, R restarts. They are taken before a control sees them: T would
-// otherwise pick a group in a chooser. Ctrl+T and the like are left alone,
-// and a held key acts once. Install it on every control that takes the focus.
-class TimerKeys : public QObject {
-public:
-    TimerKeys(AnswerTimer& timer, QObject* parent);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    AnswerTimer& timer_;
-};

@@ -1,5 +1,6 @@
-// Writes core/Gb18030Table.cpp from this machine's GB18030 converter (Qt
-// over ICU), for builds whose Qt has none. Run by make-gb18030-table.sh.
+// Writes core/generated/Gb18030Table.cpp from this machine's GB18030
+// converter (Qt over ICU), for builds whose Qt has none. Run by
+// make-gb18030-table.sh.
 #include <QFile>
 #include <QStringDecoder>
 #include <QTextStream>

@@ -20,16 +20,13 @@ mkdir -p docs
 WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d" \
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -e
+  source "'"$root"'/scripts/screenshot-common.sh"
   cd "'"$work"'/程序"
   timeout 120 wine ./quizdraw.exe &
   pid=$!
   sleep 12
-  click() { xdotool mousemove "$1" "$2" click 1; sleep 0.8; }
-  click 550 712                     # the group chooser
-  xdotool key Down Return; sleep 0.8
-  click 736 724; sleep 1.5          # start rolling
-  click 736 724; sleep 1.0          # stop: the draw
-  click 912 724; sleep 1.0          # show the answer
+  # Wine is slower than the program on Linux.
+  stage_draw_and_answer 0.8 1.5 1.0
   import -window root "'"$root"'/docs/windows-wine.png"
   kill $pid
 '

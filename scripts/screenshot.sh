@@ -8,38 +8,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-bash scripts/install-deps.sh run
-need=()
-for p in xvfb xdotool imagemagick openbox wmctrl; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
-fi
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)" --target quizdraw quizdraw-bank program_files
-
-# A fresh copy of the program directory, so the screenshot never marks
-# questions drawn in the presenter's own bank.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r build/quizdraw build/quizdraw-bank build/data build/image "$work"/
-rm -f "$work/data/数据库.db"
-(cd "$work" && ./quizdraw-bank import data/示例题库.csv >/dev/null)
+# shellcheck source=scripts/screenshot-common.sh
+source scripts/screenshot-common.sh
+screenshot_tools xvfb xdotool imagemagick openbox wmctrl
+build_program
+fresh_program_copy
 
 mkdir -p docs
 if [ "${1:-}" = "--console" ]; then
   xvfb-run -a -s "-screen 0 1366x768x24" bash -c '
     set -e
+    source "'"$root"'/scripts/screenshot-common.sh"
     cd "'"$work"'"
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    sleep 1
-    ./quizdraw --console &
-    pid=$!
-    sleep 4
+    start_under_openbox 4 --console
     console=$(xdotool search --name "^主持人控制台$" | head -1)
     xdotool windowactivate --sync "$console"
     wmctrl -i -r "$console" -b add,maximized_vert,maximized_horz
@@ -59,16 +40,12 @@ if [ "${1:-}" = "--console" ]; then
 fi
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -e
+  source "'"$root"'/scripts/screenshot-common.sh"
   cd "'"$work"'"
   ./quizdraw &
   pid=$!
   sleep 3
-  click() { xdotool mousemove "$1" "$2" click 1; sleep 0.6; }
-  click 550 712                     # the group chooser
-  xdotool key Down Return; sleep 0.6
-  click 736 724; sleep 1.2          # start rolling
-  click 736 724; sleep 0.8          # stop: the draw
-  click 912 724; sleep 0.8          # show the answer
+  stage_draw_and_answer 0.6 1.2 0.8
   import -window root "'"$root"'/docs/screenshot.png"
   kill $pid
 '

@@ -174,6 +174,15 @@ void TestConsole::clickerKeysInBothWindows()
     QVERIFY(control<QLabel>(v.audience(), "标签答案")->isVisible());
     QTest::keyClick(target, Qt::Key_PageUp);
     QVERIFY(!control<QLabel>(v.audience(), "标签答案")->isVisible());
+    // A clicker that sends Enter presses the focused button, keypad Enter too.
+    v.contest().chooseGroup("抢答题");
+    auto* draw = control<QPushButton>(*target, "按钮抽题");
+    draw->setFocus();
+    QTest::keyClick(draw, Qt::Key_Return);
+    QCOMPARE(v.contest().phase(), Contest::Phase::Rolling);
+    QTest::keyClick(draw, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(v.contest().phase(), Contest::Phase::Idle);
+    QCOMPARE(v.drawn(), (QVariantList{1, 1}));
 }
 
 void TestConsole::presetKeysInTheConsole()

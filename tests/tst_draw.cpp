@@ -197,6 +197,11 @@ void TestDraw::presetKeys()
     DrawProgram contest({question("1", "必答题")});
     QWidget* target = control == "主窗口" ? contest.window : contest.window->findChild<QWidget*>(control);
     QVERIFY2(target, qPrintable("no control " + control));
+    // Keys arrive in the window in front, at the control with the focus.
+    contest.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(contest.window));
+    if (target != contest.window)
+        target->setFocus();
     const int itemBefore = ::control<QComboBox>(*contest.window, "组合框1")->currentIndex();
     for (QChar c : keys)
         QTest::keyClick(target, c.toLatin1());

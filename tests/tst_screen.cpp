@@ -8,7 +8,6 @@
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
 #include "gui/ConsoleWindow.h"
-#include "gui/ContestKeys.h"
 #include "gui/ContestWindows.h"
 #include "gui/Fonts.h"
 #include "gui/MainWindow.h"
@@ -377,7 +376,7 @@ void TestScreen::quitKeysAndClose()
     MainWindow& window = w.open();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy quit(&window.keys(), &ContestKeys::quitRequested);
+    QSignalSpy quit(w.windows.get(), &ContestWindows::quitRequested);
 
     QTest::keyClick(control<QPushButton>(window, "按钮抽题"), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(quit.size(), 1);

@@ -57,6 +57,12 @@ struct Fixture {
     {
         timer.setSettingsSource([seconds] { return timedSettings(seconds); });
     }
+    // Keys go to the window in front, as the presenter's keyboard sends them.
+    static bool activate(QWidget* window)
+    {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    }
     TimerDisplay* display() const { return program.window->findChild<TimerDisplay*>(QStringLiteral("计时显示")); }
     // The steps of runTimerSteps.
     void run(const QString& script) { runTimerSteps(timer, clock, script); }
@@ -240,6 +246,11 @@ void TestTimerWindow::keys()
     f.timer.questionShown(false);
     QWidget* target = focus.isEmpty() ? static_cast<QWidget*>(&window) : window.findChild<QWidget*>(focus);
     QVERIFY(target);
+    QVERIFY(f.activate(&window));
+    if (target != &window)
+        target->setFocus();
+    else if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
 
     Qt::KeyboardModifiers modifiers;
     for (const QChar c : keys) {
@@ -272,6 +283,7 @@ void TestTimerWindow::inTheConsole()
     f.timer.questionShown(false);
 
     // The console's keys and buttons drive the one timer both windows show.
+    QVERIFY(f.activate(console));
     draw->setFocus();
     QTest::keyClick(draw, Qt::Key_T);
     QCOMPARE(f.timer.state(), AnswerTimer::State::Running);
@@ -339,6 +351,7 @@ void TestTimerWindow::consoleOpenedBeforeOrAfterTheTimer()
 
     f.timer.questionShown(false);
     auto* draw = control<QPushButton>(*console, "按钮抽题");
+    QVERIFY(f.activate(console));
     draw->setFocus();
     QTest::keyClick(draw, Qt::Key_T);
     QCOMPARE(f.timer.state(), AnswerTimer::State::Running);
