@@ -2,7 +2,7 @@
 
 #include "core/AnswerTimer.h"
 #include "core/ContestRulesFile.h"
-#include "core/DisplaySettingsFile.h"
+#include "core/Settings.h"
 #include "gui/ContestKeys.h"
 #include "gui/ControlTable.h"
 #include "gui/Notices.h"
@@ -102,7 +102,7 @@ ContestSettingsDialog::ContestSettingsDialog(const ProgramPaths& paths, const QS
     setWindowTitle(QStringLiteral("比赛设置"));
     QStringList found;
     const ContestRules rules = readContestRulesForEditing(paths_.contestRulesFile(), &found);
-    const TimerSettings timer = readTimerSettings(paths_.displaySettingsFile(), paths_.programDirectory);
+    const TimerSettings timer = SettingsStore(paths_).timer();
     loadedObjective_ = timer.objectiveSeconds;
     loadedSubjective_ = timer.subjectiveSeconds;
 
@@ -124,11 +124,12 @@ ContestSettingsDialog::ContestSettingsDialog(const ProgramPaths& paths, const QS
     QPushButton* saveButton = named(buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole), u"按钮保存");
     named(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole), u"按钮取消");
     saveButton->setDefault(true);
-    auto* effect = named(new QLabel(QStringLiteral("保存后立即生效，各队总分从题库里的比分记录重新算出：改了名的队伍（抢答键不变）"
-                                                   "带着原来的分数，新队伍从起始分算起。要所有队伍重新开始，请在控制台按“新比赛”。"
-                                                   "没有队伍就不计分。"),
-                                    this),
-                         u"标签生效说明");
+    auto* effect = named(
+        new QLabel(QStringLiteral("保存后立即生效，各队总分从题库里的比分记录重新算出：改了名的队伍（抢答键不变）"
+                                  "带着原来的分数，新队伍从起始分算起。要所有队伍重新开始，请在控制台按“新比赛”。"
+                                  "没有队伍就不计分。"),
+                   this),
+        u"标签生效说明");
     effect->setWordWrap(true);
 
     auto* upper = new QHBoxLayout;
@@ -562,9 +563,7 @@ bool ContestSettingsDialog::save()
     // The timer's keys only, and only when changed: the other keys of
     // [timer] and the rest of the display settings stay as written.
     if (objectiveSeconds_->value() != loadedObjective_ || subjectiveSeconds_->value() != loadedSubjective_) {
-        const IniValues seconds{{QStringLiteral("1t"), QString::number(objectiveSeconds_->value())},
-                                {QStringLiteral("2t"), QString::number(subjectiveSeconds_->value())}};
-        if (!writeIniValues(paths_.displaySettingsFile(), kTimerSection, seconds, &error)) {
+        if (!SettingsStore(paths_).setAnswerSeconds(objectiveSeconds_->value(), subjectiveSeconds_->value(), &error)) {
             notices_.notice(this, QStringLiteral("队伍和计分规则已经保存，答题时间没有保存：") + error);
             return false;
         }

@@ -287,12 +287,13 @@ void SettingsWindow::loadFiles()
         box->setText(readDisplaySettingText(paths_.displaySettingsFile(), QString::fromLatin1(key)));
         loadedSizes_.insert(box, box->text());
     }
-    const ContestTitle title = readContestTitle(paths_.displaySettingsFile());
+    const DisplaySettings display = SettingsStore(paths_).display();
+    const ContestTitle& title = display.title;
     titleEdit_->setText(title.text);
     titleSizeEdit_->setText(QString::number(title.size));
     loadedTitle_ = titleEdit_->text();
     loadedTitleSize_ = titleSizeEdit_->text();
-    loadedHideGroup_ = readHideGroupOnStage(paths_.displaySettingsFile());
+    loadedHideGroup_ = display.hideGroupOnStage;
     hideGroupBox_->setChecked(loadedHideGroup_);
 }
 
@@ -354,7 +355,7 @@ void SettingsWindow::save()
     }
     // Written only when changed: a file that never had the key keeps its lines.
     if (hideGroupBox_->isChecked() != loadedHideGroup_
-        && !writeHideGroupOnStage(paths_.displaySettingsFile(), hideGroupBox_->isChecked(), &error)) {
+        && !SettingsStore(paths_).setHideGroupOnStage(hideGroupBox_->isChecked(), &error)) {
         notices_.notice(this, error);
         return;
     }

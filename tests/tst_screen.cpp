@@ -790,7 +790,7 @@ void TestScreen::consoleSwitchesAnswerPlacement()
     QVERIFY(answer->isVisible());
     // Saved to the file, every other line kept; the shown answer moves at once.
     below->click();
-    QCOMPARE(readAnswerPlacement(dirs.paths().displaySettingsFile()), AnswerPlacement::Below);
+    QCOMPARE(readDisplaySettings(dirs.paths().displaySettingsFile()).answerPlacement, AnswerPlacement::Below);
     QVERIFY(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")).startsWith(settings.left(settings.indexOf("[timer]"))));
     QVERIFY(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")).contains("[timer]\r\n1t=30\r\n"));
     // With two screens the console sends the audience window full screen: scene units are mapped.
@@ -799,7 +799,7 @@ void TestScreen::consoleSwitchesAnswerPlacement()
     QVERIFY(stem->height() < stemArea.height());
 
     below->click();
-    QCOMPARE(readAnswerPlacement(dirs.paths().displaySettingsFile()), AnswerPlacement::Over);
+    QCOMPARE(readDisplaySettings(dirs.paths().displaySettingsFile()).answerPlacement, AnswerPlacement::Over);
     QCOMPARE(answer->geometry(), over);
     QCOMPARE(stem->geometry(), stemArea);
     QCOMPARE(program.notices.texts, QStringList());
