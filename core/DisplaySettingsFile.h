@@ -21,13 +21,5 @@ bool writeDisplaySetting(const QString& path, const QString& key, const QString&
 // The sizes the program ships with, in the order of the shipped file, in
 // the scene's 1024 × 768 units.
 const IniValues& shippedDisplaySizes();
-// A size the program takes: a whole number from 1 to 2000, blanks around it allowed.
-bool isValidDisplaySize(const QString& text);
-
-// Leading blanks, an optional sign and the leading digits: "24", " 24" and
-// "24px" give 24, "12.7" gives 12, "" and "abc" give 0. Too large a number is
-// clamped to the int range.
-int textToInt(const QString& text);
-
 // The title's keys as the file stores them, for iniFileWithValues.
 SectionValues contestTitleValues(const ContestTitle& title);

@@ -20,17 +20,38 @@ int secondsValue(const QString& text)
     return std::clamp(textToInt(text), 0, kMaxSeconds);
 }
 
-// Where the size under key goes in the snapshot.
-int& sizeField(DisplaySettings& settings, const QString& key)
+const QString kPlacementKey = QStringLiteral("pos");
+const QString kHideGroupKey = QStringLiteral("hidegroup");
+
+std::pair<QString, QString> hideGroupValue(bool hide)
 {
-    AnswerBoxSettings& box = key.startsWith(QLatin1Char('2')) ? settings.subjective : settings.objective;
-    if (key.endsWith(QLatin1Char('w')))
-        return box.width;
-    if (key.endsWith(QLatin1Char('h')))
-        return box.height;
-    if (key.endsWith(QLatin1Char('a')))
-        return box.points;
-    return settings.stemPoints;
+    return {kHideGroupKey, hide ? QStringLiteral("1") : QStringLiteral("0")};
+}
+
+// Every size key: where its text and the value the program takes go, in
+// the order a save adds missing keys to the file.
+struct SizeKey {
+    const char* key;
+    QString DisplaySizeTexts::*text;
+    int& (*value)(DisplaySettings&);
+};
+const SizeKey kSizeKeys[] = {
+    {"q", &DisplaySizeTexts::stem, [](DisplaySettings& s) -> int& { return s.stemPoints; }},
+    {"1a", &DisplaySizeTexts::objectivePoints, [](DisplaySettings& s) -> int& { return s.objective.points; }},
+    {"2a", &DisplaySizeTexts::subjectivePoints, [](DisplaySettings& s) -> int& { return s.subjective.points; }},
+    {"1h", &DisplaySizeTexts::objectiveHeight, [](DisplaySettings& s) -> int& { return s.objective.height; }},
+    {"1w", &DisplaySizeTexts::objectiveWidth, [](DisplaySettings& s) -> int& { return s.objective.width; }},
+    {"2h", &DisplaySizeTexts::subjectiveHeight, [](DisplaySettings& s) -> int& { return s.subjective.height; }},
+    {"2w", &DisplaySizeTexts::subjectiveWidth, [](DisplaySettings& s) -> int& { return s.subjective.width; }},
+};
+
+const SizeKey& sizeKey(const QString& key)
+{
+    for (const SizeKey& size : kSizeKeys) {
+        if (key == QLatin1String(size.key))
+            return size;
+    }
+    Q_UNREACHABLE();
 }
 
 } // namespace
@@ -44,18 +65,20 @@ DisplaySettings readDisplaySettings(const QString& path)
     if (!read.problem.isEmpty())
         settings.problems << read.problem;
     for (const auto& [key, shipped] : shippedDisplaySizes()) {
+        const SizeKey& size = sizeKey(key);
         const QString text = ini.value(kDisplaySection, key);
+        settings.sizeTexts.*size.text = text;
         const bool valid = isValidDisplaySize(text);
-        sizeField(settings, key) = valid ? text.trimmed().toInt() : shipped.toInt();
+        size.value(settings) = valid ? text.trimmed().toInt() : shipped.toInt();
         // A missing file is no mistake: the program simply ships its sizes.
         if (!valid && read.exists && read.problem.isEmpty())
             settings.problems << QStringLiteral("显示设置文件 %1 里 %2 的值“%3”不是 1 到 2000 之间的整数，程序改用 %4")
                                      .arg(QFileInfo(path).absoluteFilePath(), key, excerpt(text), shipped);
     }
-    const QString pos = ini.value(kDisplaySection, QStringLiteral("pos")).trimmed();
+    const QString pos = ini.value(kDisplaySection, kPlacementKey).trimmed();
     settings.answerPlacement = pos.compare(QLatin1String("below"), Qt::CaseInsensitive) == 0 ? AnswerPlacement::Below
                                                                                              : AnswerPlacement::Over;
-    settings.hideGroupOnStage = ini.value(kDisplaySection, QStringLiteral("hidegroup")).trimmed() == QLatin1String("1");
+    settings.hideGroupOnStage = ini.value(kDisplaySection, kHideGroupKey).trimmed() == QLatin1String("1");
     settings.title.text = ini.value(kTitleSection, QStringLiteral("text"));
     if (const QString size = ini.value(kTitleSection, QStringLiteral("size")); isValidDisplaySize(size))
         settings.title.size = textToInt(size);
@@ -101,13 +124,13 @@ TimerSettings SettingsStore::timer() const
 
 bool SettingsStore::setAnswerPlacement(AnswerPlacement placement, QString* error) const
 {
-    return writeDisplaySetting(file_, QStringLiteral("pos"),
+    return writeDisplaySetting(file_, kPlacementKey,
                                placement == AnswerPlacement::Below ? QStringLiteral("below") : QStringLiteral("over"), error);
 }
 
 bool SettingsStore::setHideGroupOnStage(bool hide, QString* error) const
 {
-    return writeDisplaySetting(file_, QStringLiteral("hidegroup"), hide ? QStringLiteral("1") : QStringLiteral("0"), error);
+    return writeIniValues(file_, kDisplaySection, {hideGroupValue(hide)}, error);
 }
 
 bool SettingsStore::setTitle(const ContestTitle& title, QString* error) const
@@ -132,4 +155,19 @@ bool SettingsStore::setAnswerSeconds(int objective, int subjective, QString* err
     return writeIniValues(
         file_, kTimerSection,
         {{QStringLiteral("1t"), QString::number(objective)}, {QStringLiteral("2t"), QString::number(subjective)}}, error);
+}
+
+bool SettingsStore::fileWith(const DisplayEdits& edits, FileToSave* file, QString* error) const
+{
+    IniValues sizes;
+    for (const SizeKey& size : kSizeKeys)
+        sizes.append({QString::fromLatin1(size.key), edits.sizes.*size.text});
+    QList<SectionValues> sections{{kDisplaySection, sizes}};
+    if (edits.title)
+        sections << contestTitleValues(*edits.title);
+    if (edits.hideGroupOnStage)
+        sections << SectionValues{kDisplaySection, {hideGroupValue(*edits.hideGroupOnStage)}};
+    file->path = file_;
+    file->kind = kDisplaySettingsKind;
+    return iniFileWithValues(file_, sections, &file->bytes, error);
 }

@@ -7,10 +7,13 @@
 // other line of the file.
 #pragma once
 
+#include "core/Files.h"
 #include "core/ProgramPaths.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The contest's title over the header band: section "title", text= and
 // size= (scene pixels). An empty text draws nothing.
@@ -34,6 +37,19 @@ struct AnswerBoxSettings {
     friend bool operator==(const AnswerBoxSettings&, const AnswerBoxSettings&) = default;
 };
 
+// The sizes as the file writes them, usable or not, for a window that
+// edits them as text; empty where the file has no such key.
+struct DisplaySizeTexts {
+    QString stem;
+    QString objectiveWidth;
+    QString objectiveHeight;
+    QString objectivePoints;
+    QString subjectiveWidth;
+    QString subjectiveHeight;
+    QString subjectivePoints;
+    friend bool operator==(const DisplaySizeTexts&, const DisplaySizeTexts&) = default;
+};
+
 // The [myset] and [title] sections as the program uses them. A size the
 // file does not hold as a whole number from 1 to 2000 is the shipped size;
 // a default-constructed value is what a missing file gives.
@@ -44,6 +60,8 @@ struct DisplaySettings {
     AnswerPlacement answerPlacement = AnswerPlacement::Over; // pos
     bool hideGroupOnStage = false;                           // hidegroup=1
     ContestTitle title;
+    // What the sizes above were read from.
+    DisplaySizeTexts sizeTexts;
     // Why the file is not read as a settings file at all (a folder, a
     // device, a pipe, a binary or huge file, no read permission): one line,
     // or empty when it is read or missing.
@@ -67,6 +85,21 @@ struct TimerSettings {
     int secondsFor(bool subjective) const { return subjective ? subjectiveSeconds : objectiveSeconds; }
     bool operator==(const TimerSettings&) const = default;
 };
+
+// What one save of the settings window changes: every size, as typed, and
+// the title and the hide-group choice where given.
+struct DisplayEdits {
+    DisplaySizeTexts sizes;
+    std::optional<ContestTitle> title;
+    std::optional<bool> hideGroupOnStage;
+};
+
+// A size the program takes: a whole number from 1 to 2000, blanks around it allowed.
+bool isValidDisplaySize(const QString& text);
+// Leading blanks, an optional sign and the leading digits: "24", " 24" and
+// "24px" give 24, "12.7" gives 12, "" and "abc" give 0. Too large a number is
+// clamped to the int range.
+int textToInt(const QString& text);
 
 // One reading of the file at path.
 DisplaySettings readDisplaySettings(const QString& path);
@@ -98,6 +131,10 @@ public:
     bool setTimer(const TimerSettings& settings, QString* error = nullptr) const;
     // The seconds only: the sound and auto start stay as the presenter wrote them.
     bool setAnswerSeconds(int objective, int subjective, QString* error = nullptr) const;
+    // The file as it would be with edits made, for a save together with
+    // other files; nothing is written. False, with *error, when the old file
+    // is there but cannot be read.
+    bool fileWith(const DisplayEdits& edits, FileToSave* file, QString* error) const;
 
 private:
     QString file_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/ProgramPaths.h"
+#include "core/Settings.h"
 
 #include <QDialog>
 #include <QHash>
@@ -53,10 +54,11 @@ protected:
 private:
     void buildControls();
     void loadFiles();
-    // The size box that shows the settings file's key.
-    QLineEdit* sizeBox(const char* key) const;
+    // The size box that shows the size text.
+    QLineEdit* sizeBox(QString DisplaySizeTexts::*text) const;
 
     ProgramPaths paths_;
+    SettingsStore settings_;
     Contest& contest_;
     Notices& notices_;
     // Each size box's text as the file gave it.
