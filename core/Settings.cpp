@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/DisplaySettingsFile.h"
+#include "core/Files.h"
 #include "core/IniFile.h"
 #include "core/SettingsFile.h"
 
@@ -20,6 +21,8 @@ int secondsValue(const QString& text)
     return std::clamp(textToInt(text), 0, kMaxSeconds);
 }
 
+const QString kFilesSection = QStringLiteral("files");
+const QString kFolderKey = QStringLiteral("folder");
 const QString kPlacementKey = QStringLiteral("pos");
 const QString kHideGroupKey = QStringLiteral("hidegroup");
 
@@ -155,6 +158,16 @@ bool SettingsStore::setAnswerSeconds(int objective, int subjective, QString* err
     return writeIniValues(
         file_, kTimerSection,
         {{QStringLiteral("1t"), QString::number(objective)}, {QStringLiteral("2t"), QString::number(subjective)}}, error);
+}
+
+QString SettingsStore::lastFolder() const
+{
+    return readIniValue(file_, kFilesSection, kFolderKey).trimmed();
+}
+
+bool SettingsStore::setLastFolder(const QString& folder, QString* error) const
+{
+    return writeIniValues(file_, kFilesSection, {{kFolderKey, folder}}, error);
 }
 
 bool SettingsStore::fileWith(const DisplayEdits& edits, FileToSave* file, QString* error) const

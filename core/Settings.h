@@ -7,13 +7,14 @@
 // other line of the file.
 #pragma once
 
-#include "core/Files.h"
 #include "core/ProgramPaths.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+struct FileToSave;
 
 // The contest's title over the header band: section "title", text= and
 // size= (scene pixels). An empty text draws nothing.
@@ -131,6 +132,10 @@ public:
     bool setTimer(const TimerSettings& settings, QString* error = nullptr) const;
     // The seconds only: the sound and auto start stay as the presenter wrote them.
     bool setAnswerSeconds(int objective, int subjective, QString* error = nullptr) const;
+    // The folder of the last file chosen in a file dialog, as saved; empty
+    // when none was.
+    QString lastFolder() const;
+    bool setLastFolder(const QString& folder, QString* error = nullptr) const;
     // The file as it would be with edits made, for a save together with
     // other files; nothing is written. False, with *error, when the old file
     // is there but cannot be read.

@@ -63,7 +63,7 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     , routedNotices_(std::make_unique<RoutedNotices>(*this, notices))
     , notices_(*routedNotices_)
     , audience_(std::make_unique<MainWindow>(contest, paths, notices_))
-    , fileDialogs_(std::make_unique<QtFileDialogs>(paths_.displaySettingsFile()))
+    , fileDialogs_(std::make_unique<QtFileDialogs>(settings_))
 {
     connect(&contest_, &Contest::recordFailing, this, &ContestWindows::showRecordFailing);
     connect(&contest_, &Contest::recordWorking, this, &ContestWindows::showRecordWorking);

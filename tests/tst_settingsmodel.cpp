@@ -2,6 +2,7 @@
 // gives the program, what it says is wrong, and what the store's writes
 // leave in the file.
 #include "core/DisplaySettingsFile.h"
+#include "core/Files.h"
 #include "core/Settings.h"
 #include "tests/support/TestSupport.h"
 
