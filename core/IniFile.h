@@ -47,8 +47,8 @@ private:
     QByteArray lineEnd_ = "\r\n";
 };
 
-// The file at path read as a settings file; an unusable file gives no text
-// and says why in the result's problem.
+// The file at path read as a settings file; an unusable file gives no
+// lines, and *read (when given) says why.
 IniText readIniText(const QString& path, SettingsFileText* read = nullptr);
 
 // The value of key in the first section of that name; the empty text when

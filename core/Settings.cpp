@@ -26,9 +26,9 @@ const QString kFolderKey = QStringLiteral("folder");
 const QString kPlacementKey = QStringLiteral("pos");
 const QString kHideGroupKey = QStringLiteral("hidegroup");
 
-std::pair<QString, QString> hideGroupValue(bool hide)
+IniValues secondsValues(int objective, int subjective)
 {
-    return {kHideGroupKey, hide ? QStringLiteral("1") : QStringLiteral("0")};
+    return {{QStringLiteral("1t"), QString::number(objective)}, {QStringLiteral("2t"), QString::number(subjective)}};
 }
 
 // Every size key: where its text and the value the program takes go, in
@@ -131,11 +131,6 @@ bool SettingsStore::setAnswerPlacement(AnswerPlacement placement, QString* error
                                placement == AnswerPlacement::Below ? QStringLiteral("below") : QStringLiteral("over"), error);
 }
 
-bool SettingsStore::setHideGroupOnStage(bool hide, QString* error) const
-{
-    return writeIniValues(file_, kDisplaySection, {hideGroupValue(hide)}, error);
-}
-
 bool SettingsStore::setTitle(const ContestTitle& title, QString* error) const
 {
     const SectionValues values = contestTitleValues(title);
@@ -144,20 +139,15 @@ bool SettingsStore::setTitle(const ContestTitle& title, QString* error) const
 
 bool SettingsStore::setTimer(const TimerSettings& settings, QString* error) const
 {
-    const QString sound = settings.silent ? QStringLiteral("0") : settings.soundFile;
-    return writeIniValues(file_, kTimerSection,
-                          {{QStringLiteral("1t"), QString::number(settings.objectiveSeconds)},
-                           {QStringLiteral("2t"), QString::number(settings.subjectiveSeconds)},
-                           {QStringLiteral("auto"), settings.autoStart ? QStringLiteral("1") : QStringLiteral("0")},
-                           {QStringLiteral("sound"), sound}},
-                          error);
+    IniValues values = secondsValues(settings.objectiveSeconds, settings.subjectiveSeconds);
+    values.append({QStringLiteral("auto"), settings.autoStart ? QStringLiteral("1") : QStringLiteral("0")});
+    values.append({QStringLiteral("sound"), settings.silent ? QStringLiteral("0") : settings.soundFile});
+    return writeIniValues(file_, kTimerSection, values, error);
 }
 
 bool SettingsStore::setAnswerSeconds(int objective, int subjective, QString* error) const
 {
-    return writeIniValues(
-        file_, kTimerSection,
-        {{QStringLiteral("1t"), QString::number(objective)}, {QStringLiteral("2t"), QString::number(subjective)}}, error);
+    return writeIniValues(file_, kTimerSection, secondsValues(objective, subjective), error);
 }
 
 QString SettingsStore::lastFolder() const
@@ -179,7 +169,8 @@ bool SettingsStore::fileWith(const DisplayEdits& edits, FileToSave* file, QStrin
     if (edits.title)
         sections << contestTitleValues(*edits.title);
     if (edits.hideGroupOnStage)
-        sections << SectionValues{kDisplaySection, {hideGroupValue(*edits.hideGroupOnStage)}};
+        sections << SectionValues{kDisplaySection,
+                                  {{kHideGroupKey, *edits.hideGroupOnStage ? QStringLiteral("1") : QStringLiteral("0")}}};
     file->path = file_;
     file->kind = kDisplaySettingsKind;
     return iniFileWithValues(file_, sections, &file->bytes, error);

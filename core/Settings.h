@@ -125,7 +125,6 @@ public:
     // not change; false, with *error naming the file and what to do, when
     // the file could not be written, and the old file is then unchanged.
     bool setAnswerPlacement(AnswerPlacement placement, QString* error = nullptr) const;
-    bool setHideGroupOnStage(bool hide, QString* error = nullptr) const;
     // Both keys; the text is kept on one line.
     bool setTitle(const ContestTitle& title, QString* error = nullptr) const;
     // Every key of [timer].
