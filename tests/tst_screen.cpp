@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
+#include "core/Files.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestKeys.h"
 #include "gui/ContestWindows.h"
@@ -803,6 +804,19 @@ void TestScreen::consoleSwitchesAnswerPlacement()
     QCOMPARE(answer->geometry(), over);
     QCOMPARE(stem->geometry(), stemArea);
     QCOMPARE(program.notices.texts, QStringList());
+
+    // A placement the file cannot keep is not shown either: the box stays,
+    // the switch goes back, and the presenter is told which file failed.
+    saveStepFails = [](SaveStep) { return true; };
+    const auto restore = qScopeGuard([] { saveStepFails = nullptr; });
+    below->click();
+    QVERIFY(!below->isChecked());
+    QCOMPARE(answer->geometry(), over);
+    QCOMPARE(stem->geometry(), stemArea);
+    QCOMPARE(readDisplaySettings(dirs.paths().displaySettingsFile()).answerPlacement, AnswerPlacement::Over);
+    QCOMPARE(program.notices.texts.size(), 1);
+    QVERIFY2(program.notices.texts.constFirst().contains(QStringLiteral("字号大小.ini")),
+             qPrintable(program.notices.texts.constFirst()));
 }
 
 QTEST_MAIN(TestScreen)
