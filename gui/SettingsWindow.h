@@ -27,9 +27,10 @@ class SettingsWindow : public QDialog {
 public:
     SettingsWindow(const ProgramPaths& paths, Contest& contest, Notices& notices, QWidget* parent = nullptr);
 
-    // Writes the group list, then the seven sizes in one rewrite of the
-    // settings file, then closes the window. An empty group list, or a file
-    // that cannot be written, leaves the window open with the presenter's text.
+    // Writes the group list and the settings file together (the seven sizes,
+    // and the title and the hide choice when changed), then closes the
+    // window. An empty group list, or a file that cannot be written, leaves
+    // the window open with the presenter's text.
     void save();
     // Asks first, with 取消 as the default: one click in front of the audience
     // must not wipe a contest. Then the contest marks every question of every
