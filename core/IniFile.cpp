@@ -98,6 +98,34 @@ QString IniText::value(const QString& section, const QString& key) const
     return locate(section, key).value;
 }
 
+IniSection IniText::section(const QString& name) const
+{
+    IniSection found;
+    bool inSection = false;
+    for (const Line& line : lines_) {
+        QString header;
+        if (isSectionHeader(line.text, &header)) {
+            if (inSection)
+                break; // the keys belong to the first section of that name only
+            inSection = header.compare(name, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const QString t = line.text.trimmed();
+        if (t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        // The first line of a key is its value, as a lookup of the key alone finds it.
+        const QString key = t.left(eq).trimmed().toCaseFolded();
+        if (!found.values_.contains(key))
+            found.values_.insert(key, t.mid(eq + 1).trimmed());
+    }
+    return found;
+}
+
 void IniText::setValue(const QString& section, const QString& key, const QString& text)
 {
     const Location where = locate(section, key);

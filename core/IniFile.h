@@ -7,6 +7,7 @@
 #include "core/SettingsFile.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -17,6 +18,19 @@ inline const QString kDisplaySettingsKind = QStringLiteral("显示设置文件")
 
 using IniValues = QList<std::pair<QString, QString>>;
 using SectionValues = std::pair<QString, IniValues>;
+
+// The keys of one section as one pass over the file found them, so that a
+// reader of many keys does not go through a long file once per key.
+class IniSection {
+public:
+    // The value of the key's first line in the section; the empty text
+    // when there is none. Names match in any case.
+    QString value(const QString& key) const { return values_.value(key.toCaseFolded()); }
+
+private:
+    friend class IniText;
+    QHash<QString, QString> values_; // by case-folded key
+};
 
 // One reading of the file, line by line as on disk, so that many keys are
 // looked up in what one read gave and a rewrite gives back what it did not
@@ -29,6 +43,8 @@ public:
     // The value of key in the first section of that name; the empty text
     // when the section or the key is missing. Names match in any case.
     QString value(const QString& section, const QString& key) const;
+    // Every key of the first section of that name, in one pass.
+    IniSection section(const QString& name) const;
     // Sets key to text, adding the key or the section where missing; a line
     // break in text becomes a blank, so the value stays one line.
     void setValue(const QString& section, const QString& key, const QString& text);

@@ -63,13 +63,15 @@ DisplaySettings readDisplaySettings(const QString& path)
 {
     SettingsFileText read;
     const IniText ini = readIniText(path, &read);
+    const IniSection display = ini.section(kDisplaySection);
+    const IniSection title = ini.section(kTitleSection);
     DisplaySettings settings;
     settings.fileProblem = read.problem;
     if (!read.problem.isEmpty())
         settings.problems << read.problem;
     for (const auto& [key, shipped] : shippedDisplaySizes()) {
         const SizeKey& size = sizeKey(key);
-        const QString text = ini.value(kDisplaySection, key);
+        const QString text = display.value(key);
         settings.sizeTexts.*size.text = text;
         const bool valid = isValidDisplaySize(text);
         size.value(settings) = valid ? text.trimmed().toInt() : shipped.toInt();
@@ -78,20 +80,20 @@ DisplaySettings readDisplaySettings(const QString& path)
             settings.problems << QStringLiteral("显示设置文件 %1 里 %2 的值“%3”不是 1 到 2000 之间的整数，程序改用 %4")
                                      .arg(QFileInfo(path).absoluteFilePath(), key, excerpt(text), shipped);
     }
-    const QString pos = ini.value(kDisplaySection, kPlacementKey).trimmed();
+    const QString pos = display.value(kPlacementKey).trimmed();
     settings.answerPlacement = pos.compare(QLatin1String("below"), Qt::CaseInsensitive) == 0 ? AnswerPlacement::Below
                                                                                              : AnswerPlacement::Over;
-    settings.hideGroupOnStage = ini.value(kDisplaySection, kHideGroupKey).trimmed() == QLatin1String("1");
-    settings.title.text = ini.value(kTitleSection, QStringLiteral("text"));
-    if (const QString size = ini.value(kTitleSection, QStringLiteral("size")); isValidDisplaySize(size))
+    settings.hideGroupOnStage = display.value(kHideGroupKey).trimmed() == QLatin1String("1");
+    settings.title.text = title.value(QStringLiteral("text"));
+    if (const QString size = title.value(QStringLiteral("size")); isValidDisplaySize(size))
         settings.title.size = textToInt(size);
     return settings;
 }
 
 TimerSettings readTimerSettings(const QString& path, const QString& programDirectory)
 {
-    const IniText ini = readIniText(path);
-    auto value = [&](const char* key) { return ini.value(kTimerSection, QString::fromLatin1(key)); };
+    const IniSection timer = readIniText(path).section(kTimerSection);
+    auto value = [&](const char* key) { return timer.value(QString::fromLatin1(key)); };
     TimerSettings settings;
     settings.objectiveSeconds = secondsValue(value("1t"));
     settings.subjectiveSeconds = secondsValue(value("2t"));

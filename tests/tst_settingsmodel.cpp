@@ -77,6 +77,22 @@ void TestSettingsModel::snapshot_data()
     QTest::newRow("sizes in another section do not count")
         << QByteArray(all).replace("[myset]", "[other]") << shipped << over << false << ContestTitle{}
         << QStringList{"q", "1a", "1h", "1w", "2a", "2h", "2w"} << false << "";
+    // The keys are read in one pass over the section: it must find what a
+    // lookup of each key alone finds.
+    QTest::newRow("a key's first line counts, later ones do not")
+        << QByteArray(all + "q=99\r\n1w=wide\r\n") << QList<int>{30, 300, 150, 40, 700, 250, 20} << over << false
+        << ContestTitle{} << QStringList() << false << "300";
+    QTest::newRow("keys and section in other case, blanks around the equals sign")
+        << QByteArray("[MySet]\r\nQ = 30\r\n1A=40\r\n1H=150\r\n1W =300\r\n2A=20\r\n2H=250\r\n2W=700\r\nPOS=below\r\n")
+        << QList<int>{30, 300, 150, 40, 700, 250, 20} << AnswerPlacement::Below << false << ContestTitle{} << QStringList()
+        << false << "300";
+    QTest::newRow("commented keys do not count")
+        << QByteArray(QByteArray(all).replace("q=30", ";q=30").replace("1w=300", "# 1w=300"))
+        << QList<int>{24, 320, 150, 40, 700, 250, 20} << over << false << ContestTitle{} << QStringList{"q", "1w"} << false << "";
+    QTest::newRow("only the first section of the name counts")
+        << QByteArray("[myset]\r\nq=30\r\n[title]\r\ntext=初赛\r\n[myset]\r\n1w=300\r\n[title]\r\ntext=决赛\r\n")
+        << QList<int>{30, 320, 180, 72, 760, 300, 28} << over << false << ContestTitle{QStringLiteral("初赛"), 48}
+        << QStringList{"1a", "1h", "1w", "2a", "2h", "2w"} << false << "";
     QTest::newRow("below in any case, blanks around")
         << QByteArray(all + "pos= Below \r\n") << QList<int>{30, 300, 150, 40, 700, 250, 20} << AnswerPlacement::Below << false
         << ContestTitle{} << QStringList() << false << "300";
