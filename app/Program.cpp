@@ -72,15 +72,15 @@ protected:
     {
         // Queued, so that the time is taken once the paint is done.
         if (event->type() == QEvent::Paint && waiting_.contains(watched))
-            QMetaObject::invokeMethod(
-                this, [this, watched] { painted(watched); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, watched] { painted(watched); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
     static qint64 now()
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     void painted(QObject* window)

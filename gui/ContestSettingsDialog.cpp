@@ -124,12 +124,11 @@ ContestSettingsDialog::ContestSettingsDialog(const ProgramPaths& paths, const QS
     QPushButton* saveButton = named(buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole), u"按钮保存");
     named(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole), u"按钮取消");
     saveButton->setDefault(true);
-    auto* effect = named(
-        new QLabel(QStringLiteral("保存后立即生效，各队总分从题库里的比分记录重新算出：改了名的队伍（抢答键不变）"
-                                  "带着原来的分数，新队伍从起始分算起。要所有队伍重新开始，请在控制台按“新比赛”。"
-                                  "没有队伍就不计分。"),
-                   this),
-        u"标签生效说明");
+    auto* effect = named(new QLabel(QStringLiteral("保存后立即生效，各队总分从题库里的比分记录重新算出：改了名的队伍（抢答键不变）"
+                                                   "带着原来的分数，新队伍从起始分算起。要所有队伍重新开始，请在控制台按“新比赛”。"
+                                                   "没有队伍就不计分。"),
+                                    this),
+                         u"标签生效说明");
     effect->setWordWrap(true);
 
     auto* upper = new QHBoxLayout;

@@ -162,10 +162,10 @@ void TestOneScreen::placement()
     // Room to the right of the 1024 × 768 stage: the console goes there, over none of it.
     QCOMPARE(stage, QRect(0, 0, 1024, 768));
     QVERIFY2(!console.intersects(stage), qPrintable(QStringLiteral("console at %1,%2, its least size %3 × %4")
-                                                        .arg(console.x())
-                                                        .arg(console.y())
-                                                        .arg(v.console->pageSize().width())
-                                                        .arg(v.console->pageSize().height())));
+                                                         .arg(console.x())
+                                                         .arg(console.y())
+                                                         .arg(v.console->pageSize().width())
+                                                         .arg(v.console->pageSize().height())));
     QVERIFY(desk.contains(console));
     QCOMPARE(console.left(), 1024);
     QVERIFY(!v.stage().isFullScreen());

@@ -8,17 +8,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
@@ -208,9 +208,8 @@ void TestQtTexts::fileDialogs()
     QCOMPARE(readIniValue(settings, QStringLiteral("files"), QStringLiteral("folder")), QDir::toNativeSeparators(other));
     DialogSeen second;
     answerDialog(QStringLiteral("题目.csv"), QString(), &second);
-    QCOMPARE(
-        dialogs.saveFile(nullptr, QStringLiteral("导出题库"), QStringLiteral("题库导出.csv"), QStringLiteral("CSV 文件 (*.csv)")),
-        QString());
+    QCOMPARE(dialogs.saveFile(nullptr, QStringLiteral("导出题库"), QStringLiteral("题库导出.csv"), QStringLiteral("CSV 文件 (*.csv)")),
+             QString());
     QCOMPARE(second.folder, other);
     QCOMPARE(second.suggested, QStringLiteral("题库导出.csv"));
     // A file's type is the MIME database's name for it, in Chinese too ("CSV 文档", not "CSV document").

@@ -141,8 +141,7 @@ void TestSettingsFiles::hostileFiles_data()
         manyKeys += "k" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
     }
     const QByteArray longName(1000000, 'x');
-    static const char kBinary[] = "\x7f"
-                                  "ELF\x02\x01\x01\0\0\0\0[teams]\n1=a,1\n";
+    static const char kBinary[] = "\x7f" "ELF\x02\x01\x01\0\0\0\0[teams]\n1=a,1\n";
     const QByteArray binary(kBinary, sizeof kBinary - 1);
     QStringList firstGroups;
     for (int i = 0; i < kMaxListedGroups; ++i)
@@ -165,8 +164,7 @@ void TestSettingsFiles::hostileFiles_data()
         {"group list a pipe", groups, "fifo", {}, "管道", {}, {}},
         {"group list binary", groups, "bytes", binary, "不是文本文件", {}, "ELF"},
         {"group list of 100000 lines", groups, "bytes", manyGroups, "只列出前 1000 个", firstGroups.join(u'|'), {}},
-        {"group list with a 1000000-character name", groups, "bytes", longName + "\r\n甲", "超过 100 个字", "甲",
-         "xxxxxxxxxxxxxxxxxxxxx"},
+        {"group list with a 1000000-character name", groups, "bytes", longName + "\r\n甲", "超过 100 个字", "甲", "xxxxxxxxxxxxxxxxxxxxx"},
         {"group list with LF", groups, "bytes", "甲\n乙\n丙", {}, "甲|乙|丙", {}},
         {"group list with CR", groups, "bytes", "甲\r乙\r丙", {}, "甲|乙|丙", {}},
         {"group list with mixed endings", groups, "bytes", "甲\r\n乙\n丙\r丁", {}, "甲|乙|丙|丁", {}},
@@ -189,29 +187,14 @@ void TestSettingsFiles::hostileFiles_data()
         {"contest rules a pipe", contest, "fifo", {}, "管道", {}, {}},
         {"contest rules binary", contest, "bytes", binary, "不是文本文件", {}, "ELF"},
         {"contest rules of 100000 teams", contest, "bytes", "[teams]\r\n" + manyTeams, "超过了 12 支", {}, {}},
-        {"contest rules with a 1000000-character team",
-         contest,
-         "bytes",
-         "[teams]\r\n1=" + longName + ",1\r\n2=蓝队,2\r\n",
-         "超过了 50 个字",
-         {},
-         "xxxxxxxxxxxxxxxxxxxxx"},
+        {"contest rules with a 1000000-character team", contest, "bytes", "[teams]\r\n1=" + longName + ",1\r\n2=蓝队,2\r\n",
+         "超过了 50 个字", {}, "xxxxxxxxxxxxxxxxxxxxx"},
         {"contest rules with LF", contest, "bytes", "[teams]\n1=红队,1\n2=蓝队,2\n", {}, "红队|蓝队", {}},
         {"contest rules with CR", contest, "bytes", "[teams]\r1=红队,1\r2=蓝队,2\r", {}, "红队|蓝队", {}},
-        {"contest rules with mixed endings",
-         contest,
-         "bytes",
-         "[contest]\r\nstart=0\n[teams]\r1=红队,1\r\n2=蓝队,2\n",
-         {},
-         "红队|蓝队",
-         {}},
+        {"contest rules with mixed endings", contest, "bytes", "[contest]\r\nstart=0\n[teams]\r1=红队,1\r\n2=蓝队,2\n", {},
+         "红队|蓝队", {}},
         // A link to some private file of the system: no line of it is shown.
-        {"contest rules that are another file",
-         contest,
-         "bytes",
-         "root:$y$j9T$secret:19000:0:99999:7:::\n",
-         "不像比赛设置文件",
-         {},
+        {"contest rules that are another file", contest, "bytes", "root:$y$j9T$secret:19000:0:99999:7:::\n", "不像比赛设置文件", {},
          "secret"},
     };
     for (const Row& row : rows)
@@ -347,8 +330,7 @@ void TestSettingsFiles::savesBothOrNeither()
     saveStepFails = [&](SaveStep step) { return step == SaveStep::Rename && failingRenames.contains(++renames); };
     QString error;
     const bool saved = saveFilesTogether(
-        {{groups, "new groups", QStringLiteral("组别列表文件")}, {display, "new display", QStringLiteral("显示设置文件")}},
-        &error);
+        {{groups, "new groups", QStringLiteral("组别列表文件")}, {display, "new display", QStringLiteral("显示设置文件")}}, &error);
     saveStepFails = nullptr;
     QCOMPARE(saved, failingRenames.isEmpty());
     auto bytes = [](const QString& path) {
@@ -360,8 +342,7 @@ void TestSettingsFiles::savesBothOrNeither()
     for (const QString& piece : said)
         QVERIFY2(error.contains(piece), qPrintable(error));
     if (groupsNew && !displayNew)
-        QVERIFY2(error.indexOf(QStringLiteral("组别列表文件")) < error.indexOf(QStringLiteral("已经是新的设置")),
-                 qPrintable(error));
+        QVERIFY2(error.indexOf(QStringLiteral("组别列表文件")) < error.indexOf(QStringLiteral("已经是新的设置")), qPrintable(error));
     // Nothing of the save is left beside the files.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
