@@ -7,6 +7,7 @@
 #include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "core/QuestionStore.h"
+#include "core/Settings.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
 #include "gui/DeferredSound.h"
@@ -276,10 +277,13 @@ std::optional<int> Program::start()
     }
     const MonotonicClock& clock = given_.clock ? *given_.clock : static_cast<const MonotonicClock&>(p.steadyClock);
     p.timer = std::make_unique<AnswerTimer>(clock, *sound);
-    p.timer->setSettingsSource([paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
+    // Read again at every question and every buzz, so that an edited file
+    // counts from the next one.
+    const auto timerSettings = [settings = SettingsStore(paths)] { return settings.timer(); };
+    p.timer->setSettingsSource(timerSettings);
     p.timer->follow(p.contest);
     windows.showTimer(*p.timer);
-    windows.setBuzzSound(*sound, [paths] { return readTimerSettings(paths.displaySettingsFile(), paths.programDirectory); });
+    windows.setBuzzSound(*sound, timerSettings);
     QObject::connect(&windows, &ContestWindows::quitRequested, QCoreApplication::instance(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     QScreen* screen = options_.screen;

@@ -74,9 +74,10 @@ struct Program {
     NoNotices notices;
     std::unique_ptr<MainWindow> window;
     QLabel* stemLabel = nullptr;
+    QString dir;
     explicit Program(int n)
     {
-        const QString dir = bankOf(n);
+        dir = bankOf(n);
         const ProgramPaths paths = ProgramPaths::at(dir, dir);
         QString error;
         if (!store.open(paths.bankFile(), bankPassword(), &error))
@@ -101,6 +102,27 @@ void BM_RollingTick(benchmark::State& state)
     for (auto _ : state)
         p.contest.tick();
     recordPeakMemory(state);
+}
+
+// Every rolling tick presents a question, sized as the display settings say
+// now; a presenter's settings file full of comment lines (3.7 MB, under the
+// 4 MB a settings file may hold) is read whole at each tick.
+void BM_RollingTickLongSettings(benchmark::State& state)
+{
+    Program p(1000);
+    QFile ini(p.dir + QStringLiteral("/data/字号大小.ini"));
+    ini.open(QIODevice::ReadOnly);
+    const QByteArray usual = ini.readAll();
+    ini.close();
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[myset]\r\n" + QByteArray("; a comment line a presenter might keep in the settings file\r\n").repeated(60000)
+              + usual.mid(usual.indexOf('\n') + 1));
+    ini.close();
+    for (auto _ : state)
+        p.contest.tick();
+    // The other benchmarks of this bank size keep the usual file.
+    ini.open(QIODevice::WriteOnly);
+    ini.write(usual);
 }
 
 // Pick, mark on disk with its journal entry, and present: the draw itself, without the recount of
@@ -153,6 +175,7 @@ void sizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_RollingTick)->Apply(sizes);
+BENCHMARK(BM_RollingTickLongSettings)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Draw)->Apply(sizes);
 BENCHMARK(BM_StopAndDraw)->Apply(sizes);
 BENCHMARK(BM_PresetDraw)->Apply(sizes);

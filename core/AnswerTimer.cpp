@@ -1,51 +1,10 @@
 #include "core/AnswerTimer.h"
 
 #include "core/Contest.h"
-#include "core/DisplaySettingsFile.h"
 
-#include <QDir>
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-// An hour is already far beyond any answer time; a typo of extra zeros
-// should not give digits wider than the header band.
-constexpr int kMaxSeconds = 3600;
-
-int secondsValue(const QString& text)
-{
-    return std::clamp(textToInt(text), 0, kMaxSeconds);
-}
-
-} // namespace
-
-TimerSettings readTimerSettings(const QString& settingsFile, const QString& programDirectory)
-{
-    auto value = [&](const char* key) { return readIniValue(settingsFile, kTimerSection, QString::fromLatin1(key)); };
-    TimerSettings settings;
-    settings.objectiveSeconds = secondsValue(value("1t"));
-    settings.subjectiveSeconds = secondsValue(value("2t"));
-    settings.autoStart = textToInt(value("auto")) > 0;
-    const QString sound = value("sound");
-    if (sound == QLatin1String("0"))
-        settings.silent = true;
-    else if (!sound.isEmpty())
-        settings.soundFile = QDir::cleanPath(QDir(programDirectory).absoluteFilePath(sound));
-    return settings;
-}
-
-bool writeTimerSettings(const QString& settingsFile, const TimerSettings& settings, QString* error)
-{
-    const QString sound = settings.silent ? QStringLiteral("0") : settings.soundFile;
-    return writeIniValues(settingsFile, kTimerSection,
-                          {{QStringLiteral("1t"), QString::number(settings.objectiveSeconds)},
-                           {QStringLiteral("2t"), QString::number(settings.subjectiveSeconds)},
-                           {QStringLiteral("auto"), settings.autoStart ? QStringLiteral("1") : QStringLiteral("0")},
-                           {QStringLiteral("sound"), sound}},
-                          error);
-}
 
 AnswerTimer::AnswerTimer(const MonotonicClock& clock, TimerSound& sound, QObject* parent)
     : QObject(parent)

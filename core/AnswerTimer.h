@@ -4,6 +4,8 @@
 // it up only decides when the views are told.
 #pragma once
 
+#include "core/Settings.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -40,27 +42,6 @@ public:
     virtual void prepare(const QString& file) = 0;
     virtual void play(const QString& file) = 0;
 };
-
-// The [timer] section of the display settings file.
-struct TimerSettings {
-    int objectiveSeconds = 0;  // key 1t; 0: no timer for objective questions
-    int subjectiveSeconds = 0; // key 2t; 0: no timer for subjective questions
-    bool autoStart = false;    // key auto: start as soon as the draw stops
-    bool silent = false;       // sound=0
-    QString soundFile;         // sound=PATH; empty: the program's own sound
-
-    int secondsFor(bool subjective) const { return subjective ? subjectiveSeconds : objectiveSeconds; }
-    bool operator==(const TimerSettings&) const = default;
-};
-
-inline const QString kTimerSection = QStringLiteral("timer");
-
-// A missing file or section gives no timer at all; a negative or unreadable
-// number of seconds counts as 0. A relative sound path is taken from the
-// program directory, where the settings file's data/ folder lies.
-TimerSettings readTimerSettings(const QString& settingsFile, const QString& programDirectory);
-// Writes the five keys in one rewrite, keeping every other byte of the file.
-bool writeTimerSettings(const QString& settingsFile, const TimerSettings& settings, QString* error = nullptr);
 
 class AnswerTimer : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "core/AnswerTimer.h"
 #include "core/ContestRulesFile.h"
-#include "core/DisplaySettingsFile.h"
+#include "core/Settings.h"
 #include "gui/ContestKeys.h"
 #include "gui/ControlTable.h"
 #include "gui/Notices.h"
@@ -102,7 +102,7 @@ ContestSettingsDialog::ContestSettingsDialog(const ProgramPaths& paths, const QS
     setWindowTitle(QStringLiteral("比赛设置"));
     QStringList found;
     const ContestRules rules = readContestRulesForEditing(paths_.contestRulesFile(), &found);
-    const TimerSettings timer = readTimerSettings(paths_.displaySettingsFile(), paths_.programDirectory);
+    const TimerSettings timer = SettingsStore(paths_).timer();
     loadedObjective_ = timer.objectiveSeconds;
     loadedSubjective_ = timer.subjectiveSeconds;
 
@@ -562,9 +562,7 @@ bool ContestSettingsDialog::save()
     // The timer's keys only, and only when changed: the other keys of
     // [timer] and the rest of the display settings stay as written.
     if (objectiveSeconds_->value() != loadedObjective_ || subjectiveSeconds_->value() != loadedSubjective_) {
-        const IniValues seconds{{QStringLiteral("1t"), QString::number(objectiveSeconds_->value())},
-                                {QStringLiteral("2t"), QString::number(subjectiveSeconds_->value())}};
-        if (!writeIniValues(paths_.displaySettingsFile(), kTimerSection, seconds, &error)) {
+        if (!SettingsStore(paths_).setAnswerSeconds(objectiveSeconds_->value(), subjectiveSeconds_->value(), &error)) {
             notices_.notice(this, QStringLiteral("队伍和计分规则已经保存，答题时间没有保存：") + error);
             return false;
         }

@@ -3,7 +3,6 @@
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
 #include "core/ContestRules.h"
-#include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
 #include "core/Scores.h"
 #include "core/SettingsFile.h"
@@ -60,10 +59,11 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     : QObject(parent)
     , contest_(contest)
     , paths_(paths)
+    , settings_(paths)
     , routedNotices_(std::make_unique<RoutedNotices>(*this, notices))
     , notices_(*routedNotices_)
     , audience_(std::make_unique<MainWindow>(contest, paths, notices_))
-    , fileDialogs_(std::make_unique<QtFileDialogs>(paths_.displaySettingsFile()))
+    , fileDialogs_(std::make_unique<QtFileDialogs>(settings_))
 {
     connect(&contest_, &Contest::recordFailing, this, &ContestWindows::showRecordFailing);
     connect(&contest_, &Contest::recordWorking, this, &ContestWindows::showRecordWorking);
@@ -98,7 +98,7 @@ void ContestWindows::showSettingsFileProblems()
     // Said once, at start: the stage reads these files again at every draw.
     QStringList problems;
     readGroupList(paths_.groupListFile(), &problems);
-    if (const QString display = displaySettingsProblem(paths_.displaySettingsFile()); !display.isEmpty())
+    if (const QString display = settings_.display().fileProblem; !display.isEmpty())
         problems << display;
     if (!problems.isEmpty())
         notices_.notice(audience_.get(), problems.join(QLatin1Char('\n')));
@@ -335,7 +335,7 @@ QDialog* ContestWindows::keysHelp() const
 void ContestWindows::applyStageControls()
 {
     const bool elsewhere = console_ && console_->isVisible() && console_->screen() != audience_->screen();
-    audience_->showGroupControls(!(elsewhere && readHideGroupOnStage(paths_.displaySettingsFile())));
+    audience_->showGroupControls(!(elsewhere && settings_.display().hideGroupOnStage));
 }
 
 bool ContestWindows::eventFilter(QObject* watched, QEvent* event)
@@ -503,13 +503,18 @@ void ContestWindows::openConsole()
             console_->showTimer(*timer_);
         console_->showDataFolder(paths_.dataFolder());
         console_->showRecordWarning(recordWarning_);
-        console_->showAnswerBelow(audience_->answerBelow());
-        connect(console_, &ConsoleWindow::answerBelowChanged, this, [this](bool below) {
+        const auto answerBelow = [this] { return settings_.display().answerPlacement == AnswerPlacement::Below; };
+        console_->showAnswerBelow(answerBelow());
+        connect(console_, &ConsoleWindow::answerBelowChanged, this, [this, answerBelow](bool below) {
+            // Saved first: the stage follows only a placement the file keeps.
+            const AnswerPlacement placement = below ? AnswerPlacement::Below : AnswerPlacement::Over;
             QString error;
-            if (!audience_->setAnswerBelow(below, &error)) {
-                console_->showAnswerBelow(audience_->answerBelow());
+            if (!settings_.setAnswerPlacement(placement, &error)) {
+                console_->showAnswerBelow(answerBelow());
                 notices_.notice(console_, error);
+                return;
             }
+            audience_->setAnswerPlacement(placement);
         });
         if (scoreWindows_)
             scoreWindows_->attachConsole(*console_);
@@ -537,7 +542,7 @@ void ContestWindows::openSettings()
     connect(&settings, &SettingsWindow::contestSettingsRequested, this,
             [this, &settings] { openContestSettingsOver(&settings); });
     settings.exec();
-    audience_->reloadTitle();
+    audience_->showTitle(settings_.display().title);
     applyStageControls();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/ProgramPaths.h"
+#include "core/Settings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,7 +35,6 @@ class TimerSound;
 class QFileSystemWatcher;
 class QTimer;
 struct ContestRules;
-struct TimerSettings;
 
 class ContestWindows : public QObject {
     Q_OBJECT
@@ -136,6 +136,8 @@ private:
 
     Contest& contest_;
     ProgramPaths paths_;
+    // The display settings read and written on the windows' behalf.
+    SettingsStore settings_;
     std::unique_ptr<RoutedNotices> routedNotices_;
     Notices& notices_;
     // The console's warning line while the record cannot be written; empty otherwise.

@@ -1,7 +1,5 @@
 #include "gui/FileDialogs.h"
 
-#include "core/DisplaySettingsFile.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -14,9 +12,6 @@
 #include <QTreeView>
 
 namespace {
-
-const QString kFilesSection = QStringLiteral("files");
-const QString kFolderKey = QStringLiteral("folder");
 
 // QFileSystemModel's columns.
 enum { SizeColumn = 1, TimeColumn = 3 };
@@ -56,15 +51,15 @@ void prepare(QFileDialog& dialog)
 
 } // namespace
 
-QtFileDialogs::QtFileDialogs(QString settingsFile)
-    : settingsFile_(std::move(settingsFile))
+QtFileDialogs::QtFileDialogs(std::optional<SettingsStore> settings)
+    : settings_(std::move(settings))
 {
 }
 
 QString QtFileDialogs::startFolder() const
 {
-    if (!settingsFile_.isEmpty()) {
-        const QString last = readIniValue(settingsFile_, kFilesSection, kFolderKey).trimmed();
+    if (settings_) {
+        const QString last = settings_->lastFolder();
         if (!last.isEmpty() && QFileInfo(last).isDir())
             return last;
     }
@@ -76,14 +71,14 @@ QString QtFileDialogs::startFolder() const
 
 void QtFileDialogs::remember(const QString& chosenFile) const
 {
-    if (settingsFile_.isEmpty() || chosenFile.isEmpty())
+    if (!settings_ || chosenFile.isEmpty())
         return;
     const QString folder = QDir::toNativeSeparators(QFileInfo(chosenFile).absolutePath());
-    if (folder == readIniValue(settingsFile_, kFilesSection, kFolderKey).trimmed())
+    if (folder == settings_->lastFolder())
         return;
     // A settings file that cannot be written only costs the next dialog its
     // starting place; the file chosen is used all the same.
-    writeIniValues(settingsFile_, kFilesSection, {{kFolderKey, folder}});
+    settings_->setLastFolder(folder);
 }
 
 QString QtFileDialogs::openFile(QWidget* parent, const QString& title, const QString& filter)

@@ -6,8 +6,12 @@
 // where the presenter keeps documents, or where the last file was chosen.
 #pragma once
 
+#include "core/Settings.h"
+
 #include <QString>
 #include <QTranslator>
+
+#include <optional>
 
 class QWidget;
 
@@ -23,9 +27,9 @@ public:
 
 class QtFileDialogs : public FileDialogs {
 public:
-    // settingsFile keeps the folder of the last file chosen (section
-    // [files], key folder); without one nothing is remembered.
-    explicit QtFileDialogs(QString settingsFile = {});
+    // settings keep the folder of the last file chosen; without them
+    // nothing is remembered.
+    explicit QtFileDialogs(std::optional<SettingsStore> settings = std::nullopt);
     QString openFile(QWidget* parent, const QString& title, const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& suggestedName, const QString& filter) override;
 
@@ -35,7 +39,7 @@ public:
 
 private:
     void remember(const QString& chosenFile) const;
-    QString settingsFile_;
+    std::optional<SettingsStore> settings_;
 };
 
 // Qt 6 asks for a folder's and a drive's type ("Folder", "Drive") in the

@@ -4,7 +4,7 @@
 // shrinking as a long title needs. An empty title draws nothing.
 #pragma once
 
-#include "core/DisplaySettingsFile.h"
+#include "core/Settings.h"
 
 #include <QPointer>
 #include <QRectF>

@@ -2,8 +2,8 @@
 
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
-#include "core/DisplaySettingsFile.h"
 #include "core/GroupListFile.h"
+#include "core/Settings.h"
 #include "gui/ContestKeys.h"
 #include "gui/ControlTable.h"
 #include "gui/FitText.h"
@@ -170,6 +170,7 @@ MainWindow::MainWindow(Contest& contest, const ProgramPaths& paths, Notices& not
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , contest_(contest)
     , paths_(paths)
+    , settings_(paths)
     , notices_(notices)
 {
     setObjectName(QStringLiteral("主窗口"));
@@ -374,11 +375,13 @@ void MainWindow::loadFiles()
     if (!loadPictureFile(paths_.headerPicture(), &header))
         header = builtinHeaderPicture();
     headerPicture_->setPixmap(header);
-    reloadTitle();
+    const DisplaySettings display = settings_.display();
+    title_->setTitle(display.title);
+    answerPlacement_ = display.answerPlacement;
 
     // The stem size is read once, at start; the rolling label takes the size
     // the drawn-question label ended up with.
-    stemScenePixels_ = std::max(1, pointsToPixels(readDisplaySize(paths_.displaySettingsFile(), QStringLiteral("q"))));
+    stemScenePixels_ = std::max(1, pointsToPixels(display.stemPoints));
     setScenePixels(stemLabel_, stemScenePixels_);
     setScenePixels(rollingStemLabel_, stemScenePixels_);
 
@@ -452,9 +455,9 @@ void MainWindow::bindContest()
     connect(&contest_, &Contest::failed, this, [this](const QString& message) { notices_.notice(this, message); });
 }
 
-void MainWindow::reloadTitle()
+void MainWindow::showTitle(const ContestTitle& title)
 {
-    title_->setTitle(readContestTitle(paths_.displaySettingsFile()));
+    title_->setTitle(title);
 }
 
 void MainWindow::showTimer(AnswerTimer& timer)
@@ -514,32 +517,28 @@ void MainWindow::showAnswer(bool shown)
     // Every rolling tick hides the answer again: nothing to lay out then.
     if (visible == answerBox_->isVisibleTo(this))
         return;
+    // The placement is taken as the box appears, never at a rolling tick,
+    // so that a placement the presenter saved meanwhile counts at once.
+    if (visible)
+        answerPlacement_ = settings_.display().answerPlacement;
     answerBox_->setVisible(visible);
     placeAnswer();
 }
 
-bool MainWindow::setAnswerBelow(bool below, QString* error)
+void MainWindow::setAnswerPlacement(AnswerPlacement placement)
 {
-    if (!writeAnswerPlacement(paths_.displaySettingsFile(), below ? AnswerPlacement::Below : AnswerPlacement::Over, error))
-        return false;
+    answerPlacement_ = placement;
     placeAnswer();
-    return true;
-}
-
-bool MainWindow::answerBelow() const
-{
-    return readAnswerPlacement(paths_.displaySettingsFile()) == AnswerPlacement::Below;
 }
 
 void MainWindow::placeAnswer()
 {
     // Below the stem, the box keeps its size at the bottom of the stem area
     // and the stem shrinks into the room above it; hidden, the stem has its
-    // whole area back. The file is read only while the box shows, never at
-    // a rolling tick.
+    // whole area back.
     QRect answer = answerOverStem_;
     QRect stem = kStemArea;
-    if (answerBox_->isVisibleTo(this) && answerBelow()) {
+    if (answerBox_->isVisibleTo(this) && answerPlacement_ == AnswerPlacement::Below) {
         answer.moveBottom(kStemArea.bottom());
         stem.setHeight(std::max(0, kStemArea.height() - answer.height()));
     }
@@ -556,14 +555,12 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     // sizes are read at every presentation, so a saved size shows at the next draw.
     QLabel& answer = *answerBox_;
     const bool subjective = question.subjective;
-    const QString kind = subjective ? QStringLiteral("2") : QStringLiteral("1");
-    const QList<int> sizes = readDisplaySizes(
-        paths_.displaySettingsFile(), {kind + QStringLiteral("w"), kind + QStringLiteral("h"), kind + QStringLiteral("a")});
-    const int w = sizes[0];
-    const int h = sizes[1];
+    const AnswerBoxSettings box = settings_.display().answerBox(subjective);
+    const int w = box.width;
+    const int h = box.height;
     answer.setAlignment(Qt::AlignHCenter | (subjective ? Qt::AlignTop : Qt::AlignVCenter));
     answer.setWordWrap(subjective);
-    setScenePixels(&answer, pointsToPixels(sizes[2]));
+    setScenePixels(&answer, pointsToPixels(box.points));
     // Centred on the 1024 × 768 scene, 20 px lower; truncated toward zero.
     answerOverStem_ = QRect(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20), w, h);
 

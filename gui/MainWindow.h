@@ -6,6 +6,7 @@
 
 #include "core/ProgramPaths.h"
 #include "core/Question.h"
+#include "core/Settings.h"
 #include "gui/SceneScale.h"
 
 #include <QHash>
@@ -59,7 +60,8 @@ public:
 
     // Shows question's type, its stem with options in stemLabel (the drawn
     // question's label or the rolling one) and its answer in the answer box,
-    // sized and placed for its kind from the display settings file.
+    // sized and placed for its kind as a snapshot of the display settings
+    // taken now gives them.
     void presentQuestion(const Question& question, QLabel& stemLabel);
     Contest& contest() { return contest_; }
     // The groups of the group list file, in the chooser's order.
@@ -81,15 +83,13 @@ public:
     // Where the digits go, in the window's 1024 × 768 coordinates: the top
     // 108 pixels, over the header picture's right end.
     static QRect timerArea() { return QRect(584, 4, 430, 100); }
-    // Draws the contest's title as the display settings file gives it now.
-    void reloadTitle();
+    // Draws the contest's title over the header band.
+    void showTitle(const ContestTitle& title);
     // The header band's picture area, in scene coordinates.
     static QRect headerArea() { return QRect(0, 0, 1024, 110); }
-    // Whether the answer box goes under the stem rather than over it, as the
-    // display settings file says now; setting it saves it there first, and
-    // false with *error when that failed.
-    bool answerBelow() const;
-    bool setAnswerBelow(bool below, QString* error);
+    // Where the answer box goes while it shows, from now until the next
+    // time the box appears, which takes the settings' placement again.
+    void setAnswerPlacement(AnswerPlacement placement);
     // The teams' scores: strip always in view, board over the question area
     // while it is shown; both placed again whenever the scene scales.
     void showScores(ScoreStrip& strip, Scoreboard& board);
@@ -134,6 +134,8 @@ private:
 
     Contest& contest_;
     ProgramPaths paths_;
+    // Where the display settings' snapshots come from.
+    SettingsStore settings_;
     Notices& notices_;
     // The background is kept encoded (tens of KB) and decoded straight to
     // the scene's size when the window's size changes: a full-size copy
@@ -148,6 +150,7 @@ private:
     int stemScenePixels_ = 0;
     // The answer box over the stem, in scene pixels, as the question's kind sizes it.
     QRect answerOverStem_;
+    AnswerPlacement answerPlacement_ = AnswerPlacement::Over;
     QSize windowedSize_ = kSceneSize;
     QStringList groups_;
 

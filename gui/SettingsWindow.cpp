@@ -1,9 +1,9 @@
 #include "gui/SettingsWindow.h"
 
 #include "core/Contest.h"
-#include "core/DisplaySettingsFile.h"
 #include "core/Files.h"
 #include "core/GroupListFile.h"
+#include "core/Settings.h"
 #include "gui/ControlTable.h"
 #include "gui/DataFolderLine.h"
 #include "gui/FitText.h"
@@ -113,32 +113,29 @@ void buildControl(const ControlRow& row, SettingsWindow& window)
     widget->setGeometry(row.left, row.top, row.width, row.height);
 }
 
-// A size box as the presenter reads it on the window: its frame's title and its own label.
-QString sizeBoxName(const QString& key)
-{
-    if (key == QLatin1String("q"))
-        return QStringLiteral("题干字号");
-    const QString area = key.startsWith(QLatin1Char('1')) ? QStringLiteral("客观题型答案区域")
-                                                          : QStringLiteral("主观题型答案区域");
-    const QChar which = key.at(1);
-    const QString size = which == QLatin1Char('w') ? QStringLiteral("宽")
-                       : which == QLatin1Char('h') ? QStringLiteral("高")
-                                                   : QStringLiteral("字号");
-    return area + QStringLiteral("的") + size;
-}
-
-// The order in which the boxes are filled from the file.
-constexpr const char* kReadOrder[] = {"q", "2a", "1a", "1h", "1w", "2h", "2w"};
-
-// The order in which they are written back, which is the order a missing
-// key is added to the file in.
-constexpr const char* kWriteOrder[] = {"q", "1a", "2a", "1h", "1w", "2h", "2w"};
+// The size boxes in the order they are filled from the file and checked,
+// each with its name as the presenter reads it on the window: its frame's
+// title and its own label.
+struct SizeBoxText {
+    QString DisplaySizeTexts::*text;
+    const char16_t* name;
+};
+constexpr SizeBoxText kSizeBoxes[] = {
+    {&DisplaySizeTexts::stem, u"题干字号"},
+    {&DisplaySizeTexts::subjectivePoints, u"主观题型答案区域的字号"},
+    {&DisplaySizeTexts::objectivePoints, u"客观题型答案区域的字号"},
+    {&DisplaySizeTexts::objectiveHeight, u"客观题型答案区域的高"},
+    {&DisplaySizeTexts::objectiveWidth, u"客观题型答案区域的宽"},
+    {&DisplaySizeTexts::subjectiveHeight, u"主观题型答案区域的高"},
+    {&DisplaySizeTexts::subjectiveWidth, u"主观题型答案区域的宽"},
+};
 
 } // namespace
 
 SettingsWindow::SettingsWindow(const ProgramPaths& paths, Contest& contest, Notices& notices, QWidget* parent)
     : QDialog(parent)
     , paths_(paths)
+    , settings_(paths)
     , contest_(contest)
     , notices_(notices)
 {
@@ -264,15 +261,19 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-QLineEdit* SettingsWindow::sizeBox(const char* key) const
+QLineEdit* SettingsWindow::sizeBox(QString DisplaySizeTexts::*text) const
 {
-    static const std::pair<const char*, QLineEdit * W::*> kBoxes[] = {
-        {"q", &W::stemSizeEdit_},        {"1w", &W::objectiveWidthEdit_},  {"1h", &W::objectiveHeightEdit_},
-        {"1a", &W::objectiveSizeEdit_},  {"2w", &W::subjectiveWidthEdit_}, {"2h", &W::subjectiveHeightEdit_},
-        {"2a", &W::subjectiveSizeEdit_},
+    static const std::pair<QString DisplaySizeTexts::*, QLineEdit * W::*> kBoxes[] = {
+        {&DisplaySizeTexts::stem, &W::stemSizeEdit_},
+        {&DisplaySizeTexts::objectiveWidth, &W::objectiveWidthEdit_},
+        {&DisplaySizeTexts::objectiveHeight, &W::objectiveHeightEdit_},
+        {&DisplaySizeTexts::objectivePoints, &W::objectiveSizeEdit_},
+        {&DisplaySizeTexts::subjectiveWidth, &W::subjectiveWidthEdit_},
+        {&DisplaySizeTexts::subjectiveHeight, &W::subjectiveHeightEdit_},
+        {&DisplaySizeTexts::subjectivePoints, &W::subjectiveSizeEdit_},
     };
-    for (const auto& [boxKey, box] : kBoxes) {
-        if (qstrcmp(boxKey, key) == 0)
+    for (const auto& [boxText, box] : kBoxes) {
+        if (boxText == text)
             return this->*box;
     }
     Q_UNREACHABLE();
@@ -282,17 +283,18 @@ QLineEdit* SettingsWindow::sizeBox(const char* key) const
 void SettingsWindow::loadFiles()
 {
     setGroupListText(readGroupListFile(paths_.groupListFile()).text);
-    for (const char* key : kReadOrder) {
-        QLineEdit* box = sizeBox(key);
-        box->setText(readDisplaySettingText(paths_.displaySettingsFile(), QString::fromLatin1(key)));
+    const DisplaySettings display = settings_.display();
+    for (const SizeBoxText& size : kSizeBoxes) {
+        QLineEdit* box = sizeBox(size.text);
+        box->setText(display.sizeTexts.*size.text);
         loadedSizes_.insert(box, box->text());
     }
-    const ContestTitle title = readContestTitle(paths_.displaySettingsFile());
+    const ContestTitle& title = display.title;
     titleEdit_->setText(title.text);
     titleSizeEdit_->setText(QString::number(title.size));
     loadedTitle_ = titleEdit_->text();
     loadedTitleSize_ = titleSizeEdit_->text();
-    loadedHideGroup_ = readHideGroupOnStage(paths_.displaySettingsFile());
+    loadedHideGroup_ = display.hideGroupOnStage;
     hideGroupBox_->setChecked(loadedHideGroup_);
 }
 
@@ -309,12 +311,12 @@ void SettingsWindow::save()
     // in reading order, so that the presenter fixes the boxes top to bottom.
     // A box left as the file gave it is saved as it is: the program already
     // uses the shipped size in its place, and the bank tool's check names it.
-    for (const char* key : kReadOrder) {
-        QLineEdit* box = sizeBox(key);
+    for (const SizeBoxText& size : kSizeBoxes) {
+        QLineEdit* box = sizeBox(size.text);
         if (isValidDisplaySize(box->text()) || box->text() == loadedSizes_.value(box))
             continue;
         notices_.notice(this, QStringLiteral("“%1”必须是 1 到 2000 之间的整数，现在是“%2”。请改好后再保存。")
-                                  .arg(sizeBoxName(QString::fromLatin1(key)), box->text()));
+                                  .arg(QString::fromUtf16(size.name), box->text()));
         box->setFocus();
         box->selectAll();
         return;
@@ -334,27 +336,20 @@ void SettingsWindow::save()
         notices_.notice(this, error);
         return;
     }
-    IniValues sizes;
-    for (const char* key : kWriteOrder)
-        sizes.append({QString::fromLatin1(key), sizeBox(key)->text()});
-    QList<SectionValues> sections{{kDisplaySection, sizes}};
-    const bool titleChanged = titleEdit_->text() != loadedTitle_ || titleSizeEdit_->text() != loadedTitleSize_;
-    if (titleChanged)
-        sections << contestTitleValues({titleEdit_->text(), textToInt(titleSizeEdit_->text())});
-    QByteArray displayBytes;
-    if (!iniFileWithValues(paths_.displaySettingsFile(), sections, &displayBytes, &error)) {
-        notices_.notice(this, error);
-        return;
-    }
-    if (!saveFilesTogether({{paths_.groupListFile(), groupBytes, kGroupListKind},
-                            {paths_.displaySettingsFile(), displayBytes, kDisplaySettingsKind}},
-                           &error)) {
-        notices_.notice(this, error);
-        return;
-    }
+    DisplayEdits edits;
+    for (const SizeBoxText& size : kSizeBoxes)
+        edits.sizes.*size.text = sizeBox(size.text)->text();
+    if (titleEdit_->text() != loadedTitle_ || titleSizeEdit_->text() != loadedTitleSize_)
+        edits.title = ContestTitle{titleEdit_->text(), textToInt(titleSizeEdit_->text())};
     // Written only when changed: a file that never had the key keeps its lines.
-    if (hideGroupBox_->isChecked() != loadedHideGroup_
-        && !writeHideGroupOnStage(paths_.displaySettingsFile(), hideGroupBox_->isChecked(), &error)) {
+    if (hideGroupBox_->isChecked() != loadedHideGroup_)
+        edits.hideGroupOnStage = hideGroupBox_->isChecked();
+    FileToSave display;
+    if (!settings_.fileWith(edits, &display, &error)) {
+        notices_.notice(this, error);
+        return;
+    }
+    if (!saveFilesTogether({{paths_.groupListFile(), groupBytes, kGroupListKind}, display}, &error)) {
         notices_.notice(this, error);
         return;
     }

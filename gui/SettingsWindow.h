@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/ProgramPaths.h"
+#include "core/Settings.h"
 
 #include <QDialog>
 #include <QHash>
@@ -26,9 +27,10 @@ class SettingsWindow : public QDialog {
 public:
     SettingsWindow(const ProgramPaths& paths, Contest& contest, Notices& notices, QWidget* parent = nullptr);
 
-    // Writes the group list, then the seven sizes in one rewrite of the
-    // settings file, then closes the window. An empty group list, or a file
-    // that cannot be written, leaves the window open with the presenter's text.
+    // Writes the group list and the settings file together (the seven sizes,
+    // and the title and the hide choice when changed), then closes the
+    // window. An empty group list, or a file that cannot be written, leaves
+    // the window open with the presenter's text.
     void save();
     // Asks first, with 取消 as the default: one click in front of the audience
     // must not wipe a contest. Then the contest marks every question of every
@@ -53,10 +55,11 @@ protected:
 private:
     void buildControls();
     void loadFiles();
-    // The size box that shows the settings file's key.
-    QLineEdit* sizeBox(const char* key) const;
+    // The size box that shows the size text.
+    QLineEdit* sizeBox(QString DisplaySizeTexts::*text) const;
 
     ProgramPaths paths_;
+    SettingsStore settings_;
     Contest& contest_;
     Notices& notices_;
     // Each size box's text as the file gave it.

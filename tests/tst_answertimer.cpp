@@ -274,7 +274,7 @@ void TestAnswerTimer::writesSettingsKeepingOtherBytes()
     TestDirectories dirs;
     dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), before);
     QString error;
-    QVERIFY2(writeTimerSettings(dirs.paths().displaySettingsFile(), settings, &error), qPrintable(error));
+    QVERIFY2(SettingsStore(dirs.paths().displaySettingsFile(), QString()).setTimer(settings, &error), qPrintable(error));
     QCOMPARE(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")), after);
     QCOMPARE(readTimerSettings(dirs.paths().displaySettingsFile(), QStringLiteral("/")), settings);
 }
@@ -290,7 +290,7 @@ void TestAnswerTimer::settingsAreReadAtEveryQuestion()
     timer.setSettingsSource([&] { return readTimerSettings(file, dirs.programDir()); });
     timer.questionShown(false);
     QCOMPARE(timer.fullSeconds(), 30);
-    QVERIFY(writeTimerSettings(file, settingsOf(15, 60)));
+    QVERIFY(SettingsStore(file, QString()).setTimer(settingsOf(15, 60)));
     QCOMPARE(timer.fullSeconds(), 30); // the question on screen keeps its time
     timer.questionShown(false);
     QCOMPARE(timer.fullSeconds(), 15);

@@ -250,8 +250,8 @@ void TestDisplaySettings::unusableSizesFallBackToTheShippedOnes()
     dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), file);
     const QString path = dirs.paths().displaySettingsFile();
     QCOMPARE(isValidDisplaySize(readDisplaySettingText(path, QStringLiteral("q"))), valid);
-    QCOMPARE(readDisplaySize(path, QStringLiteral("q")), used);
-    const bool reported = invalidDisplaySizes(path).join(QLatin1Char('\n')).contains(QStringLiteral(" q 的值"));
+    QCOMPARE(readDisplaySettings(path).stemPoints, used);
+    const bool reported = readDisplaySettings(path).problems.join(QLatin1Char('\n')).contains(QStringLiteral(" q 的值"));
     QCOMPARE(reported, !valid);
 
     // The window starts with what the program takes, never a 0-pixel or a giant stem.
@@ -266,7 +266,7 @@ void TestDisplaySettings::shippedSizesAreTheShippedFile()
 {
     QFile shipped(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"));
     QVERIFY(shipped.open(QIODevice::ReadOnly));
-    QCOMPARE(invalidDisplaySizes(shipped.fileName()), QStringList());
+    QCOMPARE(readDisplaySettings(shipped.fileName()).problems, QStringList());
     for (const auto& [key, value] : shippedDisplaySizes())
         QCOMPARE(readDisplaySettingText(shipped.fileName(), key), value);
 }

@@ -517,7 +517,7 @@ void TestOneScreen::settingsWindowAppliesTheHidingAtOnce()
             settings->reject();
     });
     v.program->windows->openSettings();
-    QVERIFY(readHideGroupOnStage(v.dirs.paths().displaySettingsFile()));
+    QVERIFY(readDisplaySettings(v.dirs.paths().displaySettingsFile()).hideGroupOnStage);
     QVERIFY(v.stageControlsHidden());
     QVERIFY2(v.program->notices.texts.isEmpty(), qPrintable(v.program->notices.texts.join(u'\n')));
 }

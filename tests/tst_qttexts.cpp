@@ -191,7 +191,7 @@ void TestQtTexts::fileDialogs()
 
     QTemporaryDir data;
     const QString settings = data.filePath(QStringLiteral("字号大小.ini"));
-    QtFileDialogs dialogs(settings);
+    QtFileDialogs dialogs(SettingsStore(settings, QString()));
 
     // The first dialog starts in the documents, in Chinese throughout.
     DialogSeen first;

@@ -123,8 +123,8 @@ void TestScoreViews::stripKeepsClearOfTheQuestion()
     // The stem with its options, the question's type, and both kinds of answer box as the settings file sizes them.
     QList<QRect> kept = {QRect(72, 232, 880, 400), QRect(32, 129, 216, 40), MainWindow::timerArea()};
     for (const QString& kind : {QStringLiteral("1"), QStringLiteral("2")}) {
-        const QList<int> size = readDisplaySizes(stage.dirs.paths().displaySettingsFile(), {kind + u'w', kind + u'h'});
-        kept << QRect(int((1024 - size[0]) / 2.0), int((768 - size[1]) / 2.0 + 20), size[0], size[1]);
+        const AnswerBoxSettings box = readDisplaySettings(stage.dirs.paths().displaySettingsFile()).answerBox(kind == u'2');
+        kept << QRect(int((1024 - box.width) / 2.0), int((768 - box.height) / 2.0 + 20), box.width, box.height);
     }
     for (const QRect& scene : kept)
         QVERIFY2(!at.intersects(scale.map(scene)), qPrintable(QStringLiteral("covers %1,%2").arg(scene.x()).arg(scene.y())));

@@ -7,6 +7,7 @@
 #include "app/Startup.h"
 #include "core/Contest.h"
 #include "core/DisplaySettingsFile.h"
+#include "core/Files.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
 #include "gui/Fonts.h"
@@ -789,7 +790,7 @@ void TestScreen::consoleSwitchesAnswerPlacement()
     QVERIFY(answer->isVisible());
     // Saved to the file, every other line kept; the shown answer moves at once.
     below->click();
-    QCOMPARE(readAnswerPlacement(dirs.paths().displaySettingsFile()), AnswerPlacement::Below);
+    QCOMPARE(readDisplaySettings(dirs.paths().displaySettingsFile()).answerPlacement, AnswerPlacement::Below);
     QVERIFY(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")).startsWith(settings.left(settings.indexOf("[timer]"))));
     QVERIFY(dirs.readProgramFile(QStringLiteral("data/字号大小.ini")).contains("[timer]\r\n1t=30\r\n"));
     // With two screens the console sends the audience window full screen: scene units are mapped.
@@ -798,10 +799,23 @@ void TestScreen::consoleSwitchesAnswerPlacement()
     QVERIFY(stem->height() < stemArea.height());
 
     below->click();
-    QCOMPARE(readAnswerPlacement(dirs.paths().displaySettingsFile()), AnswerPlacement::Over);
+    QCOMPARE(readDisplaySettings(dirs.paths().displaySettingsFile()).answerPlacement, AnswerPlacement::Over);
     QCOMPARE(answer->geometry(), over);
     QCOMPARE(stem->geometry(), stemArea);
     QCOMPARE(program.notices.texts, QStringList());
+
+    // A placement the file cannot keep is not shown either: the box stays,
+    // the switch goes back, and the presenter is told which file failed.
+    saveStepFails = [](SaveStep) { return true; };
+    const auto restore = qScopeGuard([] { saveStepFails = nullptr; });
+    below->click();
+    QVERIFY(!below->isChecked());
+    QCOMPARE(answer->geometry(), over);
+    QCOMPARE(stem->geometry(), stemArea);
+    QCOMPARE(readDisplaySettings(dirs.paths().displaySettingsFile()).answerPlacement, AnswerPlacement::Over);
+    QCOMPARE(program.notices.texts.size(), 1);
+    QVERIFY2(program.notices.texts.constFirst().contains(QStringLiteral("字号大小.ini")),
+             qPrintable(program.notices.texts.constFirst()));
 }
 
 QTEST_MAIN(TestScreen)

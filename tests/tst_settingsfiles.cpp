@@ -46,10 +46,10 @@ QStringList read(Reader reader, const QString& path, QString* value)
         *value = readGroupList(path, &problems).join(u'|');
         break;
     case Reader::Display: {
-        if (const QString problem = displaySettingsProblem(path); !problem.isEmpty())
-            problems << problem;
-        *value = QString::number(readDisplaySize(path, QStringLiteral("q"))) + u'|'
-               + readIniValue(path, QStringLiteral("title"), QStringLiteral("text"));
+        const DisplaySettings display = readDisplaySettings(path);
+        if (!display.fileProblem.isEmpty())
+            problems << display.fileProblem;
+        *value = QString::number(display.stemPoints) + u'|' + display.title.text;
         break;
     }
     case Reader::Contest: {

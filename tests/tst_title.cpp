@@ -107,8 +107,8 @@ void TestTitle::fileRoundTrip()
     dirs.writeProgramFile(kSettings, kSizes);
     const QString path = dirs.paths().displaySettingsFile();
     QString error;
-    QVERIFY2(writeContestTitle(path, {text, size}, &error), qPrintable(error));
-    QCOMPARE(readContestTitle(path), read);
+    QVERIFY2(SettingsStore(path, QString()).setTitle({text, size}, &error), qPrintable(error));
+    QCOMPARE(readDisplaySettings(path).title, read);
 }
 
 void TestTitle::writeKeepsOtherLines()
@@ -118,18 +118,18 @@ void TestTitle::writeKeepsOtherLines()
     // Without the section: no title, the default size; a size the program
     // cannot use also gives the default.
     dirs.writeProgramFile(kSettings, kSizes);
-    QCOMPARE(readContestTitle(path), ContestTitle{});
+    QCOMPARE(readDisplaySettings(path).title, ContestTitle{});
     dirs.writeProgramFile(kSettings, kSizes + "[title]\r\ntext=决赛\r\nsize=0\r\n");
-    QCOMPARE(readContestTitle(path), (ContestTitle{QStringLiteral("决赛"), 48}));
+    QCOMPARE(readDisplaySettings(path).title, (ContestTitle{QStringLiteral("决赛"), 48}));
 
     dirs.writeProgramFile(kSettings, kSizes);
-    QVERIFY(writeContestTitle(path, {QStringLiteral("决赛"), 40}));
+    QVERIFY(SettingsStore(path, QString()).setTitle({QStringLiteral("决赛"), 40}));
     QVERIFY(dirs.readProgramFile(kSettings).startsWith(kSizes));
-    QVERIFY(writeContestTitle(path, {QStringLiteral("半决赛"), 40}));
+    QVERIFY(SettingsStore(path, QString()).setTitle({QStringLiteral("半决赛"), 40}));
     const QByteArray after = dirs.readProgramFile(kSettings);
     QVERIFY(after.startsWith(kSizes));
     QCOMPARE(after.count("[title]"), 1);
-    QCOMPARE(readContestTitle(path), (ContestTitle{QStringLiteral("半决赛"), 40}));
+    QCOMPARE(readDisplaySettings(path).title, (ContestTitle{QStringLiteral("半决赛"), 40}));
     QCOMPARE(readIniValue(path, kDisplaySection, QStringLiteral("q")), QStringLiteral("24"));
 }
 
@@ -222,7 +222,7 @@ void TestTitle::settingsWindowShowsAtOnce()
             settings->reject();
     });
     windows.openSettings();
-    QCOMPARE(readContestTitle(program.dirs.paths().displaySettingsFile()), (ContestTitle{QStringLiteral("总决赛"), 56}));
+    QCOMPARE(readDisplaySettings(program.dirs.paths().displaySettingsFile()).title, (ContestTitle{QStringLiteral("总决赛"), 56}));
     QCOMPARE(control<HeaderTitle>(windows.audience(), "比赛标题")->title(), (ContestTitle{QStringLiteral("总决赛"), 56}));
     QVERIFY(program.notices.texts.isEmpty());
 }

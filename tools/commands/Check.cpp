@@ -6,9 +6,10 @@
 #include "core/BankContents.h"
 #include "core/ContestRules.h"
 #include "core/Database.h"
-#include "core/DisplaySettingsFile.h"
 #include "core/Files.h"
 #include "core/GroupListFile.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
 #include "core/SettingsFile.h"
 
 #include <QFileInfo>
@@ -63,7 +64,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         problems << QStringLiteral("找不到组别列表文件 %1，程序的组别下拉框会是空的").arg(listFile);
     }
 
-    problems << invalidDisplaySizes(a.paths.displaySettingsFile());
+    problems << readDisplaySettings(a.paths.displaySettingsFile()).problems;
     QStringList rulesProblems;
     readContestRules(a.paths.contestRulesFile(), &rulesProblems);
     problems << rulesProblems;
