@@ -113,7 +113,7 @@ void drawOnce(Program& p, Preset preset)
     // The mark and its journal entry, committed together.
     JournalEntry entry = journalEntryFor(JournalKind::Draw, *question, p.contest.record().now());
     QString error;
-    if (p.store.markDrawn(*question, &entry, &error) != QuestionStore::MarkOutcome::Done)
+    if (p.store.markDrawn(*question, &entry, nullptr, &error) != QuestionStore::MarkOutcome::Done)
         qFatal("nothing drawn %s", qPrintable(error));
     p.window->presentQuestion(*question, *p.stemLabel);
 }

@@ -77,7 +77,7 @@ JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const 
     return entry;
 }
 
-bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error)
+bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, const std::function<void()>& shown, QString* error)
 {
     QuestionStore& store = contest.store();
     if (!store.isOpen() || store.isReadOnly()) {
@@ -85,21 +85,15 @@ bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error)
                      .arg(store.path());
         return false;
     }
-    DatabaseConnection& connection = store.connection();
     QString why;
-    // IMMEDIATE: another program's write cannot come between the check and the rows.
-    bool done = connection.exec("BEGIN IMMEDIATE", &why);
+    // The write lock first: another program's write cannot come between the check and the rows.
+    JournalTransaction transaction(store.connection(), &contest);
+    bool done = transaction.begin(&why);
     for (JournalEntry& entry : *entries)
-        done = done && addJournalEntry(connection, &entry, &why);
-    if (done)
-        journalStep(JournalStep::Journaled);
-    done = done && connection.exec("COMMIT", &why);
-    if (!done) {
-        QString ignored;
-        connection.exec("ROLLBACK", &ignored);
+        done = done && transaction.add(&entry, &why);
+    if (!done || !transaction.commit(&why, shown)) {
         *error = QStringLiteral("抢答记录没有写进题库 %1：%2").arg(store.path(), why);
         return false;
     }
-    journalStep(JournalStep::Committed);
     return true;
 }

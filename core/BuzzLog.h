@@ -32,6 +32,6 @@ bool isBuzzRecordKept(const BuzzRecord& record);
 JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const QStringList& teamNames);
 
 // Commits entries in one transaction (durable when this returns true) and
-// sets their ids; the caller writes their record lines once it has shown
-// them. False with *error, none of them kept.
-bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error);
+// sets their ids, runs shown, then writes their record lines. False with
+// *error, none of them kept and nothing shown.
+bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, const std::function<void()>& shown, QString* error);

@@ -119,18 +119,17 @@ bool Contest::refreshFromBank()
     return counts_ != before || draws_.size() != drawsBefore;
 }
 
-void Contest::writeRecord(const JournalEntry& entry)
+bool Contest::writeLine(const JournalEntry& entry)
 {
     if (record_.path().isEmpty())
-        return;
+        return false;
     QString error;
     // After a failure the lines missed meanwhile go in with this one.
     const bool written = recordState_ == RecordState::Failing
                            ? catchUpRecordFile(store_.connection(), record_.path(), nullptr, &error)
                            : record_.append(entry, &error);
-    if (written)
-        journalStep(JournalStep::Recorded);
     noteRecord(written, error);
+    return written;
 }
 
 void Contest::noteRecord(bool written, const QString& error)
@@ -233,7 +232,7 @@ void Contest::stopAndDraw()
         if (!current_ || store_.isReadOnly())
             break;
         entry = journalEntryFor(JournalKind::Draw, *current_, record_.now());
-        outcome = store_.markDrawn(*current_, &entry, &error);
+        outcome = store_.markDrawn(*current_, &entry, this, &error);
         if (outcome != QuestionStore::MarkOutcome::Lost)
             break;
         // Another program drew it first: its mark stands, this draw picks again.
@@ -255,7 +254,7 @@ void Contest::stopAndDraw()
         emit nothingLeft(Shortfall::GroupUsedUp, groupExhaustedText());
     } else {
         // The mark and its journal entry are on disk, and the record line
-        // after them, before the audience sees the question. A read-only
+        // after them (markDrawn wrote it), before the audience sees the question. A read-only
         // bank keeps its draws in memory for this run.
         const bool readOnly = store_.isReadOnly();
         const bool kept = readOnly || outcome == QuestionStore::MarkOutcome::Done;
@@ -266,8 +265,6 @@ void Contest::stopAndDraw()
         }
         if (readOnly)
             store_.rememberDrawn(*current_);
-        else if (kept)
-            writeRecord(entry);
         emit drawn(*current_);
         if (kept)
             emit drawsChanged();
@@ -313,7 +310,7 @@ bool Contest::undoLastDraw()
     } else {
         QString error;
         JournalEntry entry = journalEntryFor(JournalKind::Undo, *last, record_.now());
-        switch (store_.clearDrawn(*last, drawEntries_.last(), &entry, &error)) {
+        switch (store_.clearDrawn(*last, drawEntries_.last(), &entry, this, &error)) {
         case QuestionStore::MarkOutcome::Failed:
             emit failed(QStringLiteral("没能撤销第%1题（%2）的抽题，它仍记为已抽过：%3").arg(last->number, last->group, error));
             return false;
@@ -323,7 +320,6 @@ bool Contest::undoLastDraw()
             emit drawsChanged();
             return noLongerStands();
         case QuestionStore::MarkOutcome::Done:
-            writeRecord(entry);
             break;
         }
     }
@@ -360,10 +356,9 @@ bool Contest::resetGroupMarks(const QString& group, QString* error)
 bool Contest::resetAndForget(const QString* group, QString* error)
 {
     followBankFile();
-    QString recordError;
-    if (!resetDrawnMarksAndRecord(store_.connection(), record_, group, nullptr, error, &recordError))
+    JournalEntry entry = resetJournalEntry(group, record_.now());
+    if (!resetDrawnMarks(store_.connection(), group, nullptr, error, &entry, this))
         return false;
-    noteRecord(recordError.isEmpty(), recordError);
     if (!group)
         forgetDraws();
     else if (dropDraws([&](qsizetype i) { return draws_[i].group == *group; }))

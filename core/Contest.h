@@ -17,7 +17,7 @@
 
 class QTimer;
 
-class Contest : public QObject {
+class Contest : public QObject, public JournalRecordWriter {
     Q_OBJECT
 public:
     enum class Phase { Idle, Rolling };
@@ -72,7 +72,7 @@ public:
     ContestRecord& record() { return record_; }
     // The record line of an entry just committed to the journal; a failure
     // is told through recordFailing, and the lines it missed follow later.
-    void writeRecord(const JournalEntry& entry);
+    bool writeLine(const JournalEntry& entry) override;
     // One step of the rolling preview; the rolling timer calls it every 100 ms.
     void tick();
 

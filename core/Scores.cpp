@@ -4,8 +4,8 @@
 #include "core/Contest.h"
 #include "core/Database.h"
 
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -386,29 +386,18 @@ bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, Q
                                 .arg(shown, what),
                       error);
     }
-    DatabaseConnection& connection = store.connection();
     QString why;
-    // IMMEDIATE: another program's write cannot come between the check and the row.
-    bool done = connection.exec("BEGIN IMMEDIATE", &why);
+    // The write lock first: another program's write cannot come between the check and the row.
+    JournalTransaction transaction(store.connection(), &contest_);
+    bool done = transaction.begin(&why);
     if (done && strikeId > 0) {
-        done = markJournalEntryUndone(connection, strikeId, &why);
+        done = transaction.markUndone(strikeId, &why);
         if (done)
-            journalStep(JournalStep::Changed);
+            transaction.changed();
     }
-    if (done) {
-        done = addJournalEntry(connection, entry, &why);
-        if (done)
-            journalStep(JournalStep::Journaled);
-    }
-    if (done)
-        done = connection.exec("COMMIT", &why);
-    if (!done) {
-        QString ignored;
-        connection.exec("ROLLBACK", &ignored);
+    done = done && transaction.add(entry, &why) && transaction.commit(&why);
+    if (!done)
         return refuse(QStringLiteral("%1没有记下，分数没有改变：%2").arg(what, why), error);
-    }
-    journalStep(JournalStep::Committed);
-    contest_.writeRecord(*entry);
     return true;
 }
 

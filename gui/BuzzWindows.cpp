@@ -287,7 +287,13 @@ void BuzzWindows::flush()
 bool BuzzWindows::commit(const QList<BuzzRecord>& records, QList<JournalEntry> entries)
 {
     QString error;
-    if (!journalBuzz(contest_, &entries, &error)) {
+    // The journal holds them before the windows show them; the record file
+    // follows once the hall has seen them.
+    const auto shown = [&] {
+        for (const BuzzRecord& record : records)
+            show(record);
+    };
+    if (!journalBuzz(contest_, &entries, shown, &error)) {
         // Shown is only what is kept: the round stops until the next question.
         round_.close();
         banner_->clear();
@@ -296,11 +302,6 @@ bool BuzzWindows::commit(const QList<BuzzRecord>& records, QList<JournalEntry> e
             panel_->setWarning(error + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
         return false;
     }
-    for (const BuzzRecord& record : records)
-        show(record);
-    // The journal holds them already; the record file follows once the hall has seen them.
-    for (const JournalEntry& entry : std::as_const(entries))
-        contest_.writeRecord(entry);
     return true;
 }
 
