@@ -1,6 +1,7 @@
 #include "gui/ContestWindows.h"
 
 #include "core/AnswerTimer.h"
+#include "core/BuzzSession.h"
 #include "core/Contest.h"
 #include "core/ContestRules.h"
 #include "core/DisplaySettingsFile.h"
@@ -353,6 +354,7 @@ ContestWindows::~ContestWindows()
     if (console_)
         console_->removeEventFilter(this);
     buzzWindows_.reset();
+    buzzSession_.reset();
     scoreWindows_.reset();
     delete scores_;
     delete console_;
@@ -393,6 +395,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         scores_->renameTeams(teamRenames(scores_->rules(), rules), &error);
     }
     buzzWindows_.reset();
+    buzzSession_.reset();
     scoreWindows_.reset();
     delete scores_;
     scores_ = nullptr;
@@ -410,7 +413,8 @@ void ContestWindows::showScores(const ContestRules& rules)
         scoreWindows_->watchTimer(*timer_);
     if (console_)
         scoreWindows_->attachConsole(*console_);
-    buzzWindows_ = std::make_unique<BuzzWindows>(*scores_, contest_, *audience_);
+    buzzSession_ = std::make_unique<BuzzSession>(contest_, *scores_);
+    buzzWindows_ = std::make_unique<BuzzWindows>(*buzzSession_, *audience_);
     buzzWindows_->setSound(buzzSound_.get());
     if (timer_)
         buzzWindows_->watchTimer(*timer_);

@@ -20,6 +20,7 @@ class BuzzSound;
 class QAction;
 class QDialog;
 class QMenu;
+class BuzzSession;
 class BuzzWindows;
 class ConsoleWindow;
 class Contest;
@@ -61,7 +62,9 @@ public:
     // The teams' scores while the rules file names teams, else nothing.
     Scores* scores() const { return scores_; }
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
-    // The buzz-in round while there are teams, else nothing.
+    // The buzz-in round while there are teams, else nothing: the session
+    // takes the presses, the windows show it.
+    BuzzSession* buzzSession() const { return buzzSession_.get(); }
     BuzzWindows* buzzWindows() const { return buzzWindows_.get(); }
     // The winner's buzz, through the player of the sound at zero and silent
     // with the same sound=0.
@@ -150,6 +153,7 @@ private:
     Scores* scores_ = nullptr;
     std::unique_ptr<ScoreWindows> scoreWindows_;
     std::unique_ptr<BuzzSound> buzzSound_;
+    std::unique_ptr<BuzzSession> buzzSession_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
     QFileSystemWatcher* rulesWatcher_ = nullptr;
     // Gathers the several changes one save makes into one reading.
