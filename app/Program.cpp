@@ -71,15 +71,15 @@ protected:
     {
         // Queued, so that the time is taken once the paint is done.
         if (event->type() == QEvent::Paint && waiting_.contains(watched))
-            QMetaObject::invokeMethod(this, [this, watched] { painted(watched); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, watched] { painted(watched); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
     static qint64 now()
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
     void painted(QObject* window)
@@ -156,7 +156,9 @@ public:
 
     BankLock lock;
     QuestionStore store;
-    Contest contest{store};
+    // The open bank and its record: everything that journals is given it.
+    ContestBank bank{store};
+    Contest contest{bank};
     MessageBoxNotices boxes;
     SystemKeyring systemKeyring;
     SteadyClock steadyClock;
@@ -178,6 +180,11 @@ Program::~Program() = default;
 QuestionStore& Program::store()
 {
     return parts_->store;
+}
+
+ContestBank& Program::bank()
+{
+    return parts_->bank;
 }
 
 Contest& Program::contest()
@@ -255,9 +262,9 @@ std::optional<int> Program::start()
             return openBankFile(paths.bankFile(), password);
         });
     }
-    p.contest.setRecord(ContestRecord(paths.contestRecordFile()));
+    p.bank.setRecord(ContestRecord(paths.contestRecordFile()));
     Keyring& keyring = given_.keyring ? *given_.keyring : static_cast<Keyring&>(p.systemKeyring);
-    p.windows = std::make_unique<ContestWindows>(p.contest, paths, notices);
+    p.windows = std::make_unique<ContestWindows>(p.bank, p.contest, paths, notices);
     ContestWindows& windows = *p.windows;
     windows.setKeyring(keyring);
     MainWindow& window = windows.audience();

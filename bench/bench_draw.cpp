@@ -70,7 +70,8 @@ public:
 // that presents every question the contest signals.
 struct Program {
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     NoNotices notices;
     std::unique_ptr<MainWindow> window;
     QLabel* stemLabel = nullptr;
@@ -111,7 +112,7 @@ void drawOnce(Program& p, Preset preset)
     if (!question)
         qFatal("nothing drawn");
     // The mark and its journal entry, committed together.
-    JournalEntry entry = journalEntryFor(JournalKind::Draw, *question, p.contest.record().now());
+    JournalEntry entry = journalEntryFor(JournalKind::Draw, *question, p.bank.now());
     QString error;
     if (p.store.markDrawn(*question, &entry, nullptr, &error) != QuestionStore::MarkOutcome::Done)
         qFatal("nothing drawn %s", qPrintable(error));

@@ -43,7 +43,8 @@ void paintRollingTick(benchmark::State& state, bool wholeWindow, Shown shown = S
     QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"),
                 programDir.filePath(QStringLiteral("data/字号大小.ini")));
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     FailingNotices notices;
     MainWindow window(contest, ProgramPaths::at(programDir.path(), programDir.path()), notices);
     window.setFixedSize(int(state.range(0)), int(state.range(1)));

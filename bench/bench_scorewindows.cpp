@@ -39,7 +39,8 @@ void BM_ScoreboardRepaint(benchmark::State& state)
     QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/字号大小.ini"),
                 programDir.filePath(QStringLiteral("data/字号大小.ini")));
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     FailingNotices notices;
     MainWindow window(contest, ProgramPaths::at(programDir.path(), programDir.path()), notices);
     ScoreStrip strip;
@@ -92,17 +93,18 @@ QString programWithTeams(const QTemporaryDir& programDir)
 void BM_RulingToBothWindows(benchmark::State& state)
 {
     QTemporaryDir programDir;
-    const QString bank = programWithTeams(programDir);
+    const QString bankFile = programWithTeams(programDir);
     const ProgramPaths paths = ProgramPaths::at(programDir.path(), programDir.path());
     QuestionStore store;
     QString error;
-    if (!store.open(bank, bankPassword(), &error))
+    if (!store.open(bankFile, bankPassword(), &error))
         qFatal("%s", qPrintable(error));
-    Contest contest(store);
-    contest.setRecord(ContestRecord(paths.contestRecordFile()));
+    ContestBank bank(store);
+    Contest contest(bank);
+    bank.setRecord(ContestRecord(paths.contestRecordFile()));
     contest.refreshFromBank();
     FailingNotices notices;
-    ContestWindows windows(contest, paths, notices);
+    ContestWindows windows(bank, contest, paths, notices);
     windows.audience().setFixedSize(1920, 1080);
     windows.audience().show();
     windows.openConsole();

@@ -33,15 +33,14 @@ bool isBuzzRecordKept(const BuzzRecord& record)
                  || record.why == BuzzRecord::Why::UnknownTeam));
 }
 
-JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const QStringList& teamNames)
+JournalEntry buzzJournalEntry(const Contest& contest, const QString& time, const BuzzRecord& record, const QStringList& teamNames)
 {
     const QString kind = kindFor(record);
-    const ContestRecord& file = contest.record();
     JournalEntry entry;
     const std::optional<Question>& question = contest.current();
     if (question && contest.phase() == Contest::Phase::Idle)
-        entry = journalEntryFor(kind, *question, file.now());
-    entry.time = file.now();
+        entry = journalEntryFor(kind, *question, time);
+    entry.time = time;
     entry.kind = kind;
     entry.group = contest.group();
     const QString team = record.team >= 0 && record.team < teamNames.size() ? teamNames[record.team] : QString();
@@ -77,9 +76,9 @@ JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const 
     return entry;
 }
 
-bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, const std::function<void()>& shown, QString* error)
+bool journalBuzz(ContestBank& bank, QList<JournalEntry>* entries, const std::function<void()>& shown, QString* error)
 {
-    QuestionStore& store = contest.store();
+    QuestionStore& store = bank.store();
     if (!store.isOpen() || store.isReadOnly()) {
         *error = QStringLiteral("题库 %1 没有打开或只能读，抢答记录写不进去。请把题库放到可以写入的地方，再重新打开程序。")
                      .arg(store.path());
@@ -87,7 +86,7 @@ bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, const std::func
     }
     QString why;
     // The write lock first: another program's write cannot come between the check and the rows.
-    JournalTransaction transaction(store.connection(), &contest);
+    JournalTransaction transaction(store.connection(), &bank);
     bool done = transaction.begin(&why);
     for (JournalEntry& entry : *entries)
         done = done && transaction.add(&entry, &why);

@@ -25,8 +25,9 @@ BuzzRound::Mode modeOf(BuzzMode mode)
 
 } // namespace
 
-BuzzSession::BuzzSession(Contest& contest, Scores& scores, QObject* parent)
+BuzzSession::BuzzSession(ContestBank& bank, Contest& contest, Scores& scores, QObject* parent)
     : QObject(parent)
+    , bank_(bank)
     , contest_(contest)
     , scores_(scores)
     , teams_(scores.rules().teams)
@@ -119,7 +120,7 @@ void BuzzSession::take(const BuzzRecord& record)
     if (waiting_.isEmpty() && consoleOnly)
         QTimer::singleShot(0, this, &BuzzSession::flush);
     waiting_ << record;
-    waitingEntries_ << buzzJournalEntry(contest_, record, names_);
+    waitingEntries_ << buzzJournalEntry(contest_, bank_.now(), record, names_);
     if (!consoleOnly)
         flush();
 }
@@ -153,7 +154,7 @@ bool BuzzSession::commit(const QList<BuzzRecord>& records, QList<JournalEntry> e
             follow(record);
         }
     };
-    if (!journalBuzz(contest_, &entries, shown, &error)) {
+    if (!journalBuzz(bank_, &entries, shown, &error)) {
         // Shown is only what is kept: the round stops until the next question.
         round_.close();
         emit failed(error);

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 class Contest;
+class ContestBank;
 class Scores;
 struct Question;
 
@@ -33,7 +34,9 @@ struct BuzzPress {
 class BuzzSession : public QObject {
     Q_OBJECT
 public:
-    BuzzSession(Contest& contest, Scores& scores, QObject* parent = nullptr);
+    // Journals into bank; the round follows contest's questions; a ruling,
+    // a foul's points and the winner's turn are the scores'.
+    BuzzSession(ContestBank& bank, Contest& contest, Scores& scores, QObject* parent = nullptr);
     ~BuzzSession() override;
 
     const BuzzRound& round() const { return round_; }
@@ -85,6 +88,7 @@ private:
     // What a committed record changes beyond the windows.
     void follow(const BuzzRecord& record);
 
+    ContestBank& bank_;
     Contest& contest_;
     Scores& scores_;
     QList<TeamSpec> teams_;

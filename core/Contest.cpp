@@ -33,9 +33,10 @@ constexpr int kMaxPicks = 100;
 
 } // namespace
 
-Contest::Contest(QuestionStore& store, QObject* parent)
+Contest::Contest(ContestBank& bank, QObject* parent)
     : QObject(parent)
-    , store_(store)
+    , bank_(bank)
+    , store_(bank.store())
     , timer_(new QTimer(this))
 {
     timer_->setObjectName(QStringLiteral("时钟1"));
@@ -63,10 +64,7 @@ bool Contest::syncWithBank()
         seenDataVersion_ = store_.dataVersion();
         seenJournalId_ = latestJournalId(connection);
         dropped = dropDraws([](qsizetype) { return true; });
-        if (!record_.path().isEmpty() && !store_.isReadOnly()) {
-            QString error;
-            noteRecord(catchUpRecordFile(connection, record_.path(), nullptr, &error), error);
-        }
+        bank_.catchUpRecord();
     } else {
         const qint64 version = store_.dataVersion();
         if (version == seenDataVersion_)
@@ -79,10 +77,8 @@ bool Contest::syncWithBank()
         const qint64 latest = latestJournalId(connection);
         // What the 题库 window or the bank tool journaled (an import, a
         // reset) goes into the record now, before this contest's next line.
-        if (latest > seenJournalId_ && !record_.path().isEmpty() && !store_.isReadOnly()) {
-            QString error;
-            noteRecord(catchUpRecordFile(connection, record_.path(), nullptr, &error), error);
-        }
+        if (latest > seenJournalId_)
+            bank_.catchUpRecord();
         seenJournalId_ = latest;
     }
     if (dropped)
@@ -117,32 +113,6 @@ bool Contest::refreshFromBank()
     recount();
     emit statusChanged(statusText(counts_.total, counts_.undrawn));
     return counts_ != before || draws_.size() != drawsBefore;
-}
-
-bool Contest::writeLine(const JournalEntry& entry)
-{
-    if (record_.path().isEmpty())
-        return false;
-    QString error;
-    // After a failure the lines missed meanwhile go in with this one.
-    const bool written = recordState_ == RecordState::Failing
-                           ? catchUpRecordFile(store_.connection(), record_.path(), nullptr, &error)
-                           : record_.append(entry, &error);
-    noteRecord(written, error);
-    return written;
-}
-
-void Contest::noteRecord(bool written, const QString& error)
-{
-    if (written) {
-        if (recordState_ == RecordState::Failing)
-            emit recordWorking();
-        recordState_ = RecordState::Working;
-        return;
-    }
-    if (recordState_ != RecordState::Failing)
-        emit recordFailing(error);
-    recordState_ = RecordState::Failing;
 }
 
 void Contest::followBankFile()
@@ -231,8 +201,8 @@ void Contest::stopAndDraw()
         current_ = store_.pickUndrawn(group_, preset, generator_);
         if (!current_ || store_.isReadOnly())
             break;
-        entry = journalEntryFor(JournalKind::Draw, *current_, record_.now());
-        outcome = store_.markDrawn(*current_, &entry, this, &error);
+        entry = journalEntryFor(JournalKind::Draw, *current_, bank_.now());
+        outcome = store_.markDrawn(*current_, &entry, &bank_, &error);
         if (outcome != QuestionStore::MarkOutcome::Lost)
             break;
         // Another program drew it first: its mark stands, this draw picks again.
@@ -309,8 +279,8 @@ bool Contest::undoLastDraw()
         store_.forgetDrawn(last->id);
     } else {
         QString error;
-        JournalEntry entry = journalEntryFor(JournalKind::Undo, *last, record_.now());
-        switch (store_.clearDrawn(*last, drawEntries_.last(), &entry, this, &error)) {
+        JournalEntry entry = journalEntryFor(JournalKind::Undo, *last, bank_.now());
+        switch (store_.clearDrawn(*last, drawEntries_.last(), &entry, &bank_, &error)) {
         case QuestionStore::MarkOutcome::Failed:
             emit failed(QStringLiteral("没能撤销第%1题（%2）的抽题，它仍记为已抽过：%3").arg(last->number, last->group, error));
             return false;
@@ -356,8 +326,8 @@ bool Contest::resetGroupMarks(const QString& group, QString* error)
 bool Contest::resetAndForget(const QString* group, QString* error)
 {
     followBankFile();
-    JournalEntry entry = resetJournalEntry(group, record_.now());
-    if (!resetDrawnMarks(store_.connection(), group, nullptr, error, &entry, this))
+    JournalEntry entry = resetJournalEntry(group, bank_.now());
+    if (!resetDrawnMarks(store_.connection(), group, nullptr, error, &entry, &bank_))
         return false;
     if (!group)
         forgetDraws();

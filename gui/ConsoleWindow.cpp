@@ -275,7 +275,8 @@ void ConsoleWindow::bindContest()
     keys_ = new ContestKeys(contest_, this);
     for (QWidget* control : keyedControls())
         keys_->watch(control);
-    bindWindowKeys(*this, *drawButton_, *answerButton_, undoButton_, contest_, notices_);
+    // The undo button asks before it undoes, as Ctrl+Z does.
+    connect(undoButton_, &QPushButton::clicked, this, [this] { askAndUndo(contest_, scores_, notices_, this); });
     connect(drawButton_, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);
@@ -355,12 +356,18 @@ void ConsoleWindow::updateButtons()
     showUndo();
 }
 
+void ConsoleWindow::setScores(Scores* scores)
+{
+    scores_ = scores;
+    showUndo();
+}
+
 void ConsoleWindow::showUndo()
 {
     // With teams the newest entry of this run goes back first, as Ctrl+Z does.
     QString label;
-    if (const auto* scores = contest_.findChild<Scores*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (const std::optional<Scores::UndoTarget> target = scores->newestUndo())
+    if (scores_) {
+        if (const std::optional<Scores::UndoTarget> target = scores_->newestUndo())
             label = target->label;
     } else if (const std::optional<Question> draw = contest_.undoableDraw()) {
         label = undoDrawLabel(*draw);

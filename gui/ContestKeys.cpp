@@ -74,10 +74,10 @@ bool ContestKeys::eventFilter(QObject* watched, QEvent* event)
     return handleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
 }
 
-void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
+void askAndUndo(Contest& contest, Scores* scores, Notices& notices, QWidget* parent)
 {
     // With teams the newest entry of this run goes back first, a draw or a score event.
-    if (auto* scores = contest.findChild<Scores*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (scores) {
         askAndUndoNewest(*scores, notices, parent);
         return;
     }
@@ -89,14 +89,6 @@ void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
     // The contest may have moved on while the question was open.
     if (contest.undoableDraw() == last)
         contest.undoLastDraw();
-}
-
-void bindWindowKeys(QWidget& window, QPushButton&, QPushButton&, QPushButton* undo, Contest& contest, Notices& notices)
-{
-    // The keys themselves are the contest's actions, bound in both windows at once by their owner.
-    if (undo)
-        QObject::connect(undo, &QPushButton::clicked, &window,
-                         [&contest, &notices, &window] { askAndUndo(contest, notices, &window); });
 }
 
 QString stakeActionId(int index)

@@ -57,8 +57,9 @@ private:
     Notices& shown_;
 };
 
-ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent)
+ContestWindows::ContestWindows(ContestBank& bank, Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent)
     : QObject(parent)
+    , bank_(bank)
     , contest_(contest)
     , paths_(paths)
     , routedNotices_(std::make_unique<RoutedNotices>(*this, notices))
@@ -66,8 +67,8 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     , audience_(std::make_unique<MainWindow>(contest, paths, notices_))
     , fileDialogs_(std::make_unique<QtFileDialogs>(paths_.displaySettingsFile()))
 {
-    connect(&contest_, &Contest::recordFailing, this, &ContestWindows::showRecordFailing);
-    connect(&contest_, &Contest::recordWorking, this, &ContestWindows::showRecordWorking);
+    connect(&bank_, &ContestBank::recordFailing, this, &ContestWindows::showRecordFailing);
+    connect(&bank_, &ContestBank::recordWorking, this, &ContestWindows::showRecordWorking);
     connect(&audience_->keys(), &ContestKeys::fullScreenToggleRequested, audience_.get(), &MainWindow::toggleFullScreen);
     connect(&audience_->keys(), &ContestKeys::quitRequested, this, &ContestWindows::quitRequested);
     connect(audience_.get(), &MainWindow::settingsRequested, this, &ContestWindows::openSettings);
@@ -126,7 +127,7 @@ void ContestWindows::buildActions()
     const QHash<QString, std::function<void()>> what = {
         {QStringLiteral("动作抽题"), [this] { contest_.pressDraw(); }},
         {QStringLiteral("动作答案"), [this] { contest_.toggleAnswer(); }},
-        {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, notices_, keyWindow()); }},
+        {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, scores_, notices_, keyWindow()); }},
         {QStringLiteral("动作预设一"), [this] { contest_.armPreset(Preset::One); }},
         {QStringLiteral("动作预设二"), [this] { contest_.armPreset(Preset::Two); }},
         {QStringLiteral("动作预设三"), [this] { contest_.armPreset(Preset::Three); }},
@@ -405,7 +406,9 @@ void ContestWindows::showScores(const ContestRules& rules)
         updateActions();
         return;
     }
-    scores_ = new Scores(contest_, rules, &contest_);
+    scores_ = new Scores(bank_, contest_, rules, this);
+    if (console_)
+        console_->setScores(scores_);
     updateActions();
     scoreWindows_ = std::make_unique<ScoreWindows>(*scores_, contest_, *audience_, notices_);
     connect(scoreWindows_.get(), &ScoreWindows::settingsRequested, this, &ContestWindows::openContestSettings);
@@ -413,7 +416,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         scoreWindows_->watchTimer(*timer_);
     if (console_)
         scoreWindows_->attachConsole(*console_);
-    buzzSession_ = std::make_unique<BuzzSession>(contest_, *scores_);
+    buzzSession_ = std::make_unique<BuzzSession>(bank_, contest_, *scores_);
     buzzWindows_ = std::make_unique<BuzzWindows>(*buzzSession_, *audience_);
     buzzWindows_->setSound(buzzSound_.get());
     if (timer_)
@@ -500,6 +503,7 @@ void ContestWindows::openConsole()
 {
     if (!console_) {
         console_ = new ConsoleWindow(contest_, audience_->groups(), notices_);
+        console_->setScores(scores_);
         connect(console_, &ConsoleWindow::settingsRequested, this, &ContestWindows::openSettings);
         connect(console_, &ConsoleWindow::bankRequested, this, [this] { openBank(); });
         bindActions(*console_);

@@ -24,6 +24,7 @@ class BuzzSession;
 class BuzzWindows;
 class ConsoleWindow;
 class Contest;
+class ContestBank;
 class FileDialogs;
 class Keyring;
 class MainWindow;
@@ -40,8 +41,10 @@ struct TimerSettings;
 class ContestWindows : public QObject {
     Q_OBJECT
 public:
-    // Builds the audience window (not shown yet); the console waits for Ctrl+P.
-    ContestWindows(Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent = nullptr);
+    // Builds the audience window (not shown yet); the console waits for
+    // Ctrl+P. bank: where the scores and the buzz-in round journal and
+    // record, and whose record failures the console shows.
+    ContestWindows(ContestBank& bank, Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent = nullptr);
     ~ContestWindows() override;
 
     MainWindow& audience() { return *audience_; }
@@ -137,6 +140,7 @@ private:
     QWidget* keyWindow() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    ContestBank& bank_;
     Contest& contest_;
     ProgramPaths paths_;
     std::unique_ptr<RoutedNotices> routedNotices_;

@@ -409,8 +409,6 @@ void MainWindow::bindContest()
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
     connect(headerPicture_, &PictureBox::doubleClicked, this, &MainWindow::settingsRequested);
 
-    bindWindowKeys(*this, *drawButton_, *answerButton_, nullptr, contest_, notices_);
-
     // A group chosen in the console shows here too.
     connect(&contest_, &Contest::groupChosen, this, [this](const QString& group) {
         groupChooser_->setCurrentIndex(groupChooser_->findText(group));

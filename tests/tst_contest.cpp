@@ -15,7 +15,8 @@ namespace {
 struct Fixture {
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     QSignalSpy status{&contest, &Contest::statusChanged};
     QSignalSpy failures{&contest, &Contest::failed};
 
@@ -224,7 +225,8 @@ void TestContest::drawsAreSpreadOverTheCandidates()
     Fixture f(questions);
     QSet<QString> first;
     for (int run = 0; run < 20; ++run) {
-        Contest fresh(f.store);
+        ContestBank freshBank(f.store);
+        Contest fresh(freshBank);
         fresh.chooseGroup("必答题");
         fresh.pressDraw();
         fresh.pressDraw();

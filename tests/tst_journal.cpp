@@ -44,13 +44,14 @@ QSet<qint64> markedRows(const QString& bankPath)
 // A program over the bank in folder, with its record beside the bank.
 struct JournalProgram {
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     explicit JournalProgram(const QString& bankPath)
     {
         QString error;
         if (!store.open(bankPath, bankPassword(), &error))
             qFatal("cannot open the bank: %s", qPrintable(error));
-        contest.setRecord(ContestRecord(contestRecordFileBeside(bankPath)));
+        bank.setRecord(ContestRecord(contestRecordFileBeside(bankPath)));
         contest.refreshFromBank();
     }
     void draw()
@@ -72,7 +73,7 @@ bool drawUndoAndDrawAgain(const QString& bankPath, QString* error)
     JournalProgram p(bankPath);
     ContestRecord pinned(contestRecordFileBeside(bankPath));
     pinned.clock = [] { return QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600); };
-    p.contest.setRecord(pinned);
+    p.bank.setRecord(pinned);
     p.contest.chooseGroup("必答题");
     p.draw();
     const bool undone = p.contest.undoLastDraw();
@@ -354,7 +355,8 @@ void TestJournal::readOnlyBankNeverRepeatsWithinARun()
     QuestionStore store;
     QVERIFY2(store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
     QVERIFY(store.isReadOnly());
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     QSignalSpy nothingLeft(&contest, &Contest::nothingLeft);
     QSignalSpy failed(&contest, &Contest::failed);
     contest.chooseGroup("必答题");

@@ -33,10 +33,11 @@ QByteArray readAll(const QString& path)
 struct Fixture {
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     QSignalSpy failures{&contest, &Contest::failed};
-    QSignalSpy recordFailing{&contest, &Contest::recordFailing};
-    QSignalSpy recordWorking{&contest, &Contest::recordWorking};
+    QSignalSpy recordFailing{&bank, &ContestBank::recordFailing};
+    QSignalSpy recordWorking{&bank, &ContestBank::recordWorking};
 
     explicit Fixture(const QList<QuestionValues>& questions)
     {
@@ -45,7 +46,7 @@ struct Fixture {
             qFatal("cannot open the test bank: %s", qPrintable(error));
         ContestRecord record(recordPath());
         record.clock = [] { return kNoon; };
-        contest.setRecord(record);
+        bank.setRecord(record);
     }
     QString recordPath() const { return dirs.paths().contestRecordFile(); }
     QByteArray record() const { return readAll(recordPath()); }
@@ -345,8 +346,9 @@ void TestRecord::nothingToUndoAfterARestart()
     QString error;
     f.store.close();
     QVERIFY2(store.open(f.dirs.bankPath(), bankPassword(), &error), qPrintable(error));
-    Contest restarted(store);
-    restarted.setRecord(ContestRecord(f.recordPath()));
+    ContestBank restartedBank(store);
+    Contest restarted(restartedBank);
+    restartedBank.setRecord(ContestRecord(f.recordPath()));
     restarted.chooseGroup("必答题");
     QVERIFY(!restarted.undoableDraw());
     QVERIFY(!restarted.undoLastDraw());

@@ -89,7 +89,8 @@ void TestScoreViews::stripKeepsClearOfTheQuestion()
     QFETCH(bool, inMargin);
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     RecordingNotices notices;
     MainWindow audience(contest, dirs.paths(), notices);
     ScoreStrip strip;
@@ -191,7 +192,8 @@ void TestScoreViews::stripTextsFitTheirTiles()
     QFETCH(qint64, change);
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     RecordingNotices notices;
     MainWindow audience(contest, dirs.paths(), notices);
     ScoreStrip strip;
