@@ -1,7 +1,10 @@
 #include "core/BuzzLog.h"
 
+#include "core/BankIdentity.h"
 #include "core/Contest.h"
 #include "core/Database.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -82,6 +85,18 @@ bool journalBuzz(ContestBank& bank, QList<JournalEntry>* entries, const std::fun
     if (!store.isOpen() || store.isReadOnly()) {
         *error = QStringLiteral("题库 %1 没有打开或只能读，抢答记录写不进去。请把题库放到可以写入的地方，再重新打开程序。")
                      .arg(store.path());
+        return false;
+    }
+    // A file moved into the bank's place, or the bank moved away, would take
+    // the rows into the old file, which nobody sees again; one copied over
+    // it answers the old key with nonsense. Neither keeps a press.
+    if (BankIdentity::of(store.path()) != store.identity()) {
+        const QString shown = QFileInfo(store.path()).absoluteFilePath();
+        *error = QFileInfo::exists(store.path())
+                   ? QStringLiteral("题库文件 %1 被换成了另一个文件，抢答记录写不进去。如果换错了文件，请把原来的题库放回去；"
+                                    "要改用新的题库，请选一次组别或抽下一题。")
+                         .arg(shown)
+                   : QStringLiteral("题库文件 %1 被删除或移走了，抢答记录写不进去。请把题库放回原处，再抽下一题。").arg(shown);
         return false;
     }
     QString why;
