@@ -28,7 +28,6 @@ public:
     // bank: where its draws, undos and resets are journaled and recorded.
     explicit Contest(ContestBank& bank, QObject* parent = nullptr);
 
-    ContestBank& bank() { return bank_; }
     QuestionStore& store() { return store_; }
     // Seeded once from a real entropy source; tests reseed it to pin results.
     std::mt19937& randomGenerator() { return generator_; }

@@ -8,11 +8,6 @@ ContestBank::ContestBank(QuestionStore& store, QObject* parent)
 {
 }
 
-DatabaseConnection& ContestBank::connection()
-{
-    return store_.connection();
-}
-
 bool ContestBank::writeLine(const JournalEntry& entry)
 {
     if (record_.path().isEmpty())

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 
-class DatabaseConnection;
 class QuestionStore;
 
 class ContestBank : public QObject, public JournalRecordWriter {
@@ -21,8 +20,6 @@ public:
     explicit ContestBank(QuestionStore& store, QObject* parent = nullptr);
 
     QuestionStore& store() { return store_; }
-    const QuestionStore& store() const { return store_; }
-    DatabaseConnection& connection();
 
     // Where committed entries are recorded; none when never set.
     void setRecord(const ContestRecord& record) { record_ = record; }
