@@ -418,6 +418,12 @@ void ContestWindows::showScores(const ContestRules& rules)
         scoreWindows_->attachConsole(*console_);
     buzzSession_ = std::make_unique<BuzzSession>(bank_, contest_, *scores_);
     buzzWindows_ = std::make_unique<BuzzWindows>(*buzzSession_, *audience_);
+    // The round's warning line is on the console: without it in view, a
+    // press the journal refused would stop buzzing with nobody told why.
+    connect(buzzSession_.get(), &BuzzSession::failed, this, [this](const QString& message) {
+        if (!console_ || !console_->isVisible())
+            notices_.notice(audience_.get(), message + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
+    });
     buzzWindows_->setSound(buzzSound_.get());
     if (timer_)
         buzzWindows_->watchTimer(*timer_);

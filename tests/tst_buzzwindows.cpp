@@ -38,7 +38,7 @@ struct BuzzProgram {
     std::unique_ptr<StartedProgram> program;
     ConsoleWindow* console = nullptr;
 
-    explicit BuzzProgram(const QByteArray& rules = kRules)
+    explicit BuzzProgram(const QByteArray& rules = kRules, bool withConsole = true)
     {
         QList<QuestionValues> questions;
         for (const QString& group : {QStringLiteral("必答题"), QStringLiteral("抢答题")})
@@ -49,6 +49,8 @@ struct BuzzProgram {
             qFatal("%s", qPrintable(error));
         dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), rules);
         program = std::make_unique<StartedProgram>(dirs);
+        if (!withConsole)
+            return;
         program->windows->openConsole();
         console = program->windows->console();
     }
@@ -205,6 +207,7 @@ private slots:
     void pressTheJournalRefusesIsNeitherShownNorKept_data();
     void pressTheJournalRefusesIsNeitherShownNorKept();
     void pressFromAnotherSourceGoesThroughTheSameSession();
+    void refusedPressIsANoticeWithoutTheConsole();
 };
 
 void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
@@ -470,6 +473,9 @@ void TestBuzzWindows::pressTheJournalRefusesIsNeitherShownNorKept()
     auto* warning = control<QLabel>(*p.console, "标签抢答警告");
     QVERIFY(warning->isVisibleTo(p.console));
     QVERIFY2(warning->text().startsWith(message), qPrintable(warning->text()));
+    // The console says it; no box opens over the hall's window.
+    for (const QString& text : std::as_const(p.program->notices.texts))
+        QVERIFY2(!text.contains(message), qPrintable(text));
     // Buzzing stays stopped until the next question: a later key is no press.
     sendKey(p.audience(), QEvent::KeyPress, Qt::Key_2, 1300);
     QCOMPARE(stopped.size(), 1);
@@ -486,6 +492,26 @@ void TestBuzzWindows::pressTheJournalRefusesIsNeitherShownNorKept()
     if (how != "lock")
         QCOMPARE(bytesAt(), fileAfter);
     QCOMPARE(p.recordFile(), recordBefore);
+}
+
+void TestBuzzWindows::refusedPressIsANoticeWithoutTheConsole()
+{
+    BuzzProgram p(kRules, false);
+    p.draw(QStringLiteral("抢答题"));
+    tap(p.audience(), Qt::Key_B, 1000);
+    QString error;
+    DatabaseConnection outside;
+    QVERIFY2(outside.open(p.dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    QVERIFY2(outside.exec("BEGIN IMMEDIATE", &error), qPrintable(error));
+    const qsizetype before = p.program->notices.texts.size();
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 1200);
+    QCOMPARE(p.program->notices.texts.size(), before + 1);
+    QVERIFY2(p.program->notices.texts.last().contains(QStringLiteral("抢答记录没有写进题库"))
+                 && p.program->notices.texts.last().contains(QStringLiteral("抢答已停止")),
+             qPrintable(p.program->notices.texts.last()));
+    QVERIFY(p.banner().text().isEmpty());
+    QVERIFY2(outside.exec("ROLLBACK", &error), qPrintable(error));
+    QCOMPARE(p.buzzRows(), QStringList{QStringLiteral("抢答开始||开始抢答")});
 }
 
 void TestBuzzWindows::pressFromAnotherSourceGoesThroughTheSameSession()
