@@ -510,11 +510,11 @@ void TestJournal::transactionKeepsOnlyWhatItCommits()
         steps << names[int(step)];
     });
     const auto unhook = qScopeGuard([] { setJournalStepHook({}); });
+    DatabaseConnection connection;
+    QVERIFY2(connection.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    QVERIFY2(createJournalTable(connection, &error), qPrintable(error));
+    LinesSeen lines(&steps);
     {
-        DatabaseConnection connection;
-        QVERIFY2(connection.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
-        QVERIFY2(createJournalTable(connection, &error), qPrintable(error));
-        LinesSeen lines(&steps);
         JournalTransaction transaction(connection, &lines);
         QVERIFY2(transaction.begin(&error), qPrintable(error));
         transaction.changed();
@@ -530,8 +530,12 @@ void TestJournal::transactionKeepsOnlyWhatItCommits()
             QVERIFY2(transaction.commit(&error, [&steps] { steps << "shown"; }), qPrintable(error));
         else if (end == "rollback")
             transaction.rollback();
-        // Whatever is open goes back now, at its end, and a rollback is never done twice.
     }
+    // Whatever was left open went back at the transaction's end, on the
+    // connection that goes on: the next write can begin.
+    JournalTransaction next(connection);
+    QVERIFY2(next.begin(&error), qPrintable(error));
+    next.rollback();
     QCOMPARE(steps, seen);
     QCOMPARE(journalOf(dirs.bankPath()).size(), rows);
 }
