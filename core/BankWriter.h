@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Database.h"
+#include "core/JournalTransaction.h"
 #include "core/Question.h"
 
 #include <QString>
@@ -43,8 +44,9 @@ private:
     QString file_;
     QString sourceName_;
     bool emptyBefore_ = false;
+    // The rows and their journal entry: one commit or none.
+    JournalTransaction transaction_;
     StatementHandle insert_;
-    bool open_ = false;
     qint64 written_ = 0;
     qint64 textBytes_ = 0;
 };

@@ -1,34 +1,32 @@
 // The buzz-in round in both windows of a contest. One event filter sees the
 // keys of the audience window and of the console, whichever has the focus:
-// a team's key goes to the round with the key event's own time, B (or the
-// console's 开始抢答) opens buzzing, K confirms a foul, in either window. Every
-// press is in the journal before either window shows it; the winner is
-// painted on the audience window, the sound starts, and only then is the
-// win settled.
+// a team's key goes to the buzz session with the key event's own time, B (or
+// the console's 开始抢答) opens buzzing, K confirms a foul, in either window.
+// The session journals every press before it signals it; these windows only
+// show what it signals: the winner is painted on the audience window and
+// the sound starts before the session settles the win.
 #pragma once
 
 #include "core/BuzzRound.h"
 #include "core/ContestRules.h"
-#include "core/Journal.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 class AnswerTimer;
 class BuzzBanner;
 class BuzzPanel;
+class BuzzSession;
 class BuzzSound;
 class ConsoleWindow;
-class Contest;
 class MainWindow;
 class QKeyEvent;
-class Scores;
-struct Question;
 
 class BuzzWindows : public QObject {
     Q_OBJECT
 public:
-    BuzzWindows(Scores& scores, Contest& contest, MainWindow& audience, QObject* parent = nullptr);
+    BuzzWindows(BuzzSession& session, MainWindow& audience, QObject* parent = nullptr);
     ~BuzzWindows() override;
 
     // Puts the round's panel into the console and takes its keys.
@@ -38,7 +36,7 @@ public:
     // The winner's buzz; none: silent.
     void setSound(BuzzSound* sound) { sound_ = sound; }
 
-    const BuzzRound& round() const { return round_; }
+    const BuzzRound& round() const;
     BuzzBanner& banner() { return *banner_; }
     BuzzPanel* panel() const;
     // B, or 开始抢答 in the menu: opens buzzing, or the second chance, as of
@@ -55,28 +53,17 @@ private:
     int teamFor(const QKeyEvent& event) const;
     bool handleKey(QKeyEvent& event);
     void handleCheckKey(const QKeyEvent& event, int team);
-    void questionShown(const Question& question);
+    void questionShown(bool buzzIn);
     void closeRound();
-    void open(quint64 at);
-    void pick(int team);
-    void ruled(bool right);
-    // Journals record and, once it is on disk, shows it. A press that only
-    // the console shows waits for the next turn of the event loop, so that
-    // a storm of presses is journaled a batch at a time; anything the hall
-    // sees goes at once, after the presses before it.
-    void take(const BuzzRecord& record);
-    void flush();
-    // Journals records in one transaction, shows them, then writes their
-    // record lines; false, showing nothing, when the journal refused them.
-    bool commit(const QList<BuzzRecord>& records, QList<JournalEntry> entries);
+    void ruled(int team, bool right);
+    void stopped(const QString& message);
     void show(const BuzzRecord& record);
     void showWinner(int team, bool sound);
     void showFouls();
     void log(const QString& line);
     void setStatus(const QString& text);
 
-    Scores& scores_;
-    Contest& contest_;
+    BuzzSession& session_;
     MainWindow& audience_;
     QPointer<ConsoleWindow> console_;
     QPointer<BuzzPanel> panel_;
@@ -84,16 +71,6 @@ private:
     BuzzSound* sound_ = nullptr;
     QList<TeamSpec> teams_;
     QStringList names_;
-    BuzzRound round_;
     BuzzBanner* banner_ = nullptr;
-    // The time of the last key or click in either window: the click on
-    // 开始抢答, the key or click that stopped the draw.
-    quint64 lastInputAt_ = 0;
-    // Fouls waiting for the presenter, oldest first.
-    QList<int> fouls_;
     bool checking_ = false;
-    // Presses waiting for the next batch, each with its entry as of its
-    // press (the question on screen then).
-    QList<BuzzRecord> waiting_;
-    QList<JournalEntry> waitingEntries_;
 };

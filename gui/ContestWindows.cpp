@@ -1,6 +1,7 @@
 #include "gui/ContestWindows.h"
 
 #include "core/AnswerTimer.h"
+#include "core/BuzzSession.h"
 #include "core/Contest.h"
 #include "core/ContestRules.h"
 #include "core/GroupListFile.h"
@@ -55,8 +56,9 @@ private:
     Notices& shown_;
 };
 
-ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent)
+ContestWindows::ContestWindows(ContestBank& bank, Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent)
     : QObject(parent)
+    , bank_(bank)
     , contest_(contest)
     , paths_(paths)
     , settings_(paths)
@@ -65,8 +67,8 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     , audience_(std::make_unique<MainWindow>(contest, paths, notices_))
     , fileDialogs_(std::make_unique<QtFileDialogs>(settings_))
 {
-    connect(&contest_, &Contest::recordFailing, this, &ContestWindows::showRecordFailing);
-    connect(&contest_, &Contest::recordWorking, this, &ContestWindows::showRecordWorking);
+    connect(&bank_, &ContestBank::recordFailing, this, &ContestWindows::showRecordFailing);
+    connect(&bank_, &ContestBank::recordWorking, this, &ContestWindows::showRecordWorking);
     connect(audience_.get(), &MainWindow::quitRequested, this, &ContestWindows::quitRequested);
     connect(audience_.get(), &MainWindow::settingsRequested, this, &ContestWindows::openSettings);
     buildActions();
@@ -124,7 +126,7 @@ void ContestWindows::buildActions()
     const QHash<QString, std::function<void()>> what = {
         {QStringLiteral("动作抽题"), [this] { contest_.pressDraw(); }},
         {QStringLiteral("动作答案"), [this] { contest_.toggleAnswer(); }},
-        {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, notices_, keyWindow()); }},
+        {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, scores_, notices_, keyWindow()); }},
         {QStringLiteral("动作预设一"), [this] { contest_.armPreset(Preset::One); }},
         {QStringLiteral("动作预设二"), [this] { contest_.armPreset(Preset::Two); }},
         {QStringLiteral("动作预设三"), [this] { contest_.armPreset(Preset::Three); }},
@@ -353,6 +355,7 @@ ContestWindows::~ContestWindows()
     if (console_)
         console_->removeEventFilter(this);
     buzzWindows_.reset();
+    buzzSession_.reset();
     scoreWindows_.reset();
     delete scores_;
     delete console_;
@@ -393,6 +396,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         scores_->renameTeams(teamRenames(scores_->rules(), rules), &error);
     }
     buzzWindows_.reset();
+    buzzSession_.reset();
     scoreWindows_.reset();
     delete scores_;
     scores_ = nullptr;
@@ -402,7 +406,9 @@ void ContestWindows::showScores(const ContestRules& rules)
         updateActions();
         return;
     }
-    scores_ = new Scores(contest_, rules, &contest_);
+    scores_ = new Scores(bank_, contest_, rules, this);
+    if (console_)
+        console_->setScores(scores_);
     updateActions();
     scoreWindows_ = std::make_unique<ScoreWindows>(*scores_, contest_, *audience_, notices_);
     connect(scoreWindows_.get(), &ScoreWindows::settingsRequested, this, &ContestWindows::openContestSettings);
@@ -410,7 +416,14 @@ void ContestWindows::showScores(const ContestRules& rules)
         scoreWindows_->watchTimer(*timer_);
     if (console_)
         scoreWindows_->attachConsole(*console_);
-    buzzWindows_ = std::make_unique<BuzzWindows>(*scores_, contest_, *audience_);
+    buzzSession_ = std::make_unique<BuzzSession>(bank_, contest_, *scores_);
+    buzzWindows_ = std::make_unique<BuzzWindows>(*buzzSession_, *audience_);
+    // The round's warning line is on the console: without it in view, a
+    // press the journal refused would stop buzzing with nobody told why.
+    connect(buzzSession_.get(), &BuzzSession::failed, this, [this](const QString& message) {
+        if (!console_ || !console_->isVisible())
+            notices_.notice(audience_.get(), message + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
+    });
     buzzWindows_->setSound(buzzSound_.get());
     if (timer_)
         buzzWindows_->watchTimer(*timer_);
@@ -496,6 +509,7 @@ void ContestWindows::openConsole()
 {
     if (!console_) {
         console_ = new ConsoleWindow(contest_, audience_->groups(), notices_);
+        console_->setScores(scores_);
         connect(console_, &ConsoleWindow::settingsRequested, this, &ContestWindows::openSettings);
         connect(console_, &ConsoleWindow::bankRequested, this, [this] { openBank(); });
         bindActions(*console_);

@@ -21,9 +21,11 @@ class BuzzSound;
 class QAction;
 class QDialog;
 class QMenu;
+class BuzzSession;
 class BuzzWindows;
 class ConsoleWindow;
 class Contest;
+class ContestBank;
 class FileDialogs;
 class Keyring;
 class MainWindow;
@@ -39,8 +41,10 @@ struct ContestRules;
 class ContestWindows : public QObject {
     Q_OBJECT
 public:
-    // Builds the audience window (not shown yet); the console waits for Ctrl+P.
-    ContestWindows(Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent = nullptr);
+    // Builds the audience window (not shown yet); the console waits for
+    // Ctrl+P. bank: where the scores and the buzz-in round journal and
+    // record, and whose record failures the console shows.
+    ContestWindows(ContestBank& bank, Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent = nullptr);
     ~ContestWindows() override;
 
     MainWindow& audience() { return *audience_; }
@@ -61,7 +65,9 @@ public:
     // The teams' scores while the rules file names teams, else nothing.
     Scores* scores() const { return scores_; }
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
-    // The buzz-in round while there are teams, else nothing.
+    // The buzz-in round while there are teams, else nothing: the session
+    // takes the presses, the windows show it.
+    BuzzSession* buzzSession() const { return buzzSession_.get(); }
     BuzzWindows* buzzWindows() const { return buzzWindows_.get(); }
     // The winner's buzz, through the player of the sound at zero and silent
     // with the same sound=0.
@@ -134,6 +140,7 @@ private:
     QWidget* keyWindow() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    ContestBank& bank_;
     Contest& contest_;
     ProgramPaths paths_;
     // The display settings read and written on the windows' behalf.
@@ -152,6 +159,7 @@ private:
     Scores* scores_ = nullptr;
     std::unique_ptr<ScoreWindows> scoreWindows_;
     std::unique_ptr<BuzzSound> buzzSound_;
+    std::unique_ptr<BuzzSession> buzzSession_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
     QFileSystemWatcher* rulesWatcher_ = nullptr;
     // Gathers the several changes one save makes into one reading.
