@@ -187,22 +187,11 @@ struct SheetReader {
             }
             if (column + columns > kMaxColumns)
                 return fail(QStringLiteral("的单元格超出了表格最多 %1 列").arg(kMaxColumns));
-            for (qint64 k = 0; k < columns; ++k) {
-                SourceCell copy = cell;
-                if (table->hasHeader())
-                    table->placeCell(record, column + int(k), std::move(copy));
-                else {
-                    if (record.cells.size() <= column + k)
-                        record.cells.resize(column + int(k) + 1);
-                    record.cells[column + int(k)] = std::move(copy);
-                }
-            }
+            for (qint64 k = 0; k < columns; ++k)
+                table->placeCell(record, column + int(k), SourceCell(cell));
             column += int(columns);
         }
-        const bool blank = record.strayColumn < 0
-                        && std::all_of(record.cells.begin(), record.cells.end(),
-                                       [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty; });
-        if (blank) {
+        if (record.isBlank()) {
             rowNumber += repeat;
             return true;
         }
@@ -347,20 +336,8 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
         return false;
     }
     if (!table->hasHeader()) {
-        *error = QStringLiteral("文件 %1 的%2没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-                     .arg(shownPath(filePath), table->place);
+        *error = noHeaderRowMessage(*table);
         return false;
     }
     return true;
-}
-
-bool readOdsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shownPath(path), file.errorString());
-        return false;
-    }
-    return parseOds(file.readAll(), path, sheet, table, error);
 }

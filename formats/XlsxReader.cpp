@@ -416,8 +416,7 @@ bool readSharedStrings(Package& package, const QString& path, const SheetEntry& 
 // For each cell style (the s attribute of a cell), whether its number
 // format shows a date or time, and how. Styles are optional: without them no
 // number is a date.
-bool readCellDateFormats(Package& package, const QString& path, const QString& part, QList<CellDateFormat>* kinds,
-                         QString* error)
+bool readCellDateFormats(Package& package, const QString& path, const QString& part, QList<CellDateFormat>* kinds, QString* error)
 {
     QByteArray bytes;
     if (!package.read(part, &bytes, error, true))
@@ -432,8 +431,7 @@ bool readCellDateFormats(Package& package, const QString& path, const QString& p
         if (xml.isStartElement()) {
             const QXmlStreamAttributes a = xml.attributes();
             if (xml.name() == u"numFmt") {
-                custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                              dateFormatOfCode(a.value(QLatin1String("formatCode"))));
+                custom.insert(a.value(QLatin1String("numFmtId")).toInt(), dateFormatOfCode(a.value(QLatin1String("formatCode"))));
             } else if (xml.name() == u"cellXfs") {
                 inCellFormats = true;
             } else if (inCellFormats && xml.name() == u"xf") {
@@ -556,11 +554,7 @@ private:
         if (xml_.hasError())
             return false;
 
-        const bool blank = record.strayColumn < 0
-                        && std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
-                               return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
-                           });
-        return blank || table_->addRecord(std::move(record));
+        return record.isBlank() || table_->addRecord(std::move(record));
     }
 
     // After <c>: where the cell sits, what it holds, and the cell into the
@@ -626,13 +620,7 @@ private:
                           .arg(ImportLimits::kMaxCellChars);
             return false;
         }
-        if (table_->hasHeader()) {
-            table_->placeCell(*record, *column, std::move(cell));
-        } else {
-            if (record->cells.size() <= *column)
-                record->cells.resize(*column + 1);
-            record->cells[*column] = cell;
-        }
+        table_->placeCell(*record, *column, std::move(cell));
         return true;
     }
 
@@ -734,20 +722,8 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     if (!package.succeeded(entry->result(), chosen.part, error) || !read)
         return false;
     if (!table->hasHeader()) {
-        *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-                     .arg(shownPath(filePath), chosen.name);
+        *error = noHeaderRowMessage(*table);
         return false;
     }
     return true;
-}
-
-bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shownPath(path), file.errorString());
-        return false;
-    }
-    return parseXlsx(file.readAll(), path, sheet, table, error);
 }

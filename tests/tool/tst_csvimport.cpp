@@ -5,12 +5,13 @@
 #include "core/Database.h"
 #include "formats/CsvReader.h"
 #include "formats/Import.h"
+#include "formats/RecordConverter.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-using GroupCounts = QMap<QString, int>;
+using QuestionsPerGroup = QMap<QString, int>;
 using Records = QList<QStringList>;
 
 namespace {
@@ -80,22 +81,22 @@ private slots:
 void TestCsvImport::fixtureGroups_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<GroupCounts>("groups");
+    QTest::addColumn<QuestionsPerGroup>("groups");
 
     // The workbook's last row (a 风险题) is not in the CSV files, and the
     // GB18030 file also leaves out question 11 (a 抢答题 with 𠮷).
     QTest::newRow("utf8") << fixturePath("spreadsheets/questions-utf8.csv")
-                          << GroupCounts{{"必答题", 4}, {"抢答题", 4}, {"风险题", 2}, {"O'Brien组", 1}};
+                          << QuestionsPerGroup{{"必答题", 4}, {"抢答题", 4}, {"风险题", 2}, {"O'Brien组", 1}};
     QTest::newRow("gb18030") << fixturePath("spreadsheets/questions-gb18030.csv")
-                             << GroupCounts{{"必答题", 4}, {"抢答题", 3}, {"风险题", 2}, {"O'Brien组", 1}};
+                             << QuestionsPerGroup{{"必答题", 4}, {"抢答题", 3}, {"风险题", 2}, {"O'Brien组", 1}};
     QTest::newRow("shipped sample") << sourcePath("data/示例题库.csv")
-                                    << GroupCounts{{"必答题", 22}, {"抢答题", 22}, {"风险题", 22}};
+                                    << QuestionsPerGroup{{"必答题", 22}, {"抢答题", 22}, {"风险题", 22}};
 }
 
 void TestCsvImport::fixtureGroups()
 {
     QFETCH(QString, path);
-    QFETCH(GroupCounts, groups);
+    QFETCH(QuestionsPerGroup, groups);
 
     QTemporaryDir dir;
     const QString bank = dir.filePath("data/数据库.db");
@@ -377,15 +378,11 @@ void TestCsvImport::emptyAnswersAreToldInOneLine()
     const QString bank = dir.filePath("bank.db");
     const QString source = dir.filePath("题目.csv");
     writeFile(source, csv);
-    QStringList warnings;
-    ImportControl control;
-    control.warnings = &warnings;
-    QString error;
-    int imported = 0;
     // The import goes on: every question is in the bank, empty answers too.
-    QVERIFY2(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error, control),
-             qPrintable(error));
-    QCOMPARE(imported, int(csv.count('\n')) - 1);
+    const ImportReport report = importIntoBank({source, {}, bank, bankPassword(), ImportMode::Refuse, {}});
+    QVERIFY2(report.ok, qPrintable(report.error));
+    QCOMPARE(report.imported, int(csv.count('\n')) - 1);
+    const QStringList warnings = report.warningLines();
     if (mentions.isEmpty()) {
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
         return;

@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "formats/CellDates.h"
 #include "formats/OdsReader.h"
+#include "formats/RecordConverter.h"
 #include "formats/XlsReader.h"
 
 #include <QElapsedTimer>
@@ -412,9 +413,7 @@ void TestSheetImport::odsCells_data()
         << "2024/1/1"
         << "37:05" << false;
     QTest::newRow("date and time values where the shown text is left out")
-        << group
-               + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\"/>"
-               + answer
+        << group + "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-01T13:45:00.000\"/>" + answer
                + "<table:table-cell office:value-type=\"time\" office:time-value=\"PT37H05M09S\"><text:p/></table:table-cell>"
         << "2024-01-01 13:45:00"
         << "37:05:09" << false;

@@ -3,6 +3,7 @@
 #include "ToolTestSupport.h"
 
 #include "core/Database.h"
+#include "formats/RecordConverter.h"
 #include "formats/XlsxReader.h"
 #include "formats/XlsxScanner.h"
 
@@ -11,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using GroupCounts = QMap<QString, int>;
+using QuestionsPerGroup = QMap<QString, int>;
 
 namespace {
 
@@ -153,7 +154,7 @@ void TestXlsxImport::fixtureWorkbook()
     bool ok = false;
     const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
     QVERIFY(ok);
-    QCOMPARE(countByGroup(rows), (GroupCounts{{"必答题", 4}, {"抢答题", 4}, {"风险题", 3}, {"O'Brien组", 1}}));
+    QCOMPARE(countByGroup(rows), (QuestionsPerGroup{{"必答题", 4}, {"抢答题", 4}, {"风险题", 3}, {"O'Brien组", 1}}));
 
     QStringList drawn, one, two, three, subjective;
     for (const Question& r : rows) {
