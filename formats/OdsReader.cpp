@@ -77,47 +77,36 @@ QString timeValueText(const QString& value)
 // spaces, tabs and line breaks the markup stands for; comments left out.
 bool readCellText(XmlScanner& xml, QString* text)
 {
-    int depth = 1;
+    using Child = XmlScanner::Child;
     int paragraphs = 0;
-    int paragraphDepth = 0; // the depth inside the current paragraph; 0 between paragraphs
-    for (;;) {
-        switch (xml.next()) {
-        case XmlScanner::Token::StartElement: {
-            const QByteArrayView name = xml.name();
-            if (name == "annotation") {
-                if (!xml.skipElement())
-                    return false;
-                break;
-            }
-            if (name == "p" || name == "h") {
-                if (paragraphs++ > 0)
-                    *text += u'\n';
-                paragraphDepth = depth + 1;
-            } else if (name == "s") {
-                *text += QString(int(std::min<qint64>(repeatCount(xml, "c"), 1024)), u' ');
-            } else if (name == "tab") {
-                *text += u'\t';
-            } else if (name == "line-break") {
+    bool inParagraph = false; // text between paragraphs is layout, not content
+    XmlScanner::ChildStep atChild;
+    const XmlScanner::TextStep atText = [&] {
+        if (inParagraph)
+            xml.text(text);
+    };
+    atChild = [&] {
+        const QByteArrayView name = xml.name();
+        if (name == "annotation")
+            return Child::Skip;
+        if (name == "p" || name == "h") {
+            if (paragraphs++ > 0)
                 *text += u'\n';
-            }
-            ++depth;
-            break;
+            // A paragraph inside a paragraph (a text box) ends the outer one's text with it.
+            inParagraph = true;
+            const bool read = xml.readChildren(atChild, atText);
+            inParagraph = false;
+            return read ? Child::Read : Child::Stop;
         }
-        case XmlScanner::Token::EndElement:
-            if (depth == paragraphDepth)
-                paragraphDepth = 0;
-            if (--depth == 0)
-                return true;
-            break;
-        case XmlScanner::Token::Text:
-            if (paragraphDepth > 0 && !xml.text(text))
-                return false;
-            break;
-        case XmlScanner::Token::End:
-        case XmlScanner::Token::Error:
-            return false;
-        }
-    }
+        if (name == "s")
+            *text += QString(int(std::min<qint64>(repeatCount(xml, "c"), 1024)), u' ');
+        else if (name == "tab")
+            *text += u'\t';
+        else if (name == "line-break")
+            *text += u'\n';
+        return Child::Enter;
+    };
+    return xml.readChildren(atChild, atText);
 }
 
 struct SheetReader {
@@ -137,21 +126,12 @@ struct SheetReader {
     // After the start of a table-row.
     bool readRow(qint64 repeat)
     {
+        using Child = XmlScanner::Child;
         SourceRecord record;
         int column = 0;
-        for (;;) {
-            const XmlScanner::Token token = xml.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                return false;
-            if (token == XmlScanner::Token::EndElement)
-                break;
-            if (token != XmlScanner::Token::StartElement)
-                continue;
-            if (xml.name() != "table-cell" && xml.name() != "covered-table-cell") {
-                if (!xml.skipElement())
-                    return false;
-                continue;
-            }
+        const bool read = xml.readChildren([&] {
+            if (xml.name() != "table-cell" && xml.name() != "covered-table-cell")
+                return Child::Skip;
             const qint64 columns = repeatCount(xml, "number-columns-repeated");
             const QString type = attributeText(xml, "value-type");
             SourceCell cell;
@@ -170,7 +150,7 @@ struct SheetReader {
             }
             QString text;
             if (!readCellText(xml, &text))
-                return false;
+                return Child::Stop;
             // A date or time comes in as the sheet shows it, which the file
             // keeps beside the value: "08:08:00 PM", "2024年1月1日". The value
             // serves where the writer left the shown text out.
@@ -183,14 +163,19 @@ struct SheetReader {
             if (cell.kind == SourceCell::Kind::Empty) {
                 // Empty cells may repeat to the sheet's edge; they only move the column on.
                 column = int(std::min<qint64>(column + columns, kMaxColumns + 1));
-                continue;
+                return Child::Read;
             }
-            if (column + columns > kMaxColumns)
-                return fail(QStringLiteral("的单元格超出了表格最多 %1 列").arg(kMaxColumns));
+            if (column + columns > kMaxColumns) {
+                fail(QStringLiteral("的单元格超出了表格最多 %1 列").arg(kMaxColumns));
+                return Child::Stop;
+            }
             for (qint64 k = 0; k < columns; ++k)
                 table->placeCell(record, column + int(k), SourceCell(cell));
             column += int(columns);
-        }
+            return Child::Read;
+        });
+        if (!read)
+            return false;
         if (record.isBlank()) {
             rowNumber += repeat;
             return true;
@@ -213,28 +198,15 @@ struct SheetReader {
     // After the start of a table: rows, also inside header-rows and row groups.
     bool readTable()
     {
-        int depth = 1;
-        for (;;) {
-            const XmlScanner::Token token = xml.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                return false;
-            if (token == XmlScanner::Token::EndElement) {
-                if (--depth == 0)
-                    return true;
-                continue;
-            }
-            if (token != XmlScanner::Token::StartElement)
-                continue;
+        using Child = XmlScanner::Child;
+        return xml.readChildren([this] {
             const QByteArrayView name = xml.name();
-            if (name == "table-row") {
-                if (!readRow(repeatCount(xml, "number-rows-repeated")))
-                    return false;
-            } else if (name == "table-header-rows" || name == "table-row-group" || name == "table-rows") {
-                ++depth;
-            } else if (!xml.skipElement()) {
-                return false;
-            }
-        }
+            if (name == "table-row")
+                return readRow(repeatCount(xml, "number-rows-repeated")) ? Child::Read : Child::Stop;
+            if (name == "table-header-rows" || name == "table-row-group" || name == "table-rows")
+                return Child::Enter;
+            return Child::Skip;
+        });
     }
 };
 
@@ -245,16 +217,13 @@ enum class SheetStep { PassOver, Stop };
 // document, at a Stop, or where the XML breaks (xml then has the error).
 void forEachSheet(XmlScanner& xml, const std::function<SheetStep(int index)>& atSheet)
 {
+    using Child = XmlScanner::Child;
     int index = -1;
-    for (;;) {
-        const XmlScanner::Token token = xml.next();
-        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-            return;
-        if (token != XmlScanner::Token::StartElement || xml.name() != "table")
-            continue;
-        if (atSheet(++index) == SheetStep::Stop || !xml.skipElement())
-            return;
-    }
+    xml.readDocument([&] {
+        if (xml.name() != "table")
+            return Child::Enter;
+        return atSheet(++index) == SheetStep::Stop ? Child::Stop : Child::Skip;
+    });
 }
 
 QString brokenXml(const QString& filePath, const XmlScanner& xml)

@@ -267,33 +267,18 @@ bool scannerFailed(const XmlScanner& xml, const QString& path, const QString& pa
 // of each rich-text run, leaving out phonetic guides.
 bool readStringItem(XmlScanner& xml, QString* text)
 {
-    int depth = 1;
-    for (;;) {
-        switch (xml.next()) {
-        case XmlScanner::Token::StartElement:
-            if (xml.name() == "rPh") {
-                if (!xml.skipElement())
-                    return false;
-            } else if (xml.name() == "t") {
-                QString run;
-                if (!xml.readElementText(&run))
-                    return false;
-                *text += unescapeText(run);
-            } else {
-                ++depth;
-            }
-            break;
-        case XmlScanner::Token::EndElement:
-            if (--depth == 0)
-                return true;
-            break;
-        case XmlScanner::Token::Text:
-            break;
-        case XmlScanner::Token::End:
-        case XmlScanner::Token::Error:
-            return false;
-        }
-    }
+    using Child = XmlScanner::Child;
+    return xml.readChildren([&] {
+        if (xml.name() == "rPh")
+            return Child::Skip;
+        if (xml.name() != "t")
+            return Child::Enter;
+        QString run;
+        if (!xml.readElementText(&run))
+            return Child::Stop;
+        *text += unescapeText(run);
+        return Child::Read;
+    });
 }
 
 // The shared strings a sheet uses, and only those: a workbook can list
@@ -337,9 +322,9 @@ QString tooMuchSharedText(const QString& path, const SheetEntry& sheet)
 // strings than could ever be kept.
 bool sharedStringReferences(const std::function<QByteArray()>& slices, std::vector<int>* indices)
 {
+    using Child = XmlScanner::Child;
     size_t distinct = 0;
     XmlScanner xml(slices);
-    bool sharedCell = false;
     QString value;
     auto compact = [&] {
         std::sort(indices->begin(), indices->end());
@@ -347,29 +332,31 @@ bool sharedStringReferences(const std::function<QByteArray()>& slices, std::vect
         distinct = indices->size();
         return qint64(distinct) * kSharedStringOverhead <= kMaxSharedTextBytes;
     };
-    for (;;) {
-        const XmlScanner::Token token = xml.next();
-        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-            break;
-        if (token == XmlScanner::Token::StartElement && xml.name() == "c") {
-            QByteArrayView type;
-            sharedCell = xml.attribute("t", &type) && type == "s";
-            value.clear();
-        } else if (token == XmlScanner::Token::StartElement && sharedCell && xml.name() == "v") {
+    bool tooMany = false;
+    xml.readDocument([&] {
+        QByteArrayView type;
+        if (xml.name() != "c" || !xml.attribute("t", &type) || type != "s")
+            return Child::Enter;
+        value.clear();
+        // The cell's own <v>, as the rows read it; <f> and the rest are passed over.
+        const bool read = xml.readChildren([&] {
+            if (xml.name() != "v")
+                return Child::Skip;
             value.clear();
             xml.readElementText(&value);
-        } else if (token == XmlScanner::Token::EndElement && sharedCell && xml.name() == "c") {
-            bool ok = false;
-            const int index = value.trimmed().toInt(&ok);
-            if (ok && index >= 0)
-                indices->push_back(index);
-            sharedCell = false;
-            // A sheet that uses the same few strings over and over stays small.
-            if (indices->size() >= 2 * distinct + 65536 && !compact())
-                return false;
-        }
-    }
-    return compact();
+            return Child::Read;
+        });
+        if (!read)
+            return Child::Stop;
+        bool ok = false;
+        const int index = value.trimmed().toInt(&ok);
+        if (ok && index >= 0)
+            indices->push_back(index);
+        // A sheet that uses the same few strings over and over stays small.
+        tooMany = indices->size() >= 2 * distinct + 65536 && !compact();
+        return tooMany ? Child::Stop : Child::Read;
+    });
+    return !tooMany && compact();
 }
 
 // Reads the shared strings part a slice at a time, keeping the texts of
@@ -386,29 +373,30 @@ bool readSharedStrings(Package& package, const QString& path, const SheetEntry& 
     qint64 index = 0;
     // Read to its end even when every wanted text is in: a part cut short
     // or failing its checksum is a damaged file all the same.
-    for (;;) {
-        const XmlScanner::Token token = xml.next();
-        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-            break;
-        if (token != XmlScanner::Token::StartElement || xml.name() != "si")
-            continue;
+    using Child = XmlScanner::Child;
+    bool tooMuch = false;
+    xml.readDocument([&] {
+        if (xml.name() != "si")
+            return Child::Enter;
         const size_t next = shared->texts.size();
-        if (next >= shared->wanted.size() || shared->wanted[next] != index++) {
-            if (!xml.skipElement())
-                break;
-            continue;
-        }
+        if (next >= shared->wanted.size() || shared->wanted[next] != index++)
+            return Child::Skip;
         QString text;
         if (!readStringItem(xml, &text))
-            break;
+            return Child::Stop;
         // Counted by what they hold, not how many there are: a few huge
         // strings cost as much as millions of small ones.
         held += text.size() * qint64(sizeof(QChar));
         if (held > kMaxSharedTextBytes) {
-            *error = tooMuchSharedText(path, sheet);
-            return false;
+            tooMuch = true;
+            return Child::Stop;
         }
         shared->texts.push_back(std::move(text));
+        return Child::Read;
+    });
+    if (tooMuch) {
+        *error = tooMuchSharedText(path, sheet);
+        return false;
     }
     return package.succeeded(entry->result(), part, error, true) && !scannerFailed(xml, path, part, error);
 }
@@ -497,18 +485,15 @@ public:
 
     bool read()
     {
-        for (;;) {
-            const XmlScanner::Token token = xml_.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                break;
-            if (token != XmlScanner::Token::StartElement || xml_.name() != "row")
-                continue;
-            if (!readRow()) {
-                scannerFailed(xml_, filePath_, sheet_.part, error_);
-                return false;
-            }
-        }
-        return !scannerFailed(xml_, filePath_, sheet_.part, error_);
+        using Child = XmlScanner::Child;
+        bool stopped = false;
+        xml_.readDocument([&] {
+            if (xml_.name() != "row")
+                return Child::Enter;
+            stopped = !readRow();
+            return stopped ? Child::Stop : Child::Read;
+        });
+        return !scannerFailed(xml_, filePath_, sheet_.part, error_) && !stopped;
     }
 
 private:
@@ -532,26 +517,16 @@ private:
             return false;
         }
 
+        using Child = XmlScanner::Child;
         SourceRecord record;
         record.location = rowNumber_;
         int column = -1;
-        for (;;) {
-            const XmlScanner::Token token = xml_.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                break;
-            if (token == XmlScanner::Token::EndElement && xml_.name() == "row")
-                break;
-            if (token != XmlScanner::Token::StartElement)
-                continue;
-            if (xml_.name() != "c") {
-                if (!xml_.skipElement())
-                    break;
-                continue;
-            }
-            if (!readCell(&record, &column))
-                return false;
-        }
-        if (xml_.hasError())
+        const bool read = xml_.readChildren([&] {
+            if (xml_.name() != "c")
+                return Child::Skip;
+            return readCell(&record, &column) ? Child::Read : Child::Stop;
+        });
+        if (!read)
             return false;
 
         return record.isBlank() || table_->addRecord(std::move(record));
@@ -585,14 +560,8 @@ private:
             if (style >= 0 && style < dateKinds_.size())
                 raw.dateFormat = dateKinds_[style];
         }
-        for (;;) {
-            const XmlScanner::Token token = xml_.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                break;
-            if (token == XmlScanner::Token::EndElement && xml_.name() == "c")
-                break;
-            if (token != XmlScanner::Token::StartElement)
-                continue;
+        using Child = XmlScanner::Child;
+        const bool read = xml_.readChildren([&] {
             if (xml_.name() == "v") {
                 raw.value.clear();
                 raw.haveValue = xml_.readElementText(&raw.value);
@@ -600,10 +569,11 @@ private:
                 raw.haveInline = readStringItem(xml_, &raw.inlineText);
             } else {
                 // <f> holds the formula; the cached value in <v> is what counts.
-                xml_.skipElement();
+                return Child::Skip;
             }
-        }
-        if (xml_.hasError())
+            return Child::Read;
+        });
+        if (!read)
             return false;
 
         SourceCell cell;
