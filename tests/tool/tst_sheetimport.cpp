@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
@@ -115,6 +116,10 @@ void doChildWork(ChildWork work)
         }
     }
     case ChildWork::Crash:
+        // The test framework's crash handler, which the child inherits,
+        // would start a debugger for a stack trace and take seconds under
+        // load; the program's own child dies at once, as this one must.
+        std::signal(SIGABRT, SIG_DFL);
         std::abort();
     }
 }
