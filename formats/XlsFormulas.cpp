@@ -33,7 +33,8 @@ double f64(const QByteArray& b, qsizetype at)
 // Calls each with every record of the workbook stream from at (its type and
 // its body) up to the end of that part, the EOF record, or the stream's end;
 // each returns false to stop sooner.
-void forEachRecord(const QByteArray& book, qsizetype at, const std::function<bool(quint16 type, const QByteArray& record)>& each)
+using RecordStep = std::function<bool(quint16 type, const QByteArray& record)>;
+void forEachRecord(const QByteArray& book, qsizetype at, const RecordStep& each)
 {
     while (at + 4 <= book.size()) {
         const quint16 type = u16(book, at);
@@ -214,6 +215,17 @@ bool sheetStream(const QByteArray& file, const QString& sheetName, QByteArray* b
     return *sheetAt > 0 && *sheetAt + 4 <= book->size() && u16(*book, *sheetAt) == 0x0809;
 }
 
+// Calls each with every record of the sheet named sheetName, once the
+// globals before it are read into *globals; nothing when the file is no
+// BIFF8 workbook or has no such sheet.
+void forEachSheetRecord(const QByteArray& file, const QString& sheetName, Globals* globals, const RecordStep& each)
+{
+    QByteArray book;
+    qint64 sheetAt = -1;
+    if (sheetStream(file, sheetName, &book, &sheetAt, globals))
+        forEachRecord(book, sheetAt, each);
+}
+
 // An RK number: a 30-bit integer or the top of a double, perhaps / 100.
 double rkValue(quint32 rk)
 {
@@ -232,15 +244,10 @@ double rkValue(quint32 rk)
 QHash<CellPosition, SourceCell> xlsFormulaResults(const QByteArray& file, const QString& sheetName)
 {
     QHash<CellPosition, SourceCell> results;
-    QByteArray book;
-    qint64 sheetAt = -1;
-    Globals globals;
-    if (!sheetStream(file, sheetName, &book, &sheetAt, &globals))
-        return results;
-
     CellPosition pendingString{0, 0};
     bool stringPending = false;
-    forEachRecord(book, sheetAt, [&](quint16 type, const QByteArray& record) {
+    Globals globals;
+    forEachSheetRecord(file, sheetName, &globals, [&](quint16 type, const QByteArray& record) {
         if (type == 0x0207 && stringPending && record.size() >= 3) {
             results.insert(pendingString, SourceCell::fromText(biffString(record, 2, u16(record, 0))));
             stringPending = false;
@@ -274,11 +281,7 @@ QHash<CellPosition, SourceCell> xlsFormulaResults(const QByteArray& file, const 
 QHash<CellPosition, QString> xlsDateTexts(const QByteArray& file, const QString& sheetName)
 {
     QHash<CellPosition, QString> texts;
-    QByteArray book;
-    qint64 sheetAt = -1;
     Globals globals;
-    if (!sheetStream(file, sheetName, &book, &sheetAt, &globals))
-        return texts;
     // The cell's XF names its format: a code the workbook wrote, or a built-in id.
     auto shown = [&](const CellPosition& position, quint16 xf, double value) {
         if (xf >= globals.cellFormats.size())
@@ -292,7 +295,7 @@ QHash<CellPosition, QString> xlsDateTexts(const QByteArray& file, const QString&
         if (!text.isEmpty())
             texts.insert(position, text);
     };
-    forEachRecord(book, sheetAt, [&](quint16 type, const QByteArray& record) {
+    forEachSheetRecord(file, sheetName, &globals, [&](quint16 type, const QByteArray& record) {
         const bool number = type == 0x0203 && record.size() >= 14; // NUMBER
         // FORMULA with a number for its result
         const bool formula = type == 0x0006 && record.size() >= 20 && !(quint8(record[12]) == 0xFF && quint8(record[13]) == 0xFF);
