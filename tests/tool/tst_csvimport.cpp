@@ -76,6 +76,8 @@ private slots:
     void failedImportLeavesBankUnchanged();
     void failedImportCreatesNoBank();
     void importModes();
+    void reportHoldsTheGroupsAgainstTheList_data();
+    void reportHoldsTheGroupsAgainstTheList();
 };
 
 void TestCsvImport::fixtureGroups_data()
@@ -540,4 +542,71 @@ void TestCsvImport::importModes()
 }
 
 QTEST_GUILESS_MAIN(TestCsvImport)
+void TestCsvImport::reportHoldsTheGroupsAgainstTheList_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("list"); // the group list file; null: none asked for
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("groups"); // the bank's groups after it, in order
+    QTest::addColumn<QStringList>("notListed");
+    QTest::addColumn<QStringList>("leftEmpty");
+
+    // The bank holds 甲 and 乙 before each import.
+    const QByteArray header = "题号,组别,题干,答案\n";
+    QTest::newRow("append: a new group the list lacks")
+        << int(ImportMode::Append) << QByteArray("甲\n乙\n") << header + "1,丙,问,答\n"
+        << QStringList{"甲", "乙", "丙"} << QStringList{"丙"} << QStringList{};
+    QTest::newRow("append never leaves a group empty")
+        << int(ImportMode::Append) << QByteArray("甲\n乙\n丁\n") << header + "1,甲,问,答\n"
+        << QStringList{"甲", "乙"} << QStringList{} << QStringList{};
+    QTest::newRow("replace: the list's groups now empty")
+        << int(ImportMode::Replace) << QByteArray("甲\n乙\n丁\n") << header + "1,甲,问,答\n"
+        << QStringList{"甲"} << QStringList{} << QStringList{"乙", "丁"};
+    QTest::newRow("replace: both ways at once") << int(ImportMode::Replace) << QByteArray("乙\n") << header + "1,丙,问,答\n"
+                                                << QStringList{"丙"} << QStringList{"丙"} << QStringList{"乙"};
+    QTest::newRow("no list file: every group unlisted") << int(ImportMode::Append) << QByteArray("") << header + "1,甲,问,答\n"
+                                                        << QStringList{"甲", "乙"} << QStringList{"甲", "乙"} << QStringList{};
+    QTest::newRow("no list asked for: nothing counted") << int(ImportMode::Replace) << QByteArray() << header + "1,丙,问,答\n"
+                                                        << QStringList{} << QStringList{} << QStringList{};
+}
+
+void TestCsvImport::reportHoldsTheGroupsAgainstTheList()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, notListed);
+    QFETCH(QStringList, leftEmpty);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("bank.db");
+    const QString first = dir.filePath("first.csv");
+    writeFile(first, "题号,组别,题干,答案\n1,甲,问,答\n2,乙,问,答\n3,乙,问,答\n");
+    QVERIFY(importIntoBank({first, {}, bank, bankPassword(), ImportMode::Refuse, {}}).ok);
+
+    QString listPath;
+    if (!list.isNull()) {
+        listPath = dir.filePath("组别列表.txt");
+        // An empty entry stands for a list file that is not there.
+        if (!list.isEmpty())
+            writeFile(listPath, list);
+    }
+    const QString source = dir.filePath("题目.csv");
+    writeFile(source, csv);
+    const ImportReport report = importIntoBank({source, {}, bank, bankPassword(), ImportMode(mode), listPath});
+    QVERIFY2(report.ok, qPrintable(report.error));
+    QCOMPARE(report.imported, 1);
+    QCOMPARE(report.groupsCounted, !listPath.isEmpty());
+    QCOMPARE(groupNames(report.groups), groups);
+    QCOMPARE(report.notListed, notListed);
+    QCOMPARE(report.leftEmpty, leftEmpty);
+    if (!groups.isEmpty()) {
+        // The counts are the bank's as it now stands, not the file's.
+        qint64 total = 0;
+        for (const GroupTally& tally : report.groups)
+            total += tally.counts.total;
+        QCOMPARE(total, mode == int(ImportMode::Append) ? 4 : 1);
+    }
+}
+
 #include "tst_csvimport.moc"
