@@ -19,14 +19,10 @@ constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 constexpr qint64 kMaxRows = ImportLimits::kMaxRows;
 constexpr int kMaxColumns = ImportLimits::kMaxColumns;
 
-// technical: what a library said (in English), kept on a line of its own
-// for whoever helps the presenter; the message itself is all Chinese.
 QString damaged(const QString& path, const QString& detail, const QString& technical = {})
 {
-    const QString message = QStringLiteral("文件 %1 不是完整有效的 OpenDocument 表格（.ods）：%2。文件可能没有保存完整或已损坏，"
-                                           "请用表格软件打开后重新保存再导入。")
-                                .arg(shownPath(path), detail);
-    return technical.isEmpty() ? message : message + QStringLiteral("\n技术细节：") + technical;
+    return damagedFileMessage(path, QStringLiteral("OpenDocument 表格（.ods）"), detail,
+                              QStringLiteral("请用表格软件打开后重新保存再导入。"), technical);
 }
 
 qint64 repeatCount(const XmlScanner& xml, QByteArrayView name)
@@ -228,8 +224,7 @@ void forEachSheet(XmlScanner& xml, const std::function<SheetStep(int index)>& at
 
 QString brokenXml(const QString& filePath, const XmlScanner& xml)
 {
-    return damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()),
-                   xml.technicalDetail());
+    return damaged(filePath, xml.faultIn(QStringLiteral("content.xml")), xml.technicalDetail());
 }
 
 } // namespace
@@ -249,17 +244,9 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
         return false;
     }
     QByteArray content;
-    switch (package.read(QStringLiteral("content.xml"), &content, kMaxPartBytes)) {
-    case ZipPackage::Read::Ok:
-        break;
-    case ZipPackage::Read::Missing:
-        *error = damaged(filePath, QStringLiteral("缺少 content.xml"));
-        return false;
-    case ZipPackage::Read::TooLarge:
-        *error = damaged(filePath, QStringLiteral("content.xml 大得不合常理"));
-        return false;
-    case ZipPackage::Read::Damaged:
-        *error = damaged(filePath, QStringLiteral("content.xml 无法解压或校验失败"));
+    const QString contentPart = QStringLiteral("content.xml");
+    if (const ZipPackage::Read read = package.read(contentPart, &content, kMaxPartBytes); read != ZipPackage::Read::Ok) {
+        *error = damaged(filePath, zipReadProblem(read, contentPart));
         return false;
     }
 

@@ -99,6 +99,14 @@ QString noHeaderRowMessage(const SourceTable& table)
         .arg(shownPath(table.filePath), table.place);
 }
 
+QString damagedFileMessage(const QString& path, const QString& kind, const QString& detail, const QString& advice,
+                           const QString& technical)
+{
+    const QString message = QStringLiteral("文件 %1 不是完整有效的 %2：%3。文件可能没有保存完整或已损坏，%4")
+                                .arg(shownPath(path), kind, detail, advice);
+    return technical.isEmpty() ? message : message + QStringLiteral("\n技术细节：") + technical;
+}
+
 bool readWholeFile(const QString& path, QByteArray* bytes, QString* error)
 {
     QFile file(path);

@@ -100,5 +100,13 @@ int chooseSheet(const QStringList& names, const QString& requested, const QStrin
 QString cannotReadMessage(const QString& path, const QString& reason);
 QString noHeaderRowMessage(const SourceTable& table);
 
+// A message that a file is not whole, for the readers of packages: kind
+// names the format, "Excel 工作簿（.xlsx）"; detail says what is wrong;
+// advice what to do, "请用表格软件打开后重新保存再导入。". technical,
+// what a library said (in English), goes on a line of its own for whoever
+// helps the presenter; the message itself is all Chinese.
+QString damagedFileMessage(const QString& path, const QString& kind, const QString& detail, const QString& advice,
+                           const QString& technical = {});
+
 // The whole file, for the readers that need it whole (the zip packages).
 bool readWholeFile(const QString& path, QByteArray* bytes, QString* error);

@@ -21,14 +21,10 @@ namespace {
 // file; reading stops instead of exhausting memory.
 constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 
-// technical: what a library said (in English), kept on a line of its own
-// for whoever helps the presenter; the message itself is all Chinese.
 QString damaged(const QString& path, const QString& detail, const QString& technical = {})
 {
-    const QString message = QStringLiteral("文件 %1 不是完整有效的 Excel 工作簿（.xlsx）：%2。文件可能没有保存完整或已损坏，"
-                                           "请用表格软件打开后重新保存为 .xlsx 再导入。")
-                                .arg(shownPath(path), detail);
-    return technical.isEmpty() ? message : message + QStringLiteral("\n技术细节：") + technical;
+    return damagedFileMessage(path, QStringLiteral("Excel 工作簿（.xlsx）"), detail,
+                              QStringLiteral("请用表格软件打开后重新保存为 .xlsx 再导入。"), technical);
 }
 
 class Package {
@@ -60,21 +56,10 @@ public:
     // Whether reading name ended well; else *error says what failed.
     bool succeeded(ZipPackage::Read result, const QString& name, QString* error, bool optional = false)
     {
-        switch (result) {
-        case ZipPackage::Read::Ok:
+        if (result == ZipPackage::Read::Ok || (result == ZipPackage::Read::Missing && optional))
             return true;
-        case ZipPackage::Read::Missing:
-            if (optional)
-                return true;
-            *error = damaged(path_, name.isEmpty() ? QStringLiteral("工作表的位置是空的") : QStringLiteral("缺少 %1").arg(name));
-            return false;
-        case ZipPackage::Read::TooLarge:
-            *error = damaged(path_, QStringLiteral("%1 大得不合常理").arg(name));
-            return false;
-        case ZipPackage::Read::Damaged:
-            break;
-        }
-        *error = damaged(path_, QStringLiteral("%1 无法解压或校验失败").arg(name));
+        *error = damaged(path_, result == ZipPackage::Read::Missing && name.isEmpty() ? QStringLiteral("工作表的位置是空的")
+                                                                                      : zipReadProblem(result, name));
         return false;
     }
 
@@ -258,8 +243,7 @@ bool scannerFailed(const XmlScanner& xml, const QString& path, const QString& pa
 {
     if (!xml.hasError())
         return false;
-    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(xml.lineNumber()).arg(xml.errorString()),
-                     xml.technicalDetail());
+    *error = damaged(path, xml.faultIn(part), xml.technicalDetail());
     return true;
 }
 
@@ -414,8 +398,9 @@ bool readCellDateFormats(Package& package, const QString& path, const QString& p
     QHash<int, CellDateFormat> custom;
     QXmlStreamReader xml(bytes);
     bool inCellFormats = false;
+    int depth = 0;
     while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
+        readNextWithin(xml, &depth);
         if (xml.isStartElement()) {
             const QXmlStreamAttributes a = xml.attributes();
             if (xml.name() == u"numFmt") {

@@ -310,3 +310,8 @@ int XmlScanner::lineNumber() const
 {
     return state_->errorLine > 0 ? state_->errorLine : int(XML_GetCurrentLineNumber(state_->parser));
 }
+
+QString XmlScanner::faultIn(const QString& part) const
+{
+    return QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(lineNumber()).arg(errorString());
+}

@@ -64,6 +64,8 @@ public:
     // technical line; empty for what the scanner found itself.
     QString technicalDetail() const;
     int lineNumber() const;
+    // Where and what, for a damaged file's message: "content.xml 第 3 行的 XML 有误（…）".
+    QString faultIn(const QString& part) const;
 
 private:
     bool walk(bool inElement, const ChildStep& atChild, const TextStep& atText);

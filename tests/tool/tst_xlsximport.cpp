@@ -424,6 +424,11 @@ void TestXlsxImport::damagedWorkbooks_data()
         {{"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>"
                              "<sheet name=\"题库\" sheetId=\"1\"/></sheets></workbook>"}})
                                         << QStringList{"sheet1.xml"};
+    // Styles are read whole by a reader that keeps every open element: a
+    // part nested deeper than any workbook is refused, as the other parts are.
+    QTest::newRow("styles nested past the cap") << workbookWith(
+        kHeaderRow, {}, QStringLiteral("题库"), QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300))
+                                                << QStringList{"styles.xml", "嵌套超过 256 层"};
 }
 
 void TestXlsxImport::damagedWorkbooks()
