@@ -373,11 +373,7 @@ bool readCsv(QIODevice& device, const QString& filePath, SourceTable* table, QSt
     CsvParser parser(device, utf8, shown, table, error);
     if (!parser.run())
         return false;
-    if (!table->hasHeader()) {
-        *error = noHeaderRowMessage(*table);
-        return false;
-    }
-    return true;
+    return foundHeader(*table, error);
 }
 
 bool parseCsv(const QByteArray& bytes, const QString& filePath, SourceTable* table, QString* error)

@@ -291,9 +291,5 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
         *error = brokenXml(filePath, xml);
         return false;
     }
-    if (!table->hasHeader()) {
-        *error = noHeaderRowMessage(*table);
-        return false;
-    }
-    return true;
+    return foundHeader(*table, error);
 }

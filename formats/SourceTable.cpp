@@ -90,13 +90,16 @@ QString cannotReadMessage(const QString& path, const QString& reason)
     return QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。").arg(shownPath(path), reason);
 }
 
-QString noHeaderRowMessage(const SourceTable& table)
+bool foundHeader(const SourceTable& table, QString* error)
 {
-    if (table.place.isEmpty())
-        return QStringLiteral("文件 %1 没有表头行：文件是空的。第一行应写列名，例如 题号,组别,题干,答案。")
-            .arg(shownPath(table.filePath));
-    return QStringLiteral("文件 %1 的%2没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-        .arg(shownPath(table.filePath), table.place);
+    if (table.hasHeader())
+        return true;
+    *error = table.place.isEmpty()
+               ? QStringLiteral("文件 %1 没有表头行：文件是空的。第一行应写列名，例如 题号,组别,题干,答案。")
+                     .arg(shownPath(table.filePath))
+               : QStringLiteral("文件 %1 的%2没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
+                     .arg(shownPath(table.filePath), table.place);
+    return false;
 }
 
 QString damagedFileMessage(const QString& path, const QString& kind, const QString& detail, const QString& advice,

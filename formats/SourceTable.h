@@ -93,12 +93,12 @@ QString spreadsheetColumnName(int index);
 // -1 with *error listing the sheets when the requested one is missing.
 int chooseSheet(const QStringList& names, const QString& requested, const QString& filePath, QString* error);
 
-// The readers' own words for the two failures they all share: a file that
-// does not open (reason: the system's), and a table with no header row
-// because it is empty. A table with no place is a text file, whose example
-// header separates its names with commas.
+// The readers' own words for a file that does not open (reason: the system's).
 QString cannotReadMessage(const QString& path, const QString& reason);
-QString noHeaderRowMessage(const SourceTable& table);
+// How every reader ends: true when it found a header row, else *error says
+// the table is empty. A table with no place is a text file, whose example
+// header separates its names with commas.
+bool foundHeader(const SourceTable& table, QString* error);
 
 // A message that a file is not whole, for the readers of packages: kind
 // names the format, "Excel 工作簿（.xlsx）"; detail says what is wrong;

@@ -139,11 +139,7 @@ bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* tab
         if (!record.isBlank() && !table->addRecord(std::move(record)))
             return false;
     }
-    if (!table->hasHeader()) {
-        *error = noHeaderRowMessage(*table);
-        return false;
-    }
-    return true;
+    return foundHeader(*table, error);
 }
 
 } // namespace

@@ -676,9 +676,5 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     // the damage is what the presenter can act on.
     if (!package.succeeded(entry->result(), chosen.part, error) || !read)
         return false;
-    if (!table->hasHeader()) {
-        *error = noHeaderRowMessage(*table);
-        return false;
-    }
-    return true;
+    return foundHeader(*table, error);
 }
