@@ -343,6 +343,7 @@ QList<RankedTeam> finalRanking(const ContestRules& rules, const RoundsState& sta
 Rounds::Rounds(Contest& contest, Scores& scores, QObject* parent)
     : QObject(parent)
     , contest_(contest)
+    , scores_(scores)
     , rules_(scores.rules())
 {
     if (contest_.store().connection().isOpen())
@@ -377,13 +378,29 @@ void Rounds::reload()
             entries_.clear();
     }
     const RoundsState state = replayRounds(rules_, entries_);
+    const int roundBefore = state_.round;
     const bool differs = !(state.round == state_.round && state.opened == state_.opened && state.settled == state_.settled
                            && state.open == state_.open && state.turnTeam == state_.turnTeam && state.picked == state_.picked
                            && state.outInRound == state_.outInRound && state.tenths == state_.tenths
                            && state.mayBuzz == state_.mayBuzz && state.marks == state_.marks);
     state_ = state;
+    follow(roundBefore);
     if (differs)
         emit changed();
+}
+
+void Rounds::follow(int roundBefore)
+{
+    if (!contest_.store().isOpen())
+        return;
+    // A new round puts its group up, so that a draw is of its questions and
+    // a ruling scores by its points.
+    if (const RoundPlan* round = currentRound(); round && state_.round != roundBefore && contest_.group() != round->group)
+        contest_.chooseGroup(round->group);
+    // The turn is the plan's: the scores' own would take no account of a
+    // team out or of the members.
+    if (state_.turnTeam >= 0 && scores_.answeringTeam() != state_.turnTeam)
+        scores_.chooseAnsweringTeam(state_.turnTeam);
 }
 
 const RoundPlan* Rounds::currentRound() const
@@ -431,7 +448,9 @@ bool Rounds::commit(JournalEntry* entry, qint64 strikeId, const QString& what, Q
                 old.undone = true;
     if (entry->kind != JournalKind::Undo)
         entries_ << *entry;
+    const int roundBefore = state_.round;
     state_ = replayRounds(rules_, entries_);
+    follow(roundBefore);
     emit changed();
     return true;
 }

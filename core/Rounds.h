@@ -95,7 +95,9 @@ QList<RankedTeam> finalRanking(const ContestRules& rules, const RoundsState& sta
 
 // The plan during a contest: the presenter's commands for the plan's own
 // events, each journaled before anyone is told, and the state always the
-// journal's fold. Created beside the scores when the rules hold a plan.
+// journal's fold. Created beside the scores when the rules hold a plan; it
+// puts each round's group up as the round starts, and the answering team
+// the scores rule for is the plan's turn.
 class Rounds : public QObject {
     Q_OBJECT
 public:
@@ -140,8 +142,12 @@ private:
     // The team in turn, or a refusal naming what needs one.
     bool needTurn(const QString& what, QString* error) const;
     int newestUndoable() const;
+    // Puts the round's group up when the round is another than roundBefore,
+    // and gives the scores the plan's turn.
+    void follow(int roundBefore);
 
     Contest& contest_;
+    Scores& scores_;
     ContestRules rules_;
     QList<JournalEntry> entries_;
     qint64 runStart_ = 0;

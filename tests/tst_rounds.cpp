@@ -86,18 +86,11 @@ struct PlanProgram {
         scores = std::make_unique<Scores>(contest, rules);
         rounds = std::make_unique<Rounds>(contest, *scores);
     }
-    // The console shows the round's group when a round starts.
-    void followRound()
-    {
-        if (const RoundPlan* round = rounds->currentRound(); round && contest.group() != round->group)
-            contest.chooseGroup(round->group);
-    }
-    // One step of a script: d draw, y/n right/wrong for the team in turn (or
-    // the one that buzzed), b<team> a buzz won, s<stake>, p pass, v void,
+    // One step of a script, as the presenter gives it: d draw, y/n right/wrong
+    // for the answering team (the plan's turn, or the one that buzzed), b<team> a buzz won, s<stake>, p pass, v void,
     // x 换题, t<tile> a pick, j<marks> the judges' marks, a next round, u undo.
     bool step(const QString& step, QString* error)
     {
-        followRound();
         const QChar what = step.front();
         const QString rest = step.mid(1);
         if (what == u'd') {
@@ -105,11 +98,8 @@ struct PlanProgram {
             contest.pressDraw();
             return contest.current().has_value();
         }
-        if (what == u'y' || what == u'n') {
-            if (rounds->state().turnTeam >= 0)
-                scores->chooseAnsweringTeam(rounds->state().turnTeam);
+        if (what == u'y' || what == u'n')
             return scores->rule(what == u'y', error);
-        }
         if (what == u'b') {
             const int team = rest.toInt();
             if (!rounds->state().mayBuzz.contains(team)) {
@@ -119,10 +109,8 @@ struct PlanProgram {
             scores->chooseAnsweringTeam(team);
             return true;
         }
-        if (what == u's') {
-            scores->chooseAnsweringTeam(rounds->state().turnTeam);
+        if (what == u's')
             return scores->chooseStake(rest.toLongLong(), error);
-        }
         if (what == u'p')
             return rounds->pass(error);
         if (what == u'v')
@@ -394,6 +382,11 @@ void TestRounds::scriptsGiveStandingsLiveAndReplayed()
             QVERIFY2(p.step(step, &error), qPrintable(step + u' ' + error));
             // After every step, the journal replayed from scratch says what the live state says.
             live = standing(rules, p.rounds->state());
+            // The scores rule for the plan's turn, in the round's group.
+            if (p.rounds->state().turnTeam >= 0)
+                QCOMPARE(p.scores->answeringTeam(), p.rounds->state().turnTeam);
+            if (const RoundPlan* round = p.rounds->currentRound())
+                QCOMPARE(p.contest.group(), round->group);
             Rounds replayed(p.contest, *p.scores);
             QCOMPARE(standing(rules, replayed.state()), live);
         }
