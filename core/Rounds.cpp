@@ -355,6 +355,8 @@ Rounds::Rounds(Contest& contest, Scores& scores, QObject* parent)
     connect(&scores, &Scores::eventsChanged, this, &Rounds::reload);
     connect(&contest_, &Contest::bankOpened, this, [this] {
         runStart_ = contest_.store().connection().isOpen() ? latestJournalId(contest_.store().connection()) : 0;
+        // A bank just opened puts its round's group up, even when it is the round this object started with.
+        state_.round = -1;
         reload();
     });
     connect(&contest_, &Contest::bankChangedOutside, this, &Rounds::reload);

@@ -500,7 +500,7 @@ void TestRounds::judgesMarks_data()
                                          << "9.0";
     QTest::newRow("7 judges: one at each end, ties at both")
         << QList<qint64>{70, 100, 85, 100, 70, 85, 90} << QList<bool>{true, true, false, false, false, false, false} << "8.6";
-    QTest::newRow("7 judges: 8.45 exactly rounds away from zero")
+    QTest::newRow("7 judges: a mean of 8.44 rounds down")
         << QList<qint64>{0, 84, 85, 84, 85, 100, 84} << QList<bool>{true, false, false, false, false, true, false} << "8.4";
     QTest::newRow("6 judges: mean 8.25 rounds to 8.3")
         << QList<qint64>{100, 80, 85, 80, 85, 0} << QList<bool>{true, false, false, false, false, true} << "8.3";
