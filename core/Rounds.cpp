@@ -381,10 +381,7 @@ void Rounds::reload()
     }
     const RoundsState state = replayRounds(rules_, entries_);
     const int roundBefore = state_.round;
-    const bool differs = !(state.round == state_.round && state.opened == state_.opened && state.settled == state_.settled
-                           && state.open == state_.open && state.turnTeam == state_.turnTeam && state.picked == state_.picked
-                           && state.outInRound == state_.outInRound && state.tenths == state_.tenths
-                           && state.mayBuzz == state_.mayBuzz && state.marks == state_.marks);
+    const bool differs = !(state == state_);
     state_ = state;
     follow(roundBefore);
     if (differs)

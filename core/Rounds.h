@@ -70,7 +70,7 @@ struct RoundsState {
 
     bool hasPlan() const { return round >= 0; }
     bool finished(const ContestRules& rules) const { return hasPlan() && round >= rules.rounds.size(); }
-    bool roundDone() const { return opened >= total && !open; }
+    bool operator==(const RoundsState&) const = default;
 };
 
 // The fold: entries oldest first (the journal's draws, score events, renames
