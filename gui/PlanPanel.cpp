@@ -4,10 +4,12 @@
 #include "core/Rounds.h"
 #include "gui/ConsoleWindow.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -49,10 +51,46 @@ PlanPanel::PlanPanel(Rounds& rounds, QWidget* parent)
     problem_ = new QLabel(box);
     problem_->setObjectName(QStringLiteral("标签环节提示"));
     problem_->setStyleSheet(QStringLiteral("color: #c00000;"));
-    for (QLabel* label : {position_, rule_, turn_, cut_, problem_}) {
+    board_ = new QLabel(box);
+    board_->setObjectName(QStringLiteral("标签题板"));
+    marks_ = new QLabel(box);
+    marks_->setObjectName(QStringLiteral("标签评委打分"));
+    for (QLabel* label : {position_, rule_, turn_, cut_, board_, marks_, problem_}) {
         label->setWordWrap(true);
         inside->addWidget(label);
     }
+
+    entry_ = new QLineEdit(box);
+    entry_->setObjectName(QStringLiteral("输入环节"));
+    inside->addWidget(entry_);
+    connect(entry_, &QLineEdit::returnPressed, this, &PlanPanel::enter);
+
+    auto* commands = new QHBoxLayout;
+    pass_ = new QPushButton(QStringLiteral("弃权"), box);
+    pass_->setObjectName(QStringLiteral("按钮弃权"));
+    void_ = new QPushButton(QStringLiteral("作废"), box);
+    void_->setObjectName(QStringLiteral("按钮作废"));
+    reason_ = new QComboBox(box);
+    reason_->setObjectName(QStringLiteral("组合框换题原因"));
+    reason_->setEditable(true);
+    reason_->addItems({QStringLiteral("题目有误"), QStringLiteral("读错题")});
+    replace_ = new QPushButton(QStringLiteral("换题"), box);
+    replace_->setObjectName(QStringLiteral("按钮换题"));
+    for (QWidget* control : std::initializer_list<QWidget*>{pass_, void_, reason_, replace_})
+        commands->addWidget(control);
+    inside->addLayout(commands);
+    connect(pass_, &QPushButton::clicked, this, [this] {
+        QString error;
+        act(rounds_ && rounds_->pass(&error), error);
+    });
+    connect(void_, &QPushButton::clicked, this, [this] {
+        QString error;
+        act(rounds_ && rounds_->voidQuestion(&error), error);
+    });
+    connect(replace_, &QPushButton::clicked, this, [this] {
+        QString error;
+        act(rounds_ && rounds_->replaceQuestion(reason_->currentText(), &error), error);
+    });
 
     auto* buttons = new QHBoxLayout;
     next_ = new QPushButton(QStringLiteral("下一环节 (Ctrl+→)"), box);
@@ -91,6 +129,37 @@ void PlanPanel::act(bool done, const QString& error)
     refresh();
 }
 
+void PlanPanel::enter()
+{
+    const RoundPlan* round = rounds_ ? rounds_->currentRound() : nullptr;
+    if (!round)
+        return;
+    QString error;
+    bool done = false;
+    const QString text = entry_->text().simplified();
+    if (round->kind == RoundPlan::Kind::Board) {
+        bool number = false;
+        const int tile = text.toInt(&number);
+        done = number ? rounds_->pickTile(tile, &error) : false;
+        if (!number)
+            error = QStringLiteral("“%1”不是题板上的号，请输入 1 到 %2 的数字再按回车。").arg(text).arg(rounds_->state().total);
+    } else if (round->kind == RoundPlan::Kind::Judges) {
+        QList<qint64> marks;
+        for (const QString& part : QString(text).replace(u'，', u' ').replace(u',', u' ').split(u' ', Qt::SkipEmptyParts)) {
+            const std::optional<qint64> mark = parseMark(part);
+            if (!mark) {
+                error = QStringLiteral("评委打分“%1”看不懂：每个分数是 0 到 100，最多一位小数，用空格隔开。").arg(part);
+                break;
+            }
+            marks << *mark;
+        }
+        done = error.isEmpty() && rounds_->judge(marks, &error);
+    }
+    if (done)
+        entry_->clear();
+    act(done, error);
+}
+
 void PlanPanel::refresh()
 {
     if (!rounds_)
@@ -124,6 +193,40 @@ void PlanPanel::refresh()
     cut_->setVisible(!cut.isEmpty());
     problem_->setVisible(!problem_->text().isEmpty());
     next_->setEnabled(round != nullptr);
+
+    const bool board = round && round->kind == RoundPlan::Kind::Board;
+    const bool judges = round && round->kind == RoundPlan::Kind::Judges;
+    QStringList picked;
+    for (const int tile : state.picked)
+        picked << QString::number(tile);
+    board_->setText(board ? QStringLiteral("题板共 %1 题；已选：%2")
+                                .arg(state.total)
+                                .arg(picked.isEmpty() ? QStringLiteral("无") : picked.join(u'、'))
+                          : QString());
+    board_->setVisible(board);
+    QString marks;
+    if (judges && state.marks) {
+        QStringList shown, dropped;
+        for (qsizetype i = 0; i < state.marks->marks.size(); ++i) {
+            shown << tenthsText(state.marks->marks[i]);
+            if (state.marks->dropped[i])
+                dropped << tenthsText(state.marks->marks[i]);
+        }
+        const int team = state.marks->team;
+        marks = QStringLiteral("%1：%2").arg(team >= 0 ? rules.teams[team].name : QStringLiteral("评委打分"), shown.join(u' '))
+              + (dropped.isEmpty() ? QString() : QStringLiteral("，去掉 %1").arg(dropped.join(u'、')))
+              + QStringLiteral("，得 %1 分").arg(tenthsText(state.marks->result));
+    }
+    marks_->setText(marks);
+    marks_->setVisible(!marks.isEmpty());
+    entry_->setVisible(board || judges);
+    entry_->setPlaceholderText(board ? QStringLiteral("输入题板上的号，按回车")
+                               : judges ? QStringLiteral("输入 %1 位评委的分数，用空格隔开，按回车").arg(rules.judges)
+                                        : QString());
+    pass_->setVisible(round && round->kind != RoundPlan::Kind::BuzzIn);
+    pass_->setEnabled(state.turnTeam >= 0);
+    void_->setEnabled(state.open);
+    replace_->setEnabled(state.open);
     const QString undo = rounds_->undoLabel();
     undo_->setText(undo.isEmpty() ? QStringLiteral("没有可撤销的环节操作") : undo);
     undo_->setEnabled(!undo.isEmpty());
