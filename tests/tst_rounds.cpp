@@ -5,6 +5,7 @@
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
 #include "core/ContestRules.h"
+#include "core/ContestRulesFile.h"
 #include "core/Files.h"
 #include "core/RoundLog.h"
 #include "core/RoundPlan.h"
@@ -191,6 +192,8 @@ private slots:
     void wrongPlanLinesSayWhichAndWhat_data();
     void wrongPlanLinesSayWhichAndWhat();
     void withoutRoundsTheRulesStayAsTheyWere();
+    void settingsSaveKeepsThePlan();
+    void shippedExamplesPlanReads();
     void scriptsGiveStandingsLiveAndReplayed_data();
     void scriptsGiveStandingsLiveAndReplayed();
     void boardPicksUndoAndRestart();
@@ -315,6 +318,51 @@ void TestRounds::withoutRoundsTheRulesStayAsTheyWere()
     QVERIFY(!state.hasPlan());
     QCOMPARE(roundPositionText(rules, state), QString());
     QVERIFY(finalRanking(rules, state).isEmpty());
+}
+
+void TestRounds::settingsSaveKeepsThePlan()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("比赛.ini");
+    const QByteArray text = kTeams + "; 环节的说明\n" + kPlan;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QStringList problems;
+    ContestRules rules = readContestRulesForEditing(path, &problems);
+    QCOMPARE(problems, QStringList());
+    const QList<RoundPlan> plan = rules.rounds;
+    // 比赛设置 saves a new start score: the plan, its comment and the members stay as written.
+    rules.start = 50;
+    QString error;
+    QVERIFY2(saveContestRules(path, rules, {}, &error), qPrintable(error));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY2(saved.contains("; 环节的说明\n" + kPlan), saved.constData());
+    // The groups the plan gives points to may gain [rules] lines of those same points: they read back without a conflict.
+    const ContestRules again = readContestRules(path, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(again.start, 50);
+    QVERIFY(again.rounds == plan);
+    QCOMPARE(again.members.value("红队"), (QStringList{"张三", "李四"}));
+}
+
+void TestRounds::shippedExamplesPlanReads()
+{
+    // The example's plan is commented out: a presenter who takes the comment
+    // marks off its lines must get a plan that reads.
+    QFile example(QStringLiteral(QUIZDRAW_SOURCE_DIR "/data/比赛示例.ini"));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    QByteArray text = example.readAll();
+    const qsizetype at = text.indexOf("; [rounds]");
+    QVERIFY(at > 0);
+    text.replace(at, text.size() - at, text.mid(at).replace("; ", ""));
+    QStringList problems;
+    const ContestRules rules = rulesFrom(text, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(rules.rounds.size(), 3);
+    QCOMPARE(rules.rounds[1].eliminate, 1);
 }
 
 void TestRounds::scriptsGiveStandingsLiveAndReplayed_data()
