@@ -35,6 +35,12 @@ bool keptForReplay(const QString& kind)
         || kind == JournalKind::NewContest || kind == JournalKind::Rename || isRoundEntryKind(kind);
 }
 
+// A plan row as an undo names it: "红队 选 7 号", "红队 评委打分 9.5 9.0 8.5".
+QString rowWhat(const JournalEntry& entry)
+{
+    return entry.kind == JournalKind::JudgesMarks ? QStringLiteral("%1 评委打分 %2").arg(entry.team, entry.text) : entry.text;
+}
+
 QList<qint64> marksIn(const QString& text)
 {
     QList<qint64> marks;
@@ -582,7 +588,7 @@ int Rounds::newestUndoable() const
 QString Rounds::undoLabel() const
 {
     const int at = newestUndoable();
-    return at < 0 ? QString() : QStringLiteral("撤销：%1").arg(entries_[at].text);
+    return at < 0 ? QString() : QStringLiteral("撤销：%1").arg(rowWhat(entries_[at]));
 }
 
 bool Rounds::undoNewest(QString* error)
@@ -598,6 +604,6 @@ bool Rounds::undoNewest(QString* error)
     undo.number = struck.number;
     undo.type = struck.type;
     undo.question = struck.question;
-    undo.text = QStringLiteral("撤销%1：%2").arg(struck.kind, struck.text);
+    undo.text = QStringLiteral("撤销%1：%2").arg(struck.kind, rowWhat(struck));
     return commit(&undo, struck.id, QStringLiteral("撤销"), error);
 }

@@ -37,6 +37,9 @@ PlanPanel::PlanPanel(Rounds& rounds, QWidget* parent)
     column->addWidget(box);
     auto* inside = new QVBoxLayout(box);
 
+    plan_ = new QLabel(box);
+    plan_->setObjectName(QStringLiteral("标签环节列表"));
+    inside->addWidget(plan_);
     position_ = new QLabel(box);
     position_->setObjectName(QStringLiteral("标签环节"));
     QFont bold = position_->font();
@@ -167,6 +170,15 @@ void PlanPanel::refresh()
     const ContestRules& rules = rounds_->rules();
     const RoundsState& state = rounds_->state();
     const RoundPlan* round = rounds_->currentRound();
+    // The whole plan, one line a round: done, now (▶) or to come.
+    QStringList plan;
+    for (qsizetype i = 0; i < rules.rounds.size(); ++i)
+        plan << QStringLiteral("%1 %2（%3）")
+                    .arg(i < state.round    ? QStringLiteral("✓")
+                         : i == state.round ? QStringLiteral("▶")
+                                            : QStringLiteral("　"),
+                         rules.rounds[i].name, roundKindName(rules.rounds[i].kind));
+    plan_->setText(plan.join(u'\n'));
     position_->setText(rounds_->positionText());
     rule_->setText(round ? roundRuleSummary(*round) : QString());
     QString turn;

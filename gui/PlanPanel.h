@@ -1,4 +1,4 @@
-// The contest plan on the presenter's console: where the contest stands
+// The contest plan on the presenter's console: its rounds, where the contest stands
 // ("第二环节 抢答题 3/10"), the round's rule, whose turn it is, who the cut
 // would put out, and the move to the next round (a button, Ctrl+→) with the
 // undo of the plan's own steps; the plan's commands: a pass, a void, a
@@ -28,6 +28,7 @@ private:
     void enter();
 
     QPointer<Rounds> rounds_;
+    QLabel* plan_;
     QLabel* position_;
     QLabel* rule_;
     QLabel* turn_;

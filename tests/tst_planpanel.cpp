@@ -83,9 +83,11 @@ void TestPlanPanel::consoleShowsThePlanAndMovesOn()
         QCOMPARE(labelText(*console, "标签环节淘汰"),
                  QStringLiteral("淘汰线上同分，同分的队都留下，现在结束没有队出局。要分出高下，可以先加赛一题。"));
 
+        QCOMPARE(labelText(*console, "标签环节列表"), QStringLiteral("▶ 第一环节（必答）\n\u3000 第二环节（抢答）"));
         auto* next = control<QPushButton>(*console, "按钮下一环节");
         next->click();
         QCOMPARE(labelText(*console, "标签环节"), QStringLiteral("第二环节 抢答题 0/5"));
+        QCOMPARE(labelText(*console, "标签环节列表"), QStringLiteral("✓ 第一环节（必答）\n▶ 第二环节（抢答）"));
         QCOMPARE(program.contest.group(), QStringLiteral("抢答题"));
         auto* undo = control<QPushButton>(*console, "按钮撤销环节");
         QCOMPARE(undo->text(), QStringLiteral("撤销：第一环节结束，进入第二环节（淘汰线上同分，同分的队都留下）"));
@@ -170,6 +172,7 @@ void TestPlanPanel::boardAndJudgesAreTypedWithEnter()
     }
     QCOMPARE(labelText(*console, "标签评委打分"), QStringLiteral("红队：9.5 9.0 8.5 8.0 7.0，去掉 9.5、7.0，得 8.5 分"));
     QCOMPARE(labelText(*console, "标签环节轮到"), QStringLiteral("轮到：黄队"));
+    QCOMPARE(control<QPushButton>(*console, "按钮撤销环节")->text(), QStringLiteral("撤销：红队 评委打分 9.5 9.0 8.5 8.0 7.0"));
     control<QPushButton>(*console, "按钮弃权")->click();
     QCOMPARE(labelText(*console, "标签环节"), QStringLiteral("乙 评委题 2/2"));
     QVERIFY(!control<QPushButton>(*console, "按钮弃权")->isEnabled());
