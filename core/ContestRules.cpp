@@ -314,7 +314,7 @@ private:
     {
         for (auto member = members_.cbegin(); member != members_.cend(); ++member) {
             const auto team = std::find_if(rules_.teams.begin(), rules_.teams.end(),
-                                           [&](const TeamSpec& spec) { return spec.name == member.key(); });
+                                           [&](const TeamSpec& named) { return named.name == member.key(); });
             if (team == rules_.teams.end()) {
                 line_ = memberLines_.value(member.key());
                 complain(QStringLiteral("[members] 里的“%1”不是 [teams] 里的队伍").arg(excerpt(member.key())),
