@@ -52,6 +52,8 @@ ScoreEvent eventFrom(const ContestRules& rules, const JournalEntry& entry)
     return event;
 }
 
+} // namespace
+
 // The name each entry's team goes by now: a rename journaled after an entry
 // carries it over to the new name, and one before it leaves it alone, so a
 // name given up and later taken by another team keeps the two apart.
@@ -70,6 +72,8 @@ QStringList currentTeamNames(const QList<JournalEntry>& entries)
     }
     return names;
 }
+
+namespace {
 
 struct Replayed {
     QList<qint64> totals;

@@ -38,6 +38,10 @@ struct Standing {
     int rank = 0;
 };
 
+// The name each entry's team goes by now, entries oldest first: a rename
+// journaled after an entry carries it over to the new name.
+QStringList currentTeamNames(const QList<JournalEntry>& entries);
+
 // Competition ranks: equal scores share a rank and the next rank skips (1, 2, 2, 4).
 QList<int> sharedRanks(const QList<qint64>& scores);
 

@@ -5,6 +5,7 @@
 #include "core/Contest.h"
 #include "core/ContestRules.h"
 #include "core/GroupListFile.h"
+#include "core/Rounds.h"
 #include "core/Scores.h"
 #include "core/SettingsFile.h"
 #include "gui/BankWindow.h"
@@ -16,6 +17,7 @@
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
 #include "gui/PasswordDialog.h"
+#include "gui/PlanPanel.h"
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
 
@@ -357,6 +359,7 @@ ContestWindows::~ContestWindows()
     buzzWindows_.reset();
     buzzSession_.reset();
     scoreWindows_.reset();
+    delete rounds_;
     delete scores_;
     delete console_;
 }
@@ -398,6 +401,8 @@ void ContestWindows::showScores(const ContestRules& rules)
     buzzWindows_.reset();
     buzzSession_.reset();
     scoreWindows_.reset();
+    delete rounds_;
+    rounds_ = nullptr;
     delete scores_;
     scores_ = nullptr;
     if (console_)
@@ -429,6 +434,10 @@ void ContestWindows::showScores(const ContestRules& rules)
         buzzWindows_->watchTimer(*timer_);
     if (console_)
         buzzWindows_->attachConsole(*console_);
+    if (!rules.rounds.isEmpty()) {
+        rounds_ = new Rounds(contest_, *scores_, &contest_);
+        attachPlanPanel(rounds_, console_);
+    }
 }
 
 void ContestWindows::reloadRules()
@@ -534,6 +543,7 @@ void ContestWindows::openConsole()
             scoreWindows_->attachConsole(*console_);
         if (buzzWindows_)
             buzzWindows_->attachConsole(*console_);
+        attachPlanPanel(rounds_, console_);
         console_->showContestSettingsButton(!scoreWindows_);
         connect(console_, &ConsoleWindow::contestSettingsRequested, this, &ContestWindows::openContestSettings);
         placeConsole(*audience_, *console_);

@@ -31,6 +31,7 @@ class Keyring;
 class MainWindow;
 class Notices;
 class QScreen;
+class Rounds;
 class Scores;
 class ScoreWindows;
 class TimerSound;
@@ -64,6 +65,8 @@ public:
     void openSettings();
     // The teams' scores while the rules file names teams, else nothing.
     Scores* scores() const { return scores_; }
+    // The plan of rounds; none without [rounds].
+    Rounds* rounds() const { return rounds_; }
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
     // The buzz-in round while there are teams, else nothing: the session
     // takes the presses, the windows show it.
@@ -157,6 +160,8 @@ private:
     Keyring* keyring_ = nullptr;
     // A child of the contest, so that Ctrl+Z in any window finds it.
     Scores* scores_ = nullptr;
+    // The plan of rounds over the scores, when the rules hold one; also the contest's child.
+    Rounds* rounds_ = nullptr;
     std::unique_ptr<ScoreWindows> scoreWindows_;
     std::unique_ptr<BuzzSound> buzzSound_;
     std::unique_ptr<BuzzSession> buzzSession_;
