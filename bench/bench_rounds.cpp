@@ -3,6 +3,7 @@
 // the plan adds to a start is the journal read once more and folded; against
 // the scores alone, and the fold by itself.
 #include "core/Contest.h"
+#include "core/ContestBank.h"
 #include "core/ContestRules.h"
 #include "core/Journal.h"
 #include "core/RoundLog.h"
@@ -98,11 +99,12 @@ void BM_ResumeOnOpenBank(benchmark::State& state)
     QString error;
     if (!store.open(bankWithContest(), bankPassword(), &error))
         qFatal("%s", qPrintable(error));
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     for (auto _ : state) {
-        Scores scores(contest, rules);
+        Scores scores(bank, contest, rules);
         if (plan) {
-            Rounds rounds(contest, scores);
+            Rounds rounds(bank, contest, scores);
             benchmark::DoNotOptimize(rounds.state().round);
         }
         benchmark::DoNotOptimize(scores.totals());

@@ -6,7 +6,7 @@
 
 #include "core/Journal.h"
 
-class Contest;
+class ContestBank;
 
 namespace JournalKind {
 // The contest moved on to the next round; value the new round's number from
@@ -33,4 +33,4 @@ bool isRoundEntryKind(const QString& kind);
 // when it is given (an undo row then), and writes its record line. what
 // names the event in a refusal ("红队的弃权"). False with *error, nothing
 // kept, when the bank cannot take it.
-bool journalRoundEntry(Contest& contest, JournalEntry* entry, qint64 strikeId, const QString& what, QString* error);
+bool journalRoundEntry(ContestBank& bank, JournalEntry* entry, qint64 strikeId, const QString& what, QString* error);

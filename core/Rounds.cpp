@@ -1,6 +1,7 @@
 #include "core/Rounds.h"
 
 #include "core/Contest.h"
+#include "core/ContestBank.h"
 #include "core/Database.h"
 #include "core/RoundLog.h"
 #include "core/RoundPlan.h"
@@ -346,21 +347,22 @@ QList<RankedTeam> finalRanking(const ContestRules& rules, const RoundsState& sta
     return ranked;
 }
 
-Rounds::Rounds(Contest& contest, Scores& scores, QObject* parent)
+Rounds::Rounds(ContestBank& bank, Contest& contest, Scores& scores, QObject* parent)
     : QObject(parent)
+    , bank_(bank)
     , contest_(contest)
     , scores_(scores)
     , rules_(scores.rules())
 {
-    if (contest_.store().connection().isOpen())
-        runStart_ = latestJournalId(contest_.store().connection());
+    if (bank_.store().connection().isOpen())
+        runStart_ = latestJournalId(bank_.store().connection());
     reload();
     // Draws and rulings are journaled by the contest and the scores: the
     // state follows each of them, and another bank's journal altogether.
     connect(&contest_, &Contest::drawsChanged, this, &Rounds::reload);
     connect(&scores, &Scores::eventsChanged, this, &Rounds::reload);
     connect(&contest_, &Contest::bankOpened, this, [this] {
-        runStart_ = contest_.store().connection().isOpen() ? latestJournalId(contest_.store().connection()) : 0;
+        runStart_ = bank_.store().connection().isOpen() ? latestJournalId(bank_.store().connection()) : 0;
         // A bank just opened puts its round's group up, even when it is the round this object started with.
         state_.round = -1;
         reload();
@@ -371,7 +373,7 @@ Rounds::Rounds(Contest& contest, Scores& scores, QObject* parent)
 void Rounds::reload()
 {
     entries_.clear();
-    DatabaseConnection& connection = contest_.store().connection();
+    DatabaseConnection& connection = bank_.store().connection();
     if (connection.isOpen()) {
         QString error;
         // A journal that cannot be read gives the plan's start; the next write says what is wrong.
@@ -396,7 +398,7 @@ void Rounds::reload()
 
 void Rounds::follow(int roundBefore)
 {
-    if (!contest_.store().isOpen())
+    if (!bank_.store().isOpen())
         return;
     // A new round puts its group up, so that a draw is of its questions and
     // a ruling scores by its points.
@@ -422,8 +424,8 @@ JournalEntry Rounds::entryNow(const QString& kind, int team, bool aboutQuestion)
     // one on screen may be the last of a round gone by, or a question answered.
     const std::optional<Question>& question = contest_.current();
     if (aboutQuestion && state_.open && question && contest_.phase() == Contest::Phase::Idle)
-        entry = journalEntryFor(kind, *question, contest_.record().now());
-    entry.time = contest_.record().now();
+        entry = journalEntryFor(kind, *question, bank_.now());
+    entry.time = bank_.now();
     entry.kind = kind;
     entry.group = currentRound() ? currentRound()->group : contest_.group();
     entry.text.clear();
@@ -443,7 +445,7 @@ bool Rounds::refuse(const QString& message, QString* error)
 
 bool Rounds::commit(JournalEntry* entry, qint64 strikeId, const QString& what, QString* error)
 {
-    if (!journalRoundEntry(contest_, entry, strikeId, what, error)) {
+    if (!journalRoundEntry(bank_, entry, strikeId, what, error)) {
         emit failed(*error);
         return false;
     }
@@ -598,7 +600,7 @@ bool Rounds::undoNewest(QString* error)
         return refuse(QStringLiteral("这次运行里没有可以撤销的环节操作（以前运行时的不能撤销）。"), error);
     const JournalEntry& struck = entries_[at];
     JournalEntry undo;
-    undo.time = contest_.record().now();
+    undo.time = bank_.now();
     undo.kind = JournalKind::Undo;
     undo.group = struck.group;
     undo.number = struck.number;

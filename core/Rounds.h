@@ -14,6 +14,7 @@
 #include <optional>
 
 class Contest;
+class ContestBank;
 class Scores;
 
 // One question's marks, in tenths of a point (9.5 is 95), in the judges' order.
@@ -101,7 +102,7 @@ QList<RankedTeam> finalRanking(const ContestRules& rules, const RoundsState& sta
 class Rounds : public QObject {
     Q_OBJECT
 public:
-    Rounds(Contest& contest, Scores& scores, QObject* parent = nullptr);
+    Rounds(ContestBank& bank, Contest& contest, Scores& scores, QObject* parent = nullptr);
 
     const ContestRules& rules() const { return rules_; }
     const RoundsState& state() const { return state_; }
@@ -146,6 +147,7 @@ private:
     // and gives the scores the plan's turn.
     void follow(int roundBefore);
 
+    ContestBank& bank_;
     Contest& contest_;
     Scores& scores_;
     ContestRules rules_;

@@ -435,7 +435,7 @@ void ContestWindows::showScores(const ContestRules& rules)
     if (console_)
         buzzWindows_->attachConsole(*console_);
     if (!rules.rounds.isEmpty()) {
-        rounds_ = new Rounds(contest_, *scores_, &contest_);
+        rounds_ = new Rounds(bank_, contest_, *scores_, &contest_);
         attachPlanPanel(rounds_, console_);
     }
 }

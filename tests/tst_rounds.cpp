@@ -3,6 +3,7 @@
 // buzz, the board, who is out, the judges' marks, the ranking), the same
 // live as replayed from the bank's journal and after a restart or a kill.
 #include "core/Contest.h"
+#include "core/ContestBank.h"
 #include "core/ContestRecord.h"
 #include "core/ContestRules.h"
 #include "core/ContestRulesFile.h"
@@ -73,7 +74,8 @@ struct Bank {
 // The program's contest, scores and plan over a bank, as the console drives them.
 struct PlanProgram {
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     std::unique_ptr<Scores> scores;
     std::unique_ptr<Rounds> rounds;
     explicit PlanProgram(const QString& bankPath)
@@ -81,11 +83,11 @@ struct PlanProgram {
         QString error;
         if (!store.open(bankPath, bankPassword(), &error))
             qFatal("cannot open the bank: %s", qPrintable(error));
-        contest.setRecord(ContestRecord(contestRecordFileBeside(bankPath)));
+        bank.setRecord(ContestRecord(contestRecordFileBeside(bankPath)));
         contest.refreshFromBank();
         const ContestRules rules = planRules();
-        scores = std::make_unique<Scores>(contest, rules);
-        rounds = std::make_unique<Rounds>(contest, *scores);
+        scores = std::make_unique<Scores>(bank, contest, rules);
+        rounds = std::make_unique<Rounds>(bank, contest, *scores);
     }
     // One step of a script, as the presenter gives it: d draw, y/n right/wrong
     // for the answering team (the plan's turn, or the one that buzzed), b<team> a buzz won, s<stake>, p pass, v void,
@@ -435,7 +437,7 @@ void TestRounds::scriptsGiveStandingsLiveAndReplayed()
                 QCOMPARE(p.scores->answeringTeam(), p.rounds->state().turnTeam);
             if (const RoundPlan* round = p.rounds->currentRound())
                 QCOMPARE(p.contest.group(), round->group);
-            Rounds replayed(p.contest, *p.scores);
+            Rounds replayed(p.bank, p.contest, *p.scores);
             QCOMPARE(standing(rules, replayed.state()), live);
         }
         QCOMPARE(live, expected);
