@@ -1,0 +1,353 @@
+// A question's media kept in the bank: stored once however many questions
+// use a file, replaced and removed in one step, gone with the questions a
+// replacing import or an older copy of the program removes, never in the
+// clear on disk, and invisible to whatever reads only 题库.
+#include "core/BankContents.h"
+#include "core/BankWriter.h"
+#include "core/Database.h"
+#include "core/MediaStore.h"
+#include "core/QuestionStore.h"
+#include "core/Schema.h"
+#include "tests/support/MediaSamples.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace MediaSamples;
+
+class TestMediaStore : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void storedAndReadBack();
+    void sameFileStoredOnce();
+    void replacedBySameOrOther_data();
+    void replacedBySameOrOther();
+    void refusedFileLeavesBankAlone_data();
+    void refusedFileLeavesBankAlone();
+    void insideTheCallersTransaction();
+    void replacingImportRemovesMedia();
+    void importRolledBackKeepsMedia();
+    void rowsRemovedAsAnOlderCopyDoes();
+    void bankMadeBeforeMediaTakesThem();
+    void questionTableUnchanged();
+    void nothingInTheClearOnDisk();
+
+private:
+    std::unique_ptr<TestDirectories> dirs_;
+    DatabaseConnection connection_;
+    QList<qint64> ids_; // the rowids of the three questions
+};
+
+namespace {
+
+qint64 scalar(DatabaseConnection& connection, const char* sql)
+{
+    StatementHandle s = connection.prepare(sql, nullptr);
+    return s && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : -1;
+}
+
+qint64 contents(DatabaseConnection& connection)
+{
+    qint64 count = 0;
+    qint64 bytes = 0;
+    QString error;
+    return mediaContentTotals(connection, &count, &bytes, &error) ? count : -1;
+}
+
+QList<MediaItem> mediaOf(DatabaseConnection& connection, qint64 question)
+{
+    QList<MediaItem> items;
+    QString error;
+    if (!questionMedia(connection, question, &items, &error))
+        qWarning("%s", qPrintable(error));
+    return items;
+}
+
+QByteArray bytesOf(DatabaseConnection& connection, const MediaItem& item)
+{
+    QByteArray bytes;
+    QString error;
+    if (!readMediaBytes(connection, item.content, &bytes, &error))
+        qWarning("%s", qPrintable(error));
+    return bytes;
+}
+
+} // namespace
+
+void TestMediaStore::init()
+{
+    dirs_ = std::make_unique<TestDirectories>();
+    QString error;
+    QVERIFY2(createBank(dirs_->bankPath(), {question("1", "必答题"), question("2", "必答题"), question("3", "抢答题")}, &error),
+             qPrintable(error));
+    QVERIFY2(connection_.open(dirs_->bankPath(), bankPassword(), &error), qPrintable(error));
+    ids_.clear();
+    StatementHandle s = connection_.prepare("SELECT rowid FROM \"题库\" ORDER BY rowid", &error);
+    while (sqlite3_step(s.get()) == SQLITE_ROW)
+        ids_ << sqlite3_column_int64(s.get(), 0);
+    QCOMPARE(ids_.size(), 3);
+}
+
+void TestMediaStore::cleanup()
+{
+    connection_.close();
+    dirs_.reset();
+}
+
+void TestMediaStore::storedAndReadBack()
+{
+    const QByteArray png = picture("PNG", 40, 30);
+    const QByteArray sound = wav(1200);
+    MediaItem stored;
+    QString error;
+    QVERIFY2(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {png, QStringLiteral("地图.png")}, &stored, &error),
+             qPrintable(error));
+    QVERIFY2(putQuestionMedia(connection_, ids_[0], MediaRole::Answer, {sound, QStringLiteral("答案.wav")}, nullptr, &error),
+             qPrintable(error));
+
+    const QList<MediaItem> items = mediaOf(connection_, ids_[0]);
+    QCOMPARE(items.size(), 2);
+    const MediaItem& p = items[0];
+    QCOMPARE(p.role, MediaRole::Stem);
+    QCOMPARE(p.kind, MediaKind::Picture);
+    QCOMPARE(p.format, MediaFormat::Png);
+    QCOMPARE(p.name, QStringLiteral("地图.png"));
+    QCOMPARE(p.size, png.size());
+    QCOMPARE(p.sha256, QCryptographicHash::hash(png, QCryptographicHash::Sha256));
+    QCOMPARE(p.width, 40);
+    QCOMPARE(p.height, 30);
+    QCOMPARE(p.id, stored.id);
+    QCOMPARE(bytesOf(connection_, p), png);
+    QCOMPARE(items[1].role, MediaRole::Answer);
+    QCOMPARE(items[1].kind, MediaKind::Sound);
+    QCOMPARE(items[1].durationMs, qint64(1200));
+    QCOMPARE(bytesOf(connection_, items[1]), sound);
+
+    // A player reads a piece at a time, the last piece short.
+    QByteArray slice;
+    QVERIFY2(readMediaSlice(connection_, items[1].content, 100, 50, &slice, &error), qPrintable(error));
+    QCOMPARE(slice, sound.mid(100, 50));
+    QVERIFY2(readMediaSlice(connection_, items[1].content, sound.size() - 10, 50, &slice, &error), qPrintable(error));
+    QCOMPARE(slice, sound.right(10));
+    QVERIFY(!readMediaSlice(connection_, items[1].content, sound.size() + 1, 1, &slice, &error));
+
+    QList<qint64> with;
+    QVERIFY(questionsWithMedia(connection_, &with, &error));
+    QCOMPARE(with, QList<qint64>{ids_[0]});
+    QVERIFY(mediaOf(connection_, ids_[1]).isEmpty());
+}
+
+void TestMediaStore::sameFileStoredOnce()
+{
+    const QByteArray png = picture("PNG", 20, 20);
+    QString error;
+    QVERIFY2(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {png, "a.png"}, nullptr, &error), qPrintable(error));
+    QVERIFY2(putQuestionMedia(connection_, ids_[1], MediaRole::Answer, {png, "b.png"}, nullptr, &error), qPrintable(error));
+    QCOMPARE(contents(connection_), 1);
+    QCOMPARE(mediaOf(connection_, ids_[0])[0].content, mediaOf(connection_, ids_[1])[0].content);
+
+    bool removed = false;
+    QVERIFY(removeQuestionMedia(connection_, ids_[0], MediaRole::Stem, MediaKind::Picture, &removed, &error));
+    QVERIFY(removed);
+    QCOMPARE(contents(connection_), 1); // still used by the second question
+    QCOMPARE(bytesOf(connection_, mediaOf(connection_, ids_[1])[0]), png);
+    QVERIFY(removeQuestionMedia(connection_, ids_[0], MediaRole::Stem, MediaKind::Picture, &removed, &error));
+    QVERIFY(!removed);
+    QVERIFY(removeAllQuestionMedia(connection_, ids_[1], &error));
+    QCOMPARE(contents(connection_), 0);
+}
+
+void TestMediaStore::replacedBySameOrOther_data()
+{
+    QTest::addColumn<bool>("same");
+    QTest::newRow("by the same file") << true;
+    QTest::newRow("by another file") << false;
+}
+
+void TestMediaStore::replacedBySameOrOther()
+{
+    QFETCH(bool, same);
+    const QByteArray first = picture("PNG", 20, 20, Qt::red);
+    const QByteArray second = same ? first : picture("JPG", 30, 10, Qt::blue);
+    QString error;
+    QVERIFY2(putQuestionMedia(connection_, ids_[2], MediaRole::Stem, {first, "1.png"}, nullptr, &error), qPrintable(error));
+    QVERIFY2(putQuestionMedia(connection_, ids_[2], MediaRole::Stem, {second, "2"}, nullptr, &error), qPrintable(error));
+    const QList<MediaItem> items = mediaOf(connection_, ids_[2]);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0].name, QStringLiteral("2"));
+    QCOMPARE(bytesOf(connection_, items[0]), second);
+    QCOMPARE(contents(connection_), 1); // the first file went with its last use
+}
+
+void TestMediaStore::refusedFileLeavesBankAlone_data()
+{
+    QTest::addColumn<qint64>("question"); // 0: the first question
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("too many pixels") << qint64(0) << pngHeader(100000, 100000)
+                                     << QStringLiteral("组别“必答题”第 1 题的文件“文件”是 100000 × 100000 像素");
+    QTest::newRow("not media") << qint64(0) << QByteArray("<html></html>") << QStringLiteral("不是本程序认识的");
+    QTest::newRow("no such question") << qint64(999) << picture("PNG", 2, 2) << QStringLiteral("没有第 999 行的题目");
+}
+
+void TestMediaStore::refusedFileLeavesBankAlone()
+{
+    QFETCH(qint64, question);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QString error;
+    QVERIFY(!putQuestionMedia(connection_, question ? question : ids_[0], MediaRole::Stem, {bytes, "文件"}, nullptr, &error));
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    bool exists = true;
+    QVERIFY(mediaTablesExist(connection_, &exists, &error));
+    QVERIFY(!exists);
+}
+
+void TestMediaStore::insideTheCallersTransaction()
+{
+    QString error;
+    QVERIFY(connection_.exec("BEGIN IMMEDIATE", &error));
+    QVERIFY2(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {picture("PNG", 3, 3), "a"}, nullptr, &error),
+             qPrintable(error));
+    // A refused file inside the transaction leaves what came before it.
+    QVERIFY(!putQuestionMedia(connection_, ids_[1], MediaRole::Stem, {QByteArray("x"), "b"}, nullptr, &error));
+    QCOMPARE(mediaOf(connection_, ids_[0]).size(), 1);
+    QVERIFY(connection_.exec("ROLLBACK", &error));
+    QVERIFY(mediaOf(connection_, ids_[0]).isEmpty());
+    QCOMPARE(contents(connection_), 0);
+}
+
+void TestMediaStore::replacingImportRemovesMedia()
+{
+    QString error;
+    QVERIFY(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {picture("PNG", 3, 3), "a"}, nullptr, &error));
+    QVERIFY(putQuestionMedia(connection_, ids_[2], MediaRole::Stem, {wav(100), "b"}, nullptr, &error));
+    BankWriter writer(connection_, ImportMode::Replace);
+    QVERIFY2(writer.begin(&error), qPrintable(error));
+    Question q;
+    q.group = QStringLiteral("必答题");
+    q.stem = QStringLiteral("新题");
+    q.answer = QStringLiteral("A");
+    QVERIFY(writer.add(q, &error));
+    QVERIFY(writer.add(q, &error));
+    QVERIFY(writer.add(q, &error));
+    QVERIFY2(writer.commit(&error), qPrintable(error));
+    // The new rows may take the old rowids; none of them inherits a picture.
+    QCOMPARE(scalar(connection_, "SELECT count(*) FROM \"题目媒体\""), 0);
+    QCOMPARE(contents(connection_), 0);
+}
+
+void TestMediaStore::importRolledBackKeepsMedia()
+{
+    QString error;
+    const QByteArray png = picture("PNG", 3, 3);
+    QVERIFY(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {png, "a"}, nullptr, &error));
+    {
+        BankWriter writer(connection_, ImportMode::Replace);
+        QVERIFY2(writer.begin(&error), qPrintable(error));
+        QCOMPARE(scalar(connection_, "SELECT count(*) FROM \"题目媒体\""), 0);
+        // Gone without a commit, as a failed or cancelled import is.
+    }
+    QCOMPARE(bytesOf(connection_, mediaOf(connection_, ids_[0]).value(0)), png);
+}
+
+void TestMediaStore::rowsRemovedAsAnOlderCopyDoes()
+{
+    // An older copy of the program knows nothing of media: it removes rows
+    // of 题库 with its own statements, and the bank's triggers follow.
+    QString error;
+    const QByteArray png = picture("PNG", 3, 3);
+    QVERIFY(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {png, "a"}, nullptr, &error));
+    QVERIFY(putQuestionMedia(connection_, ids_[1], MediaRole::Stem, {png, "a"}, nullptr, &error));
+    QVERIFY(putQuestionMedia(connection_, ids_[2], MediaRole::Answer, {wav(50), "b"}, nullptr, &error));
+    QVERIFY(connection_.exec(QStringLiteral("DELETE FROM \"题库\" WHERE rowid = %1").arg(ids_[0]).toUtf8(), &error));
+    QVERIFY(mediaOf(connection_, ids_[0]).isEmpty());
+    QCOMPARE(contents(connection_), 2);
+    QVERIFY(connection_.exec("BEGIN; DELETE FROM \"题库\"; INSERT INTO \"题库\" (\"组别\") VALUES ('必答题'); COMMIT", &error));
+    QCOMPARE(scalar(connection_, "SELECT count(*) FROM \"题目媒体\""), 0);
+    QCOMPARE(contents(connection_), 0);
+}
+
+void TestMediaStore::bankMadeBeforeMediaTakesThem()
+{
+    // A bank the program made before it kept media: it gains them, and
+    // counts and draws go on as before.
+    connection_.close();
+    QFile::remove(dirs_->bankPath());
+    QVERIFY(QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/tests/data/banks/sqlcipher3.db"), dirs_->bankPath()));
+    QFile::setPermissions(dirs_->bankPath(), QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    QVERIFY2(connection_.open(dirs_->bankPath(), defaultBankPassword(), &error), qPrintable(error));
+    bool exists = true;
+    QVERIFY(mediaTablesExist(connection_, &exists, &error));
+    QVERIFY(!exists);
+    QList<MediaItem> none;
+    QVERIFY(questionMedia(connection_, 1, &none, &error));
+    QVERIFY(none.isEmpty());
+    const qint64 first = scalar(connection_, "SELECT min(rowid) FROM \"题库\"");
+    QVERIFY2(putQuestionMedia(connection_, first, MediaRole::Stem, {picture("JPG", 8, 8), "p.jpg"}, nullptr, &error),
+             qPrintable(error));
+    connection_.close();
+
+    QuestionStore store;
+    QVERIFY2(store.open(dirs_->bankPath(), defaultBankPassword(), &error), qPrintable(error));
+    QCOMPARE(store.counts(QStringLiteral("必答题")), (GroupCounts{2, 2}));
+    std::mt19937 generator(7);
+    const std::optional<Question> drawn = store.pickUndrawn(QStringLiteral("抢答题"), Preset::None, generator);
+    QVERIFY(drawn);
+    JournalEntry entry = journalEntryFor(JournalKind::Draw, *drawn, QStringLiteral("2027-01-04T20:00:00+08:00"));
+    QCOMPARE(store.markDrawn(*drawn, &entry, &error), QuestionStore::MarkOutcome::Done);
+    QCOMPARE(mediaOf(store.connection(), first).size(), 1);
+}
+
+void TestMediaStore::questionTableUnchanged()
+{
+    auto tableInfo = [this]() {
+        QStringList columns;
+        StatementHandle s = connection_.prepare("SELECT sql FROM sqlite_master WHERE name = '题库'", nullptr);
+        while (s && sqlite3_step(s.get()) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+        return columns;
+    };
+    const QStringList before = tableInfo();
+    QString error;
+    QVERIFY(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {picture("PNG", 3, 3), "a"}, nullptr, &error));
+    QCOMPARE(tableInfo(), before);
+    QVERIFY2(verifyQuestionTable(connection_, &error), qPrintable(error));
+    QList<Question> all;
+    QVERIFY(readAllQuestions(connection_, &all, &error));
+    QCOMPARE(all.size(), 3);
+}
+
+void TestMediaStore::nothingInTheClearOnDisk()
+{
+    // A marker inside the picture: if it turns up in any file, the picture
+    // reached the disk unencrypted.
+    const QByteArray marker = "QZD-MARKER-7f3a91c2";
+    const QByteArray file = svg("<desc>" + marker + "</desc>");
+    QString error;
+    QVERIFY2(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {file, "标志.svg"}, nullptr, &error), qPrintable(error));
+    QVERIFY(putQuestionMedia(connection_, ids_[1], MediaRole::Answer, {file, "标志.svg"}, nullptr, &error));
+    QVERIFY(removeAllQuestionMedia(connection_, ids_[1], &error));
+    QCOMPARE(bytesOf(connection_, mediaOf(connection_, ids_[0]).value(0)), file);
+    connection_.close();
+    QDirIterator it(dirs_->programDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator temp(QDir::tempPath(), {QStringLiteral("etilqs_*")}, QDir::Files);
+    QVERIFY2(!temp.hasNext(), "an engine temporary file was left behind");
+    while (it.hasNext()) {
+        QFile f(it.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(!f.readAll().contains(marker), qPrintable(f.fileName()));
+    }
+}
+
+QTEST_MAIN(TestMediaStore)
+#include "tst_mediastore.moc"
