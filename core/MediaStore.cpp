@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
 #include <new>
 
 namespace {
@@ -17,8 +19,13 @@ const char* const kCreateMediaTables = R"sql(
 CREATE TABLE IF NOT EXISTS "媒体内容" (
   "编号" INTEGER PRIMARY KEY,
   "散列" BLOB NOT NULL UNIQUE,
-  "大小" INTEGER NOT NULL,
-  "内容" BLOB NOT NULL
+  "大小" INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS "媒体数据" (
+  "内容" INTEGER NOT NULL REFERENCES "媒体内容" ("编号"),
+  "序号" INTEGER NOT NULL,
+  "数据" BLOB NOT NULL,
+  UNIQUE ("内容", "序号")
 );
 CREATE TABLE IF NOT EXISTS "题目媒体" (
   "编号" INTEGER PRIMARY KEY,
@@ -43,7 +50,17 @@ WHEN NOT EXISTS (SELECT 1 FROM "题目媒体" WHERE "内容" = OLD."内容")
 BEGIN
   DELETE FROM "媒体内容" WHERE "编号" = OLD."内容";
 END;
+CREATE TRIGGER IF NOT EXISTS "媒体内容_删除数据" AFTER DELETE ON "媒体内容"
+BEGIN
+  DELETE FROM "媒体数据" WHERE "内容" = OLD."编号";
+END;
 )sql";
+
+// A file is kept in pieces of this size. The engine reaches a byte inside a
+// value by following its pages from the first, one by one, each decrypted:
+// 50 MB into one whole video took 180 ms. In pieces, a seek finds its piece
+// by the index and walks at most one piece's pages.
+constexpr qint64 kPieceBytes = 256 * 1024;
 
 const char* const kItemColumns = "\"编号\", \"题目\", \"位置\", \"种类\", \"格式\", \"原名\", \"内容\", "
                                  "\"宽\", \"高\", \"时长\", "
@@ -177,18 +194,28 @@ bool storeContent(DatabaseConnection& connection, const QByteArray& bytes, const
     }
     if (rc != SQLITE_DONE)
         return stepFailed(connection, rc, QStringLiteral("读取"), error);
-    StatementHandle insert = connection.prepare("INSERT INTO \"媒体内容\" (\"散列\", \"大小\", \"内容\") VALUES (?, ?, ?)",
-                                                error);
+    StatementHandle insert = connection.prepare("INSERT INTO \"媒体内容\" (\"散列\", \"大小\") VALUES (?, ?)", error);
     if (!insert)
         return false;
     sqlite3_bind_blob(insert.get(), 1, hash.constData(), int(hash.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert.get(), 2, bytes.size());
-    // An empty QByteArray has no data pointer, which SQLite would store as NULL.
-    sqlite3_bind_blob(insert.get(), 3, bytes.isEmpty() ? "" : bytes.constData(), int(bytes.size()), SQLITE_STATIC);
     rc = sqlite3_step(insert.get());
     if (rc != SQLITE_DONE)
         return stepFailed(connection, rc, QStringLiteral("写入"), error);
     *content = sqlite3_last_insert_rowid(connection.handle());
+    StatementHandle piece = connection.prepare("INSERT INTO \"媒体数据\" (\"内容\", \"序号\", \"数据\") VALUES (?, ?, ?)", error);
+    if (!piece)
+        return false;
+    for (qint64 at = 0, index = 0; at < bytes.size(); at += kPieceBytes, ++index) {
+        sqlite3_bind_int64(piece.get(), 1, *content);
+        sqlite3_bind_int64(piece.get(), 2, index);
+        sqlite3_bind_blob(piece.get(), 3, bytes.constData() + at, int(std::min<qint64>(kPieceBytes, bytes.size() - at)),
+                          SQLITE_STATIC);
+        rc = sqlite3_step(piece.get());
+        sqlite3_reset(piece.get());
+        if (rc != SQLITE_DONE)
+            return stepFailed(connection, rc, QStringLiteral("写入"), error);
+    }
     return true;
 }
 
@@ -218,13 +245,13 @@ bool createMediaTables(DatabaseConnection& connection, QString* error)
 bool mediaTablesExist(DatabaseConnection& connection, bool* exists, QString* error)
 {
     StatementHandle query = connection.prepare(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('题目媒体', '媒体内容')", error);
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('题目媒体', '媒体内容', '媒体数据')", error);
     if (!query)
         return false;
     const int rc = sqlite3_step(query.get());
     if (rc != SQLITE_ROW)
         return stepFailed(connection, rc, QStringLiteral("读取"), error);
-    *exists = sqlite3_column_int(query.get(), 0) == 2;
+    *exists = sqlite3_column_int(query.get(), 0) == 3;
     return true;
 }
 
@@ -372,19 +399,19 @@ bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offse
                     QString* error)
 {
     bytes->clear();
-    // Incremental reading touches only the pages of the slice asked for, so
-    // a player seeking in a large video never loads all of it.
-    sqlite3_blob* raw = nullptr;
-    int rc = sqlite3_blob_open(connection.handle(), "main", "媒体内容", "内容", content, 0, &raw);
-    std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(raw, sqlite3_blob_close);
-    if (rc != SQLITE_OK) {
-        *error = QStringLiteral("题库文件 %1 里找不到媒体内容 %2（可能刚被删除或重新导入）%3。")
-                     .arg(bankFile(connection))
-                     .arg(content)
-                     .arg(sqliteErrorText(connection.handle(), rc));
+    StatementHandle size = connection.prepare("SELECT \"大小\" FROM \"媒体内容\" WHERE \"编号\" = ?", error);
+    if (!size)
+        return false;
+    sqlite3_bind_int64(size.get(), 1, content);
+    int rc = sqlite3_step(size.get());
+    if (rc == SQLITE_DONE) {
+        *error =
+            QStringLiteral("题库文件 %1 里找不到媒体内容 %2（可能刚被删除或重新导入）。").arg(bankFile(connection)).arg(content);
         return false;
     }
-    const qint64 total = sqlite3_blob_bytes(raw);
+    if (rc != SQLITE_ROW)
+        return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    const qint64 total = sqlite3_column_int64(size.get(), 0);
     if (offset < 0 || offset > total) {
         *error = QStringLiteral("题库文件 %1 的媒体内容 %2 只有 %3 字节，读不到第 %4 字节。")
                      .arg(bankFile(connection))
@@ -394,11 +421,49 @@ bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offse
         return false;
     }
     const qint64 n = (length < 0 || length > total - offset) ? total - offset : length;
-    bytes->resize(qsizetype(n));
-    rc = n ? sqlite3_blob_read(raw, bytes->data(), int(n), int(offset)) : SQLITE_OK;
-    if (rc != SQLITE_OK) {
+    bytes->reserve(qsizetype(n));
+    StatementHandle pieces = connection.prepare("SELECT rowid, \"序号\" FROM \"媒体数据\" WHERE \"内容\" = ? AND \"序号\" "
+                                                "BETWEEN ? AND ? ORDER BY \"序号\"",
+                                                error);
+    if (!pieces)
+        return false;
+    sqlite3_bind_int64(pieces.get(), 1, content);
+    sqlite3_bind_int64(pieces.get(), 2, offset / kPieceBytes);
+    sqlite3_bind_int64(pieces.get(), 3, n ? (offset + n - 1) / kPieceBytes : -1);
+    while ((rc = sqlite3_step(pieces.get())) == SQLITE_ROW) {
+        const qint64 start = sqlite3_column_int64(pieces.get(), 1) * kPieceBytes;
+        const qint64 from = offset + bytes->size() - start;
+        if (from < 0 || from >= kPieceBytes)
+            break; // a piece is missing: the size check below says so
+        // Only the part of the piece asked for is read, through the engine's
+        // incremental reading, not the whole piece.
+        sqlite3_blob* raw = nullptr;
+        rc = sqlite3_blob_open(connection.handle(), "main", "媒体数据", "数据", sqlite3_column_int64(pieces.get(), 0), 0, &raw);
+        std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(raw, sqlite3_blob_close);
+        if (rc != SQLITE_OK)
+            break;
+        const qint64 count = std::min<qint64>(sqlite3_blob_bytes(raw) - from, n - bytes->size());
+        if (count <= 0)
+            break;
+        const qsizetype had = bytes->size();
+        bytes->resize(had + qsizetype(count));
+        rc = sqlite3_blob_read(raw, bytes->data() + had, int(count), int(from));
+        if (rc != SQLITE_OK)
+            break;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         bytes->clear();
         return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    }
+    if (bytes->size() != n) {
+        const qint64 missing = offset + bytes->size();
+        bytes->clear();
+        *error = QStringLiteral("题库文件 %1 的媒体内容 %2 缺了一部分（从第 %3 字节起），题库可能已损坏。"
+                                "请用 quizdraw-bank check 检查题库，或重新加入这道题的媒体。")
+                     .arg(bankFile(connection))
+                     .arg(content)
+                     .arg(missing);
+        return false;
     }
     return true;
 }

@@ -1,10 +1,12 @@
 // The pictures, sounds and videos of a bank's questions, kept in the bank
 // itself so that it stays one encrypted file and nothing shows before the
-// contest. Two tables beside 题库, which keeps its columns, so older copies
+// contest. Three tables beside 题库, which keeps its columns, so older copies
 // of the program open and draw from a bank with media and just don't show
 // them:
 //   媒体内容  one row per distinct file, keyed by its SHA-256: a picture used
 //            by two questions is stored once;
+//   媒体数据  its bytes, in pieces of 256 KB, so that a player seeking in a
+//            large video reads only the piece it needs;
 //   题目媒体  one row per question, place (题干/答案) and kind, naming its
 //            content, with the file's name, format and header sizes.
 // Triggers, run by every copy of the program alike, drop a question's media

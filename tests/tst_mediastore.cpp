@@ -35,6 +35,8 @@ private slots:
     void insideTheCallersTransaction();
     void replacingImportRemovesMedia();
     void importRolledBackKeepsMedia();
+    void importGivesItsQuestionsMedia_data();
+    void importGivesItsQuestionsMedia();
     void rowsRemovedAsAnOlderCopyDoes();
     void bankMadeBeforeMediaTakesThem();
     void questionTableUnchanged();
@@ -105,7 +107,8 @@ void TestMediaStore::cleanup()
 void TestMediaStore::storedAndReadBack()
 {
     const QByteArray png = picture("PNG", 40, 30);
-    const QByteArray sound = wav(1200);
+    // Long enough to be kept in two pieces.
+    const QByteArray sound = wav(20000);
     MediaItem stored;
     QString error;
     QVERIFY2(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {png, QStringLiteral("地图.png")}, &stored, &error),
@@ -128,16 +131,27 @@ void TestMediaStore::storedAndReadBack()
     QCOMPARE(bytesOf(connection_, p), png);
     QCOMPARE(items[1].role, MediaRole::Answer);
     QCOMPARE(items[1].kind, MediaKind::Sound);
-    QCOMPARE(items[1].durationMs, qint64(1200));
+    QCOMPARE(items[1].durationMs, qint64(20000));
     QCOMPARE(bytesOf(connection_, items[1]), sound);
 
-    // A player reads a piece at a time, the last piece short.
+    // A player reads a slice at a time, across the bank's pieces, the last slice short.
     QByteArray slice;
-    QVERIFY2(readMediaSlice(connection_, items[1].content, 100, 50, &slice, &error), qPrintable(error));
-    QCOMPARE(slice, sound.mid(100, 50));
-    QVERIFY2(readMediaSlice(connection_, items[1].content, sound.size() - 10, 50, &slice, &error), qPrintable(error));
-    QCOMPARE(slice, sound.right(10));
+    for (const auto& [offset, length] : {std::pair(100, 50), std::pair(262100, 200), std::pair(0, 262144), std::pair(262144, 1),
+                                         std::pair(int(sound.size()) - 10, 50)}) {
+        QVERIFY2(readMediaSlice(connection_, items[1].content, offset, length, &slice, &error), qPrintable(error));
+        QCOMPARE(slice, sound.mid(offset, length));
+    }
+    QVERIFY2(readMediaSlice(connection_, items[1].content, sound.size(), 5, &slice, &error), qPrintable(error));
+    QVERIFY(slice.isEmpty());
     QVERIFY(!readMediaSlice(connection_, items[1].content, sound.size() + 1, 1, &slice, &error));
+    QVERIFY(!readMediaSlice(connection_, 9999, 0, 1, &slice, &error));
+    QVERIFY2(error.contains(QStringLiteral("找不到媒体内容 9999")), qPrintable(error));
+
+    // A piece lost to damage is said, never filled in.
+    QVERIFY(connection_.exec("DELETE FROM \"媒体数据\" WHERE \"序号\" = 1", &error));
+    QVERIFY(!readMediaBytes(connection_, items[1].content, &slice, &error));
+    QVERIFY2(error.contains(QStringLiteral("缺了一部分（从第 262144 字节起）")), qPrintable(error));
+    QVERIFY(slice.isEmpty());
 
     QList<qint64> with;
     QVERIFY(questionsWithMedia(connection_, &with, &error));
@@ -257,6 +271,51 @@ void TestMediaStore::importRolledBackKeepsMedia()
         // Gone without a commit, as a failed or cancelled import is.
     }
     QCOMPARE(bytesOf(connection_, mediaOf(connection_, ids_[0]).value(0)), png);
+}
+
+void TestMediaStore::importGivesItsQuestionsMedia_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("committed") << true;
+    QTest::newRow("rolled back") << false;
+}
+
+void TestMediaStore::importGivesItsQuestionsMedia()
+{
+    // An import writes each question and then its media, in its one
+    // transaction: a failed import leaves neither.
+    QFETCH(bool, committed);
+    QString error;
+    const QByteArray png = picture("PNG", 5, 5);
+    QList<qint64> added;
+    {
+        BankWriter writer(connection_, ImportMode::Replace);
+        QVERIFY2(writer.begin(&error), qPrintable(error));
+        for (int i = 0; i < 2; ++i) {
+            Question q;
+            q.number = QString::number(i + 1);
+            q.group = QStringLiteral("看图题");
+            q.answer = QStringLiteral("A");
+            QVERIFY(writer.add(q, &error));
+            added << writer.lastAdded();
+            QVERIFY2(putQuestionMedia(connection_, writer.lastAdded(), MediaRole::Stem, {png, "同一张.png"}, nullptr, &error),
+                     qPrintable(error));
+        }
+        if (committed)
+            QVERIFY2(writer.commit(&error), qPrintable(error));
+    }
+    QCOMPARE(added.size(), 2);
+    QVERIFY(added[0] != added[1]);
+    if (committed) {
+        for (qint64 id : added)
+            QCOMPARE(bytesOf(connection_, mediaOf(connection_, id).value(0)), png);
+        QCOMPARE(contents(connection_), 1);
+    } else {
+        QCOMPARE(scalar(connection_, "SELECT count(*) FROM \"题库\""), 3);
+        bool exists = true;
+        QVERIFY(mediaTablesExist(connection_, &exists, &error));
+        QVERIFY(!exists);
+    }
 }
 
 void TestMediaStore::rowsRemovedAsAnOlderCopyDoes()
