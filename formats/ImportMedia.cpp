@@ -140,6 +140,32 @@ bool readNamedMedia(const QString& cell, const MediaColumn& column, int row, con
     return true;
 }
 
+bool readWorkbookPictures(const QString& path, FileFormat format, const QString& sheet, SheetPictures* found, QString* error)
+{
+    *found = SheetPictures();
+    if (format != FileFormat::Xlsx && format != FileFormat::Ods)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("打不开文件 %1（%2），读不出其中的图片。").arg(shownFile(path), file.errorString());
+        return false;
+    }
+    ZipPackage package(file.readAll());
+    if (!package.open()) {
+        *error = QStringLiteral("文件 %1 已损坏，读不出其中的图片。请用表格软件打开并另存后再导入。").arg(shownFile(path));
+        return false;
+    }
+    if (format == FileFormat::Ods)
+        return readOdsSheetPictures(package, sheet, path, found, error);
+    const QString part = xlsxSheetPart(package, sheet);
+    if (part.isEmpty()) {
+        *error = QStringLiteral("文件 %1 里找不到工作表“%2”，读不出其中的图片。")
+                     .arg(shownFile(path), sheet.isEmpty() ? QStringLiteral("题库") : sheet);
+        return false;
+    }
+    return readXlsxSheetPictures(package, part, path, found, error);
+}
+
 bool readTableMedia(const QString& path, FileFormat format, const QString& sheet, const SourceTable& table,
                     QList<RowMedia>* media, QStringList* warnings, QString* error, QSet<std::pair<int, int>>* pictureCells)
 {
@@ -161,29 +187,9 @@ bool readTableMedia(const QString& path, FileFormat format, const QString& sheet
             questionRows.insert(r.location);
 
     if (format == FileFormat::Xlsx || format == FileFormat::Ods) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("打不开文件 %1（%2），读不出其中的图片。").arg(shownFile(path), file.errorString());
-            return false;
-        }
-        ZipPackage package(file.readAll());
-        if (!package.open()) {
-            *error = QStringLiteral("文件 %1 已损坏，读不出其中的图片。请用表格软件打开并另存后再导入。").arg(shownFile(path));
-            return false;
-        }
         SheetPictures found;
-        if (format == FileFormat::Xlsx) {
-            const QString part = xlsxSheetPart(package, sheet);
-            if (part.isEmpty()) {
-                *error = QStringLiteral("文件 %1 里找不到工作表“%2”，读不出其中的图片。")
-                             .arg(shownFile(path), sheet.isEmpty() ? QStringLiteral("题库") : sheet);
-                return false;
-            }
-            if (!readXlsxSheetPictures(package, part, path, &found, error))
-                return false;
-        } else if (!readOdsSheetPictures(package, sheet, path, &found, error)) {
+        if (!readWorkbookPictures(path, format, sheet, &found, error))
             return false;
-        }
         *warnings << found.warnings;
         for (const SheetPicture& p : found.pictures)
             if (p.inCell)

@@ -49,7 +49,14 @@ QList<RowMedia> placeSheetPictures(const QList<SheetPicture>& pictures, const QS
 bool readNamedMedia(const QString& cell, const MediaColumn& column, int row, const QString& sheetFolder, const QString& filePath,
                     RowMedia* media, QString* warning);
 
-// The media of a read table's question rows: for .xlsx and .ods the pictures
+// The pictures in and over the cells of a workbook's sheet (chosen as the
+// readers choose it); nothing for a format without them. An import that
+// streams its records reads these first, then each record's named files
+// (readNamedMedia) as it writes the record, so that no more than one named
+// file is held at a time.
+bool readWorkbookPictures(const QString& path, FileFormat format, const QString& sheet, SheetPictures* found, QString* error);
+
+// The media of a read table's question rows, all at once: for .xlsx and .ods the pictures
 // in and over the cells of its sheet (sheet chosen as the readers do), and
 // for any format the files its media columns name. False only when the
 // workbook cannot be opened at all. *pictureCells, when given, gets the
