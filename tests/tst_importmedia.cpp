@@ -25,6 +25,8 @@ private slots:
     void unreadablePicturesAreCounted();
     void placing_data();
     void placing();
+    void hostileLinks_data();
+    void hostileLinks();
 };
 
 namespace {
@@ -256,6 +258,65 @@ void TestImportMedia::placing()
     } else {
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings[0].contains(warning), qPrintable(warnings[0]));
+    }
+}
+
+void TestImportMedia::hostileLinks_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("external");
+    QTest::addColumn<QString>("expected"); // empty: the picture is read
+    QTest::newRow("inside the package") << "../media/image1.png" << false << "";
+    QTest::newRow("from the package's root") << "/xl/media/image1.png" << false << "";
+    QTest::newRow("above the package's root") << "../../../../etc/passwd" << false << "指向不存在的部件";
+    QTest::newRow("a file of the computer by its path") << "/etc/passwd" << false << "不在工作簿里";
+    QTest::newRow("linked, not kept") << "file:///etc/passwd" << true << "只是链接到 file:///etc/passwd";
+    QTest::newRow("on the network") << "http://example.invalid/a.png" << true << "只是链接到";
+}
+
+void TestImportMedia::hostileLinks()
+{
+    // Whatever a drawing's link says, only the package is read: never a
+    // file of the computer, never the network.
+    QFETCH(QString, target);
+    QFETCH(bool, external);
+    QFETCH(QString, expected);
+    const QByteArray r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    auto rels = [&](const QByteArray& id, const QByteArray& to, bool outside) {
+        return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+               "relationships\"><Relationship Id=\""
+             + id + "\" Type=\"t\" Target=\"" + to + "\"" + (outside ? " TargetMode=\"External\"" : "") + "/></Relationships>";
+    };
+    const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + r
+                           + "\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>";
+    const QByteArray drawing = "<xdr:wsDr xmlns:xdr=\"d\" xmlns:a=\"a\" xmlns:r=\"" + r
+                             + "\"><xdr:oneCellAnchor><xdr:from><xdr:col>2</xdr:col><xdr:row>1</xdr:row></xdr:from>"
+                               "<xdr:pic><xdr:blipFill><a:blip r:embed=\"rId7\"/></xdr:blipFill></xdr:pic>"
+                               "</xdr:oneCellAnchor></xdr:wsDr>";
+    const QByteArray bytes = ZipPackage::build({
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+        {QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"), rels("rId1", "../drawings/drawing1.xml", false)},
+        {QStringLiteral("xl/drawings/drawing1.xml"), drawing},
+        {QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels("rId7", target.toUtf8(), external)},
+        {QStringLiteral("xl/media/image1.png"), fileBytes(kMedia + "pictures/red.png")},
+    });
+    ZipPackage package(bytes);
+    QVERIFY(package.open());
+    SheetPictures found;
+    QString error;
+    QVERIFY2(
+        readXlsxSheetPictures(package, QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("链接.xlsx"), &found, &error),
+        qPrintable(error));
+    if (expected.isEmpty()) {
+        QCOMPARE(found.pictures.size(), 1);
+        QCOMPARE(found.pictures[0].row, 2);
+        QCOMPARE(found.pictures[0].column, 2);
+        QCOMPARE(colourOf(found.pictures[0].bytes), QStringLiteral("red"));
+        QVERIFY(found.warnings.isEmpty());
+    } else {
+        QVERIFY(found.pictures.isEmpty());
+        QCOMPARE(found.warnings.size(), 1);
+        QVERIFY2(found.warnings[0].contains(expected), qPrintable(found.warnings[0]));
     }
 }
 
