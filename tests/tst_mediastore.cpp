@@ -39,6 +39,7 @@ private slots:
     void importGivesItsQuestionsMedia();
     void rowsRemovedAsAnOlderCopyDoes();
     void bankMadeBeforeMediaTakesThem();
+    void bankWithMediaOfThisVersion();
     void questionTableUnchanged();
     void nothingInTheClearOnDisk();
 
@@ -365,6 +366,40 @@ void TestMediaStore::bankMadeBeforeMediaTakesThem()
     JournalEntry entry = journalEntryFor(JournalKind::Draw, *drawn, QStringLiteral("2027-01-04T20:00:00+08:00"));
     QCOMPARE(store.markDrawn(*drawn, &entry, &error), QuestionStore::MarkOutcome::Done);
     QCOMPARE(mediaOf(store.connection(), first).size(), 1);
+}
+
+void TestMediaStore::bankWithMediaOfThisVersion()
+{
+    // A bank this version wrote media into, kept as it was written: later
+    // versions must go on reading it.
+    connection_.close();
+    QFile::remove(dirs_->bankPath());
+    QVERIFY(QFile::copy(QStringLiteral(QUIZDRAW_SOURCE_DIR "/tests/data/banks/media.db"), dirs_->bankPath()));
+    QFile::setPermissions(dirs_->bankPath(), QFile::ReadOwner | QFile::WriteOwner);
+    QString error;
+    QVERIFY2(connection_.open(dirs_->bankPath(), defaultBankPassword(), &error), qPrintable(error));
+    QFile red(QStringLiteral(QUIZDRAW_SOURCE_DIR "/tests/data/media/pictures/red.png"));
+    QVERIFY(red.open(QIODevice::ReadOnly));
+    const QByteArray picture = red.readAll();
+    QList<qint64> with;
+    QVERIFY2(questionsWithMedia(connection_, &with, &error), qPrintable(error));
+    QCOMPARE(with, (QList<qint64>{1, 2, 3}));
+    const QList<MediaItem> first = mediaOf(connection_, 1);
+    const QList<MediaItem> second = mediaOf(connection_, 2);
+    const QList<MediaItem> third = mediaOf(connection_, 3);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(third.size(), 1);
+    QCOMPARE(first[0].role, MediaRole::Stem);
+    QCOMPARE(first[0].name, QStringLiteral("a.png"));
+    QCOMPARE(first[0].width, 8);
+    QCOMPARE(bytesOf(connection_, first[0]), picture);
+    QCOMPARE(second[0].role, MediaRole::Answer);
+    QCOMPARE(second[0].content, first[0].content);
+    QCOMPARE(third[0].kind, MediaKind::Sound);
+    QCOMPARE(third[0].durationMs, qint64(500));
+    QCOMPARE(bytesOf(connection_, third[0]).size(), third[0].size);
+    QCOMPARE(contents(connection_), 2);
 }
 
 void TestMediaStore::questionTableUnchanged()
