@@ -487,3 +487,62 @@ bool mediaContentTotals(DatabaseConnection& connection, qint64* contents, qint64
     *bytes = sqlite3_column_int64(select.get(), 1);
     return true;
 }
+
+bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QString* error)
+{
+    problems->clear();
+    bool exists = false;
+    if (!mediaTablesExist(connection, &exists, error))
+        return false;
+    if (!exists)
+        return true;
+    // Media rows that point at nothing: the triggers keep this from
+    // happening, unless a tool of its own changed the bank.
+    StatementHandle orphans = connection.prepare(
+        "SELECT m.\"题目\", m.\"原名\", q.rowid IS NULL, c.\"编号\" IS NULL FROM \"题目媒体\" m "
+        "LEFT JOIN \"题库\" q ON q.rowid = m.\"题目\" LEFT JOIN \"媒体内容\" c ON c.\"编号\" = m.\"内容\" "
+        "WHERE q.rowid IS NULL OR c.\"编号\" IS NULL",
+        error);
+    if (!orphans)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(orphans.get())) == SQLITE_ROW) {
+        const QString name = columnText(orphans.get(), 1);
+        *problems << (sqlite3_column_int(orphans.get(), 2) ? QStringLiteral("媒体“%1”属于第 %2 行的题目，但题库里没有这一行")
+                                                                 .arg(name)
+                                                                 .arg(sqlite3_column_int64(orphans.get(), 0))
+                                                           : QStringLiteral("第 %1 行题目的媒体“%2”的内容不在题库里")
+                                                                 .arg(sqlite3_column_int64(orphans.get(), 0))
+                                                                 .arg(name));
+    }
+    if (rc != SQLITE_DONE)
+        return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    orphans.reset();
+
+    StatementHandle contents = connection.prepare(
+        "SELECT c.\"编号\", c.\"大小\", c.\"散列\", (SELECT m.\"原名\" FROM \"题目媒体\" m WHERE m.\"内容\" = c.\"编号\" "
+        "LIMIT 1) FROM \"媒体内容\" c ORDER BY c.\"编号\"",
+        error);
+    if (!contents)
+        return false;
+    while ((rc = sqlite3_step(contents.get())) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(contents.get(), 0);
+        const qint64 size = sqlite3_column_int64(contents.get(), 1);
+        const QByteArray hash = columnBlob(contents.get(), 2);
+        const QString name = columnText(contents.get(), 3);
+        // A piece at a time, so that a large video is never held whole.
+        QCryptographicHash sum(QCryptographicHash::Sha256);
+        QByteArray piece;
+        QString readError;
+        bool whole = true;
+        for (qint64 at = 0; at < size && whole; at += kPieceBytes) {
+            whole = readMediaSlice(connection, id, at, kPieceBytes, &piece, &readError);
+            sum.addData(piece);
+        }
+        if (!whole)
+            *problems << QStringLiteral("媒体“%1”（内容 %2）缺了一部分，放不出来").arg(name).arg(id);
+        else if (sum.result() != hash)
+            *problems << QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(name).arg(id);
+    }
+    return rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("读取"), error);
+}

@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class DatabaseConnection;
 
@@ -74,6 +75,12 @@ bool readMediaBytes(DatabaseConnection& connection, qint64 content, QByteArray* 
 // the stream piece by piece; fewer at the end.
 bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offset, qint64 length, QByteArray* bytes,
                     QString* error);
+
+// What is wrong with the bank's media, one line each (empty when nothing):
+// a content whose bytes are missing, cut short or no longer match their
+// SHA-256, a media row whose question or content is gone. Reads every
+// media byte, so it is for the bank tool's check or a worker thread.
+bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QString* error);
 
 // How many distinct contents the bank holds, and their bytes in all.
 bool mediaContentTotals(DatabaseConnection& connection, qint64* contents, qint64* bytes, QString* error);

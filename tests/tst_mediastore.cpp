@@ -42,6 +42,8 @@ private slots:
     void bankWithMediaOfThisVersion();
     void questionTableUnchanged();
     void nothingInTheClearOnDisk();
+    void damageIsFound_data();
+    void damageIsFound();
 
 private:
     std::unique_ptr<TestDirectories> dirs_;
@@ -441,6 +443,39 @@ void TestMediaStore::nothingInTheClearOnDisk()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY2(!f.readAll().contains(marker), qPrintable(f.fileName()));
     }
+}
+
+void TestMediaStore::damageIsFound_data()
+{
+    QTest::addColumn<QByteArray>("damage"); // statements run on the bank; empty: none
+    QTest::addColumn<QString>("expected");  // empty: nothing found
+    QTest::newRow("whole") << QByteArray() << "";
+    QTest::newRow("a byte changed") << QByteArray("UPDATE \"媒体数据\" SET \"数据\" = zeroblob(length(\"数据\")) "
+                                                  "WHERE \"内容\" = 2 AND \"序号\" = 0")
+                                    << "“铃.wav”（内容 2）的内容和存入时不同";
+    QTest::newRow("a piece missing") << QByteArray("DELETE FROM \"媒体数据\" WHERE \"序号\" = 1")
+                                     << "“铃.wav”（内容 2）缺了一部分";
+    QTest::newRow("the question gone behind the triggers' back")
+        << QByteArray("DROP TRIGGER \"题库_删除媒体\"; DELETE FROM \"题库\" WHERE rowid = 1") << "但题库里没有这一行";
+}
+
+void TestMediaStore::damageIsFound()
+{
+    QFETCH(QByteArray, damage);
+    QFETCH(QString, expected);
+    QString error;
+    QVERIFY(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {picture("PNG", 4, 4), "图.png"}, nullptr, &error));
+    QVERIFY(putQuestionMedia(connection_, ids_[1], MediaRole::Stem, {wav(20000), "铃.wav"}, nullptr, &error));
+    if (!damage.isEmpty())
+        QVERIFY2(connection_.exec(damage.constData(), &error), qPrintable(error));
+    QStringList problems;
+    QVERIFY2(findMediaProblems(connection_, &problems, &error), qPrintable(error));
+    if (expected.isEmpty()) {
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        return;
+    }
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains(expected), qPrintable(problems[0]));
 }
 
 QTEST_MAIN(TestMediaStore)
