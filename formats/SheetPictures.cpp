@@ -61,6 +61,7 @@ QString relsPartOf(const QString& part)
 struct Relation {
     QString target; // resolved part, or the outside address when external
     bool external = false;
+    QString type;
 };
 
 QHash<QString, Relation> readRelations(const ZipPackage& package, const QString& part)
@@ -76,7 +77,8 @@ QHash<QString, Relation> readRelations(const ZipPackage& package, const QString&
         const QXmlStreamAttributes a = xml.attributes();
         const bool external = a.value(QLatin1String("TargetMode")) == QLatin1String("External");
         const QString target = a.value(QLatin1String("Target")).toString();
-        relations.insert(a.value(QLatin1String("Id")).toString(), {external ? target : resolveTarget(part, target), external});
+        relations.insert(a.value(QLatin1String("Id")).toString(),
+                         {external ? target : resolveTarget(part, target), external, a.value(QLatin1String("Type")).toString()});
     }
     return relations;
 }
@@ -236,7 +238,7 @@ struct CellWithPicture {
 
 // The cells of the sheet that hold a picture, streamed a slice at a time:
 // the sheet is the one large part of a workbook.
-QList<CellWithPicture> cellsWithPictures(const ZipPackage& package, const QString& sheetPart, QString* drawingId)
+QList<CellWithPicture> cellsWithPictures(const ZipPackage& package, const QString& sheetPart)
 {
     QList<CellWithPicture> cells;
     std::unique_ptr<ZipPackage::Entry> entry = package.openEntry(sheetPart, qint64(4) << 30);
@@ -269,8 +271,6 @@ QList<CellWithPicture> cellsWithPictures(const ZipPackage& package, const QStrin
                 // Collected token by token: a slice may end inside the text.
                 inText = true;
                 text.clear();
-            } else if (name == QLatin1String("drawing") && drawingId) {
-                *drawingId = xml.attributes().value(kRelationships, QLatin1String("id")).toString();
             }
         } else if (token == QXmlStreamReader::Characters && inText) {
             text += xml.text();
@@ -483,21 +483,27 @@ bool readXlsxSheetPictures(const ZipPackage& package, const QString& sheetPart, 
                      .arg(shownFile(filePath), sheetPart);
         return false;
     }
-    QString drawingId;
-    const QList<CellWithPicture> cells = cellsWithPictures(package, sheetPart, &drawingId);
-    if (!drawingId.isEmpty()) {
-        const Relation drawing = readRelations(package, sheetPart).value(drawingId);
-        if (drawing.target.isEmpty() || drawing.external)
+    // The sheet's drawing is named by its relationships, so the sheet's
+    // cells, by far the largest part, are read again only when the workbook
+    // has pictures in cells at all.
+    const QHash<QString, Relation> sheetRelations = readRelations(package, sheetPart);
+    for (auto it = sheetRelations.cbegin(); it != sheetRelations.cend(); ++it) {
+        if (!it->type.endsWith(QLatin1String("/drawing")))
+            continue;
+        if (it->target.isEmpty() || it->external)
             found->warnings << QStringLiteral("文件 %1 的工作表指向不存在的绘图部件（%2），其中的图片没有导入。")
-                                   .arg(shownFile(filePath), drawingId);
+                                   .arg(shownFile(filePath), it.key());
         else
-            readDrawing(package, drawing.target, filePath, found);
+            readDrawing(package, it->target, filePath, found);
     }
+    const QString wpsPart = resolveTarget(workbookPart(package), QStringLiteral("cellimages.xml"));
+    if (!package.contains(wpsPart) && !package.contains(QStringLiteral("xl/metadata.xml")))
+        return true;
+    const QList<CellWithPicture> cells = cellsWithPictures(package, sheetPart);
     if (cells.isEmpty())
         return true;
 
-    // WPS names its cell images' part from the workbook; it is cellimages.xml beside it.
-    const QString wpsPart = resolveTarget(workbookPart(package), QStringLiteral("cellimages.xml"));
+    // WPS keeps its cell images in cellimages.xml beside the workbook.
     const QHash<QString, QString> wpsIds = wpsCellImages(package, wpsPart);
     const QHash<QString, Relation> wpsRelations = readRelations(package, wpsPart);
     const RichValuePictures rich(package);

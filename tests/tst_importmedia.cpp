@@ -282,10 +282,11 @@ void TestImportMedia::hostileLinks()
     QFETCH(bool, external);
     QFETCH(QString, expected);
     const QByteArray r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    auto rels = [&](const QByteArray& id, const QByteArray& to, bool outside) {
+    auto rels = [&](const QByteArray& id, const QByteArray& type, const QByteArray& to, bool outside) {
         return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                "relationships\"><Relationship Id=\""
-             + id + "\" Type=\"t\" Target=\"" + to + "\"" + (outside ? " TargetMode=\"External\"" : "") + "/></Relationships>";
+             + id + "\" Type=\"" + r + "/" + type + "\" Target=\"" + to + "\"" + (outside ? " TargetMode=\"External\"" : "")
+             + "/></Relationships>";
     };
     const QByteArray sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"" + r
                            + "\"><sheetData/><drawing r:id=\"rId1\"/></worksheet>";
@@ -295,9 +296,9 @@ void TestImportMedia::hostileLinks()
                                "</xdr:oneCellAnchor></xdr:wsDr>";
     const QByteArray bytes = ZipPackage::build({
         {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
-        {QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"), rels("rId1", "../drawings/drawing1.xml", false)},
+        {QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"), rels("rId1", "drawing", "../drawings/drawing1.xml", false)},
         {QStringLiteral("xl/drawings/drawing1.xml"), drawing},
-        {QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels("rId7", target.toUtf8(), external)},
+        {QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels("rId7", "image", target.toUtf8(), external)},
         {QStringLiteral("xl/media/image1.png"), fileBytes(kMedia + "pictures/red.png")},
     });
     ZipPackage package(bytes);
