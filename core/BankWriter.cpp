@@ -73,6 +73,7 @@ bool BankWriter::add(const Question& question, QString* error)
         return false;
     }
     ++written_;
+    lastAdded_ = sqlite3_last_insert_rowid(connection_.handle());
     return true;
 }
 

@@ -10,6 +10,8 @@ if [ "${1:-run}" = test ]; then
   # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
   # Debian's libsqlcipher0 uses (OpenSSL).
   packages+=(libbenchmark-dev clang libclang-rt-14-dev libssl-dev)
+  # qt6-image-formats-plugins: the media tests write WebP pictures through Qt.
+  packages+=(qt6-image-formats-plugins)
   # The package's build and its checks, and a virtual display for the run command.
   packages+=(debhelper dpkg-dev lintian desktop-file-utils appstream xvfb xauth)
 fi
