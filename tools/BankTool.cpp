@@ -17,7 +17,7 @@ const QList<const Command*>& commands()
 {
     static const QList<const Command*> table = {
         &importCommand(), &exportCommand(), &templateCommand(), &listCommand(),  &resetCommand(),
-        &passwdCommand(), &checkCommand(),  &groupsCommand(),   &whereCommand(), &scoresCommand(),
+        &passwdCommand(), &checkCommand(),  &groupsCommand(),   &whereCommand(), &scoresCommand(), &phonesCommand(),
     };
     return table;
 }
