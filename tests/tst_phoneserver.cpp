@@ -1,0 +1,347 @@
+// The phone server over the loopback network: a phone joins by its team's
+// token, answers pings, presses and is told the outcome; every message it
+// should not send closes it and changes nothing; the server answers only
+// the page, and only local networks.
+#include "core/PhoneClock.h"
+#include "core/PhoneTokens.h"
+#include "gui/PhoneNetworks.h"
+#include "gui/Phones.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QWebSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 kHourMs = 3600'000;
+
+// One phone as the page would be, with a clock an hour ahead of the program's.
+class FakePhone : public QObject {
+public:
+    explicit FakePhone(int port, const QString& path = QStringLiteral("/ws"))
+    {
+        connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+            const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+            received << m;
+            if (answerPings && m.value("t").toString() == "ping")
+                send({{"t", "pong"}, {"id", m.value("id")}, {"clock", clock()}});
+        });
+        connect(&socket, &QWebSocket::disconnected, this, [this] { closed = true; });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
+    }
+    static double clock() { return double(programClockNs()) / 1e6 + kHourMs; }
+    void send(const QJsonObject& message)
+    {
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    }
+    // Whether the handshake went through; false as soon as it failed.
+    bool waitOpen()
+    {
+        const bool settled = QTest::qWaitFor(
+            [this] {
+                return socket.state() == QAbstractSocket::ConnectedState
+                    || (socket.state() == QAbstractSocket::UnconnectedState
+                        && (closed || socket.error() != QAbstractSocket::UnknownSocketError));
+            },
+            5000);
+        return settled && socket.state() == QAbstractSocket::ConnectedState;
+    }
+    // The first message of kind t, waiting up to five seconds for it.
+    QJsonObject wait(const QString& t)
+    {
+        QJsonObject found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QJsonObject& m : received)
+                    if (m.value("t").toString() == t) {
+                        found = m;
+                        return true;
+                    }
+                return false;
+            },
+            5000);
+        return found;
+    }
+    int pongsSent() const
+    {
+        int pings = 0;
+        for (const QJsonObject& m : received)
+            pings += m.value("t").toString() == "ping" ? 1 : 0;
+        return pings;
+    }
+
+    QWebSocket socket;
+    QList<QJsonObject> received;
+    bool answerPings = true;
+    bool closed = false;
+};
+
+QByteArray get(QNetworkAccessManager& network, int port, const QString& path, int* status, QByteArray* policy = nullptr)
+{
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port) + path));
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    (void)QTest::qWaitFor([&] { return reply->isFinished(); }, 5000);
+    *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (policy)
+        *policy = reply->rawHeader("Content-Security-Policy");
+    return reply->readAll();
+}
+
+} // namespace
+
+class TestPhoneServer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void joinPingPressAndOutcome();
+    void newPhoneReplacesTheOld();
+    void hostileMessagesClose_data();
+    void hostileMessagesClose();
+    void floodIsClosed();
+    void onlyThePageIsServed_data();
+    void onlyThePageIsServed();
+    void localNetworksOnly_data();
+    void localNetworksOnly();
+    void busyPortIsNamed();
+    void stopLetsEveryPhoneGo();
+
+private:
+    std::unique_ptr<Phones> phones_;
+    QString red_;
+    QString blue_;
+};
+
+void TestPhoneServer::init()
+{
+    red_ = newPhoneToken();
+    blue_ = newPhoneToken();
+    phones_ = std::make_unique<Phones>();
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    options.teamsByToken = {{red_, QStringLiteral("红队")}, {blue_, QStringLiteral("蓝队")}};
+    QString error;
+    QVERIFY2(phones_->start(options, &error), qPrintable(error));
+    QVERIFY(phones_->port() > 0);
+}
+
+void TestPhoneServer::cleanup()
+{
+    phones_.reset();
+}
+
+void TestPhoneServer::joinPingPressAndOutcome()
+{
+    QSignalSpy pressed(phones_.get(), &Phones::pressed);
+    FakePhone phone(phones_->port());
+    QVERIFY(phone.waitOpen());
+    phone.send({{"t", "hello"}, {"token", blue_}});
+    const QJsonObject welcome = phone.wait("welcome");
+    QCOMPARE(welcome.value("team").toString(), QStringLiteral("蓝队"));
+    QCOMPARE(welcome.value("open").toBool(), false);
+    QVERIFY(QTest::qWaitFor([&] { return phone.pongsSent() >= 3; }, 5000));
+    QTRY_COMPARE(phones_->phones().size(), 1);
+    QCOMPARE(phones_->phones().first().team, QStringLiteral("蓝队"));
+    QVERIFY(phones_->phones().first().accuracy >= 0);
+
+    phones_->setOpen(true);
+    QCOMPARE(phone.wait("open").value("open").toBool(), true);
+    const qint64 before = programClockNs();
+    phone.send({{"t", "press"}, {"clock", FakePhone::clock()}});
+    QTRY_COMPARE(pressed.size(), 1);
+    const qint64 after = programClockNs();
+    QCOMPARE(pressed.first().at(0).toString(), QStringLiteral("蓝队"));
+    const qint64 at = pressed.first().at(1).toLongLong();
+    const qint64 accuracy = pressed.first().at(2).toLongLong();
+    // On the loopback network the phone's own time, an hour off, is taken back to the program's.
+    QVERIFY2(at >= before - accuracy && at <= after + accuracy,
+             qPrintable(QStringLiteral("%1 not within %2..%3 ± %4").arg(at).arg(before).arg(after).arg(accuracy)));
+    QVERIFY(accuracy < 50'000'000);
+
+    phones_->tell(pressed.first().at(3).toULongLong(), QStringLiteral("抢到了"));
+    QCOMPARE(phone.wait("outcome").value("text").toString(), QStringLiteral("抢到了"));
+}
+
+void TestPhoneServer::newPhoneReplacesTheOld()
+{
+    FakePhone first(phones_->port());
+    QVERIFY(first.waitOpen());
+    first.send({{"t", "hello"}, {"token", red_}});
+    QVERIFY(!first.wait("welcome").isEmpty());
+    // The page reloaded, or the team took another phone.
+    FakePhone second(phones_->port());
+    QVERIFY(second.waitOpen());
+    second.send({{"t", "hello"}, {"token", red_}});
+    QVERIFY(!second.wait("welcome").isEmpty());
+    QVERIFY(first.wait("closed").value("text").toString().contains(QStringLiteral("换了一部手机")));
+    QTRY_VERIFY(first.closed);
+    QTRY_COMPARE(phones_->phones().size(), 1);
+    QVERIFY(!second.closed);
+}
+
+void TestPhoneServer::hostileMessagesClose_data()
+{
+    // "TOKEN" stands for a team's real token.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("told"); // what the phone is told before it is closed; empty: nothing
+
+    const QString hello = QStringLiteral(R"({"t":"hello","token":"TOKEN"})");
+    QTest::newRow("press before joining") << "/ws" << QStringList{R"({"t":"press","clock":1})"} << "";
+    QTest::newRow("unknown token") << "/ws" << QStringList{QStringLiteral(R"({"t":"hello","token":"%1"})").arg(newPhoneToken())}
+                                   << "链接已经失效";
+    QTest::newRow("token of another shape") << "/ws" << QStringList{R"({"t":"hello","token":"' OR 1=1 --"})"} << "链接已经失效";
+    QTest::newRow("no token") << "/ws" << QStringList{R"({"t":"hello"})"} << "链接已经失效";
+    QTest::newRow("not JSON") << "/ws" << QStringList{hello, "抢答!!"} << "";
+    QTest::newRow("JSON but no object") << "/ws" << QStringList{hello, "[1,2,3]"} << "";
+    QTest::newRow("unknown kind") << "/ws" << QStringList{hello, R"({"t":"score","team":"蓝队","value":100})"} << "";
+    QTest::newRow("press without a time") << "/ws" << QStringList{hello, R"({"t":"press"})"} << "";
+    QTest::newRow("press with a text time") << "/ws" << QStringList{hello, R"({"t":"press","clock":"1"})"} << "";
+    QTest::newRow("press with a negative time") << "/ws" << QStringList{hello, R"({"t":"press","clock":-5})"} << "";
+    QTest::newRow("press with a huge time") << "/ws" << QStringList{hello, R"({"t":"press","clock":1e300})"} << "";
+    QTest::newRow("answer to no ping") << "/ws" << QStringList{hello, R"({"t":"pong","id":99999,"clock":1})"} << "";
+    QTest::newRow("too long") << "/ws"
+                              << QStringList{hello,
+                                             QStringLiteral(R"({"t":"press","clock":1,"x":"%1"})").arg(QString(4000, u'a'))}
+                              << "";
+    QTest::newRow("another path") << "/admin" << QStringList{} << "";
+    QTest::newRow("the page's path") << "/j/TOKEN" << QStringList{} << "";
+}
+
+void TestPhoneServer::hostileMessagesClose()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, told);
+    QSignalSpy pressed(phones_.get(), &Phones::pressed);
+    FakePhone phone(phones_->port(), path);
+    phone.answerPings = false;
+    // Only /ws is taken for a WebSocket.
+    if (path != QStringLiteral("/ws")) {
+        QVERIFY(!phone.waitOpen());
+        return;
+    }
+    QVERIFY(phone.waitOpen());
+    for (QString message : messages)
+        phone.socket.sendTextMessage(message.replace(QStringLiteral("TOKEN"), red_));
+    QTRY_VERIFY(phone.closed);
+    if (!told.isEmpty())
+        QVERIFY(phone.wait("closed").value("text").toString().contains(told));
+    QCOMPARE(pressed.size(), 0);
+    QTRY_COMPARE(phones_->phones().size(), 0);
+}
+
+void TestPhoneServer::floodIsClosed()
+{
+    QSignalSpy pressed(phones_.get(), &Phones::pressed);
+    FakePhone phone(phones_->port());
+    QVERIFY(phone.waitOpen());
+    phone.send({{"t", "hello"}, {"token", red_}});
+    QVERIFY(!phone.wait("welcome").isEmpty());
+    for (int i = 0; i < 200 && !phone.closed; ++i)
+        phone.send({{"t", "press"}, {"clock", FakePhone::clock()}});
+    QTRY_VERIFY(phone.closed);
+    // What came before the limit came through; the rest did not.
+    QVERIFY2(pressed.size() <= 31, qPrintable(QString::number(pressed.size())));
+}
+
+void TestPhoneServer::onlyThePageIsServed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("contains");
+    QTest::newRow("a team's link") << "/j/TOKEN" << 200 << "抢答";
+    QTest::newRow("a link of any token shape") << "/j/" + newPhoneToken() << 200 << "抢答";
+    QTest::newRow("the page's script") << "/page.js" << 200 << "WebSocket";
+    QTest::newRow("a short token") << "/j/abc" << 404 << "";
+    QTest::newRow("the root") << "/" << 404 << "";
+    QTest::newRow("a file of the system") << "/etc/passwd" << 404 << "";
+    QTest::newRow("up out of the folder") << "/j/../../CMakeLists.txt" << 404 << "";
+    QTest::newRow("escaped climb") << "/%2e%2e/%2e%2e/etc/passwd" << 404 << "";
+    QTest::newRow("the page's resource path") << "/phonepage/page.html" << 404 << "";
+}
+
+void TestPhoneServer::onlyThePageIsServed()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, contains);
+    QNetworkAccessManager network;
+    int got = 0;
+    QByteArray policy;
+    const QByteArray body = get(network, phones_->port(), QString(path).replace("TOKEN", red_), &got, &policy);
+    QCOMPARE(got, status);
+    if (status == 200) {
+        QVERIFY(QString::fromUtf8(body).contains(contains));
+        // Nothing from elsewhere: no outside script or font.
+        QVERIFY(policy.contains("default-src 'none'"));
+        QVERIFY(!body.contains("http://") && !body.contains("https://"));
+    }
+}
+
+void TestPhoneServer::localNetworksOnly_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("loopback") << "127.0.0.1" << true;
+    QTest::newRow("loopback, IPv6") << "::1" << true;
+    QTest::newRow("10/8") << "10.200.3.4" << true;
+    QTest::newRow("172.16/12 low") << "172.16.0.1" << true;
+    QTest::newRow("172.16/12 high") << "172.31.255.254" << true;
+    QTest::newRow("just past 172.16/12") << "172.32.0.1" << false;
+    QTest::newRow("192.168/16") << "192.168.1.23" << true;
+    QTest::newRow("192.169") << "192.169.1.23" << false;
+    QTest::newRow("link-local") << "169.254.10.1" << true;
+    QTest::newRow("IPv4 in IPv6 form, private") << "::ffff:192.168.0.9" << true;
+    QTest::newRow("IPv4 in IPv6 form, public") << "::ffff:8.8.8.8" << false;
+    QTest::newRow("public") << "8.8.8.8" << false;
+    QTest::newRow("carrier-grade NAT") << "100.64.0.1" << false;
+    QTest::newRow("IPv6 link-local") << "fe80::1" << true;
+    QTest::newRow("IPv6 unique local") << "fd12:3456::1" << true;
+    QTest::newRow("IPv6 public") << "2001:db8::1" << false;
+}
+
+void TestPhoneServer::localNetworksOnly()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, answered);
+    QCOMPARE(isLocalNetwork(QHostAddress(address)), answered);
+}
+
+void TestPhoneServer::busyPortIsNamed()
+{
+    Phones other;
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = phones_->port();
+    QString error;
+    QVERIFY(!other.start(options, &error));
+    QVERIFY2(error.contains(QString::number(options.port)) && error.contains(QStringLiteral("port=")), qPrintable(error));
+    QVERIFY(!other.isListening());
+}
+
+void TestPhoneServer::stopLetsEveryPhoneGo()
+{
+    FakePhone phone(phones_->port());
+    QVERIFY(phone.waitOpen());
+    phone.send({{"t", "hello"}, {"token", red_}});
+    QVERIFY(!phone.wait("welcome").isEmpty());
+    const int port = phones_->port();
+    phones_->stop();
+    QTRY_VERIFY(phone.closed);
+    QVERIFY(!phones_->isListening());
+    // Nothing listens on the port any more.
+    QTcpServer again;
+    QVERIFY2(again.listen(QHostAddress::LocalHost, quint16(port)), qPrintable(again.errorString()));
+}
+
+QTEST_MAIN(TestPhoneServer)
+#include "tst_phoneserver.moc"
