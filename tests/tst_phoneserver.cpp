@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -85,6 +86,7 @@ public:
 
 QByteArray get(QNetworkAccessManager& network, int port, const QString& path, int* status, QByteArray* policy = nullptr)
 {
+    network.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port) + path));
     std::unique_ptr<QNetworkReply> reply(network.get(request));
     (void)QTest::qWaitFor([&] { return reply->isFinished(); }, 5000);
