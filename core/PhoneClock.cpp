@@ -86,3 +86,21 @@ ConvertedPress PhoneClock::convert(qint64 phoneTime, qint64 arrivedAt) const
     // Its way here was anything from the shortest seen to the slowest round trip.
     return {arrivedAt - e.shortestBack, std::max(e.halfWidth, (e.longestTrip - e.shortestBack) / 2), false};
 }
+
+void EventClock::heard(quint64 eventMs, qint64 programNs)
+{
+    const qint64 programMs = programNs / 1'000'000;
+    // The lag modulo 2^32, as the smallest difference either way.
+    const qint64 lag = qint32(quint32(quint64(programMs) - eventMs));
+    // A minute-old smallest lag gives way, so that two clocks drifting
+    // apart, or a window system whose clock was reset, are followed.
+    if (!lag_ || lag < *lag_ || programNs - lagSetAt_ > 60'000'000'000) {
+        lag_ = lag;
+        lagSetAt_ = programNs;
+    }
+}
+
+quint64 EventClock::toEventMs(qint64 programNs) const
+{
+    return quint32(quint64(programNs / 1'000'000 - lag_.value_or(0)));
+}

@@ -80,3 +80,24 @@ private:
     std::deque<PingSample> samples_; // oldest first
     std::optional<Estimate> estimate_;
 };
+
+// The window system's clock against the program's. Key events carry the
+// window system's milliseconds (32 bits on X11 and Windows); every event the
+// program handles was stamped before it was handled, so the smallest lag
+// between an event's stamp and the program's clock when handling it is the
+// best guess of where the two clocks stand. A phone's press, on the
+// program's clock, is then given in the keys' milliseconds, so that the buzz
+// round judges keys and phones by one clock.
+class EventClock {
+public:
+    // An input event stamped eventMs, handled at program time programNs.
+    void heard(quint64 eventMs, qint64 programNs);
+    // programNs in the window system's milliseconds, modulo 2^32. Before the
+    // first event it assumes the window system counts the same steady clock
+    // (as X11 and Wayland on Linux do).
+    quint64 toEventMs(qint64 programNs) const;
+
+private:
+    std::optional<qint64> lag_; // program ms minus event ms, the smallest seen
+    qint64 lagSetAt_ = 0;
+};

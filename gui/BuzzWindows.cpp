@@ -121,7 +121,23 @@ bool BuzzWindows::eventFilter(QObject* watched, QEvent* event)
     if (window != &audience_ && !inConsole)
         return false;
     lastInputAt_ = static_cast<QInputEvent*>(event)->timestamp();
+    eventClock_.heard(lastInputAt_, programClockNs());
     return key && handleKey(*static_cast<QKeyEvent*>(event));
+}
+
+BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs)
+{
+    if (round_.state() == BuzzRound::State::Closed) {
+        BuzzRecord nothing;
+        nothing.team = team;
+        nothing.why = BuzzRecord::Why::NotBuzzing;
+        return nothing;
+    }
+    const BuzzRecord record = round_.press(team, eventClock_.toEventMs(programNs), false);
+    // A touch has no release of its own.
+    round_.release(team);
+    take(record);
+    return record;
 }
 
 int BuzzWindows::teamFor(const QKeyEvent& event) const

@@ -10,6 +10,7 @@
 #include "core/BuzzRound.h"
 #include "core/ContestRules.h"
 #include "core/Journal.h"
+#include "core/PhoneClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -46,6 +47,10 @@ public:
     void openRound();
     // K, or the menu: confirms the newest waiting foul.
     void confirmFoul();
+    // A press from a team's phone at programNs on the program's clock
+    // (programClockNs()): judged with the keys, on their clock. Returns what
+    // the round decided.
+    BuzzRecord phonePress(int team, qint64 programNs);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +94,7 @@ private:
     // The time of the last key or click in either window: the click on
     // 开始抢答, the key or click that stopped the draw.
     quint64 lastInputAt_ = 0;
+    EventClock eventClock_; // the keys' clock against the program's
     // Fouls waiting for the presenter, oldest first.
     QList<int> fouls_;
     bool checking_ = false;

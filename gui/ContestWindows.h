@@ -21,6 +21,7 @@ class QAction;
 class QDialog;
 class QMenu;
 class BuzzWindows;
+class Phones;
 class ConsoleWindow;
 class Contest;
 class FileDialogs;
@@ -63,6 +64,10 @@ public:
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
     // The buzz-in round while there are teams, else nothing.
     BuzzWindows* buzzWindows() const { return buzzWindows_.get(); }
+    // The bank is open: what the contest keeps in it (the phones' links) can be read.
+    void bankOpened();
+    // The teams' phones; null while [phones] on=1 is not set.
+    Phones* phones() const { return phones_.get(); }
     // The winner's buzz, through the player of the sound at zero and silent
     // with the same sound=0.
     void setBuzzSound(TimerSound& player, std::function<TimerSettings()> settings);
@@ -116,6 +121,9 @@ private:
     void startScores();
     // Shows the scores of rules' teams, from the journal, in place of any shown before.
     void showScores(const ContestRules& rules);
+    // Listens for the teams' phones when 比赛.ini says on=1, stops otherwise.
+    void startPhones(const ContestRules& rules);
+    void phonePressed(const QString& team, qint64 programTimeNs, quint64 phone);
     // The rules file again, when it differs from what the scores were last
     // built from: a new, changed or removed file counts without a restart. A
     // file with a wrong line leaves the scores as they are, and says why.
@@ -151,6 +159,8 @@ private:
     std::unique_ptr<ScoreWindows> scoreWindows_;
     std::unique_ptr<BuzzSound> buzzSound_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
+    std::unique_ptr<Phones> phones_;
+    QString phonesListening_; // the options phones_ listens with, to restart only on a change
     QFileSystemWatcher* rulesWatcher_ = nullptr;
     // Gathers the several changes one save makes into one reading.
     QTimer* rulesCheck_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/PhoneTokens.h"
 #include "gui/PhoneNetworks.h"
 #include "gui/Phones.h"
+#include "tests/support/FakePhone.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,69 +21,6 @@
 #include <memory>
 
 namespace {
-
-constexpr qint64 kHourMs = 3600'000;
-
-// One phone as the page would be, with a clock an hour ahead of the program's.
-class FakePhone : public QObject {
-public:
-    explicit FakePhone(int port, const QString& path = QStringLiteral("/ws"))
-    {
-        connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
-            const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
-            received << m;
-            if (answerPings && m.value("t").toString() == "ping")
-                send({{"t", "pong"}, {"id", m.value("id")}, {"clock", clock()}});
-        });
-        connect(&socket, &QWebSocket::disconnected, this, [this] { closed = true; });
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
-    }
-    static double clock() { return double(programClockNs()) / 1e6 + kHourMs; }
-    void send(const QJsonObject& message)
-    {
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    }
-    // Whether the handshake went through; false as soon as it failed.
-    bool waitOpen()
-    {
-        const bool settled = QTest::qWaitFor(
-            [this] {
-                return socket.state() == QAbstractSocket::ConnectedState
-                    || (socket.state() == QAbstractSocket::UnconnectedState
-                        && (closed || socket.error() != QAbstractSocket::UnknownSocketError));
-            },
-            5000);
-        return settled && socket.state() == QAbstractSocket::ConnectedState;
-    }
-    // The first message of kind t, waiting up to five seconds for it.
-    QJsonObject wait(const QString& t)
-    {
-        QJsonObject found;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (const QJsonObject& m : received)
-                    if (m.value("t").toString() == t) {
-                        found = m;
-                        return true;
-                    }
-                return false;
-            },
-            5000);
-        return found;
-    }
-    int pongsSent() const
-    {
-        int pings = 0;
-        for (const QJsonObject& m : received)
-            pings += m.value("t").toString() == "ping" ? 1 : 0;
-        return pings;
-    }
-
-    QWebSocket socket;
-    QList<QJsonObject> received;
-    bool answerPings = true;
-    bool closed = false;
-};
 
 QByteArray get(QNetworkAccessManager& network, int port, const QString& path, int* status, QByteArray* policy = nullptr)
 {
@@ -157,7 +95,7 @@ void TestPhoneServer::joinPingPressAndOutcome()
     phones_->setOpen(true);
     QCOMPARE(phone.wait("open").value("open").toBool(), true);
     const qint64 before = programClockNs();
-    phone.send({{"t", "press"}, {"clock", FakePhone::clock()}});
+    phone.send({{"t", "press"}, {"clock", phone.clock()}});
     QTRY_COMPARE(pressed.size(), 1);
     const qint64 after = programClockNs();
     QCOMPARE(pressed.first().at(0).toString(), QStringLiteral("蓝队"));
@@ -249,7 +187,7 @@ void TestPhoneServer::floodIsClosed()
     phone.send({{"t", "hello"}, {"token", red_}});
     QVERIFY(!phone.wait("welcome").isEmpty());
     for (int i = 0; i < 200 && !phone.closed; ++i)
-        phone.send({{"t", "press"}, {"clock", FakePhone::clock()}});
+        phone.send({{"t", "press"}, {"clock", phone.clock()}});
     QTRY_VERIFY(phone.closed);
     // What came before the limit came through; the rest did not.
     QVERIFY2(pressed.size() <= 31, qPrintable(QString::number(pressed.size())));
