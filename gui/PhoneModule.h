@@ -42,6 +42,9 @@ struct PhoneServerOptions {
     int port = 18080;      // 0: any free port (tests)
     QHash<QString, QString> teamsByToken;
     int phonesPerTeam = 1; // one more replaces the oldest
+    // A connection that has not become a phone's WebSocket by then is
+    // closed: a page loads in far less, and a held connection costs a slot.
+    int idleMs = 20'000;
 };
 
 class PhoneServer {

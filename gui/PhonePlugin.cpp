@@ -52,8 +52,15 @@ constexpr int kTickMs = 250;
 // Takes connections from local networks only, and only so many.
 class GuardedTcpServer : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    GuardedTcpServer(int idleMs, QObject* parent)
+        : QTcpServer(parent)
+        , idleMs_(idleMs)
+    {
+    }
     int connections() const { return total_; }
+    // The connection from peer:port has become a phone's WebSocket: it is
+    // no idle connection any more.
+    void upgraded(const QString& peer, quint16 port) { open_.remove(peer + u'|' + QString::number(port)); }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -71,9 +78,17 @@ protected:
         }
         ++total_;
         ++perAddress_[peer];
+        const QString key = peer + u'|' + QString::number(socket->peerPort());
+        open_.insert(key, socket);
+        QTimer::singleShot(idleMs_, socket, [this, socket, key] {
+            if (open_.value(key) == socket)
+                socket->abort();
+        });
         // The socket lives on inside a WebSocket after the upgrade; it is
         // counted until it goes, whoever deletes it.
-        connect(socket, &QObject::destroyed, this, [this, peer] {
+        connect(socket, &QObject::destroyed, this, [this, peer, key, socket] {
+            if (open_.value(key) == socket)
+                open_.remove(key);
             --total_;
             if (--perAddress_[peer] <= 0)
                 perAddress_.remove(peer);
@@ -82,8 +97,10 @@ protected:
     }
 
 private:
+    int idleMs_;
     int total_ = 0;
     QHash<QString, int> perAddress_;
+    QHash<QString, QTcpSocket*> open_; // connections that are not a phone's WebSocket yet
 };
 
 QByteArray resource(const QString& name)
@@ -170,7 +187,7 @@ public:
     bool listen(const PhoneServerOptions& options, QString* error) override
     {
         options_ = options;
-        auto* tcp = new GuardedTcpServer(&http_);
+        auto* tcp = new GuardedTcpServer(options.idleMs, &http_);
         const QHostAddress address = options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
                                                                      : QHostAddress(options.listenAddress);
         if (!tcp->listen(address, quint16(options.port))) {
@@ -227,6 +244,8 @@ private:
             socket->deleteLater();
             return;
         }
+        if (tcp_)
+            tcp_->upgraded(plainAddress(socket->peerAddress()).toString(), socket->peerPort());
         Phone phone;
         phone.id = nextId_++;
         phone.socket = socket;

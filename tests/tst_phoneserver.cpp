@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -46,6 +47,7 @@ private slots:
     void hostileMessagesClose_data();
     void hostileMessagesClose();
     void floodIsClosed();
+    void heldConnectionsAreClosed();
     void onlyThePageIsServed_data();
     void onlyThePageIsServed();
     void localNetworksOnly_data();
@@ -191,6 +193,45 @@ void TestPhoneServer::floodIsClosed()
     QTRY_VERIFY(phone.closed);
     // What came before the limit came through; the rest did not.
     QVERIFY2(pressed.size() <= 31, qPrintable(QString::number(pressed.size())));
+}
+
+void TestPhoneServer::heldConnectionsAreClosed()
+{
+    Phones phones;
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    options.teamsByToken = {{red_, QStringLiteral("红队")}};
+    options.idleMs = 400;
+    QString error;
+    QVERIFY2(phones.start(options, &error), qPrintable(error));
+    // A hundred connections from one address that never say a word.
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 100; ++i) {
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, quint16(phones.port()));
+    }
+    const auto open = [&] {
+        int n = 0;
+        for (const auto& socket : held)
+            n += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+        return n;
+    };
+    // Past the share of one address they are closed at once...
+    QVERIFY(QTest::qWaitFor([&] { return open() <= 64; }, 3000));
+    // ...and the rest once they have sat idle.
+    QVERIFY(QTest::qWaitFor([&] { return open() == 0; }, 5000));
+    // A phone joins and presses as if nothing had happened.
+    QSignalSpy pressed(&phones, &Phones::pressed);
+    FakePhone phone(phones.port());
+    QVERIFY(phone.waitOpen());
+    phone.send({{"t", "hello"}, {"token", red_}});
+    QVERIFY(!phone.wait("welcome").isEmpty());
+    phone.send({{"t", "press"}, {"clock", phone.clock()}});
+    QTRY_COMPARE(pressed.size(), 1);
+    // A joined phone is no idle connection: it stays past the idle time.
+    QTest::qWait(800);
+    QVERIFY(!phone.closed);
 }
 
 void TestPhoneServer::onlyThePageIsServed_data()
