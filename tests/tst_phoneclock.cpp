@@ -33,6 +33,8 @@ struct PhoneSide {
 } // namespace
 
 Q_DECLARE_METATYPE(PhoneSide)
+using EventTimes = QList<std::pair<quint64, qint64>>; // (event ms, program ms when handled)
+Q_DECLARE_METATYPE(EventTimes)
 
 namespace {
 
@@ -92,6 +94,8 @@ private slots:
     void orderOfTwoPresses_data();
     void orderOfTwoPresses();
     void droppedSamples();
+    void keysClock_data();
+    void keysClock();
 };
 
 void TestPhoneClock::orderOfTwoPresses_data()
@@ -216,6 +220,36 @@ void TestPhoneClock::droppedSamples()
     for (int k = 0; k < 2 * PhoneClock::kWindow; ++k)
         clock.addSample({k * kMs, 1000 + k * kMs, k * kMs + 2 * kMs});
     QCOMPARE(clock.sampleCount(), PhoneClock::kWindow);
+}
+
+void TestPhoneClock::keysClock_data()
+{
+    QTest::addColumn<EventTimes>("events");
+    QTest::addColumn<qint64>("programMs");
+    QTest::addColumn<quint64>("eventMs"); // what the program time is in the keys' clock
+
+    const qint64 past32 = (qint64(1) << 33) + 100;
+    QTest::newRow("no key yet: the same steady clock") << EventTimes{} << qint64(5000) << quint64(5000);
+    QTest::newRow("no key yet, past 32 bits") << EventTimes{} << past32 << quint64(100);
+    QTest::newRow("one key handled 3 ms late") << EventTimes{{1000, 1003}} << qint64(2003) << quint64(2000);
+    QTest::newRow("the promptest key sets it")
+        << EventTimes{{1000, 1010}, {2000, 2003}, {3000, 3020}} << qint64(4003) << quint64(4000);
+    QTest::newRow("keys' clock ahead of the program's") << EventTimes{{90'000, 1000}} << qint64(1500) << quint64(90'500);
+    QTest::newRow("keys' clock wrapped") << EventTimes{{4294967290u, 10}} << qint64(20) << quint64(4);
+    QTest::newRow("program clock past 32 bits") << EventTimes{{100, past32}} << past32 + 100 << quint64(200);
+    // A window system whose clock was set back: after a minute the new lag holds.
+    QTest::newRow("a minute-old lag gives way") << EventTimes{{1000, 1002}, {10, 70'000}} << qint64(80'000) << quint64(10'010);
+}
+
+void TestPhoneClock::keysClock()
+{
+    QFETCH(EventTimes, events);
+    QFETCH(qint64, programMs);
+    QFETCH(quint64, eventMs);
+    EventClock clock;
+    for (const auto& [event, program] : events)
+        clock.heard(event, program * kMs);
+    QCOMPARE(clock.toEventMs(programMs * kMs), eventMs);
 }
 
 QTEST_GUILESS_MAIN(TestPhoneClock)
