@@ -8,7 +8,9 @@
 #include "core/QuestionStore.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +46,7 @@ private slots:
     void cleanup();
     void linksStayUntilRenewed();
     void renamedTeamKeepsItsLink();
+    void pageOfLinksToPrint();
     void mistakesAreNamed_data();
     void mistakesAreNamed();
 
@@ -121,6 +124,33 @@ void TestPhoneTool::renamedTeamKeepsItsLink()
     QVERIFY(renamed.value("赤队") != first.value("红队"));
     writeFile("data/比赛.ini", kTeams);
     QCOMPARE(links({}), first);
+}
+
+void TestPhoneTool::pageOfLinksToPrint()
+{
+    // Seven teams: six to a page, so two pages.
+    writeFile("data/比赛.ini", "[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n4=绿队,4\n5=紫队,5\n6=白队,6\n7=(黑)队,7\n");
+    const QHash<QString, QString> tokens = links({"--pdf", "链接.pdf"});
+    QCOMPARE(tokens.size(), 7);
+    QVERIFY(fileBytes("链接.pdf").startsWith("%PDF-1.4"));
+    // Never over a file already there, unless told.
+    const Run again = runTool({"phones", "--address", "10.0.0.5", "--pdf", "链接.pdf"}, {}, dir_->path());
+    QCOMPARE(again.status, 1);
+    QCOMPARE(links({"--pdf", "链接.pdf", "--overwrite"}), tokens);
+
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed (Debian: poppler-utils): the page's text is not read back");
+    QProcess reader;
+    reader.start("pdftotext", {"链接.pdf", "-"});
+    QVERIFY(reader.waitForFinished(20000));
+    QCOMPARE(reader.exitCode(), 0);
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+    for (auto it = tokens.cbegin(); it != tokens.cend(); ++it) {
+        QVERIFY2(text.contains(it.key()), qPrintable(it.key()));
+        QVERIFY2(text.contains("http://10.0.0.5:18080/j/" + it.value()), qPrintable(it.key()));
+    }
+    // One page break between the two pages.
+    QCOMPARE(text.count(u'\f'), 2);
 }
 
 void TestPhoneTool::mistakesAreNamed_data()

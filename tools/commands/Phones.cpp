@@ -7,6 +7,7 @@
 #include "core/Database.h"
 #include "core/PhoneSettings.h"
 #include "core/PhoneTokens.h"
+#include "tools/PhoneSheet.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -50,6 +51,9 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         return command.fail(io, QStringLiteral("比赛设置文件 %1 里没有队伍，所以没有手机链接。请在它的 [teams] 一节里每队写一行，"
                                                "例如 1=红队,1。")
                                     .arg(nearPath(rulesFile)));
+    const QString sheet = a.values.value(QStringLiteral("--pdf"));
+    if (!sheet.isEmpty() && refuseExisting(command, a, sheet, io))
+        return Failed;
     QString address = a.values.value(QStringLiteral("--address"), settings.address);
     if (a.values.contains(QStringLiteral("--address")) && QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol)
         return command.fail(io,
@@ -98,8 +102,17 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     }
 
     io.out(QStringLiteral("队伍\t手机链接"));
-    for (const QString& team : teams)
-        io.out(QStringLiteral("%1\thttp://%2:%3/j/%4").arg(team, address).arg(settings.port).arg(tokens.value(team)));
+    QList<std::pair<QString, QString>> links;
+    for (const QString& team : teams) {
+        links.append({team, QStringLiteral("http://%1:%2/j/%3").arg(address).arg(settings.port).arg(tokens.value(team))});
+        io.out(team + u'\t' + links.last().second);
+    }
+    if (!sheet.isEmpty()) {
+        if (!writePhoneSheet(sheet, QStringLiteral("手机抢答：每队用手机扫自己的二维码"), links, &error))
+            return command.fail(io, error);
+        io.out(
+            QStringLiteral("已把 %1 支队伍的链接和二维码写到 %2，打印后剪开发给各队。").arg(links.size()).arg(nearPath(sheet)));
+    }
     if (renew)
         io.out(QStringLiteral("已换了 %1 支队伍的链接，以前打印的链接不再能用。").arg(teams.size()));
     if (!settings.on)
@@ -113,18 +126,22 @@ const Command& phonesCommand()
 {
     static const Command command{
         .name = QStringLiteral("phones"),
-        .synopsis = QStringLiteral("[--renew] [--address 地址]"),
+        .synopsis = QStringLiteral("[--renew] [--pdf 文件] [--address 地址]"),
         .summary = QStringLiteral("列出各队手机抢答的链接，或换新链接"),
-        .help = QStringLiteral("用法：quizdraw-bank phones [--renew] [--address 地址] [--force] [--bank 路径]\n"
-                               "每行是一支队伍和它的手机链接，用制表符隔开。链接里的口令是随机的，记在题库里，\n"
-                               "所以前一天打印的链接第二天照样能用；拿到链接的手机只能替这一队抢答。\n"
-                               "队伍取自数据文件夹里的 比赛.ini，端口取自它的 [phones] port=（默认 18080）。\n"
-                               "  --renew        给每队换一个新口令，以前的链接全部作废（链接外传了时用）\n"
-                               "  --address 地址 链接里写的本机地址，默认是 [phones] address=，\n"
-                               "                 再没有就用本机的第一个局域网地址\n")
-              + forceOptionHelp() + bankOptionHelp(),
-        .valueOptions = {QStringLiteral("--address")},
-        .flagOptions = {QStringLiteral("--renew"), QStringLiteral("--force")},
+        .help =
+            QStringLiteral(
+                "用法：quizdraw-bank phones [--renew] [--pdf 文件.pdf] [--overwrite] [--address 地址] [--force] [--bank 路径]\n"
+                "每行是一支队伍和它的手机链接，用制表符隔开。链接里的口令是随机的，记在题库里，\n"
+                "所以前一天打印的链接第二天照样能用；拿到链接的手机只能替这一队抢答。\n"
+                "队伍取自数据文件夹里的 比赛.ini，端口取自它的 [phones] port=（默认 18080）。\n"
+                "  --renew        给每队换一个新口令，以前的链接全部作废（链接外传了时用）\n"
+                "  --pdf 文件     另外写一页 A4 的 PDF：每队的队名、链接和二维码，打印后剪开发给各队\n"
+                "  --overwrite    PDF 文件已存在时覆盖它\n"
+                "  --address 地址 链接里写的本机地址，默认是 [phones] address=，\n"
+                "                 再没有就用本机的第一个局域网地址\n")
+            + forceOptionHelp() + bankOptionHelp(),
+        .valueOptions = {QStringLiteral("--address"), QStringLiteral("--pdf")},
+        .flagOptions = {QStringLiteral("--renew"), QStringLiteral("--force"), QStringLiteral("--overwrite")},
         .failed = QStringLiteral("手机链接生成失败"),
         .run = run,
     };
