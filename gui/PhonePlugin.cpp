@@ -31,6 +31,7 @@ namespace {
 
 // The page sends at most a hundred bytes or so at a time.
 constexpr qint64 kLargestMessage = 512;
+constexpr qint64 kLargestRequest = 16 * 1024;
 constexpr int kMostConnections = 256;
 // A team's phones behind one access point share an address, and the hall's
 // router may put every phone behind one; a reload briefly holds two.
@@ -76,6 +77,11 @@ protected:
             delete socket;
             return;
         }
+        // The page's requests are a few hundred bytes and a phone's messages
+        // at most kLargestMessage: whatever more a connection sends waits in
+        // the network, not in the program's memory, until the idle time
+        // closes it.
+        socket->setReadBufferSize(kLargestRequest);
         ++total_;
         ++perAddress_[peer];
         const QString key = peer + u'|' + QString::number(socket->peerPort());

@@ -221,6 +221,19 @@ void TestPhoneServer::heldConnectionsAreClosed()
     QVERIFY(QTest::qWaitFor([&] { return open() <= 64; }, 3000));
     // ...and the rest once they have sat idle.
     QVERIFY(QTest::qWaitFor([&] { return open() == 0; }, 5000));
+    // A request that never ends is not waited for either.
+    QTcpSocket endless;
+    endless.connectToHost(QHostAddress::LocalHost, quint16(phones.port()));
+    QVERIFY2(QTest::qWaitFor([&] { return endless.state() == QAbstractSocket::ConnectedState; }, 3000),
+             qPrintable(endless.errorString()));
+    endless.write("POST /j/" + red_.toLatin1() + " HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n");
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int i = 0; i < 32 && endless.state() == QAbstractSocket::ConnectedState; ++i) {
+        endless.write(chunk);
+        QTest::qWait(10);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return endless.state() != QAbstractSocket::ConnectedState; }, 5000));
+    QVERIFY(endless.readAll().isEmpty());
     // A phone joins and presses as if nothing had happened.
     QSignalSpy pressed(&phones, &Phones::pressed);
     FakePhone phone(phones.port());
