@@ -92,15 +92,22 @@ void EventClock::heard(quint64 eventMs, qint64 programNs)
     const qint64 programMs = programNs / 1'000'000;
     // The lag modulo 2^32, as the smallest difference either way.
     const qint64 lag = qint32(quint32(quint64(programMs) - eventMs));
-    // A minute-old smallest lag gives way, so that two clocks drifting
-    // apart, or a window system whose clock was reset, are followed.
-    if (!lag_ || lag < *lag_ || programNs - lagSetAt_ > 60'000'000'000) {
-        lag_ = lag;
-        lagSetAt_ = programNs;
+    if (!thisMinute_ || programNs - minuteStart_ > 60'000'000'000) {
+        lastMinute_ = thisMinute_;
+        thisMinute_.reset();
+        minuteStart_ = programNs;
     }
+    thisMinute_ = std::min(thisMinute_.value_or(lag), lag);
+}
+
+std::optional<qint64> EventClock::lag() const
+{
+    if (thisMinute_ && lastMinute_)
+        return std::min(*thisMinute_, *lastMinute_);
+    return thisMinute_ ? thisMinute_ : lastMinute_;
 }
 
 quint64 EventClock::toEventMs(qint64 programNs) const
 {
-    return quint32(quint64(programNs / 1'000'000 - lag_.value_or(0)));
+    return quint32(quint64(programNs / 1'000'000 - lag().value_or(0)));
 }

@@ -98,6 +98,12 @@ public:
     quint64 toEventMs(qint64 programNs) const;
 
 private:
-    std::optional<qint64> lag_; // program ms minus event ms, the smallest seen
-    qint64 lagSetAt_ = 0;
+    std::optional<qint64> lag() const;
+
+    // Program ms minus event ms, the smallest seen in this minute and in the
+    // one before: an old smallest lag gives way (two clocks drifting apart,
+    // a window system whose clock was reset), one late event does not.
+    std::optional<qint64> thisMinute_;
+    std::optional<qint64> lastMinute_;
+    qint64 minuteStart_ = 0;
 };

@@ -68,6 +68,14 @@ PhoneSettings readPhoneSettings(const QString& path, QStringList* problems)
             else
                 complain(i + 1, QStringLiteral("端口“%1”不是 1024 到 65535 之间的整数").arg(value.left(20)),
                          QStringLiteral("port=18080"));
+        } else if (key == QStringLiteral("per_team")) {
+            bool ok = false;
+            const int count = value.toInt(&ok);
+            if (ok && count >= 1 && count <= 10)
+                settings.phonesPerTeam = count;
+            else
+                complain(i + 1, QStringLiteral("每队手机数“%1”不是 1 到 10 之间的整数").arg(value.left(20)),
+                         QStringLiteral("per_team=1"));
         } else if (key == QStringLiteral("address")) {
             if (isIpv4(value))
                 settings.address = value;

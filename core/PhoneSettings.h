@@ -5,6 +5,7 @@
 //   on=1              ; 0 or missing: nothing listens
 //   port=18080        ; 1024 to 65535
 //   address=192.168.1.20  ; the laptop's address the phones reach; missing: the first private one
+//   per_team=1        ; phones a team may have at once, 1 to 10; one more replaces the oldest
 #pragma once
 
 #include <QString>
@@ -17,6 +18,7 @@ struct PhoneSettings {
     bool on = false;
     int port = kDefaultPhonePort;
     QString address; // empty: chosen among the machine's private addresses
+    int phonesPerTeam = 1;
 };
 
 // Reads [phones] from the contest file at path. A bad line adds a message to

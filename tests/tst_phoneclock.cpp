@@ -161,8 +161,12 @@ void TestPhoneClock::keysClock_data()
     QTest::newRow("keys' clock ahead of the program's") << EventTimes{{90'000, 1000}} << qint64(1500) << quint64(90'500);
     QTest::newRow("keys' clock wrapped") << EventTimes{{4294967290u, 10}} << qint64(20) << quint64(4);
     QTest::newRow("program clock past 32 bits") << EventTimes{{100, past32}} << past32 + 100 << quint64(200);
-    // A window system whose clock was set back: after a minute the new lag holds.
-    QTest::newRow("a minute-old lag gives way") << EventTimes{{1000, 1002}, {10, 70'000}} << qint64(80'000) << quint64(10'010);
+    // A window system whose clock was set back: within two minutes the new lag holds.
+    QTest::newRow("an old lag gives way") << EventTimes{{1000, 1002}, {10, 70'000}, {70'010, 140'000}} << qint64(150'000)
+                                          << quint64(80'010);
+    // One key handled late (a long repaint) moves nothing.
+    QTest::newRow("one late key does not move it")
+        << EventTimes{{1000, 1002}, {62'000, 62'300}} << qint64(70'002) << quint64(70'000);
 }
 
 void TestPhoneClock::keysClock()

@@ -43,6 +43,7 @@ private slots:
     void init();
     void cleanup();
     void joinPingPressAndOutcome();
+    void newPhoneReplacesTheOld_data();
     void newPhoneReplacesTheOld();
     void hostileMessagesClose_data();
     void hostileMessagesClose();
@@ -112,21 +113,52 @@ void TestPhoneServer::joinPingPressAndOutcome()
     QCOMPARE(phone.wait("outcome").value("text").toString(), QStringLiteral("抢到了"));
 }
 
+void TestPhoneServer::newPhoneReplacesTheOld_data()
+{
+    QTest::addColumn<int>("perTeam");
+    QTest::addColumn<int>("joining");
+    QTest::addColumn<QList<int>>("replaced"); // which of the joining phones, from 0, are let go
+    QTest::newRow("one a team, a second joins") << 1 << 2 << QList<int>{0};
+    QTest::newRow("one a team, a page reloaded twice") << 1 << 3 << QList<int>{0, 1};
+    QTest::newRow("two a team, two join") << 2 << 2 << QList<int>{};
+    QTest::newRow("two a team, a third joins") << 2 << 3 << QList<int>{0};
+}
+
 void TestPhoneServer::newPhoneReplacesTheOld()
 {
-    FakePhone first(phones_->port());
-    QVERIFY(first.waitOpen());
-    first.send({{"t", "hello"}, {"token", red_}});
-    QVERIFY(!first.wait("welcome").isEmpty());
-    // The page reloaded, or the team took another phone.
-    FakePhone second(phones_->port());
-    QVERIFY(second.waitOpen());
-    second.send({{"t", "hello"}, {"token", red_}});
-    QVERIFY(!second.wait("welcome").isEmpty());
-    QVERIFY(first.wait("closed").value("text").toString().contains(QStringLiteral("换了一部手机")));
-    QTRY_VERIFY(first.closed);
-    QTRY_COMPARE(phones_->phones().size(), 1);
-    QVERIFY(!second.closed);
+    QFETCH(int, perTeam);
+    QFETCH(int, joining);
+    QFETCH(QList<int>, replaced);
+    Phones phones;
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    options.teamsByToken = {{red_, QStringLiteral("红队")}, {blue_, QStringLiteral("蓝队")}};
+    options.phonesPerTeam = perTeam;
+    QString error;
+    QVERIFY2(phones.start(options, &error), qPrintable(error));
+    // Another team's phone is never let go for it.
+    FakePhone blue(phones.port());
+    QVERIFY(blue.waitOpen());
+    blue.send({{"t", "hello"}, {"token", blue_}});
+    QVERIFY(!blue.wait("welcome").isEmpty());
+    std::vector<std::unique_ptr<FakePhone>> red;
+    for (int i = 0; i < joining; ++i) {
+        red.push_back(std::make_unique<FakePhone>(phones.port()));
+        QVERIFY(red.back()->waitOpen());
+        red.back()->send({{"t", "hello"}, {"token", red_}});
+        QVERIFY(!red.back()->wait("welcome").isEmpty());
+    }
+    QTRY_COMPARE(int(phones.phones().size()), 1 + joining - int(replaced.size()));
+    for (int i = 0; i < joining; ++i) {
+        if (replaced.contains(i)) {
+            QTRY_VERIFY(red[size_t(i)]->closed);
+            QVERIFY(red[size_t(i)]->wait("closed").value("text").toString().contains(QStringLiteral("换了一部手机")));
+        } else {
+            QVERIFY2(!red[size_t(i)]->closed, qPrintable(QString::number(i)));
+        }
+    }
+    QVERIFY(!blue.closed);
 }
 
 void TestPhoneServer::hostileMessagesClose_data()

@@ -165,6 +165,7 @@ void TestPhoneTool::mistakesAreNamed_data()
     QTest::newRow("port too small") << kTeams + "[phones]\nport=80\n" << plain << 3 << "第 6 行：端口“80”";
     QTest::newRow("port not a number") << kTeams + "[phones]\nport=一万\n" << plain << 3 << "端口“一万”";
     QTest::newRow("switch neither 0 nor 1") << kTeams + "[phones]\non=yes\n" << plain << 3 << "手机答题开关“yes”";
+    QTest::newRow("no phones per team") << kTeams + "[phones]\nper_team=0\n" << plain << 3 << "每队手机数“0”";
     QTest::newRow("address in the file") << kTeams + "[phones]\naddress=192.168.1.300\n" << plain << 3 << "地址“192.168.1.300”";
     QTest::newRow("address given") << kTeams << QStringList{"phones", "--address", "wifi"} << 2 << "“wifi”不是 IPv4";
 }
