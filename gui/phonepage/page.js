@@ -13,8 +13,10 @@
   var attempts = 0;
   var retry = null;
 
-  // Milliseconds on a clock that never steps while the page lives.
-  function now() { return performance.timeOrigin + performance.now(); }
+  // Milliseconds on a clock that never steps while the page lives. Older
+  // Safari has no timeOrigin: the page's start by the wall clock stands in.
+  var origin = performance.timeOrigin || (Date.now() - performance.now());
+  function now() { return origin + performance.now(); }
   function say(text) { status.textContent = text; }
   function send(message) {
     if (socket && socket.readyState === WebSocket.OPEN)
@@ -63,7 +65,7 @@
     // The event's own time is when the finger came down, not when this ran.
     // Older browsers give it since 1970 instead of since the page began.
     var stamp = event.timeStamp;
-    var at = stamp > 1e12 ? stamp : stamp > 0 ? performance.timeOrigin + stamp : now();
+    var at = stamp > 1e12 ? stamp : stamp > 0 ? origin + stamp : now();
     buzz.classList.add("down");
     send({ t: "press", clock: at });
   }

@@ -128,6 +128,9 @@ void TestPhoneTool::renamedTeamKeepsItsLink()
 
 void TestPhoneTool::pageOfLinksToPrint()
 {
+#ifndef QUIZDRAW_PHONE_SHEET
+    QSKIP("this build of the bank tool has no libqrencode: it writes no page of links");
+#endif
     // Seven teams: six to a page, so two pages.
     writeFile("data/比赛.ini", "[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n4=绿队,4\n5=紫队,5\n6=白队,6\n7=(黑)队,7\n");
     const QHash<QString, QString> tokens = links({"--pdf", "链接.pdf"});

@@ -7,7 +7,9 @@
 #include "core/Database.h"
 #include "core/PhoneSettings.h"
 #include "core/PhoneTokens.h"
+#ifdef QUIZDRAW_PHONE_SHEET
 #include "tools/PhoneSheet.h"
+#endif
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -54,6 +56,12 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     const QString sheet = a.values.value(QStringLiteral("--pdf"));
     if (!sheet.isEmpty() && refuseExisting(command, a, sheet, io))
         return Failed;
+#ifndef QUIZDRAW_PHONE_SHEET
+    if (!sheet.isEmpty())
+        return command.fail(io, QStringLiteral("这一版 quizdraw-bank 不能生成二维码，没有写 %1。请在 Linux 版上运行，"
+                                               "或去掉 --pdf 只列出链接。")
+                                    .arg(nearPath(sheet)));
+#endif
     QString address = a.values.value(QStringLiteral("--address"), settings.address);
     if (a.values.contains(QStringLiteral("--address")) && QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol)
         return command.fail(io,
@@ -107,12 +115,14 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         links.append({team, QStringLiteral("http://%1:%2/j/%3").arg(address).arg(settings.port).arg(tokens.value(team))});
         io.out(team + u'\t' + links.last().second);
     }
+#ifdef QUIZDRAW_PHONE_SHEET
     if (!sheet.isEmpty()) {
         if (!writePhoneSheet(sheet, QStringLiteral("手机抢答：每队用手机扫自己的二维码"), links, &error))
             return command.fail(io, error);
         io.out(
             QStringLiteral("已把 %1 支队伍的链接和二维码写到 %2，打印后剪开发给各队。").arg(links.size()).arg(nearPath(sheet)));
     }
+#endif
     if (renew)
         io.out(QStringLiteral("已换了 %1 支队伍的链接，以前打印的链接不再能用。").arg(teams.size()));
     if (!settings.on)
