@@ -111,6 +111,12 @@ void TestPhoneServer::joinPingPressAndOutcome()
 
     phones_->tell(pressed.first().at(3).toULongLong(), QStringLiteral("抢到了"));
     QCOMPARE(phone.wait("outcome").value("text").toString(), QStringLiteral("抢到了"));
+
+    // A phone acts for its own team only, whatever the message says.
+    QTest::qWait(150);
+    phone.send({{"t", "press"}, {"clock", phone.clock()}, {"team", "红队"}, {"token", red_}});
+    QTRY_COMPARE(pressed.size(), 2);
+    QCOMPARE(pressed.last().at(0).toString(), QStringLiteral("蓝队"));
 }
 
 void TestPhoneServer::newPhoneReplacesTheOld_data()
