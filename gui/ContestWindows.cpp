@@ -454,12 +454,15 @@ void ContestWindows::startPhones(const ContestRules& rules)
     }
     PhoneServerOptions options;
     options.port = settings.port;
+    // The network the presenter picked, when one is named; otherwise every
+    // one the laptop is on (the server still answers local networks only).
+    options.listenAddress = settings.address;
     options.phonesPerTeam = settings.phonesPerTeam;
     for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)
         if (teams.contains(it.key()))
             options.teamsByToken.insert(it.value(), it.key());
     // A save of 比赛.ini that left phones alone keeps every phone joined.
-    QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam)};
+    QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam), options.listenAddress};
     for (const QString& team : teams)
         key << team + u'=' + tokens.value(team);
     if (phones_ && phonesListening_ == key.join(u'\n'))

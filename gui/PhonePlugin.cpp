@@ -197,10 +197,16 @@ public:
         const QHostAddress address = options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
                                                                      : QHostAddress(options.listenAddress);
         if (!tcp->listen(address, quint16(options.port))) {
-            *error = QStringLiteral("手机答题无法在端口 %1 上接受连接：%2。请关掉占用这个端口的程序，"
-                                    "或在 比赛.ini 的 [phones] 一节用 port= 换一个端口。")
-                         .arg(options.port)
-                         .arg(tcp->errorString());
+            *error = options.listenAddress.isEmpty()
+                       ? QStringLiteral("手机答题无法在端口 %1 上接受连接：%2。请关掉占用这个端口的程序，"
+                                        "或在 比赛.ini 的 [phones] 一节用 port= 换一个端口。")
+                             .arg(options.port)
+                             .arg(tcp->errorString())
+                       : QStringLiteral("手机答题无法在地址 %1 的端口 %2 上接受连接：%3。请检查 比赛.ini 的 [phones] 一节："
+                                        "address= 要是本机在会场网络里的地址，port= 的端口不能被别的程序占用。")
+                             .arg(options.listenAddress)
+                             .arg(options.port)
+                             .arg(tcp->errorString());
             delete tcp;
             return false;
         }

@@ -104,9 +104,9 @@ void TestPhoneBuzz::listensOnlyWhenTurnedOn_data()
     QTest::addColumn<bool>("listening");
     QTest::addColumn<QString>("told");
     QTest::newRow("no [phones]") << QByteArray() << false << "";
-    QTest::newRow("on=0") << QByteArray("[phones]\non=0\nport=PORT\n") << false << "";
-    QTest::newRow("on=1") << QByteArray("[phones]\non=1\nport=PORT\n") << true << "";
-    QTest::newRow("on=1 with a bad port") << QByteArray("[phones]\non=1\nport=99\n") << false << "端口“99”";
+    QTest::newRow("on=0") << QByteArray("[phones]\non=0\naddress=127.0.0.1\nport=PORT\n") << false << "";
+    QTest::newRow("on=1") << QByteArray("[phones]\non=1\naddress=127.0.0.1\nport=PORT\n") << true << "";
+    QTest::newRow("on=1 with a bad port") << QByteArray("[phones]\non=1\naddress=127.0.0.1\nport=99\n") << false << "端口“99”";
 }
 
 void TestPhoneBuzz::listensOnlyWhenTurnedOn()
@@ -119,7 +119,7 @@ void TestPhoneBuzz::listensOnlyWhenTurnedOn()
     QVERIFY2((p.phones() != nullptr && p.phones()->isListening()) == listening, qPrintable(p.program->notices.texts.join('\n')));
     // Nothing listens on the port unless phones are on.
     QTcpServer probe;
-    QCOMPARE(probe.listen(QHostAddress::Any, quint16(port)), !listening);
+    QCOMPARE(probe.listen(QHostAddress::LocalHost, quint16(port)), !listening);
     if (listening) {
         QCOMPARE(p.phones()->port(), port);
         for (const QString team : {"红队", "黄队", "蓝队"})
@@ -131,7 +131,7 @@ void TestPhoneBuzz::listensOnlyWhenTurnedOn()
 
 void TestPhoneBuzz::phonePressWinsAndIsTold()
 {
-    PhoneProgram p(kTeams + "[phones]\non=1\nport=" + QByteArray::number(freeLoopbackPort()) + "\n");
+    PhoneProgram p(kTeams + "[phones]\non=1\naddress=127.0.0.1\nport=" + QByteArray::number(freeLoopbackPort()) + "\n");
     QVERIFY(p.phones() && p.phones()->isListening());
     auto yellow = joined(p, QStringLiteral("黄队"));
     // Clocks hours apart, as phones set by hand may be: each is taken back to the program's.
@@ -161,7 +161,7 @@ void TestPhoneBuzz::phonePressWinsAndIsTold()
 
 void TestPhoneBuzz::phonePressBeforeTheOpeningIsAFoul()
 {
-    PhoneProgram p(kTeams + "[phones]\non=1\nport=" + QByteArray::number(freeLoopbackPort()) + "\n");
+    PhoneProgram p(kTeams + "[phones]\non=1\naddress=127.0.0.1\nport=" + QByteArray::number(freeLoopbackPort()) + "\n");
     auto red = joined(p, QStringLiteral("红队"));
     QVERIFY(red);
     // No question on screen: nothing to buzz for.
