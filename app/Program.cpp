@@ -315,6 +315,7 @@ std::optional<int> Program::start()
     // Everything read from the bank is read now that it is open: the scores,
     // the turn and the stake, and the record's missing lines (after a kill).
     p.contest.refreshFromBank();
+    windows.bankOpened();
     if (options_.console) {
         windows.openConsole();
         if (options_.quitWhenShown)

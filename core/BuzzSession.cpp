@@ -67,12 +67,13 @@ void BuzzSession::close()
     emit closed();
 }
 
-void BuzzSession::press(const BuzzPress& press)
+BuzzRecord BuzzSession::press(const BuzzPress& press)
 {
     BuzzRecord record = round_.press(press.team, press.at, press.autoRepeat);
     if (!press.source.isEmpty())
         record.key = press.source;
     take(record);
+    return record;
 }
 
 void BuzzSession::release(int team)

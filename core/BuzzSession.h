@@ -49,7 +49,8 @@ public:
     // The time of the presenter's last key or click: a question shown, and
     // an opening with no time of its own, count from it.
     void noteInput(quint64 at) { lastInputAt_ = at; }
-    void press(const BuzzPress& press);
+    // The round's verdict on the press, as it is taken (a phone is told it).
+    BuzzRecord press(const BuzzPress& press);
     void release(int team);
     // B, or 开始抢答: opens buzzing, or the second chance.
     void open(quint64 at);

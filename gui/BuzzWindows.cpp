@@ -100,8 +100,24 @@ bool BuzzWindows::eventFilter(QObject* watched, QEvent* event)
     const bool inConsole = console_ && window == console_;
     if (window != &audience_ && !inConsole)
         return false;
-    session_.noteInput(static_cast<QInputEvent*>(event)->timestamp());
+    const quint64 at = static_cast<QInputEvent*>(event)->timestamp();
+    session_.noteInput(at);
+    eventClock_.heard(at, programClockNs());
     return key && handleKey(*static_cast<QKeyEvent*>(event));
+}
+
+BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs)
+{
+    if (!session_.isBuzzing()) {
+        BuzzRecord nothing;
+        nothing.team = team;
+        nothing.why = BuzzRecord::Why::NotBuzzing;
+        return nothing;
+    }
+    const BuzzRecord record = session_.press({team, QStringLiteral("手机"), eventClock_.toEventMs(programNs), false});
+    // A touch has no release of its own.
+    session_.release(team);
+    return record;
 }
 
 int BuzzWindows::teamFor(const QKeyEvent& event) const

@@ -9,6 +9,7 @@
 
 #include "core/BuzzRound.h"
 #include "core/ContestRules.h"
+#include "core/PhoneClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,6 +45,10 @@ public:
     void openRound();
     // K, or the menu: confirms the newest waiting foul.
     void confirmFoul();
+    // A press from a team's phone at programNs on the program's clock
+    // (programClockNs()): judged with the keys, on their clock. Returns what
+    // the round decided.
+    BuzzRecord phonePress(int team, qint64 programNs);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,5 +77,6 @@ private:
     QList<TeamSpec> teams_;
     QStringList names_;
     BuzzBanner* banner_ = nullptr;
+    EventClock eventClock_; // the keys' clock against the program's
     bool checking_ = false;
 };

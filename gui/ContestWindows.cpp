@@ -5,6 +5,8 @@
 #include "core/Contest.h"
 #include "core/ContestRules.h"
 #include "core/GroupListFile.h"
+#include "core/PhoneSettings.h"
+#include "core/PhoneTokens.h"
 #include "core/Rounds.h"
 #include "core/Scores.h"
 #include "core/SettingsFile.h"
@@ -17,6 +19,7 @@
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
 #include "gui/PasswordDialog.h"
+#include "gui/Phones.h"
 #include "gui/PlanPanel.h"
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
@@ -356,6 +359,7 @@ ContestWindows::~ContestWindows()
     // that are going: the console stops asking this object first.
     if (console_)
         console_->removeEventFilter(this);
+    phones_.reset();
     buzzWindows_.reset();
     buzzSession_.reset();
     scoreWindows_.reset();
@@ -407,6 +411,7 @@ void ContestWindows::showScores(const ContestRules& rules)
     scores_ = nullptr;
     if (console_)
         console_->showContestSettingsButton(!rules.hasTeams());
+    startPhones(rules);
     if (!rules.hasTeams()) {
         updateActions();
         return;
@@ -438,6 +443,84 @@ void ContestWindows::showScores(const ContestRules& rules)
         rounds_ = new Rounds(bank_, contest_, *scores_, &contest_);
         attachPlanPanel(rounds_, console_);
     }
+}
+
+void ContestWindows::startPhones(const ContestRules& rules)
+{
+    QStringList problems;
+    const PhoneSettings settings = readPhoneSettings(paths_.contestRulesFile(), &problems);
+    if (!settings.on || !rules.hasTeams() || !problems.isEmpty()) {
+        if (!problems.isEmpty())
+            notices_.notice(frontWindow(), problems.join(QLatin1Char('\n')) + QStringLiteral("\n手机答题没有打开。"));
+        phones_.reset();
+        phonesListening_.clear();
+        return;
+    }
+    QStringList teams;
+    for (const TeamSpec& team : rules.teams)
+        teams << team.name;
+    QHash<QString, QString> tokens;
+    QString error;
+    DatabaseConnection& bank = contest_.store().connection();
+    // At start the bank opens after the windows show; it calls again then.
+    if (!bank.isOpen())
+        return;
+    // A read-only bank still gives the links it holds.
+    const bool read = bank.isReadOnly() ? readPhoneTokens(bank, &tokens, &error)
+                                        : ensurePhoneTokens(bank, teams, false, &tokens, &error);
+    if (!read) {
+        notices_.notice(frontWindow(), error + QStringLiteral("手机答题没有打开。"));
+        phones_.reset();
+        phonesListening_.clear();
+        return;
+    }
+    PhoneServerOptions options;
+    options.port = settings.port;
+    // The network the presenter picked, when one is named; otherwise every
+    // one the laptop is on (the server still answers local networks only).
+    options.listenAddress = settings.address;
+    options.phonesPerTeam = settings.phonesPerTeam;
+    for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)
+        if (teams.contains(it.key()))
+            options.teamsByToken.insert(it.value(), it.key());
+    // A save of 比赛.ini that left phones alone keeps every phone joined.
+    QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam), options.listenAddress};
+    for (const QString& team : teams)
+        key << team + u'=' + tokens.value(team);
+    if (phones_ && phonesListening_ == key.join(u'\n'))
+        return;
+    if (!phones_) {
+        phones_ = std::make_unique<Phones>();
+        connect(phones_.get(), &Phones::pressed, this,
+                [this](const QString& team, qint64 at, qint64, quint64 phone) { phonePressed(team, at, phone); });
+    }
+    if (!phones_->start(options, &error)) {
+        notices_.notice(frontWindow(), error);
+        phones_.reset();
+        phonesListening_.clear();
+        return;
+    }
+    // The round judges every press; the button is always there to press.
+    phones_->setOpen(true);
+    phonesListening_ = key.join(u'\n');
+}
+
+void ContestWindows::bankOpened()
+{
+    if (scores_)
+        startPhones(scores_->rules());
+}
+
+void ContestWindows::phonePressed(const QString& team, qint64 programTimeNs, quint64 phone)
+{
+    if (!buzzWindows_ || !scores_)
+        return;
+    const QList<TeamSpec>& teams = scores_->rules().teams;
+    for (int i = 0; i < teams.size(); ++i)
+        if (teams[i].name == team) {
+            phones_->tell(phone, phoneOutcomeText(buzzWindows_->phonePress(i, programTimeNs)));
+            return;
+        }
 }
 
 void ContestWindows::reloadRules()

@@ -23,6 +23,7 @@ class QDialog;
 class QMenu;
 class BuzzSession;
 class BuzzWindows;
+class Phones;
 class ConsoleWindow;
 class Contest;
 class ContestBank;
@@ -72,6 +73,10 @@ public:
     // takes the presses, the windows show it.
     BuzzSession* buzzSession() const { return buzzSession_.get(); }
     BuzzWindows* buzzWindows() const { return buzzWindows_.get(); }
+    // The bank is open: what the contest keeps in it (the phones' links) can be read.
+    void bankOpened();
+    // The teams' phones; null while [phones] on=1 is not set.
+    Phones* phones() const { return phones_.get(); }
     // The winner's buzz, through the player of the sound at zero and silent
     // with the same sound=0.
     void setBuzzSound(TimerSound& player, std::function<TimerSettings()> settings);
@@ -125,6 +130,9 @@ private:
     void startScores();
     // Shows the scores of rules' teams, from the journal, in place of any shown before.
     void showScores(const ContestRules& rules);
+    // Listens for the teams' phones when 比赛.ini says on=1, stops otherwise.
+    void startPhones(const ContestRules& rules);
+    void phonePressed(const QString& team, qint64 programTimeNs, quint64 phone);
     // The rules file again, when it differs from what the scores were last
     // built from: a new, changed or removed file counts without a restart. A
     // file with a wrong line leaves the scores as they are, and says why.
@@ -166,6 +174,8 @@ private:
     std::unique_ptr<BuzzSound> buzzSound_;
     std::unique_ptr<BuzzSession> buzzSession_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
+    std::unique_ptr<Phones> phones_;
+    QString phonesListening_; // the options phones_ listens with, to restart only on a change
     QFileSystemWatcher* rulesWatcher_ = nullptr;
     // Gathers the several changes one save makes into one reading.
     QTimer* rulesCheck_ = nullptr;
