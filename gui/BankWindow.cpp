@@ -4,6 +4,7 @@
 #include "core/Contest.h"
 #include "core/Database.h"
 #include "core/GroupListFile.h"
+#include "gui/BankQuestions.h"
 #include "gui/ControlTable.h"
 #include "gui/DataFolderLine.h"
 #include "gui/Notices.h"
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -68,7 +70,7 @@ BankWindow::BankWindow(const ProgramPaths& paths, Contest& contest, Notices& not
     setWindowTitle(QStringLiteral("题库"));
     setModal(true);
     buildControls();
-    resize(640, 620);
+    resize(760, 660);
     reload();
 }
 
@@ -131,7 +133,9 @@ void BankWindow::buildControls()
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
 
-    auto* layout = new QVBoxLayout(this);
+    // The groups and the files on one page, the questions themselves on the next.
+    auto* groupsPage = new QWidget(this);
+    auto* layout = new QVBoxLayout(groupsPage);
     layout->addWidget(bankLine_);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folder.label, 1);
@@ -166,11 +170,18 @@ void BankWindow::buildControls()
     progressRow->addWidget(progressBar_, 1);
     progressRow->addWidget(cancelImportButton_);
     layout->addLayout(progressRow);
+
+    questions_ = new BankQuestionsPanel(contest_, notices_, dialogs_, this);
+    tabs_ = named(new QTabWidget(this), u"题库页");
+    tabs_->addTab(groupsPage, QStringLiteral("组别和文件"));
+    tabs_->addTab(questions_, QStringLiteral("题目"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(tabs_, 1);
     auto* closeRow = new QHBoxLayout;
     closeRow->addWidget(passwordButton_);
     closeRow->addStretch(1);
     closeRow->addWidget(closeButton_);
-    layout->addLayout(closeRow);
+    outer->addLayout(closeRow);
 
     connect(importButton_, &QPushButton::clicked, this, &BankWindow::chooseAndImport);
     connect(cancelImportButton_, &QPushButton::clicked, this, &BankWindow::cancelImport);
@@ -184,6 +195,9 @@ void BankWindow::buildControls()
     connect(addMissingButton_, &QPushButton::clicked, this, &BankWindow::addMissingGroups);
     connect(passwordButton_, &QPushButton::clicked, this, &BankWindow::changePasswordRequested);
     connect(closeButton_, &QPushButton::clicked, this, &BankWindow::reject);
+    // A group's row opens its questions.
+    connect(groupTable_, &QTableWidget::cellDoubleClicked, this,
+            [this](int row) { showQuestionsOf(groupTable_->item(row, GroupColumn)->text()); });
 }
 
 QString BankWindow::bankPath() const
@@ -205,6 +219,13 @@ void BankWindow::reload()
     if (store.isOpen() && !groupsWithCounts(store.connection(), &tallies, &error))
         tallies.clear();
     showBank(tallies, error);
+    questions_->reload();
+}
+
+void BankWindow::showQuestionsOf(const QString& group)
+{
+    if (questions_->showGroup(group))
+        tabs_->setCurrentWidget(questions_);
 }
 
 void BankWindow::showBank(const QList<GroupTally>& tallies, const QString& readError)
@@ -403,10 +424,12 @@ void BankWindow::finishImport()
     if (!store.isOpen() && !store.open(bankPath(), password(), &openError))
         message += QStringLiteral("\n但题库没能打开：%1").arg(openError);
     contest_.refreshFromBank();
-    if (report_.groupsCounted)
+    if (report_.groupsCounted) {
         showBank(report_.groups, {});
-    else
+        questions_->reload();
+    } else {
         reload();
+    }
     for (const ImportWarning& warning : std::as_const(report_.warnings))
         message += u'\n' + warning.text;
     if (!report_.notListed.isEmpty())

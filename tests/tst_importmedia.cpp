@@ -59,14 +59,7 @@ QStringList described(const QList<RowMedia>& media)
 
 bool readTable(const QString& path, FileFormat format, SourceTable* table, QString* error)
 {
-    switch (format) {
-    case FileFormat::Xlsx:
-        return readXlsxFile(path, QString(), table, error);
-    case FileFormat::Ods:
-        return readOdsFile(path, QString(), table, error);
-    default:
-        return readCsvFile(path, table, error);
-    }
+    return readSource(path, format, {}, table, error);
 }
 
 } // namespace
