@@ -266,8 +266,12 @@ void BankQuestionsPanel::buildControls()
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
     }
+    // The program's font is sized in pixels, a desktop's in points.
     QFont stemFont = previewStem_->font();
-    stemFont.setPointSizeF(stemFont.pointSizeF() * 1.3);
+    if (stemFont.pixelSize() > 0)
+        stemFont.setPixelSize(stemFont.pixelSize() * 13 / 10);
+    else
+        stemFont.setPointSizeF(stemFont.pointSizeF() * 1.3);
     previewStem_->setFont(stemFont);
     previewStem_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     previewAnswer_->setStyleSheet(
