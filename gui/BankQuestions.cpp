@@ -83,9 +83,17 @@ QString editedText(const QString& edited, const QString& original)
     return text;
 }
 
+// A file's size as a presenter reads it: a small picture in KB, a video in MB.
+QString fileSize(qint64 bytes)
+{
+    if (bytes < (1 << 20))
+        return QStringLiteral("%1 KB").arg(std::max<qint64>(1, (bytes + 1023) / 1024));
+    return QStringLiteral("%1 MB").arg(megabytes(bytes));
+}
+
 QString mediaLine(const MediaItem& item)
 {
-    QString line = QStringLiteral("%1（%2，%3 MB").arg(item.name, mediaFormatName(item.format), megabytes(item.size));
+    QString line = QStringLiteral("%1（%2，%3").arg(item.name, mediaFormatName(item.format), fileSize(item.size));
     if (item.width > 0 && item.height > 0)
         line += QStringLiteral("，%1 × %2").arg(item.width).arg(item.height);
     if (item.durationMs > 0)

@@ -70,7 +70,7 @@ BankWindow::BankWindow(const ProgramPaths& paths, Contest& contest, Notices& not
     setWindowTitle(QStringLiteral("题库"));
     setModal(true);
     buildControls();
-    resize(760, 660);
+    resize(900, 680);
     reload();
 }
 
@@ -332,6 +332,9 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
          std::initializer_list<QWidget*>{importButton_, exportButton_, resetGroupButton_, resetAllButton_, addEntryButton_,
                                          removeEntryButton_, addMissingButton_, closeButton_, passwordButton_})
         action->setEnabled(false);
+    // The import writes the bank on its own connection: a replacing one
+    // takes the listed rows away, so nothing of them is changed meanwhile.
+    questions_->setEnabled(false);
     // No count yet: a moving bar until the file says how many there are.
     progressBar_->setRange(0, 0);
     progressBar_->setFormat(QStringLiteral("正在导入 %1").arg(QFileInfo(path).fileName()));
@@ -411,6 +414,9 @@ void BankWindow::finishImport()
     cancelImportButton_->hide();
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setEnabled(true);
+    // Its rows read again, whatever the import did, and its buttons set as they apply.
+    questions_->setEnabled(true);
+    questions_->reload();
 
     if (!report_.ok) {
         notices_.notice(this, report_.error);
@@ -424,12 +430,10 @@ void BankWindow::finishImport()
     if (!store.isOpen() && !store.open(bankPath(), password(), &openError))
         message += QStringLiteral("\n但题库没能打开：%1").arg(openError);
     contest_.refreshFromBank();
-    if (report_.groupsCounted) {
+    if (report_.groupsCounted)
         showBank(report_.groups, {});
-        questions_->reload();
-    } else {
+    else
         reload();
-    }
     for (const ImportWarning& warning : std::as_const(report_.warnings))
         message += u'\n' + warning.text;
     if (!report_.notListed.isEmpty())

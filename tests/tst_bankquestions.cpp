@@ -6,6 +6,7 @@
 #include "core/Files.h"
 #include "core/Journal.h"
 #include "core/MediaStore.h"
+#include "formats/Import.h"
 #include "gui/BankQuestions.h"
 #include "gui/BankWindow.h"
 #include "gui/ConsoleWindow.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -141,6 +143,7 @@ private slots:
     void fixRefused();
     void fixedTextShownAtTheNextDraw();
     void readOnlyBankRefused();
+    void importReadsTheListAgain();
 };
 
 void TestBankQuestions::listsAndSearches_data()
@@ -410,6 +413,26 @@ void TestBankQuestions::readOnlyBankRefused()
         QVERIFY2(text.contains(QStringLiteral("只读")), qPrintable(text));
     program.store.close();
     QCOMPARE(dirs.readProgramFile(QStringLiteral("data/数据库.db")), before);
+}
+
+void TestBankQuestions::importReadsTheListAgain()
+{
+    QuestionsFixture f;
+    QVERIFY(f.panel().selectNumber(QStringLiteral("2")));
+    f.program.program->notices.answer = true;
+    const QString file = f.writeFile(QStringLiteral("新题.csv"), QByteArray("题号,组别,题干,答案\r\n7,甲组,新题七,A\r\n"));
+    QSignalSpy finished(f.window.get(), &BankWindow::importFinished);
+    QVERIFY(f.window->startImport(file, ImportMode::Replace));
+    // While the import rewrites the bank, nothing of the old rows is changed from here.
+    QVERIFY(!f.panel().isEnabled());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(f.panel().isEnabled());
+    QCOMPARE(f.shownNumbers(), QStringList{"7"});
+    QCOMPARE(f.panel().selectedQuestion()->stem, QStringLiteral("新题七"));
+    // Nothing in the new row to remove yet.
+    QVERIFY(!control<QPushButton>(*f.window, "按钮删除题目图片")->isEnabled());
+    QVERIFY(control<QPushButton>(*f.window, "按钮选择题目图片")->isEnabled());
 }
 
 QTEST_MAIN(TestBankQuestions)
