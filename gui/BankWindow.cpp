@@ -172,6 +172,7 @@ void BankWindow::buildControls()
     layout->addLayout(progressRow);
 
     questions_ = new BankQuestionsPanel(contest_, notices_, dialogs_, this);
+    connect(questions_, &BankQuestionsPanel::questionChanged, this, &BankWindow::questionChanged);
     tabs_ = named(new QTabWidget(this), u"题库页");
     tabs_->addTab(groupsPage, QStringLiteral("组别和文件"));
     tabs_->addTab(questions_, QStringLiteral("题目"));

@@ -74,6 +74,9 @@ signals:
     void groupListChanged();
     // The presenter asks to give the bank another password.
     void changePasswordRequested();
+    // A question's texts or media were changed on the 题目 page: whoever
+    // shows it may read it again.
+    void questionChanged(qint64 question);
 
 protected:
     void reject() override;

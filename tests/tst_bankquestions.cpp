@@ -301,10 +301,13 @@ void TestBankQuestions::typoFixedAndJournaled()
     f.panel().reload();
     QVERIFY(f.panel().selectNumber(drawn.number));
 
+    QSignalSpy changed(f.window.get(), &BankWindow::questionChanged);
     control<QPlainTextEdit>(*f.window, "编辑框题干")->setPlainText(QStringLiteral("改正后的题干\n第二行"));
     control<QLineEdit>(*f.window, "编辑框选项二")->setText(QStringLiteral("丙"));
     control<QPushButton>(*f.window, "按钮保存改题")->click();
     QCOMPARE(f.notices(), QStringList());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toLongLong(), drawn.id);
 
     Question now = *f.panel().selectedQuestion();
     QCOMPARE(now.stem, QStringLiteral("改正后的题干\r\n第二行"));
