@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
@@ -334,7 +335,10 @@ void BankQuestionsPanel::buildControls()
     static const char16_t* const optionNames[4] = {u"编辑框选项一", u"编辑框选项二", u"编辑框选项三", u"编辑框选项四"};
     for (const char16_t* name : optionNames)
         optionEdits_ << named(new QLineEdit(this), name);
-    answerEdit_ = named(new QLineEdit(this), u"编辑框答案");
+    // A subjective question's answer runs to several lines.
+    answerEdit_ = named(new QPlainTextEdit(this), u"编辑框答案");
+    answerEdit_->setTabChangesFocus(true);
+    answerEdit_->setFixedHeight(answerEdit_->fontMetrics().lineSpacing() * 2 + 12);
     saveButton_ = named(new QPushButton(QStringLiteral("保存修改"), this), u"按钮保存改题");
     revertButton_ = named(new QPushButton(QStringLiteral("不改了"), this), u"按钮撤回改题");
     for (QPushButton* button : findChildren<QPushButton*>())
@@ -372,9 +376,16 @@ void BankQuestionsPanel::buildControls()
     rightLayout->addLayout(mediaLayout);
     rightLayout->addLayout(form);
 
+    // On a 1024 × 768 laptop the preview, the media and the fields are taller
+    // than the window: they scroll rather than push its buttons off the screen.
+    auto* rightScroll = named(new QScrollArea(this), u"题目详情");
+    rightScroll->setWidget(right);
+    rightScroll->setWidgetResizable(true);
+    rightScroll->setFrameShape(QFrame::NoFrame);
+    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(left);
-    splitter->addWidget(right);
+    splitter->addWidget(rightScroll);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
     auto* layout = new QVBoxLayout(this);
@@ -403,10 +414,13 @@ void BankQuestionsPanel::reload()
         groupChooser_->addItems(groups);
         groupChooser_->setCurrentIndex(std::max<qsizetype>(0, groups.indexOf(group)));
     }
-    if (groups.isEmpty())
+    if (groups.isEmpty()) {
         model_->setQuestions({}, {});
-    else
+        applySearch();
+        showSelected();
+    } else {
         showGroup(groupChooser_->currentText());
+    }
     updateEnabled();
 }
 
@@ -438,6 +452,8 @@ bool BankQuestionsPanel::showGroup(const QString& group)
     const QModelIndex shown = filter_->mapFromSource(model_->index(std::max(row, 0), 0));
     if (shown.isValid())
         list_->setCurrentIndex(shown);
+    // The rows were read again: a row may hold another question now.
+    editing_ = -1;
     showSelected();
     return true;
 }
@@ -486,7 +502,8 @@ void BankQuestionsPanel::showSelected()
     const std::optional<Question> question = selectedQuestion();
     showPreview(question.value_or(Question{}));
     showMediaSlots(question.value_or(Question{}));
-    revertTexts();
+    if (!question || question->id != editing_)
+        revertTexts();
     updateEnabled();
 }
 
@@ -700,11 +717,12 @@ void BankQuestionsPanel::afterChange(qint64 id)
 void BankQuestionsPanel::revertTexts()
 {
     const Question question = selectedQuestion().value_or(Question{});
+    editing_ = question.id;
     typeEdit_->setText(question.type);
     stemEdit_->setPlainText(shownLines(question.stem));
     for (int k = 0; k < 4; ++k)
         optionEdits_[k]->setText(shownLines(question.options[k]));
-    answerEdit_->setText(shownLines(question.answer));
+    answerEdit_->setPlainText(shownLines(question.answer));
 }
 
 bool BankQuestionsPanel::saveTexts()
@@ -717,12 +735,13 @@ bool BankQuestionsPanel::saveTexts()
     fixed.stem = editedText(stemEdit_->toPlainText(), before.stem);
     for (int k = 0; k < 4; ++k)
         fixed.options[k] = editedText(optionEdits_[k]->text(), before.options[k]);
-    fixed.answer = editedText(answerEdit_->text(), before.answer);
+    fixed.answer = editedText(answerEdit_->toPlainText(), before.answer);
     QString error;
     if (!contest_.fixQuestionText(before, fixed, &error)) {
         notices_.notice(this, QStringLiteral("没有保存：%1").arg(error));
         return false;
     }
     afterChange(before.id);
+    revertTexts();
     return true;
 }

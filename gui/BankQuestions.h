@@ -141,7 +141,10 @@ private:
     QLineEdit* typeEdit_ = nullptr;
     QPlainTextEdit* stemEdit_ = nullptr;
     QList<QLineEdit*> optionEdits_;
-    QLineEdit* answerEdit_ = nullptr;
+    QPlainTextEdit* answerEdit_ = nullptr;
+    // The question whose texts the fields hold: a change of its media keeps
+    // what the presenter is typing, another question puts its own texts there.
+    qint64 editing_ = -1;
     QPushButton* saveButton_ = nullptr;
     QPushButton* revertButton_ = nullptr;
 };

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
@@ -70,7 +72,11 @@ BankWindow::BankWindow(const ProgramPaths& paths, Contest& contest, Notices& not
     setWindowTitle(QStringLiteral("题库"));
     setModal(true);
     buildControls();
-    resize(900, 680);
+    // Room for the 题目 page's preview and fields, within the screen it opens on.
+    QSize size(960, 760);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    resize(size);
     reload();
 }
 

@@ -240,6 +240,9 @@ void TestBankQuestions::droppedFilesGoWhereDropped()
     QuestionsFixture f;
     QVERIFY(f.panel().selectNumber(QStringLiteral("1")));
     const qint64 id = f.panel().selectedQuestion()->id;
+    // A fix being typed survives the media changes.
+    auto* stem = control<QPlainTextEdit>(*f.window, "编辑框题干");
+    stem->setPlainText(QStringLiteral("正在改的题干"));
     // On the preview the bytes say what it is; on a row, the row says where it goes.
     dropFile(control<FileDropFrame>(*f.window, "预览"), f.writeFile(QStringLiteral("旋律.wav"), MediaSamples::wav(1000)));
     dropFile(control<FileDropFrame>(*f.window, "拖放答案图片"),
@@ -255,6 +258,7 @@ void TestBankQuestions::droppedFilesGoWhereDropped()
     QCOMPARE(items[1].kind, MediaKind::Picture);
     QVERIFY(control<QLabel>(*f.window, "标签声音")->text().startsWith(QStringLiteral("旋律.wav")));
     QVERIFY(!control<QLabel>(*f.window, "预览答案图片")->pixmap().isNull());
+    QCOMPARE(stem->toPlainText(), QStringLiteral("正在改的题干"));
 }
 
 void TestBankQuestions::badFilesRefused_data()
@@ -371,7 +375,7 @@ void TestBankQuestions::fixedTextShownAtTheNextDraw()
     QVERIFY(f.panel().showGroup(QStringLiteral("乙组")));
     QVERIFY(f.panel().selectNumber(QStringLiteral("1")));
     control<QPlainTextEdit>(*f.window, "编辑框题干")->setPlainText(QStringLiteral("修好的题"));
-    control<QLineEdit>(*f.window, "编辑框答案")->setText(QStringLiteral("B"));
+    control<QPlainTextEdit>(*f.window, "编辑框答案")->setPlainText(QStringLiteral("B"));
     QVERIFY(f.panel().saveTexts());
     f.program.draw(QStringLiteral("乙组"));
     const QString stem = control<QLabel>(*f.program.window, "透明标签题干")->text();
