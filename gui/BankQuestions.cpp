@@ -214,7 +214,6 @@ BankQuestionsPanel::BankQuestionsPanel(Contest& contest, Notices& notices, FileD
         {MediaRole::Stem, MediaKind::Video, QStringLiteral("视频")},
     };
     buildControls();
-    reload();
 }
 
 void BankQuestionsPanel::buildControls()
@@ -414,6 +413,11 @@ void BankQuestionsPanel::reload()
         groupChooser_->addItems(groups);
         groupChooser_->setCurrentIndex(std::max<qsizetype>(0, groups.indexOf(group)));
     }
+    if (!isVisibleTo(window())) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     if (groups.isEmpty()) {
         model_->setQuestions({}, {});
         applySearch();
@@ -422,6 +426,13 @@ void BankQuestionsPanel::reload()
         showGroup(groupChooser_->currentText());
     }
     updateEnabled();
+}
+
+void BankQuestionsPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (stale_)
+        reload();
 }
 
 bool BankQuestionsPanel::showGroup(const QString& group)
@@ -434,6 +445,7 @@ bool BankQuestionsPanel::showGroup(const QString& group)
         groupChooser_->setCurrentIndex(index);
         return true;
     }
+    stale_ = false;
     const std::optional<Question> before = selectedQuestion();
     QuestionStore& store = contest_.store();
     QList<Question> questions;

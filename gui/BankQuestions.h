@@ -72,6 +72,8 @@ public:
     BankQuestionsPanel(Contest& contest, Notices& notices, FileDialogs& dialogs, QWidget* parent = nullptr);
 
     // Reads the bank's groups again, keeping the group and question shown.
+    // The questions are read while the page is shown, else when it next shows:
+    // a window opened for an import does not read a group it never lists.
     void reload();
     // Lists group's questions; false when the bank has no such group.
     bool showGroup(const QString& group);
@@ -97,6 +99,9 @@ public:
 signals:
     // A question's texts or media changed in the bank.
     void questionChanged(qint64 question);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct MediaSlot {
@@ -145,6 +150,8 @@ private:
     // The question whose texts the fields hold: a change of its media keeps
     // what the presenter is typing, another question puts its own texts there.
     qint64 editing_ = -1;
+    // The list was not read again at the last reload: the page was hidden.
+    bool stale_ = false;
     QPushButton* saveButton_ = nullptr;
     QPushButton* revertButton_ = nullptr;
 };

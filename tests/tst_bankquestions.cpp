@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -144,6 +145,7 @@ private slots:
     void fixedTextShownAtTheNextDraw();
     void readOnlyBankRefused();
     void importReadsTheListAgain();
+    void hiddenPageCatchesUpWhenShown();
 };
 
 void TestBankQuestions::listsAndSearches_data()
@@ -440,6 +442,21 @@ void TestBankQuestions::importReadsTheListAgain()
     // Nothing in the new row to remove yet.
     QVERIFY(!control<QPushButton>(*f.window, "按钮删除题目图片")->isEnabled());
     QVERIFY(control<QPushButton>(*f.window, "按钮选择题目图片")->isEnabled());
+}
+
+void TestBankQuestions::hiddenPageCatchesUpWhenShown()
+{
+    QuestionsFixture f;
+    auto* tabs = control<QTabWidget>(*f.window, "题库页");
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    tabs->setCurrentIndex(0);
+    const QString file = f.writeFile(QStringLiteral("追加.csv"), QByteArray("题号,组别,题干,答案\r\n8,甲组,追加的题,A\r\n"));
+    QSignalSpy finished(f.window.get(), &BankWindow::importFinished);
+    QVERIFY(f.window->startImport(file, ImportMode::Append));
+    QVERIFY(finished.wait(20000));
+    tabs->setCurrentWidget(&f.panel());
+    QCOMPARE(f.shownNumbers(), (QStringList{"1", "2", "3", "8"}));
 }
 
 QTEST_MAIN(TestBankQuestions)
