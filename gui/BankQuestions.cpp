@@ -446,6 +446,7 @@ bool BankQuestionsPanel::showGroup(const QString& group)
         return true;
     }
     stale_ = false;
+    offerUnsavedFix();
     const std::optional<Question> before = selectedQuestion();
     QuestionStore& store = contest_.store();
     QList<Question> questions;
@@ -512,11 +513,46 @@ std::optional<Question> BankQuestionsPanel::selectedQuestion() const
 void BankQuestionsPanel::showSelected()
 {
     const std::optional<Question> question = selectedQuestion();
+    if (!question || question->id != editing_) {
+        offerUnsavedFix();
+        revertTexts();
+    }
     showPreview(question.value_or(Question{}));
     showMediaSlots(question.value_or(Question{}));
-    if (!question || question->id != editing_)
-        revertTexts();
     updateEnabled();
+}
+
+bool BankQuestionsPanel::typedFix(const Question& before, Question* fixed) const
+{
+    *fixed = before;
+    fixed->type = editedText(typeEdit_->text(), before.type);
+    fixed->stem = editedText(stemEdit_->toPlainText(), before.stem);
+    for (int k = 0; k < 4; ++k)
+        fixed->options[k] = editedText(optionEdits_[k]->text(), before.options[k]);
+    fixed->answer = editedText(answerEdit_->toPlainText(), before.answer);
+    return !changedTextFields(before, *fixed).isEmpty();
+}
+
+void BankQuestionsPanel::offerUnsavedFix()
+{
+    // The fields still hold the texts typed for the question left: asked
+    // before they give way to the next one's, so a fix is never lost unseen.
+    const int row = model_->rowOf(editing_);
+    if (row < 0 || !contest_.store().isOpen() || contest_.store().isReadOnly())
+        return;
+    const Question before = model_->question(row);
+    Question fixed;
+    if (!typedFix(before, &fixed))
+        return;
+    if (!notices_.confirm(this, QStringLiteral("%1的修改还没有保存。要保存吗？").arg(questionLabel(before)), true))
+        return;
+    QString error;
+    if (!contest_.fixQuestionText(before, fixed, &error)) {
+        notices_.notice(this, QStringLiteral("没有保存：%1").arg(error));
+        return;
+    }
+    model_->updateQuestion(fixed, model_->hasMedia(fixed.id));
+    emit questionChanged(before.id);
 }
 
 void BankQuestionsPanel::showPreview(const Question& question)
@@ -742,12 +778,8 @@ bool BankQuestionsPanel::saveTexts()
     if (refuseWrite(QStringLiteral("改题")))
         return false;
     const Question before = *selectedQuestion();
-    Question fixed = before;
-    fixed.type = editedText(typeEdit_->text(), before.type);
-    fixed.stem = editedText(stemEdit_->toPlainText(), before.stem);
-    for (int k = 0; k < 4; ++k)
-        fixed.options[k] = editedText(optionEdits_[k]->text(), before.options[k]);
-    fixed.answer = editedText(answerEdit_->toPlainText(), before.answer);
+    Question fixed;
+    typedFix(before, &fixed);
     QString error;
     if (!contest_.fixQuestionText(before, fixed, &error)) {
         notices_.notice(this, QStringLiteral("没有保存：%1").arg(error));

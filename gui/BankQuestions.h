@@ -43,6 +43,7 @@ public:
     void updateQuestion(const Question& question, bool hasMedia);
     const Question& question(int row) const { return questions_.at(row); }
     int rowOf(qint64 id) const;
+    bool hasMedia(qint64 id) const { return withMedia_.contains(id); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -95,6 +96,9 @@ public:
     bool saveTexts();
     // Puts the selected question's texts back into the fields.
     void revertTexts();
+    // When the fields hold a fix not saved yet, asks whether to save it (确定
+    // the default) and does; the list moving on, another group and closing the window ask.
+    void offerUnsavedFix();
 
 signals:
     // A question's texts or media changed in the bank.
@@ -119,6 +123,8 @@ private:
     void showPreview(const Question& question);
     void showMediaSlots(const Question& question);
     void updateEnabled();
+    // The fixed question the fields make of before; true when it differs.
+    bool typedFix(const Question& before, Question* fixed) const;
     bool refuseWrite(const QString& what);
     bool putBytes(const Question& question, MediaRole role, const QString& path, const QByteArray& bytes);
     void afterChange(qint64 id);

@@ -459,6 +459,7 @@ void BankWindow::reject()
     // The import's worker uses this window; it is cancelled with its own button.
     if (worker_)
         return;
+    questions_->offerUnsavedFix();
     QDialog::reject();
 }
 

@@ -6,6 +6,7 @@
 #include "core/Files.h"
 #include "core/Journal.h"
 #include "core/MediaStore.h"
+#include "core/QuestionEdit.h"
 #include "formats/Import.h"
 #include "gui/BankQuestions.h"
 #include "gui/BankWindow.h"
@@ -146,6 +147,8 @@ private slots:
     void readOnlyBankRefused();
     void importReadsTheListAgain();
     void hiddenPageCatchesUpWhenShown();
+    void unsavedFixOffered_data();
+    void unsavedFixOffered();
 };
 
 void TestBankQuestions::listsAndSearches_data()
@@ -457,6 +460,44 @@ void TestBankQuestions::hiddenPageCatchesUpWhenShown()
     QVERIFY(finished.wait(20000));
     tabs->setCurrentWidget(&f.panel());
     QCOMPARE(f.shownNumbers(), (QStringList{"1", "2", "3", "8"}));
+}
+
+void TestBankQuestions::unsavedFixOffered_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("leave"); // how the presenter moves on
+    QTest::newRow("saved, another question") << true << "question";
+    QTest::newRow("dropped, another question") << false << "question";
+    QTest::newRow("saved, another group") << true << "group";
+    QTest::newRow("saved, window closed") << true << "close";
+}
+
+void TestBankQuestions::unsavedFixOffered()
+{
+    QFETCH(bool, save);
+    QFETCH(QString, leave);
+    QuestionsFixture f;
+    QVERIFY(f.panel().selectNumber(QStringLiteral("2")));
+    const qint64 id = f.panel().selectedQuestion()->id;
+    control<QPlainTextEdit>(*f.window, "编辑框题干")->setPlainText(QStringLiteral("黄河流经九个省区"));
+    f.program.program->notices.answer = save;
+    if (leave == "group")
+        QVERIFY(f.panel().showGroup(QStringLiteral("乙组")));
+    else if (leave == "question")
+        QVERIFY(f.panel().selectNumber(QStringLiteral("1")));
+    else
+        control<QPushButton>(*f.window, "按钮关闭")->click();
+    QCOMPARE(f.program.program->notices.questions.size(), 1);
+    // 确定 is the default: what was typed is kept unless the presenter says not to.
+    QCOMPARE(f.program.program->notices.defaults, QList<bool>{true});
+    Question stored;
+    QString error;
+    QVERIFY(readQuestionRow(f.program.program->store.connection(), id, &stored, &error));
+    QCOMPARE(stored.stem, save ? QStringLiteral("黄河流经九个省区") : QStringLiteral("黄河流经几个省？"));
+    QCOMPARE(f.journal(JournalKind::FixText).size(), save ? 1 : 0);
+    // The fields now hold the question moved to.
+    if (leave != "close")
+        QCOMPARE(control<QPlainTextEdit>(*f.window, "编辑框题干")->toPlainText(), f.panel().selectedQuestion()->stem);
 }
 
 QTEST_MAIN(TestBankQuestions)
