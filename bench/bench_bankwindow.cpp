@@ -1,3 +1,5 @@
+// The 题目 page listing a group of 5,000 questions (of a bank of 15,000)
+// and searching it: BM_ListGroup and BM_SearchGroup, each at most 50 ms.
 // Importing 100,000 questions from the 题库 window while the windows keep
 // painting. The aims: the longest gap between two paints of the GUI thread
 // stays under 50 ms (longest_paint_gap_ms), and the import takes no longer
@@ -10,6 +12,7 @@
 #include "core/QuestionStore.h"
 #include "formats/Export.h"
 #include "formats/Import.h"
+#include "gui/BankQuestions.h"
 #include "gui/BankWindow.h"
 #include "gui/Notices.h"
 
@@ -17,12 +20,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -79,14 +85,14 @@ struct Folder {
     ProgramPaths paths;
     bool ok = false;
 
-    Folder()
+    explicit Folder(int questions = kQuestions)
         : paths(ProgramPaths::at(dir.path(), dir.path()))
     {
         QDir(dir.path()).mkpath(QStringLiteral("data"));
         csv = dir.filePath(QStringLiteral("十万题.csv"));
         QString error;
         int imported = 0;
-        ok = exportCsv(generatedRows(kQuestions), csv, &error)
+        ok = exportCsv(generatedRows(questions), csv, &error)
           && importFileIntoBank(csv, {}, paths.bankFile(), bankPassword(), ImportMode::Replace, &imported, &error);
         if (!ok)
             std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
@@ -96,6 +102,15 @@ struct Folder {
 Folder& folder()
 {
     static Folder made;
+    return made;
+}
+
+constexpr int kListedQuestions = 15000;
+
+// Three groups of 5,000.
+Folder& listFolder()
+{
+    static Folder made(kListedQuestions);
     return made;
 }
 
@@ -165,6 +180,64 @@ void BM_ToolImport(benchmark::State& state)
     state.counters["questions"] = kQuestions;
 }
 
+// The 题目 page over the bank, its group list read.
+struct QuestionsPage {
+    QuestionStore store;
+    ContestBank bank{store};
+    Contest contest{bank};
+    SilentNotices notices;
+    NoDialogs dialogs;
+    std::unique_ptr<BankWindow> window;
+    QString error;
+    bool open(const ProgramPaths& paths)
+    {
+        if (!store.open(paths.bankFile(), bankPassword(), &error))
+            return false;
+        window = std::make_unique<BankWindow>(paths, contest, notices, dialogs);
+        window->show();
+        return true;
+    }
+};
+
+void BM_ListGroup(benchmark::State& state)
+{
+    Folder& f = listFolder();
+    QuestionsPage page;
+    if (!f.ok || !page.open(f.paths)) {
+        state.SkipWithError("the bank could not be opened");
+        return;
+    }
+    const QStringList groups = {QStringLiteral("必答题"), QStringLiteral("抢答题")};
+    int turn = 0;
+    for (auto _ : state) {
+        // Another group each time: the list is read from the bank anew.
+        page.window->showQuestionsOf(groups[turn++ % 2]);
+        QCoreApplication::processEvents();
+    }
+    state.counters["questions"] = kListedQuestions / 3;
+}
+
+void BM_SearchGroup(benchmark::State& state)
+{
+    Folder& f = listFolder();
+    QuestionsPage page;
+    if (!f.ok || !page.open(f.paths)) {
+        state.SkipWithError("the bank could not be opened");
+        return;
+    }
+    page.window->showQuestionsOf(QStringLiteral("必答题"));
+    auto* search = page.window->findChild<QLineEdit*>(QStringLiteral("编辑框搜索题目"));
+    const QStringList texts = {QStringLiteral("理由"), QStringLiteral("第1234题"), QString()};
+    int turn = 0;
+    for (auto _ : state) {
+        search->setText(texts[turn++ % texts.size()]);
+        QCoreApplication::processEvents();
+    }
+    state.counters["questions"] = kListedQuestions / 3;
+}
+
+BENCHMARK(BM_ListGroup)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_SearchGroup)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 BENCHMARK(BM_WindowImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ToolImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

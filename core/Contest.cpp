@@ -1,6 +1,7 @@
 #include "core/Contest.h"
 
 #include "core/BankIdentity.h"
+#include "core/QuestionEdit.h"
 
 #include <QTimer>
 
@@ -321,6 +322,27 @@ bool Contest::resetMarks(QString* error)
 bool Contest::resetGroupMarks(const QString& group, QString* error)
 {
     return resetAndForget(&group, error);
+}
+
+bool Contest::fixQuestionText(const Question& before, const Question& fixed, QString* error)
+{
+    followBankFile();
+    JournalEntry entry;
+    if (!::fixQuestionText(store_.connection(), before, fixed, bank_.now(), &entry, &bank_, error))
+        return false;
+    auto takeTexts = [&](Question& held) {
+        if (held.id != before.id || held.number != before.number || held.group != before.group)
+            return;
+        held.type = fixed.type;
+        held.stem = fixed.stem;
+        held.options = fixed.options;
+        held.answer = fixed.answer;
+    };
+    for (Question& draw : draws_)
+        takeTexts(draw);
+    if (current_)
+        takeTexts(*current_);
+    return true;
 }
 
 bool Contest::resetAndForget(const QString* group, QString* error)

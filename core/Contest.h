@@ -59,6 +59,12 @@ public:
     bool resetMarks(QString* error);
     // The same for one group: only that group's draws are forgotten.
     bool resetGroupMarks(const QString& group, QString* error);
+    // Fixes the texts (type, stem, options, answer) of before's row to
+    // fixed's and journals it (fixQuestionText). The question's mark and this
+    // run's draws stay as they are; a copy of it held as a draw or on screen
+    // takes the new texts, so the next presentation and a later undo see
+    // them. False, nothing changed, with *error.
+    bool fixQuestionText(const Question& before, const Question& fixed, QString* error);
     // Catches up with changes another program or the bank tool made to the
     // bank: recounts, and drops from this run's draws those that no longer
     // stand (the question is not marked any more, or its row holds another

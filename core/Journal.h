@@ -38,6 +38,9 @@ inline const QString NewContest = QStringLiteral("新比赛");
 // A team took another name: its points and turn go on under the new one.
 // team is the new name, text the old one, total the team's total then.
 inline const QString Rename = QStringLiteral("改名");
+// A question's texts were fixed in the 题库 window; text names the fields
+// changed and the stem as it reads now. Changes no mark, score or turn.
+inline const QString FixText = QStringLiteral("改题");
 } // namespace JournalKind
 
 struct JournalEntry {

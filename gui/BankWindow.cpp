@@ -4,6 +4,7 @@
 #include "core/Contest.h"
 #include "core/Database.h"
 #include "core/GroupListFile.h"
+#include "gui/BankQuestions.h"
 #include "gui/ControlTable.h"
 #include "gui/DataFolderLine.h"
 #include "gui/Notices.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +20,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -68,7 +72,11 @@ BankWindow::BankWindow(const ProgramPaths& paths, Contest& contest, Notices& not
     setWindowTitle(QStringLiteral("题库"));
     setModal(true);
     buildControls();
-    resize(640, 620);
+    // Room for the 题目 page's preview and fields, within the screen it opens on.
+    QSize size(960, 760);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    resize(size);
     reload();
 }
 
@@ -131,7 +139,9 @@ void BankWindow::buildControls()
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
 
-    auto* layout = new QVBoxLayout(this);
+    // The groups and the files on one page, the questions themselves on the next.
+    auto* groupsPage = new QWidget(this);
+    auto* layout = new QVBoxLayout(groupsPage);
     layout->addWidget(bankLine_);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folder.label, 1);
@@ -166,11 +176,19 @@ void BankWindow::buildControls()
     progressRow->addWidget(progressBar_, 1);
     progressRow->addWidget(cancelImportButton_);
     layout->addLayout(progressRow);
+
+    questions_ = new BankQuestionsPanel(contest_, notices_, dialogs_, this);
+    connect(questions_, &BankQuestionsPanel::questionChanged, this, &BankWindow::questionChanged);
+    tabs_ = named(new QTabWidget(this), u"题库页");
+    tabs_->addTab(groupsPage, QStringLiteral("组别和文件"));
+    tabs_->addTab(questions_, QStringLiteral("题目"));
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(tabs_, 1);
     auto* closeRow = new QHBoxLayout;
     closeRow->addWidget(passwordButton_);
     closeRow->addStretch(1);
     closeRow->addWidget(closeButton_);
-    layout->addLayout(closeRow);
+    outer->addLayout(closeRow);
 
     connect(importButton_, &QPushButton::clicked, this, &BankWindow::chooseAndImport);
     connect(cancelImportButton_, &QPushButton::clicked, this, &BankWindow::cancelImport);
@@ -184,6 +202,9 @@ void BankWindow::buildControls()
     connect(addMissingButton_, &QPushButton::clicked, this, &BankWindow::addMissingGroups);
     connect(passwordButton_, &QPushButton::clicked, this, &BankWindow::changePasswordRequested);
     connect(closeButton_, &QPushButton::clicked, this, &BankWindow::reject);
+    // A group's row opens its questions.
+    connect(groupTable_, &QTableWidget::cellDoubleClicked, this,
+            [this](int row) { showQuestionsOf(groupTable_->item(row, GroupColumn)->text()); });
 }
 
 QString BankWindow::bankPath() const
@@ -205,6 +226,13 @@ void BankWindow::reload()
     if (store.isOpen() && !groupsWithCounts(store.connection(), &tallies, &error))
         tallies.clear();
     showBank(tallies, error);
+    questions_->reload();
+}
+
+void BankWindow::showQuestionsOf(const QString& group)
+{
+    if (questions_->showGroup(group))
+        tabs_->setCurrentWidget(questions_);
 }
 
 void BankWindow::showBank(const QList<GroupTally>& tallies, const QString& readError)
@@ -311,6 +339,9 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
          std::initializer_list<QWidget*>{importButton_, exportButton_, resetGroupButton_, resetAllButton_, addEntryButton_,
                                          removeEntryButton_, addMissingButton_, closeButton_, passwordButton_})
         action->setEnabled(false);
+    // The import writes the bank on its own connection: a replacing one
+    // takes the listed rows away, so nothing of them is changed meanwhile.
+    questions_->setEnabled(false);
     // No count yet: a moving bar until the file says how many there are.
     progressBar_->setRange(0, 0);
     progressBar_->setFormat(QStringLiteral("正在导入 %1").arg(QFileInfo(path).fileName()));
@@ -390,6 +421,9 @@ void BankWindow::finishImport()
     cancelImportButton_->hide();
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setEnabled(true);
+    // Its rows read again, whatever the import did, and its buttons set as they apply.
+    questions_->setEnabled(true);
+    questions_->reload();
 
     if (!report_.ok) {
         notices_.notice(this, report_.error);
@@ -425,6 +459,7 @@ void BankWindow::reject()
     // The import's worker uses this window; it is cancelled with its own button.
     if (worker_)
         return;
+    questions_->offerUnsavedFix();
     QDialog::reject();
 }
 

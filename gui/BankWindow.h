@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 
+class BankQuestionsPanel;
 class Contest;
 class Notices;
 class QLabel;
@@ -24,6 +25,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTabWidget;
 class QTableWidget;
 class QThread;
 class ReaderModule;
@@ -61,6 +63,10 @@ public:
 
     // The group of the table's selected row; empty when none is selected.
     QString selectedGroup() const;
+    // The 题目 page: the questions of a group, their preview, media and texts.
+    BankQuestionsPanel& questions() { return *questions_; }
+    // Turns to the 题目 page with group's questions listed.
+    void showQuestionsOf(const QString& group);
 
 signals:
     void importFinished(bool ok);
@@ -68,6 +74,9 @@ signals:
     void groupListChanged();
     // The presenter asks to give the bank another password.
     void changePasswordRequested();
+    // A question's texts or media were changed on the 题目 page: whoever
+    // shows it may read it again.
+    void questionChanged(qint64 question);
 
 protected:
     void reject() override;
@@ -121,4 +130,6 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QPushButton* cancelImportButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    BankQuestionsPanel* questions_ = nullptr;
 };
