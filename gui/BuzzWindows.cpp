@@ -106,7 +106,7 @@ bool BuzzWindows::eventFilter(QObject* watched, QEvent* event)
     return key && handleKey(*static_cast<QKeyEvent*>(event));
 }
 
-BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs)
+BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs, qint64 accuracyNs)
 {
     if (!session_.isBuzzing()) {
         BuzzRecord nothing;
@@ -114,7 +114,8 @@ BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs)
         nothing.why = BuzzRecord::Why::NotBuzzing;
         return nothing;
     }
-    const BuzzRecord record = session_.press({team, QStringLiteral("手机"), eventClock_.toEventMs(programNs), false});
+    const BuzzRecord record = session_.press(
+        {team, QStringLiteral("手机"), eventClock_.toEventMs(programNs), false, qMax<qint64>(0, accuracyNs / 1000)});
     // A touch has no release of its own.
     session_.release(team);
     return record;
