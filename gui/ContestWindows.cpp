@@ -8,9 +8,6 @@
 #include "core/GroupListFile.h"
 #include "core/PhoneSettings.h"
 #include "core/PhoneTokens.h"
-#ifdef QUIZDRAW_PHONE_SHEET
-#include "formats/PhoneSheet.h"
-#endif
 #include "core/Rounds.h"
 #include "core/Scores.h"
 #include "core/SettingsFile.h"
@@ -639,7 +636,10 @@ void ContestWindows::showPhonePanel()
     if (!settings.address.isEmpty() && !addresses.contains(settings.address))
         addresses.prepend(settings.address);
     phonePanel_->setAddresses(addresses, phoneLinkAddress());
-    phonePanel_->setLinks(phoneLinks());
+    QList<PhonePanel::TeamLink> links;
+    for (const auto& [team, link] : phoneLinks())
+        links.append({team, link, phones_->qrCode(link)});
+    phonePanel_->setLinks(links);
     phonePanel_->setPhones(listening ? phones_->phones() : QList<PhoneInfo>(),
                            phones_ ? phones_->blocked() : QList<Phones::Blocked>());
     const QString tie = settings.tieMs ? QStringLiteral("相差 %1 毫秒以内的按键和手机算同时按下。").arg(*settings.tieMs)
@@ -677,22 +677,17 @@ void ContestWindows::printPhoneLinks()
     const QList<std::pair<QString, QString>> links = phoneLinks();
     if (links.isEmpty())
         return;
-#ifdef QUIZDRAW_PHONE_SHEET
     const QString path = fileDialogs_->saveFile(phonePanel_, QStringLiteral("打印二维码"), QStringLiteral("手机链接.pdf"),
                                                 QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     QString error;
-    if (!writePhoneSheet(path, QStringLiteral("手机抢答：每队用手机扫自己的二维码"), links, &error))
+    if (!phones_->writeLinkSheet(path, links, &error))
         notices_.notice(phonePanel_, error);
     else if (phonePanel_)
         phonePanel_->setState(QStringLiteral("已把 %1 支队伍的链接和二维码写到 %2，打印后剪开发给各队。")
                                   .arg(links.size())
                                   .arg(QDir::toNativeSeparators(path)));
-#else
-    notices_.notice(phonePanel_,
-                    QStringLiteral("这一版程序不能写二维码页面（没有 libqrencode）。请用 quizdraw-bank phones 列出链接。"));
-#endif
 }
 
 void ContestWindows::reloadRules()
@@ -936,6 +931,11 @@ void placeConsole(MainWindow& audience, ConsoleWindow& console)
     const QSize small = QSize(desk.width() * 11 / 20, desk.height() * 11 / 20).expandedTo(console.minimumSizeHint() + frame);
     console.resize(small - frame);
     console.move(desk.bottomRight() - QPoint(small.width(), small.height()) + QPoint(1, 1));
+}
+
+void ContestWindows::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
+{
+    fileDialogs_ = std::move(dialogs);
 }
 
 PhonePanel* ContestWindows::phonePanel() const

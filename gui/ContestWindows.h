@@ -82,6 +82,8 @@ public:
     // The teams' phones; null until [phones] on=1 was first set (they stay,
     // not listening, when it is cleared: a blocked phone stays blocked).
     Phones* phones() const { return phones_.get(); }
+    // The file dialogs the windows of the contest ask (a test answers them itself).
+    void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
     // The 手机答题 window over the console, opened or brought forward.
     void openPhonePanel();
     PhonePanel* phonePanel() const;

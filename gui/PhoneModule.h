@@ -13,6 +13,8 @@
 #include <QtPlugin>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct PhonePress {
     QString team;
@@ -84,6 +86,12 @@ public:
     // The machine's loopback and private IPv4 addresses on networks that are
     // up, the hall's Wi-Fi among them; loopback last.
     virtual QStringList localAddresses() const = 0;
+    // The QR code of text, row by row, true for a dark module, no quiet
+    // zone; empty when this build has no QR codes or text does not fit.
+    virtual std::vector<std::vector<bool>> qrCode(const QString& text) const = 0;
+    // The page of the teams' links and QR codes to print, as quizdraw-bank
+    // phones --pdf writes it. False with *error naming the file.
+    virtual bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error) const = 0;
 };
 
 #define QUIZDRAW_PHONE_MODULE_IID "quizdraw.PhoneModule/2"

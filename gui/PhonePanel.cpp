@@ -1,10 +1,5 @@
 #include "gui/PhonePanel.h"
 
-#include "core/PhoneSettings.h"
-#ifdef QUIZDRAW_PHONE_SHEET
-#include "formats/PhoneSheet.h"
-#endif
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,10 +18,8 @@ namespace {
 
 constexpr int kCodeSide = 132;
 
-QPixmap codePicture(const QString& link)
+QPixmap codePicture(const std::vector<std::vector<bool>>& rows)
 {
-#ifdef QUIZDRAW_PHONE_SHEET
-    const std::vector<std::vector<bool>> rows = qrModules(link);
     if (rows.empty())
         return {};
     // Four modules of quiet zone, as a scanner needs.
@@ -40,10 +33,6 @@ QPixmap codePicture(const QString& link)
     // Whole pixels per module, so that the code stays sharp.
     const int scale = qMax(1, kCodeSide / width);
     return QPixmap::fromImage(image.scaled(width * scale, width * scale));
-#else
-    Q_UNUSED(link);
-    return {};
-#endif
 }
 
 QString delayText(const PhoneInfo& phone)
@@ -123,7 +112,7 @@ void PhonePanel::setAddresses(const QStringList& addresses, const QString& curre
     address_->setEnabled(addresses.size() > 1);
 }
 
-void PhonePanel::setLinks(const QList<std::pair<QString, QString>>& links)
+void PhonePanel::setLinks(const QList<TeamLink>& links)
 {
     while (QLayoutItem* item = codeGrid_->takeAt(0)) {
         delete item->widget();
@@ -131,7 +120,7 @@ void PhonePanel::setLinks(const QList<std::pair<QString, QString>>& links)
     }
     constexpr int kColumns = 3;
     for (int i = 0; i < links.size(); ++i) {
-        const auto& [team, link] = links[i];
+        const auto& [team, link, rows] = links[i];
         auto* cell = new QWidget(codes_);
         cell->setObjectName(QStringLiteral("二维码 ") + team);
         auto* column = new QVBoxLayout(cell);
@@ -142,7 +131,7 @@ void PhonePanel::setLinks(const QList<std::pair<QString, QString>>& links)
         name->setFont(bold);
         auto* code = new QLabel(cell);
         code->setObjectName(QStringLiteral("二维码图"));
-        code->setPixmap(codePicture(link));
+        code->setPixmap(codePicture(rows));
         code->setAlignment(Qt::AlignCenter);
         auto* text = new QLabel(link, cell);
         text->setObjectName(QStringLiteral("链接"));

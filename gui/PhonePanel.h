@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -26,8 +27,13 @@ public:
     void setOn(bool on);
     // Only loopback and private addresses are offered; current is selected.
     void setAddresses(const QStringList& addresses, const QString& current);
-    // Each team's name and link, in team order.
-    void setLinks(const QList<std::pair<QString, QString>>& links);
+    struct TeamLink {
+        QString team;
+        QString link;
+        std::vector<std::vector<bool>> code; // the link's QR code; empty: none shown
+    };
+    // Each team's link, in team order.
+    void setLinks(const QList<TeamLink>& links);
     void setPhones(const QList<PhoneInfo>& phones, const QList<Phones::Blocked>& blocked);
     // Why phones are not on, or the port they listen on.
     void setState(const QString& text);

@@ -8,6 +8,9 @@
 
 #include "core/PhoneClock.h"
 #include "core/PhoneTokens.h"
+#ifdef QUIZDRAW_PHONE_SHEET
+#include "formats/PhoneSheet.h"
+#endif
 
 #include <QFile>
 #include <QHostAddress>
@@ -488,6 +491,28 @@ public:
         // The laptop itself: a phone cannot reach it, but a test on this machine can.
         found << QStringLiteral("127.0.0.1");
         return found;
+    }
+
+    std::vector<std::vector<bool>> qrCode(const QString& text) const override
+    {
+#ifdef QUIZDRAW_PHONE_SHEET
+        return qrModules(text);
+#else
+        Q_UNUSED(text);
+        return {};
+#endif
+    }
+
+    bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error) const override
+    {
+#ifdef QUIZDRAW_PHONE_SHEET
+        return writePhoneSheet(path, QStringLiteral("手机抢答：每队用手机扫自己的二维码"), links, error);
+#else
+        Q_UNUSED(path);
+        Q_UNUSED(links);
+        *error = QStringLiteral("这一版程序不能写二维码页面（没有 libqrencode）。请用 quizdraw-bank phones 列出链接，另行打印。");
+        return false;
+#endif
     }
 };
 

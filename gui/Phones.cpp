@@ -56,6 +56,17 @@ QStringList Phones::localAddresses(QString* error)
     return loadModule(error) ? module_->localAddresses() : QStringList();
 }
 
+std::vector<std::vector<bool>> Phones::qrCode(const QString& text)
+{
+    QString ignored;
+    return loadModule(&ignored) ? module_->qrCode(text) : std::vector<std::vector<bool>>();
+}
+
+bool Phones::writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error)
+{
+    return loadModule(error) && module_->writeLinkSheet(path, links, error);
+}
+
 void Phones::setClosedTeams(const QStringList& teams)
 {
     closedTeams_ = teams;

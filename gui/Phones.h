@@ -38,6 +38,11 @@ public:
     // empty list with *error when it cannot be loaded.
     QStringList localAddresses(QString* error);
 
+    // As PhoneModule's, loading the module; empty or false (with *error)
+    // when it cannot be loaded.
+    std::vector<std::vector<bool>> qrCode(const QString& text);
+    bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error);
+
     struct Blocked {
         QString key;
         QString team;

@@ -12,13 +12,16 @@
 #include "gui/BuzzWindows.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
+#include "gui/FileDialogs.h"
 #include "gui/MainWindow.h"
+#include "gui/PhoneNetworks.h"
 #include "gui/PhonePanel.h"
 #include "gui/Phones.h"
 #include "tests/support/FakePhone.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -164,6 +167,20 @@ QPushButton* rowButton(PhonePanel* panel, const QString& team, const QString& na
     return nullptr;
 }
 
+// Answers a save dialog with path, as a presenter who picked it would.
+class SaveAs : public FileDialogs {
+public:
+    explicit SaveAs(QString path)
+        : path_(std::move(path))
+    {
+    }
+    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return path_; }
+
+private:
+    QString path_;
+};
+
 const QString kRedDevice = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kOtherDevice = QStringLiteral("fedcba9876543210fedcba9876543210");
 
@@ -284,11 +301,25 @@ void TestPhoneBuzz::panelTurnsPhonesOnAndOff()
         QVERIFY2(cell, qPrintable(team));
         QCOMPARE(cell->findChild<QLabel*>(QStringLiteral("链接"))->text(),
                  phoneLink(QStringLiteral("127.0.0.1"), port, p.token(team)));
-#ifdef QUIZDRAW_PHONE_SHEET
         QVERIFY(!cell->findChild<QLabel*>(QStringLiteral("二维码图"))->pixmap().isNull());
-#endif
     }
     QVERIFY(panel->findChild<QLabel*>(QStringLiteral("手机答题状态"))->text().contains(QStringLiteral("127.0.0.1")));
+    // Only addresses a phone on the hall's network may have are offered.
+    auto* addresses = panel->findChild<QComboBox*>(QStringLiteral("手机答题地址"));
+    QVERIFY(addresses->count() >= 1);
+    QCOMPARE(addresses->currentText(), QStringLiteral("127.0.0.1"));
+    for (int i = 0; i < addresses->count(); ++i)
+        QVERIFY2(isLocalNetwork(QHostAddress(addresses->itemText(i))), qPrintable(addresses->itemText(i)));
+
+    // 打印二维码 writes the page the bank tool writes: every team's link on it.
+    const QString sheet = p.dirs.paths().dataFolder() + QStringLiteral("/链接.pdf");
+    p.program->windows->setFileDialogs(std::make_unique<SaveAs>(sheet));
+    panel->findChild<QPushButton*>(QStringLiteral("按钮打印二维码"))->click();
+    const QByteArray pdf = rulesFile(sheet);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    for (const QString team : {"红队", "黄队", "蓝队"})
+        QVERIFY2(pdf.contains(phoneLink(QStringLiteral("127.0.0.1"), port, p.token(team)).toLatin1()), qPrintable(team));
+    QVERIFY(panel->findChild<QLabel*>(QStringLiteral("手机答题状态"))->text().contains(QStringLiteral("链接.pdf")));
     // The rules were not read anew: the round on screen goes on.
     QVERIFY(p.program->windows->buzzSession());
 
