@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -373,6 +374,7 @@ void TestPhoneBuzz::phonePressRecordedWithItsAccuracy()
     PhoneProgram p(kTeams + "[phones]\non=1\naddress=127.0.0.1\nport=" + QByteArray::number(freeLoopbackPort()) + "\n");
     auto yellow = joined(p, QStringLiteral("黄队"));
     QVERIFY(yellow);
+    p.program->windows->openConsole();
     p.draw();
     tap(p.program->window, Qt::Key_B);
     QTest::qWait(30);
@@ -400,6 +402,15 @@ void TestPhoneBuzz::phonePressRecordedWithItsAccuracy()
     QVERIFY2(phoneRow.match(rows[0]).hasMatch(), qPrintable(rows[0]));
     QVERIFY2(rows[1].startsWith(QStringLiteral("红队（键 1）开始后 ")) && rows[1].contains(QStringLiteral("迟按")),
              qPrintable(rows[1]));
+    // The console's log of the round says which press was a phone's, and how accurate.
+    auto* log = p.program->windows->console()->findChild<QListWidget*>(QStringLiteral("列表抢答"));
+    QVERIFY(log);
+    QStringList lines;
+    for (int i = 0; i < log->count(); ++i)
+        lines << log->item(i)->text();
+    QVERIFY2(lines.size() >= 2, qPrintable(lines.join('\n')));
+    QVERIFY2(QRegularExpression(QStringLiteral("^黄队（手机 ±\\d+\\.\\d ms） 抢答成功$")).match(lines[1]).hasMatch(),
+             qPrintable(lines.join('\n')));
     // The record file has the same line.
     QFile record(p.dirs.paths().contestRecordFile());
     QVERIFY(record.open(QIODevice::ReadOnly));
