@@ -63,7 +63,14 @@ JournalEntry buzzJournalEntry(const Contest& contest, const QString& time, const
         text = QStringLiteral("%1 同时按下，主持人选定").arg(team);
         break;
     default: {
-        text = QStringLiteral("%1（键 %2）").arg(team, record.key);
+        // A phone's press says how far its time may be off, so that a
+        // disputed call can be explained from the record afterwards.
+        if (record.accuracyUs >= 0)
+            text = QStringLiteral("%1（%2，±%3 ms）")
+                       .arg(team, record.key)
+                       .arg(QString::number(double(record.accuracyUs) / 1000.0, 'f', 1));
+        else
+            text = QStringLiteral("%1（键 %2）").arg(team, record.key);
         if (record.msAfterOpening)
             text += QStringLiteral("开始后 %1 ").arg(secondsText(*record.msAfterOpening));
         text += record.kindText();

@@ -133,7 +133,23 @@ std::optional<BuzzRecord> BuzzRound::open(quint64 at)
     return record(again ? BuzzRecord::Kind::SecondChance : BuzzRecord::Kind::Opened, -1, at);
 }
 
-BuzzRecord BuzzRound::press(int team, quint64 at, bool autoRepeat)
+qint64 BuzzRound::tieWindowMs(qint64 firstAccuracyUs, qint64 accuracyUs) const
+{
+    if (tieWindow_)
+        return *tieWindow_;
+    // Rounded down: a key's millisecond and a phone within a fraction of one
+    // stay apart by their stamps, as two keys do.
+    return (qMax<qint64>(0, firstAccuracyUs) + qMax<qint64>(0, accuracyUs)) / 1000;
+}
+
+BuzzRecord BuzzRound::press(int team, quint64 at, bool autoRepeat, qint64 accuracyUs)
+{
+    BuzzRecord item = pressed(team, at, autoRepeat, accuracyUs);
+    item.accuracyUs = accuracyUs;
+    return item;
+}
+
+BuzzRecord BuzzRound::pressed(int team, quint64 at, bool autoRepeat, qint64 accuracyUs)
 {
     using Why = BuzzRecord::Why;
     if (team < 0 || team >= teamCount())
@@ -159,6 +175,7 @@ BuzzRecord BuzzRound::press(int team, quint64 at, bool autoRepeat)
         return record(BuzzRecord::Kind::Foul, team, at);
     }
     BuzzRecord item = record(BuzzRecord::Kind::Winner, team, at);
+    item.accuracyUs = accuracyUs;
     if (state_ == State::Open) {
         item.stopsReading = mode_ == Mode::During;
         return winFrom(std::move(item));
@@ -166,11 +183,13 @@ BuzzRecord BuzzRound::press(int team, quint64 at, bool autoRepeat)
     if (tied_.contains(team))
         return ignored(Why::AlreadyFirst, team, at);
     const qint64 gap = msBetween(firstAt_, at);
-    if (!settled_ && gap < 0) {
+    const qint64 window = tieWindowMs(firstAccuracyUs_, accuracyUs);
+    if (!settled_ && gap < -window) {
         item.replaced = tied_;
+        item.accuracyUs = accuracyUs;
         return winFrom(std::move(item));
     }
-    if (!settled_ && gap == 0) {
+    if (!settled_ && gap <= window) {
         tied_.append(team);
         item.kind = BuzzRecord::Kind::Tie;
         item.tied = tied_;
@@ -185,6 +204,7 @@ BuzzRecord BuzzRound::winFrom(BuzzRecord record)
 {
     state_ = State::Decided;
     firstAt_ = record.timestamp;
+    firstAccuracyUs_ = record.accuracyUs;
     tied_ = {record.team};
     return record;
 }

@@ -65,6 +65,7 @@ struct BuzzRecord {
     QList<int> replaced;                  // Winner only: the teams whose win this press took
     bool stopsReading = false;            // during mode: the press that decides stops the reading
     bool lockedOut = false;               // FoulConfirmed only
+    qint64 accuracyUs = -1;               // a phone's press: how far its time may be off; -1 for a key
 
     // The kind as the record and the console name it, e.g. "抢答成功".
     QString kindText() const;
@@ -112,7 +113,14 @@ public:
     // when there is nothing to open: no buzz-in question, already open, or a
     // winner not ruled on yet.
     std::optional<BuzzRecord> open(quint64 at);
-    BuzzRecord press(int team, quint64 at, bool autoRepeat);
+    BuzzRecord press(int team, quint64 at, bool autoRepeat, qint64 accuracyUs = -1);
+    // Presses within this many milliseconds of the first are a tie. None:
+    // within the two presses' accuracies together (two keys: the same
+    // millisecond), since the true order inside that is not known.
+    void setTieWindow(std::optional<qint64> ms) { tieWindow_ = ms; }
+    std::optional<qint64> tieWindow() const { return tieWindow_; }
+    // The window two presses with these accuracies (µs, -1 for a key) tie within.
+    qint64 tieWindowMs(qint64 firstAccuracyUs, qint64 accuracyUs) const;
     void release(int team);
     // The windows have shown the winner: from now on it stands.
     void settle() { settled_ = true; }
@@ -145,6 +153,7 @@ private:
     BuzzRecord record(BuzzRecord::Kind kind, int team, quint64 at) const;
     BuzzRecord ignored(BuzzRecord::Why why, int team, quint64 at) const;
     BuzzRecord winFrom(BuzzRecord record);
+    BuzzRecord pressed(int team, quint64 at, bool autoRepeat, qint64 accuracyUs);
 
     QStringList teamKeys_;
     Mode mode_;
@@ -153,6 +162,8 @@ private:
     quint64 shownAt_ = 0;
     std::optional<quint64> openedAt_;
     quint64 firstAt_ = 0; // the winning press's time, while Decided
-    QList<int> tied_;     // the team holding the win, or every tied team
+    qint64 firstAccuracyUs_ = -1;
+    std::optional<qint64> tieWindow_;
+    QList<int> tied_; // the team holding the win, or every tied team
     bool settled_ = false;
 };

@@ -49,6 +49,26 @@ BuzzSession::BuzzSession(ContestBank& bank, Contest& contest, Scores& scores, QO
 
 BuzzSession::~BuzzSession() = default;
 
+QList<int> BuzzSession::closedTeams() const
+{
+    QList<int> closed;
+    for (int team = 0; team < round_.teamCount(); ++team)
+        if (round_.isLockedOut(team))
+            closed << team;
+    return closed;
+}
+
+void BuzzSession::noteOpen()
+{
+    const bool open = isOpen();
+    QList<int> closed = closedTeams();
+    if (open == saidOpen_ && closed == saidClosed_)
+        return;
+    saidOpen_ = open;
+    saidClosed_ = std::move(closed);
+    emit openChanged();
+}
+
 void BuzzSession::showQuestion(const Question& question)
 {
     flush();
@@ -58,6 +78,7 @@ void BuzzSession::showQuestion(const Question& question)
     emit questionShown(buzzIn);
     if (opened)
         take(*opened);
+    noteOpen();
 }
 
 void BuzzSession::close()
@@ -65,14 +86,16 @@ void BuzzSession::close()
     flush();
     round_.close();
     emit closed();
+    noteOpen();
 }
 
 BuzzRecord BuzzSession::press(const BuzzPress& press)
 {
-    BuzzRecord record = round_.press(press.team, press.at, press.autoRepeat);
+    BuzzRecord record = round_.press(press.team, press.at, press.autoRepeat, press.accuracyUs);
     if (!press.source.isEmpty())
         record.key = press.source;
     take(record);
+    noteOpen();
     return record;
 }
 
@@ -85,12 +108,14 @@ void BuzzSession::open(quint64 at)
 {
     if (const std::optional<BuzzRecord> opened = round_.open(at))
         take(*opened);
+    noteOpen();
 }
 
 void BuzzSession::pick(int team)
 {
     if (const std::optional<BuzzRecord> picked = round_.pick(team))
         take(*picked);
+    noteOpen();
 }
 
 void BuzzSession::confirmFoul(bool lockOut)
@@ -99,6 +124,7 @@ void BuzzSession::confirmFoul(bool lockOut)
         return;
     if (const std::optional<BuzzRecord> confirmed = round_.confirmFoul(fouls_.last(), lockOut))
         take(*confirmed);
+    noteOpen();
 }
 
 void BuzzSession::rule(bool right)
@@ -110,7 +136,9 @@ void BuzzSession::rule(bool right)
         return;
     }
     const int team = round_.winner();
-    emit ruled(round_.ruleWrong() ? team : -1, false);
+    const bool wrong = round_.ruleWrong();
+    noteOpen();
+    emit ruled(wrong ? team : -1, false);
 }
 
 void BuzzSession::take(const BuzzRecord& record)
@@ -158,6 +186,7 @@ bool BuzzSession::commit(const QList<BuzzRecord>& records, QList<JournalEntry> e
     if (!journalBuzz(bank_, &entries, shown, &error)) {
         // Shown is only what is kept: the round stops until the next question.
         round_.close();
+        noteOpen();
         emit failed(error);
         return false;
     }

@@ -29,6 +29,9 @@ struct BuzzPress {
     quint64 at = 0;
     // The source repeats a press still held.
     bool autoRepeat = false;
+    // How far a phone's time may be off, either way, in microseconds; -1
+    // for a key, whose time is the window system's own.
+    qint64 accuracyUs = -1;
 };
 
 class BuzzSession : public QObject {
@@ -43,6 +46,10 @@ public:
     const QList<TeamSpec>& teams() const { return teams_; }
     const QStringList& teamNames() const { return names_; }
     bool isBuzzing() const { return round_.state() != BuzzRound::State::Closed; }
+    // Buzzing is open for the first press (no winner yet), and which teams
+    // it is closed to even so: locked out, or answered wrong, on this question.
+    bool isOpen() const { return round_.state() == BuzzRound::State::Open; }
+    QList<int> closedTeams() const;
     // Fouls waiting for the presenter, oldest first.
     const QList<int>& pendingFouls() const { return fouls_; }
 
@@ -60,6 +67,8 @@ public:
     void confirmFoul(bool lockOut);
     // The presses' source lost the keyboard: no key counts as held any more.
     void forgetHeldKeys() { round_.forgetHeldKeys(); }
+    // Presses this many ms apart or less tie; none: within their accuracies.
+    void setTieWindow(std::optional<qint64> ms) { round_.setTieWindow(ms); }
     // Journals the presses waiting for their batch now.
     void flush();
 
@@ -76,6 +85,8 @@ signals:
     // and buzzing stops until the next question.
     void failed(const QString& message);
     void foulsChanged();
+    // isOpen() or closedTeams() changed: a phone's button shows it.
+    void openChanged();
     // The answering team was ruled right or wrong; team is the winner it was
     // about, -1 when there was none.
     void ruled(int team, bool right);
@@ -88,6 +99,8 @@ private:
     bool commit(const QList<BuzzRecord>& records, QList<JournalEntry> entries);
     // What a committed record changes beyond the windows.
     void follow(const BuzzRecord& record);
+    // Says openChanged() when what it reports moved since it was last said.
+    void noteOpen();
 
     ContestBank& bank_;
     Contest& contest_;
@@ -101,4 +114,6 @@ private:
     // press (the question on screen then).
     QList<BuzzRecord> waiting_;
     QList<JournalEntry> waitingEntries_;
+    bool saidOpen_ = false;
+    QList<int> saidClosed_;
 };

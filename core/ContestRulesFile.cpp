@@ -1,5 +1,7 @@
 #include "core/ContestRulesFile.h"
 
+#include "core/PhoneSettings.h"
+
 #include "core/SettingsFile.h"
 
 #include "core/Files.h"
@@ -351,5 +353,32 @@ bool saveContestRules(const QString& path, const ContestRules& rules, const QStr
             file.addBefore(file.lines.size(), QStringList{QString(), QStringLiteral("[rules]")} + newRules);
     }
 
+    return save(path, file, error);
+}
+
+bool savePhoneSettingLines(const QString& path, const QList<std::pair<QString, QString>>& values, QString* error)
+{
+    const SettingsFileText old = readSettingsFile(path, kContestRulesKind);
+    if (old.unreadable) {
+        *error = old.problem;
+        return false;
+    }
+    Lines file;
+    if (old.exists)
+        file = splitLines(old.decoded);
+    if (file.lines.isEmpty()) {
+        file.encoding = TextEncoding::Utf8;
+        file.bom = true;
+        file.ending = QStringLiteral("\r\n");
+    }
+    const QString section = kPhonesSection;
+    QStringList fresh;
+    for (const auto& [key, value] : values) {
+        const QString line = key + u'=' + value;
+        if (!replaceSetting(file, section, key, Qt::CaseInsensitive, line))
+            fresh << line;
+    }
+    if (!fresh.isEmpty())
+        file.addBefore(file.lines.size(), QStringList{QString(), QStringLiteral("[phones]")} + fresh);
     return save(path, file, error);
 }

@@ -35,3 +35,7 @@ bool sameRule(const GroupRule& a, const GroupRule& b);
 // with *error naming the file and what to do, when it could not be written;
 // the old file is then unchanged.
 bool saveContestRules(const QString& path, const ContestRules& rules, const QStringList& groupOrder, QString* error);
+
+// Sets each (key, value) of [phones] in path the same way, line by line
+// where it stands; a missing [phones] goes at the end of the file.
+bool savePhoneSettingLines(const QString& path, const QList<std::pair<QString, QString>>& values, QString* error);

@@ -76,6 +76,16 @@ PhoneSettings readPhoneSettings(const QString& path, QStringList* problems)
             else
                 complain(i + 1, QStringLiteral("每队手机数“%1”不是 1 到 10 之间的整数").arg(value.left(20)),
                          QStringLiteral("per_team=1"));
+        } else if (key == QStringLiteral("tie")) {
+            bool ok = false;
+            const int ms = value.toInt(&ok);
+            if (value.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0)
+                settings.tieMs.reset();
+            else if (ok && ms >= 0 && ms <= 1000)
+                settings.tieMs = ms;
+            else
+                complain(i + 1, QStringLiteral("同时判定“%1”不是 0 到 1000 之间的毫秒数").arg(value.left(20)),
+                         QStringLiteral("tie=auto（按精度）或 tie=10（10 毫秒内算同时）"));
         } else if (key == QStringLiteral("address")) {
             if (isIpv4(value))
                 settings.address = value;

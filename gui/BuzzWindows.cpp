@@ -106,7 +106,7 @@ bool BuzzWindows::eventFilter(QObject* watched, QEvent* event)
     return key && handleKey(*static_cast<QKeyEvent*>(event));
 }
 
-BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs)
+BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs, qint64 accuracyNs)
 {
     if (!session_.isBuzzing()) {
         BuzzRecord nothing;
@@ -114,7 +114,8 @@ BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs)
         nothing.why = BuzzRecord::Why::NotBuzzing;
         return nothing;
     }
-    const BuzzRecord record = session_.press({team, QStringLiteral("手机"), eventClock_.toEventMs(programNs), false});
+    const BuzzRecord record = session_.press(
+        {team, QStringLiteral("手机"), eventClock_.toEventMs(programNs), false, qMax<qint64>(0, accuracyNs / 1000)});
     // A touch has no release of its own.
     session_.release(team);
     return record;
@@ -237,6 +238,11 @@ void BuzzWindows::stopped(const QString& message)
 void BuzzWindows::show(const BuzzRecord& record)
 {
     const QString team = names_.value(record.team);
+    // A phone's press says so on the console, with how far its time may be
+    // off: the presenter sees why two presses tied or did not.
+    const QString who = record.accuracyUs >= 0 ? QStringLiteral("%1（手机 ±%2 ms）")
+                                                     .arg(team, QString::number(double(record.accuracyUs) / 1000.0, 'f', 1))
+                                               : team;
     switch (record.kind) {
     case BuzzRecord::Kind::Opened:
         banner_->clear();
@@ -248,14 +254,14 @@ void BuzzWindows::show(const BuzzRecord& record)
         log(QStringLiteral("补答开始"));
         break;
     case BuzzRecord::Kind::Winner:
-        log(QStringLiteral("%1 抢答成功").arg(team));
+        log(QStringLiteral("%1 抢答成功").arg(who));
         showWinner(record.team, true);
         break;
     case BuzzRecord::Kind::Tie: {
         QStringList tied;
         for (const int each : record.tied)
             tied << names_.value(each);
-        log(QStringLiteral("%1 同时按下").arg(team));
+        log(QStringLiteral("%1 同时按下").arg(who));
         // The win is shared now: the hall waits for the presenter's pick.
         banner_->clear();
         setStatus(QStringLiteral("%1 同时按下，请选定一队").arg(tied.join(QStringLiteral("、"))));
@@ -272,11 +278,11 @@ void BuzzWindows::show(const BuzzRecord& record)
         showWinner(record.team, false);
         break;
     case BuzzRecord::Kind::Late:
-        log(QStringLiteral("%1 %2").arg(team, buzzGapText(record.gapMs)));
+        log(QStringLiteral("%1 %2").arg(who, buzzGapText(record.gapMs)));
         break;
     case BuzzRecord::Kind::Foul:
         banner_->showText(QStringLiteral("%1 犯规").arg(team), BuzzBanner::Tone::Foul);
-        log(QStringLiteral("%1 犯规").arg(team));
+        log(QStringLiteral("%1 犯规").arg(who));
         break;
     case BuzzRecord::Kind::FoulConfirmed:
         if (banner_->text() == QStringLiteral("%1 犯规").arg(team))

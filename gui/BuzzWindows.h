@@ -48,7 +48,7 @@ public:
     // A press from a team's phone at programNs on the program's clock
     // (programClockNs()): judged with the keys, on their clock. Returns what
     // the round decided.
-    BuzzRecord phonePress(int team, qint64 programNs);
+    BuzzRecord phonePress(int team, qint64 programNs, qint64 accuracyNs);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -145,6 +145,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     settingsButton_ = named(new QPushButton(QStringLiteral("设置…"), this), u"按钮设置");
     bankButton_ = named(new QPushButton(QStringLiteral("题库…"), this), u"按钮题库");
     contestSettingsButton_ = named(new QPushButton(QStringLiteral("比赛设置…"), this), u"按钮打开比赛设置");
+    phonesButton_ = named(new QPushButton(QStringLiteral("手机答题…"), this), u"按钮手机答题");
     presetLine_ = named(new QLabel(this), u"标签预设");
     presetLine_->setWordWrap(true);
     drawList_ = named(new QListWidget(this), u"列表本场抽题");
@@ -168,6 +169,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     top->addSpacing(12);
     top->addWidget(statusLine_, 1);
     top->addWidget(contestSettingsButton_);
+    top->addWidget(phonesButton_);
     top->addWidget(settingsButton_);
     top->addWidget(bankButton_);
 
@@ -207,7 +209,8 @@ void ConsoleWindow::buildControls(const QStringList& groups)
         button->setMinimumHeight(std::max(QFontMetrics(button->font()).height() * 2, probe.sizeHint().height()));
         buttons->addWidget(button);
     }
-    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_}) {
+    for (QPushButton* button :
+         {drawButton_, answerButton_, undoButton_, contestSettingsButton_, phonesButton_, settingsButton_, bankButton_}) {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
     }
@@ -242,7 +245,8 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     setTabOrder(drawButton_, answerButton_);
     setTabOrder(answerButton_, undoButton_);
     setTabOrder(undoButton_, contestSettingsButton_);
-    setTabOrder(contestSettingsButton_, settingsButton_);
+    setTabOrder(contestSettingsButton_, phonesButton_);
+    setTabOrder(phonesButton_, settingsButton_);
     setTabOrder(settingsButton_, bankButton_);
 }
 
@@ -272,10 +276,12 @@ void ConsoleWindow::showGroups(const QStringList& groups)
 
 void ConsoleWindow::bindContest()
 {
-    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_})
+    for (QPushButton* button :
+         {drawButton_, answerButton_, undoButton_, contestSettingsButton_, phonesButton_, settingsButton_, bankButton_})
         pressOnEnter(*button);
     // The undo button asks first, as Ctrl+Z does.
     connect(undoButton_, &QPushButton::clicked, this, [this] { askAndUndo(contest_, scores_, notices_, this); });
+    connect(phonesButton_, &QPushButton::clicked, this, &ConsoleWindow::phonesRequested);
     connect(drawButton_, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);

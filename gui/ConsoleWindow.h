@@ -70,6 +70,8 @@ signals:
     void bankRequested();
     // The 比赛设置 button was pressed.
     void contestSettingsRequested();
+    // The 手机答题 button was pressed.
+    void phonesRequested();
     // The presenter ticked or cleared 答案不遮挡题目.
     void answerBelowChanged(bool below);
 
@@ -112,6 +114,7 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QPushButton* bankButton_ = nullptr;
     QPushButton* contestSettingsButton_ = nullptr;
+    QPushButton* phonesButton_ = nullptr;
     QLabel* presetLine_ = nullptr;
     QListWidget* drawList_ = nullptr;
     TimerPanel* timerPanel_ = nullptr;

@@ -4,6 +4,7 @@
 #include "core/BuzzSession.h"
 #include "core/Contest.h"
 #include "core/ContestRules.h"
+#include "core/ContestRulesFile.h"
 #include "core/GroupListFile.h"
 #include "core/PhoneSettings.h"
 #include "core/PhoneTokens.h"
@@ -19,6 +20,7 @@
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
 #include "gui/PasswordDialog.h"
+#include "gui/PhonePanel.h"
 #include "gui/Phones.h"
 #include "gui/PlanPanel.h"
 #include "gui/ScoreWindows.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -428,6 +431,9 @@ void ContestWindows::showScores(const ContestRules& rules)
         scoreWindows_->attachConsole(*console_);
     buzzSession_ = std::make_unique<BuzzSession>(bank_, contest_, *scores_);
     buzzWindows_ = std::make_unique<BuzzWindows>(*buzzSession_, *audience_);
+    applyTieWindow();
+    connect(buzzSession_.get(), &BuzzSession::openChanged, this, &ContestWindows::showPhonesOpen);
+    showPhonesOpen();
     // The round's warning line is on the console: without it in view, a
     // press the journal refused would stop buzzing with nobody told why.
     connect(buzzSession_.get(), &BuzzSession::failed, this, [this](const QString& message) {
@@ -447,13 +453,22 @@ void ContestWindows::showScores(const ContestRules& rules)
 
 void ContestWindows::startPhones(const ContestRules& rules)
 {
+    const auto off = [this](const QString& why) {
+        if (phones_)
+            phones_->stop();
+        phonesListening_.clear();
+        phoneTokens_.clear();
+        phoneProblem_ = why;
+        showPhonePanel();
+    };
     QStringList problems;
     const PhoneSettings settings = readPhoneSettings(paths_.contestRulesFile(), &problems);
     if (!settings.on || !rules.hasTeams() || !problems.isEmpty()) {
         if (!problems.isEmpty())
             notices_.notice(frontWindow(), problems.join(QLatin1Char('\n')) + QStringLiteral("\n手机答题没有打开。"));
-        phones_.reset();
-        phonesListening_.clear();
+        off(!problems.isEmpty() ? problems.join(QLatin1Char('\n'))
+            : !rules.hasTeams() ? QStringLiteral("比赛.ini 里还没有队伍：先在“比赛设置”里写上队伍。")
+                                : QString());
         return;
     }
     QStringList teams;
@@ -470,8 +485,7 @@ void ContestWindows::startPhones(const ContestRules& rules)
                                         : ensurePhoneTokens(bank, teams, false, &tokens, &error);
     if (!read) {
         notices_.notice(frontWindow(), error + QStringLiteral("手机答题没有打开。"));
-        phones_.reset();
-        phonesListening_.clear();
+        off(error);
         return;
     }
     PhoneServerOptions options;
@@ -487,22 +501,48 @@ void ContestWindows::startPhones(const ContestRules& rules)
     QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam), options.listenAddress};
     for (const QString& team : teams)
         key << team + u'=' + tokens.value(team);
-    if (phones_ && phonesListening_ == key.join(u'\n'))
+    if (phones_ && phones_->isListening() && phonesListening_ == key.join(u'\n'))
         return;
     if (!phones_) {
         phones_ = std::make_unique<Phones>();
-        connect(phones_.get(), &Phones::pressed, this,
-                [this](const QString& team, qint64 at, qint64, quint64 phone) { phonePressed(team, at, phone); });
+        connect(phones_.get(), &Phones::pressed, this, &ContestWindows::phonePressed);
+        connect(phones_.get(), &Phones::phonesChanged, this, &ContestWindows::showPhonePanel);
     }
     if (!phones_->start(options, &error)) {
         notices_.notice(frontWindow(), error);
-        phones_.reset();
-        phonesListening_.clear();
+        off(error);
         return;
     }
-    // The round judges every press; the button is always there to press.
-    phones_->setOpen(true);
+    showPhonesOpen();
     phonesListening_ = key.join(u'\n');
+    phoneProblem_.clear();
+    phoneAddress_ = settings.address;
+    phoneTokens_.clear();
+    for (const QString& team : teams)
+        phoneTokens_.insert(team, tokens.value(team));
+    showPhonePanel();
+}
+
+void ContestWindows::showPhonesOpen()
+{
+    if (!phones_)
+        return;
+    // The round judges every press whatever the button shows (one before
+    // the opening is a foul); the button tells the team where the round is.
+    QStringList closed;
+    if (buzzSession_)
+        for (int team : buzzSession_->closedTeams())
+            closed << buzzSession_->teamNames().value(team);
+    phones_->setClosedTeams(closed);
+    phones_->setOpen(buzzSession_ && buzzSession_->isOpen());
+}
+
+void ContestWindows::applyTieWindow()
+{
+    QStringList problems;
+    const PhoneSettings settings = readPhoneSettings(paths_.contestRulesFile(), &problems);
+    if (buzzSession_)
+        buzzSession_->setTieWindow(settings.tieMs ? std::optional<qint64>(*settings.tieMs) : std::nullopt);
 }
 
 void ContestWindows::bankOpened()
@@ -511,16 +551,143 @@ void ContestWindows::bankOpened()
         startPhones(scores_->rules());
 }
 
-void ContestWindows::phonePressed(const QString& team, qint64 programTimeNs, quint64 phone)
+void ContestWindows::phonePressed(const QString& team, qint64 programTimeNs, qint64 accuracyNs, quint64 phone)
 {
     if (!buzzWindows_ || !scores_)
         return;
     const QList<TeamSpec>& teams = scores_->rules().teams;
     for (int i = 0; i < teams.size(); ++i)
         if (teams[i].name == team) {
-            phones_->tell(phone, phoneOutcomeText(buzzWindows_->phonePress(i, programTimeNs)));
+            phones_->tell(phone, phoneOutcomeText(buzzWindows_->phonePress(i, programTimeNs, accuracyNs)));
             return;
         }
+}
+
+QString ContestWindows::phoneLinkAddress() const
+{
+    if (!phoneAddress_.isEmpty())
+        return phoneAddress_;
+    // The first network a phone can reach: loopback comes last.
+    return localAddresses_.isEmpty() ? QStringLiteral("127.0.0.1") : localAddresses_.first();
+}
+
+QList<std::pair<QString, QString>> ContestWindows::phoneLinks() const
+{
+    QList<std::pair<QString, QString>> links;
+    if (!scores_ || !phones_ || !phones_->isListening())
+        return links;
+    for (const TeamSpec& team : scores_->rules().teams)
+        if (phoneTokens_.contains(team.name))
+            links.append({team.name, phoneLink(phoneLinkAddress(), phones_->port(), phoneTokens_.value(team.name))});
+    return links;
+}
+
+void ContestWindows::openPhonePanel()
+{
+    if (!phonePanel_) {
+        phonePanel_ = new PhonePanel(console_ ? static_cast<QWidget*>(console_) : audience_.get());
+        phonePanel_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(phonePanel_, &PhonePanel::switched, this, [this](bool on) {
+            savePhoneSettings({{QStringLiteral("on"), on ? QStringLiteral("1") : QStringLiteral("0")}});
+        });
+        connect(phonePanel_, &PhonePanel::addressChosen, this, [this](const QString& address) {
+            savePhoneSettings({{QStringLiteral("address"), address}});
+        });
+        connect(phonePanel_, &PhonePanel::printRequested, this, &ContestWindows::printPhoneLinks);
+        connect(phonePanel_, &PhonePanel::disconnectRequested, this, [this](quint64 phone) {
+            if (phones_)
+                phones_->disconnectPhone(phone);
+        });
+        connect(phonePanel_, &PhonePanel::blockRequested, this, [this](quint64 phone) {
+            if (phones_)
+                phones_->block(phone);
+        });
+        connect(phonePanel_, &PhonePanel::allowRequested, this, [this](const QString& key) {
+            if (phones_)
+                phones_->allow(key);
+        });
+    }
+    if (localAddresses_.isEmpty()) {
+        if (!phones_) {
+            phones_ = std::make_unique<Phones>();
+            connect(phones_.get(), &Phones::pressed, this, &ContestWindows::phonePressed);
+            connect(phones_.get(), &Phones::phonesChanged, this, &ContestWindows::showPhonePanel);
+        }
+        QString error;
+        localAddresses_ = phones_->localAddresses(&error);
+        if (!error.isEmpty())
+            phoneProblem_ = error;
+    }
+    showPhonePanel();
+    phonePanel_->show();
+    phonePanel_->raise();
+    phonePanel_->activateWindow();
+}
+
+void ContestWindows::showPhonePanel()
+{
+    if (!phonePanel_)
+        return;
+    QStringList problems;
+    const PhoneSettings settings = readPhoneSettings(paths_.contestRulesFile(), &problems);
+    const bool listening = phones_ && phones_->isListening();
+    phonePanel_->setOn(settings.on && listening);
+    QStringList addresses = localAddresses_;
+    if (!settings.address.isEmpty() && !addresses.contains(settings.address))
+        addresses.prepend(settings.address);
+    phonePanel_->setAddresses(addresses, phoneLinkAddress());
+    QList<PhonePanel::TeamLink> links;
+    for (const auto& [team, link] : phoneLinks())
+        links.append({team, link, phones_->qrCode(link)});
+    phonePanel_->setLinks(links);
+    phonePanel_->setPhones(listening ? phones_->phones() : QList<PhoneInfo>(),
+                           phones_ ? phones_->blocked() : QList<Phones::Blocked>());
+    const QString tie = settings.tieMs ? QStringLiteral("相差 %1 毫秒以内的按键和手机算同时按下。").arg(*settings.tieMs)
+                                       : QStringLiteral("两次按下相差在两者精度之和以内算同时按下（两个键：同一毫秒）。");
+    if (listening)
+        phonePanel_->setState(QStringLiteral("手机连到 %1 的端口 %2：每队扫自己的二维码，或在浏览器里打开下面的链接。\n%3")
+                                  .arg(phoneLinkAddress())
+                                  .arg(phones_->port())
+                                  .arg(tie));
+    else
+        phonePanel_->setState(phoneProblem_.isEmpty()
+                                  ? QStringLiteral("手机答题没有打开：勾选“手机答题”，程序才在网络上等手机连接。")
+                                  : phoneProblem_);
+}
+
+void ContestWindows::savePhoneSettings(const QList<std::pair<QString, QString>>& values)
+{
+    QString error;
+    const QString path = paths_.contestRulesFile();
+    if (!savePhoneSettingLines(path, values, &error)) {
+        notices_.notice(frontWindow(), error);
+        showPhonePanel();
+        return;
+    }
+    // Only [phones] changed: the scores and the round go on as they are.
+    rulesSeen_ = fileBytes(path);
+    if (scores_)
+        startPhones(scores_->rules());
+    else
+        startPhones(ContestRules());
+}
+
+void ContestWindows::printPhoneLinks()
+{
+    const QList<std::pair<QString, QString>> links = phoneLinks();
+    if (links.isEmpty())
+        return;
+    const QString path = fileDialogs_->saveFile(phonePanel_, QStringLiteral("打印二维码"), QStringLiteral("手机链接.pdf"),
+                                                QStringLiteral("PDF 文件 (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!phones_->writeLinkSheet(path, links, &error))
+        notices_.notice(phonePanel_, error);
+    else if (phonePanel_)
+        phonePanel_->setState(QStringLiteral("已把 %1 支队伍的链接和二维码写到 %2，打印后剪开发给各队。")
+                                  .arg(links.size())
+                                  .arg(QDir::toNativeSeparators(path)));
 }
 
 void ContestWindows::reloadRules()
@@ -542,6 +709,7 @@ void ContestWindows::reloadRules()
     }
     // The scores start again from the journal under the new rules.
     showScores(rules);
+    showPhonePanel();
 }
 
 void ContestWindows::watchRules()
@@ -629,6 +797,7 @@ void ContestWindows::openConsole()
         attachPlanPanel(rounds_, console_);
         console_->showContestSettingsButton(!scoreWindows_);
         connect(console_, &ConsoleWindow::contestSettingsRequested, this, &ContestWindows::openContestSettings);
+        connect(console_, &ConsoleWindow::phonesRequested, this, &ContestWindows::openPhonePanel);
         placeConsole(*audience_, *console_);
         console_->installEventFilter(this);
         for (QWidget* window : {static_cast<QWidget*>(console_), static_cast<QWidget*>(audience_.get())})
@@ -762,4 +931,14 @@ void placeConsole(MainWindow& audience, ConsoleWindow& console)
     const QSize small = QSize(desk.width() * 11 / 20, desk.height() * 11 / 20).expandedTo(console.minimumSizeHint() + frame);
     console.resize(small - frame);
     console.move(desk.bottomRight() - QPoint(small.width(), small.height()) + QPoint(1, 1));
+}
+
+void ContestWindows::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
+{
+    fileDialogs_ = std::move(dialogs);
+}
+
+PhonePanel* ContestWindows::phonePanel() const
+{
+    return phonePanel_;
 }

@@ -12,6 +12,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QHash>
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +27,7 @@ class QMenu;
 class BuzzSession;
 class BuzzWindows;
 class Phones;
+class PhonePanel;
 class ConsoleWindow;
 class Contest;
 class ContestBank;
@@ -75,8 +79,14 @@ public:
     BuzzWindows* buzzWindows() const { return buzzWindows_.get(); }
     // The bank is open: what the contest keeps in it (the phones' links) can be read.
     void bankOpened();
-    // The teams' phones; null while [phones] on=1 is not set.
+    // The teams' phones; null until [phones] on=1 was first set (they stay,
+    // not listening, when it is cleared: a blocked phone stays blocked).
     Phones* phones() const { return phones_.get(); }
+    // The file dialogs the windows of the contest ask (a test answers them itself).
+    void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
+    // The 手机答题 window over the console, opened or brought forward.
+    void openPhonePanel();
+    PhonePanel* phonePanel() const;
     // The winner's buzz, through the player of the sound at zero and silent
     // with the same sound=0.
     void setBuzzSound(TimerSound& player, std::function<TimerSettings()> settings);
@@ -132,7 +142,19 @@ private:
     void showScores(const ContestRules& rules);
     // Listens for the teams' phones when 比赛.ini says on=1, stops otherwise.
     void startPhones(const ContestRules& rules);
-    void phonePressed(const QString& team, qint64 programTimeNs, quint64 phone);
+    void phonePressed(const QString& team, qint64 programTimeNs, qint64 accuracyNs, quint64 phone);
+    // Whether the round is open, and to which teams, on the phones' buttons.
+    void showPhonesOpen();
+    // [phones] tie= for the buzz round.
+    void applyTieWindow();
+    // What the 手机答题 window shows, anew.
+    void showPhonePanel();
+    // The switch or the address in the 手机答题 window: written to 比赛.ini, in effect at once.
+    void savePhoneSettings(const QList<std::pair<QString, QString>>& values);
+    void printPhoneLinks();
+    // Each team's name and link, with the address the phones reach.
+    QList<std::pair<QString, QString>> phoneLinks() const;
+    QString phoneLinkAddress() const;
     // The rules file again, when it differs from what the scores were last
     // built from: a new, changed or removed file counts without a restart. A
     // file with a wrong line leaves the scores as they are, and says why.
@@ -175,7 +197,12 @@ private:
     std::unique_ptr<BuzzSession> buzzSession_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
     std::unique_ptr<Phones> phones_;
-    QString phonesListening_; // the options phones_ listens with, to restart only on a change
+    QString phonesListening_;             // the options phones_ listens with, to restart only on a change
+    QHash<QString, QString> phoneTokens_; // team → token, while listening
+    QString phoneAddress_;                // [phones] address=, while listening
+    QString phoneProblem_;                // why phones are not listening; empty when they are or are off
+    QStringList localAddresses_;          // asked of the module once
+    QPointer<PhonePanel> phonePanel_;
     QFileSystemWatcher* rulesWatcher_ = nullptr;
     // Gathers the several changes one save makes into one reading.
     QTimer* rulesCheck_ = nullptr;

@@ -9,9 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtPlugin>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct PhonePress {
     QString team;
@@ -27,6 +30,9 @@ struct PhoneInfo {
     QString address;              // the phone's network address
     qint64 shortestRoundTrip = 0; // ns; 0 before the first ping came back
     qint64 accuracy = -1;         // ns; -1 before the first ping came back
+    // What a block holds against the phone: the page's own device id (kept
+    // by the browser across reloads), else its address.
+    QString blockKey;
 };
 
 class PhoneListener {
@@ -45,6 +51,8 @@ struct PhoneServerOptions {
     // A connection that has not become a phone's WebSocket by then is
     // closed: a page loads in far less, and a held connection costs a slot.
     int idleMs = 20'000;
+    // Phones the presenter blocked (PhoneInfo::blockKey): refused on joining.
+    QStringList blocked;
 };
 
 class PhoneServer {
@@ -59,6 +67,15 @@ public:
     virtual void tell(quint64 phone, const QString& text) = 0;
     // Whether the teams may buzz now: the phones' button shows it.
     virtual void setOpen(bool open) = 0;
+    // Teams whose phones show buzzing closed even while it is open (a team
+    // locked out, or that answered wrong, on this question).
+    virtual void setClosedTeams(const QStringList& teams) = 0;
+    // The phone goes; its page reconnects by itself (a reload, a new phone).
+    virtual void disconnectPhone(quint64 phone) = 0;
+    // The phone goes and may not join again while this server lives or
+    // until allow(); the key is its PhoneInfo::blockKey.
+    virtual void block(quint64 phone) = 0;
+    virtual void allow(const QString& blockKey) = 0;
 };
 
 class PhoneModule {
@@ -66,7 +83,16 @@ public:
     virtual ~PhoneModule() = default;
     // listener outlives the server.
     virtual std::unique_ptr<PhoneServer> createServer(PhoneListener& listener) = 0;
+    // The machine's loopback and private IPv4 addresses on networks that are
+    // up, the hall's Wi-Fi among them; loopback last.
+    virtual QStringList localAddresses() const = 0;
+    // The QR code of text, row by row, true for a dark module, no quiet
+    // zone; empty when this build has no QR codes or text does not fit.
+    virtual std::vector<std::vector<bool>> qrCode(const QString& text) const = 0;
+    // The page of the teams' links and QR codes to print, as quizdraw-bank
+    // phones --pdf writes it. False with *error naming the file.
+    virtual bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error) const = 0;
 };
 
-#define QUIZDRAW_PHONE_MODULE_IID "quizdraw.PhoneModule/1"
+#define QUIZDRAW_PHONE_MODULE_IID "quizdraw.PhoneModule/2"
 Q_DECLARE_INTERFACE(PhoneModule, QUIZDRAW_PHONE_MODULE_IID)

@@ -8,6 +8,9 @@
 
 #include "core/PhoneClock.h"
 #include "core/PhoneTokens.h"
+#ifdef QUIZDRAW_PHONE_SHEET
+#include "formats/PhoneSheet.h"
+#endif
 
 #include <QFile>
 #include <QHostAddress>
@@ -17,8 +20,10 @@
 #include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -132,7 +137,8 @@ struct Phone {
     quint64 id = 0;
     QWebSocket* socket = nullptr; // owned: deleted later when the phone goes
     QString address;
-    QString team; // empty until it has joined
+    QString team;   // empty until it has joined
+    QString device; // the page's own id; may be empty
     qint64 connectedAt = 0;
     qint64 joinedAt = 0;
     PhoneClock clock;
@@ -140,6 +146,7 @@ struct Phone {
     int nextPing = 1;
     int pingsSent = 0;
     qint64 nextPingAt = 0;
+    int toldOpen = -1; // what the phone's button shows: -1 not told yet
     double allowance = kMessageBurst;
     qint64 allowanceAt = 0;
 };
@@ -224,8 +231,12 @@ public:
         for (const auto& [id, phone] : phones_) {
             if (phone.team.isEmpty())
                 continue;
-            list << PhoneInfo{id, phone.team, phone.address, phone.clock.shortestRoundTrip(),
-                              phone.clock.accuracy().value_or(-1)};
+            list << PhoneInfo{id,
+                              phone.team,
+                              phone.address,
+                              phone.clock.shortestRoundTrip(),
+                              phone.clock.accuracy().value_or(-1),
+                              blockKeyOf(phone)};
         }
         return list;
     }
@@ -239,12 +250,59 @@ public:
     void setOpen(bool open) override
     {
         open_ = open;
-        for (auto& [id, phone] : phones_)
-            if (!phone.team.isEmpty())
-                send(phone, QJsonObject{{"t", "open"}, {"open", open}});
+        tellOpen();
     }
 
+    void setClosedTeams(const QStringList& teams) override
+    {
+        closedTeams_ = teams;
+        tellOpen();
+    }
+
+    void disconnectPhone(quint64 id) override { drop(id, {}, QWebSocketProtocol::CloseCodeGoingAway); }
+
+    void block(quint64 id) override
+    {
+        auto it = phones_.find(id);
+        if (it == phones_.end())
+            return;
+        const QString key = blockKeyOf(it->second);
+        if (!options_.blocked.contains(key))
+            options_.blocked << key;
+        // Every phone that answers to the same key goes with it.
+        QList<quint64> gone;
+        for (const auto& [other, phone] : phones_)
+            if (!phone.team.isEmpty() && blockKeyOf(phone) == key)
+                gone << other;
+        for (quint64 other : gone)
+            drop(other, kBlockedText);
+    }
+
+    void allow(const QString& key) override { options_.blocked.removeAll(key); }
+
 private:
+    static inline const QString kBlockedText = QStringLiteral("主持人禁止了这部手机抢答。有疑问请找主持人。");
+
+    static QString blockKeyOf(const Phone& phone)
+    {
+        return phone.device.isEmpty() ? QStringLiteral("地址 ") + phone.address : QStringLiteral("手机 ") + phone.device;
+    }
+
+    bool openFor(const Phone& phone) const { return open_ && !closedTeams_.contains(phone.team); }
+
+    void tellOpen()
+    {
+        for (auto& [id, phone] : phones_) {
+            if (phone.team.isEmpty())
+                continue;
+            const bool open = openFor(phone);
+            if (phone.toldOpen == int(open))
+                continue;
+            phone.toldOpen = int(open);
+            send(phone, QJsonObject{{"t", "open"}, {"open", open}});
+        }
+    }
+
     void adopt(QWebSocket* socket)
     {
         if (!socket)
@@ -279,7 +337,8 @@ private:
     }
 
     // The phone goes; told why when there is something to tell.
-    void drop(quint64 id, const QString& why = {})
+    void drop(quint64 id, const QString& why = {},
+              QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated)
     {
         auto it = phones_.find(id);
         if (it == phones_.end())
@@ -289,7 +348,7 @@ private:
             send(phone, QJsonObject{{"t", "closed"}, {"text", why}});
         const bool joined = !phone.team.isEmpty();
         phone.socket->disconnect(this);
-        phone.socket->close(why.isEmpty() ? QWebSocketProtocol::CloseCodePolicyViolated : QWebSocketProtocol::CloseCodeNormal);
+        phone.socket->close(why.isEmpty() ? code : QWebSocketProtocol::CloseCodeNormal);
         phone.socket->deleteLater();
         phones_.erase(it);
         if (joined)
@@ -324,7 +383,8 @@ private:
         if (phone.team.isEmpty()) {
             if (kind != QStringLiteral("hello"))
                 return drop(id);
-            return join(phone, message.value(QStringLiteral("token")).toString(), now);
+            return join(phone, message.value(QStringLiteral("token")).toString(),
+                        message.value(QStringLiteral("device")).toString(), now);
         }
         qint64 clock = 0;
         if (kind == QStringLiteral("pong")) {
@@ -343,11 +403,17 @@ private:
         }
     }
 
-    void join(Phone& phone, const QString& token, qint64 now)
+    void join(Phone& phone, const QString& token, const QString& device, qint64 now)
     {
         const QString team = isPhoneTokenShape(token) ? options_.teamsByToken.value(token) : QString();
         if (team.isEmpty())
             return drop(phone.id, QStringLiteral("这个链接已经失效。请向主持人要这一队的新链接。"));
+        // The page's id is its own random hex; anything else is no id.
+        static const QRegularExpression deviceShape(QStringLiteral("^[0-9a-f]{16,64}$"));
+        if (deviceShape.match(device).hasMatch())
+            phone.device = device;
+        if (options_.blocked.contains(blockKeyOf(phone)))
+            return drop(phone.id, kBlockedText);
         phone.team = team;
         phone.joinedAt = now;
         phone.nextPingAt = now;
@@ -356,7 +422,8 @@ private:
         for (const auto& [id, other] : phones_)
             if (other.team == team)
                 sameTeam << id; // oldest first: ids only grow
-        send(phone, QJsonObject{{"t", "welcome"}, {"team", team}, {"open", open_}});
+        phone.toldOpen = int(openFor(phone));
+        send(phone, QJsonObject{{"t", "welcome"}, {"team", team}, {"open", openFor(phone)}});
         for (qsizetype i = 0; i + qMax(1, options_.phonesPerTeam) < sameTeam.size(); ++i)
             drop(sameTeam[i], QStringLiteral("%1 换了一部手机抢答，这部手机不再能抢答。").arg(team));
         listener_.phoneListChanged();
@@ -395,6 +462,7 @@ private:
     std::map<quint64, Phone> phones_;
     quint64 nextId_ = 1;
     bool open_ = false;
+    QStringList closedTeams_;
     QTimer ticks_;
 };
 
@@ -407,6 +475,45 @@ class QtPhoneModule : public QObject, public PhoneModule {
 
 public:
     std::unique_ptr<PhoneServer> createServer(PhoneListener& listener) override { return std::make_unique<Server>(listener); }
+
+    QStringList localAddresses() const override
+    {
+        QStringList found;
+        for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
+            const auto flags = face.flags();
+            if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
+                || (flags & QNetworkInterface::IsLoopBack))
+                continue;
+            for (const QNetworkAddressEntry& entry : face.addressEntries())
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && isLocalNetwork(entry.ip()))
+                    found << entry.ip().toString();
+        }
+        // The laptop itself: a phone cannot reach it, but a test on this machine can.
+        found << QStringLiteral("127.0.0.1");
+        return found;
+    }
+
+    std::vector<std::vector<bool>> qrCode(const QString& text) const override
+    {
+#ifdef QUIZDRAW_PHONE_SHEET
+        return qrModules(text);
+#else
+        Q_UNUSED(text);
+        return {};
+#endif
+    }
+
+    bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error) const override
+    {
+#ifdef QUIZDRAW_PHONE_SHEET
+        return writePhoneSheet(path, QStringLiteral("手机抢答：每队用手机扫自己的二维码"), links, error);
+#else
+        Q_UNUSED(path);
+        Q_UNUSED(links);
+        *error = QStringLiteral("这一版程序不能写二维码页面（没有 libqrencode）。请用 quizdraw-bank phones 列出链接，另行打印。");
+        return false;
+#endif
+    }
 };
 
 #include "PhonePlugin.moc"

@@ -31,6 +31,28 @@ public:
     void tell(quint64 phone, const QString& text);
     // Whether the phones' button shows that buzzing is open.
     void setOpen(bool open);
+    // The teams whose button shows closed while buzzing is open.
+    void setClosedTeams(const QStringList& teams);
+
+    // The machine's loopback and private addresses, loading the module; an
+    // empty list with *error when it cannot be loaded.
+    QStringList localAddresses(QString* error);
+
+    // As PhoneModule's, loading the module; empty or false (with *error)
+    // when it cannot be loaded.
+    std::vector<std::vector<bool>> qrCode(const QString& text);
+    bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error);
+
+    struct Blocked {
+        QString key;
+        QString team;
+        QString address;
+    };
+    void disconnectPhone(quint64 phone);
+    // Blocked until allow() or the program ends, across restarts of the server.
+    void block(quint64 phone);
+    void allow(const QString& key);
+    const QList<Blocked>& blocked() const { return blocked_; }
 
 signals:
     // programTimeNs is on programClockNs(); accuracyNs either way.
@@ -44,7 +66,11 @@ private:
     QString moduleFile_;
     PhoneModule* module_ = nullptr;
     std::unique_ptr<PhoneServer> server_;
+    bool loadModule(QString* error);
+
     bool open_ = false;
+    QStringList closedTeams_;
+    QList<Blocked> blocked_;
 };
 
 // What a phone shows for the round's answer to its press: "抢到了",

@@ -1,10 +1,11 @@
 # The program starts without the phone server's libraries: they belong to
-# its module, loaded when phones are turned on. PROGRAM is the executable.
+# its module, loaded when phones are turned on (the QR codes of the
+# console's phone window too). PROGRAM is the executable.
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump could not read ${PROGRAM}")
 endif()
-foreach(library Qt6HttpServer Qt6WebSockets Qt6Network)
+foreach(library Qt6HttpServer Qt6WebSockets Qt6Network qrencode)
   if(dump MATCHES "NEEDED +lib${library}")
     message(FATAL_ERROR "${PROGRAM} links lib${library} itself; only the phone module may")
   endif()

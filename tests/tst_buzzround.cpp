@@ -70,11 +70,17 @@ QString describe(const std::optional<BuzzRecord>& item)
 // B@T opening, 2@T team 2 presses at T, 2r@T the same auto-repeated, 2^ team 2
 // lets go, S the win is shown, W 错 for the winner, P2 the presenter picks
 // team 2, F2 confirms team 2's foul (F2! and locks it out), C closing,
-// G the windows lost the keyboard.
+// G the windows lost the keyboard. 2@T~A is a phone's press of team 2 at T,
+// A ms either way.
 QStringList play(BuzzRound& round, const QString& timeline)
 {
     QStringList out;
-    for (const QString& step : timeline.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (QString step : timeline.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        qint64 accuracyUs = -1;
+        if (const qsizetype tilde = step.indexOf(QLatin1Char('~')); tilde >= 0) {
+            accuracyUs = qint64(step.mid(tilde + 1).toDouble() * 1000);
+            step.truncate(tilde);
+        }
         const qsizetype atSign = step.indexOf(QLatin1Char('@'));
         const QString head = atSign < 0 ? step : step.left(atSign);
         const quint64 at = atSign < 0 ? 0 : step.mid(atSign + 1).toULongLong();
@@ -100,7 +106,7 @@ QStringList play(BuzzRound& round, const QString& timeline)
         else if (head.endsWith(QLatin1Char('r')))
             out << describe(round.press(head.chopped(1).toInt(), at, true));
         else
-            out << describe(round.press(head.toInt(), at, false));
+            out << describe(round.press(head.toInt(), at, false, accuracyUs));
     }
     return out;
 }
@@ -115,6 +121,8 @@ class TestBuzzRound : public QObject {
 private slots:
     void timelines_data();
     void timelines();
+    void tieWindow_data();
+    void tieWindow();
     void recordsCarryTheKeyAndTheTimes();
     void gapText_data();
     void gapText();
@@ -205,6 +213,50 @@ void TestBuzzRound::timelines()
     QFETCH(int, winner);
 
     BuzzRound round(kKeys, during ? BuzzRound::Mode::During : BuzzRound::Mode::After);
+    QCOMPARE(play(round, timeline).join(QLatin1Char(' ')), expected);
+    QCOMPARE(round.winner(), winner);
+}
+
+void TestBuzzRound::tieWindow_data()
+{
+    QTest::addColumn<int>("tieMs"); // -1: within the presses' accuracies
+    QTest::addColumn<QString>("timeline");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("winner");
+    // clang-format off
+    QTest::newRow("two keys: only the same millisecond ties") << -1
+        << "q@0 B@100 1@200 2@200 3@201" << "open win1@100 tie2@100(1,2) late3@101+1" << -1;
+    QTest::newRow("a key and a phone within the phone's accuracy") << -1
+        << "q@0 B@100 1@200 2@203~4.5" << "open win1@100 tie2@103(1,2)" << -1;
+    QTest::newRow("a key and a phone beyond it") << -1
+        << "q@0 B@100 1@200 2@206~4.5" << "open win1@100 late2@106+6" << 1;
+    QTest::newRow("two phones: their accuracies add up") << -1
+        << "q@0 B@100 1@200~3 2@206~3" << "open win1@100 tie2@106(1,2)" << -1;
+    QTest::newRow("a phone earlier by more than both takes the win") << -1
+        << "q@0 B@100 1@210~2 2@200~2" << "open win1@110 win2@100(took1)" << 2;
+    QTest::newRow("a phone earlier within both ties instead") << -1
+        << "q@0 B@100 1@203~2 2@200~2" << "open win1@103 tie2@100(1,2)" << -1;
+    QTest::newRow("a fraction of a millisecond keeps a key and a phone apart") << -1
+        << "q@0 B@100 1@200 2@201~0.6" << "open win1@100 late2@101+1" << 1;
+    QTest::newRow("a set window ties keys too") << 10
+        << "q@0 B@100 1@200 2@210 3@211" << "open win1@100 tie2@110(1,2) late3@111+11" << -1;
+    QTest::newRow("a set window of 0 ignores the accuracy") << 0
+        << "q@0 B@100 1@200~20 2@205~20" << "open win1@100 late2@105+5" << 1;
+    QTest::newRow("a settled win stands within the window") << 10
+        << "q@0 B@100 1@200 S 2@195" << "open win1@100 late2@95-5" << 1;
+    // clang-format on
+}
+
+void TestBuzzRound::tieWindow()
+{
+    QFETCH(int, tieMs);
+    QFETCH(QString, timeline);
+    QFETCH(QString, expected);
+    QFETCH(int, winner);
+
+    BuzzRound round(kKeys);
+    if (tieMs >= 0)
+        round.setTieWindow(tieMs);
     QCOMPARE(play(round, timeline).join(QLatin1Char(' ')), expected);
     QCOMPARE(round.winner(), winner);
 }

@@ -2,6 +2,8 @@
 // every bad line named with what to write, and the teams written back with
 // every other line kept.
 #include "core/ContestRules.h"
+#include "core/ContestRulesFile.h"
+#include "core/PhoneSettings.h"
 #include "core/TextCodec.h"
 
 #include <QFile>
@@ -56,6 +58,10 @@ private slots:
     void missingFileMeansNoTeams();
     void savingKeepsEveryOtherLine_data();
     void savingKeepsEveryOtherLine();
+    void phoneLinesEditedInPlace_data();
+    void phoneLinesEditedInPlace();
+    void tieWindowSetting_data();
+    void tieWindowSetting();
 };
 
 void TestContestRules::readsTheFileInEitherEncoding_data()
@@ -256,6 +262,76 @@ void TestContestRules::savingKeepsEveryOtherLine()
         QCOMPARE(rules.teams[i].name, teams[i].name);
         QCOMPARE(rules.teams[i].key, teams[i].key);
     }
+}
+
+void TestContestRules::phoneLinesEditedInPlace_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray teams = "; 队伍\r\n[teams]\r\n1=红队,1\r\n";
+    QTest::newRow("the switch where it stands") << teams + "[phones]\r\n; 会场的端口\r\nport=18090\r\non=0\r\n"
+                                                << "on"
+                                                << "1" << teams + "[phones]\r\n; 会场的端口\r\nport=18090\r\non=1\r\n";
+    QTest::newRow("a repeated line goes") << teams + "[phones]\r\non=0\r\non=0\r\n"
+                                          << "on"
+                                          << "1" << teams + "[phones]\r\non=1\r\n";
+    QTest::newRow("a new key after the section's last line")
+        << teams + "[phones]\r\non=1\r\n\r\n[rules]\r\n抢答题=10,0\r\n"
+        << "address"
+        << "192.168.1.20" << teams + "[phones]\r\non=1\r\naddress=192.168.1.20\r\n\r\n[rules]\r\n抢答题=10,0\r\n";
+    QTest::newRow("no [phones] yet: at the end") << teams << "on"
+                                                 << "1" << teams + "\r\n[phones]\r\non=1\r\n";
+    QTest::newRow("LF line ends stay") << QByteArray("[phones]\non=1\n") << "on"
+                                       << "0" << QByteArray("[phones]\non=0\n");
+}
+
+void TestContestRules::phoneLinesEditedInPlace()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    RulesFile file;
+    file.write(before);
+    QString error;
+    QVERIFY2(savePhoneSettingLines(file.path(), {{key, value}}, &error), qPrintable(error));
+    QCOMPARE(file.read(), after);
+    QStringList problems;
+    readPhoneSettings(file.path(), &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+}
+
+void TestContestRules::tieWindowSetting_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("tieMs"); // -1: by the presses' accuracies
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("missing") << QByteArray() << -1 << "";
+    QTest::newRow("auto") << QByteArray("tie=auto") << -1 << "";
+    QTest::newRow("Auto") << QByteArray("tie=Auto") << -1 << "";
+    QTest::newRow("0") << QByteArray("tie=0") << 0 << "";
+    QTest::newRow("1000") << QByteArray("tie=1000") << 1000 << "";
+    QTest::newRow("too long") << QByteArray("tie=1001") << -1 << "同时判定“1001”";
+    QTest::newRow("negative") << QByteArray("tie=-5") << -1 << "同时判定“-5”";
+    QTest::newRow("a unit") << QByteArray("tie=10ms") << -1 << "同时判定“10ms”";
+}
+
+void TestContestRules::tieWindowSetting()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, tieMs);
+    QFETCH(QString, problem);
+    RulesFile file;
+    file.write("; 手机\n[phones]\non=1\n" + line + "\n");
+    QStringList problems;
+    const PhoneSettings settings = readPhoneSettings(file.path(), &problems);
+    QCOMPARE(settings.tieMs.value_or(-1), tieMs);
+    QCOMPARE(problems.isEmpty(), problem.isEmpty());
+    if (!problem.isEmpty())
+        QVERIFY2(problems.first().contains(problem) && problems.first().contains(QStringLiteral("第 4 行")),
+                 qPrintable(problems.first()));
 }
 
 QTEST_GUILESS_MAIN(TestContestRules)

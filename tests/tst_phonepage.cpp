@@ -183,8 +183,16 @@ void TestPhonePage::joinPressReloadRejoin()
     // The page answers the pings with its own clock.
     QVERIFY(QTest::qWaitFor([&] { return phones.phones().size() == 1 && phones.phones().first().accuracy >= 0; }, 10000));
     const quint64 firstPhone = phones.phones().first().phone;
+    // The browser keeps the page's own id: what a block holds against this phone.
+    const QString blockKey = phones.phones().first().blockKey;
+    QVERIFY2(blockKey.startsWith(QStringLiteral("手机 ")), qPrintable(blockKey));
+    // The button says where the round is.
+    QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status").contains("等待主持人开始抢答"); }, 5000),
+             qPrintable(browser.text("#status")));
 
     phones.setOpen(true);
+    QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status").contains("抢答开始"); }, 5000),
+             qPrintable(browser.text("#status")));
     browser.click("#buzz");
     QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 1, 10000);
     QCOMPARE(pressed.first().at(0).toString(), QStringLiteral("蓝队"));
@@ -195,6 +203,7 @@ void TestPhonePage::joinPressReloadRejoin()
     browser.reload();
     QCOMPARE(browser.waitText("#team", "蓝队"), QStringLiteral("蓝队"));
     QVERIFY(QTest::qWaitFor([&] { return phones.phones().size() == 1 && phones.phones().first().phone != firstPhone; }, 10000));
+    QCOMPARE(phones.phones().first().blockKey, blockKey);
 
     // The program stops listening a moment (phones off and on again): the
     // page finds it again by itself.
@@ -205,6 +214,15 @@ void TestPhonePage::joinPressReloadRejoin()
     QCOMPARE(browser.waitText("#team", "蓝队"), QStringLiteral("蓝队"));
     browser.click("#buzz");
     QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 2, 10000);
+
+    // Blocked, the page says so and stays out, a reload too.
+    phones.block(phones.phones().first().phone);
+    QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status").contains("禁止"); }, 10000),
+             qPrintable(browser.text("#status")));
+    browser.reload();
+    QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status").contains("禁止"); }, 10000),
+             qPrintable(browser.text("#status")));
+    QVERIFY(phones.phones().isEmpty());
 }
 
 QTEST_MAIN(TestPhonePage)

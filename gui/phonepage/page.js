@@ -12,6 +12,22 @@
   var stopped = false; // the program said this phone may not rejoin
   var attempts = 0;
   var retry = null;
+  // This phone's own id, kept by the browser across reloads, so that the
+  // presenter can block a phone without blocking the whole network.
+  var device = "";
+  try {
+    device = localStorage.getItem("quizdraw.device") || "";
+    if (!/^[0-9a-f]{32}$/.test(device)) {
+      var bytes = new Uint8Array(16);
+      if (window.crypto && crypto.getRandomValues) crypto.getRandomValues(bytes);
+      else for (var i = 0; i < 16; i++) bytes[i] = Math.floor(Math.random() * 256);
+      device = "";
+      for (var j = 0; j < 16; j++) device += (bytes[j] < 16 ? "0" : "") + bytes[j].toString(16);
+      localStorage.setItem("quizdraw.device", device);
+    }
+  } catch (e) {
+    device = ""; // private browsing without storage: the address stands for the phone
+  }
 
   // Milliseconds on a clock that never steps while the page lives. Older
   // Safari has no timeOrigin: the page's start by the wall clock stands in.
@@ -29,7 +45,7 @@
       return;
     clearTimeout(retry);
     socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/ws");
-    socket.onopen = function () { send({ t: "hello", token: token }); say("正在加入…"); };
+    socket.onopen = function () { send({ t: "hello", token: token, device: device }); say("正在加入…"); };
     socket.onmessage = function (event) {
       var m;
       try { m = JSON.parse(event.data); } catch (e) { return; }
@@ -39,10 +55,11 @@
         attempts = 0;
         team.textContent = m.team;
         setOpen(m.open);
-        say("已加入，按红色按钮抢答");
+        say(m.open ? "已加入，抢答开始，按红色按钮抢答" : "已加入，等待主持人开始抢答");
       } else if (m.t === "open") {
         setOpen(m.open);
         if (m.open) outcome.textContent = "";
+        say(m.open ? "抢答开始，按红色按钮抢答" : "等待主持人开始抢答");
       } else if (m.t === "outcome") {
         outcome.textContent = m.text;
       } else if (m.t === "closed") {

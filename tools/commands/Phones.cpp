@@ -8,7 +8,7 @@
 #include "core/PhoneSettings.h"
 #include "core/PhoneTokens.h"
 #ifdef QUIZDRAW_PHONE_SHEET
-#include "tools/PhoneSheet.h"
+#include "formats/PhoneSheet.h"
 #endif
 
 #include <QHostAddress>
@@ -112,7 +112,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     io.out(QStringLiteral("队伍\t手机链接"));
     QList<std::pair<QString, QString>> links;
     for (const QString& team : teams) {
-        links.append({team, QStringLiteral("http://%1:%2/j/%3").arg(address).arg(settings.port).arg(tokens.value(team))});
+        links.append({team, phoneLink(address, settings.port, tokens.value(team))});
         io.out(team + u'\t' + links.last().second);
     }
 #ifdef QUIZDRAW_PHONE_SHEET

@@ -9,6 +9,11 @@
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 // teams: (team name, link) in order. False with *error naming the file.
 bool writePhoneSheet(const QString& path, const QString& title, const QList<std::pair<QString, QString>>& teams, QString* error);
+
+// The QR code of text, row by row, true for a dark module, without the
+// quiet zone; empty when text does not fit in a QR code.
+std::vector<std::vector<bool>> qrModules(const QString& text);

@@ -1,4 +1,4 @@
-#include "tools/PhoneSheet.h"
+#include "formats/PhoneSheet.h"
 
 #include "core/Files.h"
 
@@ -122,6 +122,23 @@ private:
 };
 
 } // namespace
+
+std::vector<std::vector<bool>> qrModules(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::unique_ptr<QRcode, QrFree> code(QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M));
+    std::vector<std::vector<bool>> rows;
+    if (!code)
+        return rows;
+    const int width = code->width;
+    for (int row = 0; row < width; ++row) {
+        std::vector<bool> line(static_cast<std::size_t>(width), false);
+        for (int column = 0; column < width; ++column)
+            line[std::size_t(column)] = code->data[row * width + column] & 1;
+        rows.push_back(std::move(line));
+    }
+    return rows;
+}
 
 bool writePhoneSheet(const QString& path, const QString& title, const QList<std::pair<QString, QString>>& teams, QString* error)
 {
