@@ -192,6 +192,7 @@ private:
     int section_ = 0;
     Kind sectionKind_ = Kind::Unknown;
     QString sectionTitle_;
+    int sectionMarker_ = 0; // the form of number the section's first question has
     QList<int> sectionsWithQuestions_;
     bool inKey_ = false;
     int keySection_ = 0;
@@ -253,7 +254,7 @@ private:
 
     // A section heading's title, or false: "一、单项选择题" or a line that
     // is nothing but a type's name, "判断题：".
-    static bool sectionHeading(const QString& norm, QString* title)
+    static bool sectionHeading(const QString& norm, QString* title, QString* rest = nullptr)
     {
         static const QRegularExpression numbered(
             QStringLiteral("^(?:[一二三四五六七八九十]{1,3}\\s*[、.]|第[一二三四五六七八九十]{1,3}(?:部分|大题|节))\\s*(.*)$"));
@@ -262,6 +263,8 @@ private:
                            "(?:[(（][^()（）]*[)）])?\\s*[:：]?$"));
         if (const auto m = numbered.match(norm); m.hasMatch() && m.capturedLength(1) <= 40) {
             *title = cleanTitle(m.captured(1));
+            if (rest)
+                *rest = m.captured(1);
             return true;
         }
         if (const auto m = bare.match(norm); m.hasMatch()) {
@@ -527,7 +530,8 @@ private:
         }
 
         QString title;
-        if (sectionHeading(n, &title)) {
+        QString headingRest;
+        if (sectionHeading(n, &title, &headingRest)) {
             if (isKeyTitle(title)) {
                 close();
                 inKey_ = true;
@@ -535,10 +539,23 @@ private:
             }
             close();
             if (inKey_) {
+                // "一、1-5 ABCDA": the key of the first section on its heading's line.
                 ++keySection_;
+                QList<KeyEntry> entries;
+                QString problem;
+                // "二、多项选择题 1.AB 2.CD": the entries after the section's name.
+                static const QRegularExpression digit(QStringLiteral("\\d"));
+                const qsizetype first = headingRest.indexOf(digit);
+                if (first < 0)
+                    return;
+                if (parseKeyEntries(headingRest.mid(first), line.paragraph, &entries, &problem))
+                    key_ += entries;
+                else
+                    flag(line.paragraph, problem.isEmpty() ? QStringLiteral("在答案部分，但读不出题号和答案") : problem);
                 return;
             }
             ++section_;
+            sectionMarker_ = 0;
             sectionTitle_ = title;
             sectionKind_ = kindOfTitle(title);
             return;
@@ -579,8 +596,8 @@ private:
         if (const auto m = question.match(n); m.hasMatch()) {
             const int marker = !m.captured(1).isEmpty() ? 1 : !m.captured(2).isEmpty() ? 2 : 3;
             const int number = (m.captured(1) + m.captured(2) + m.captured(3)).toInt();
-            // "(1)" points inside a question numbered "3." belong to it.
-            const bool part = open_ && marker != current_.marker && current_.options.isEmpty() && number != current_.number + 1;
+            // "(1)" points inside a question of a section numbered "3." belong to it.
+            const bool part = open_ && sectionMarker_ != 0 && marker != sectionMarker_ && current_.options.isEmpty();
             if (!part) {
                 QString rest = line.text.mid(m.capturedEnd());
                 auto spans = shifted(line.underlined, int(m.capturedEnd()), int(rest.size()));
@@ -593,7 +610,32 @@ private:
                     rest = rest.left(inside.capturedStart()).trimmed();
                     hasAnswer = true;
                 }
+                // "1. 题干 A. 甲 B. 乙": the options on the question's line.
+                QString optionText;
+                static const QRegularExpression firstOption(QStringLiteral("(?<=\\s)(?:\\(\\s*A\\s*\\)|A\\s*[.、:)])"));
+                if (const auto o = firstOption.match(normalized(rest)); o.hasMatch()) {
+                    optionText = rest.mid(o.capturedStart());
+                    rest = rest.left(o.capturedStart()).trimmed();
+                    spans = shifted(spans, 0, int(rest.size()));
+                }
+                if (sectionMarker_ == 0)
+                    sectionMarker_ = marker;
                 startQuestion(line, number, marker, rest, spans);
+                if (!optionText.isEmpty()) {
+                    Line options = line;
+                    options.text = optionText;
+                    options.norm = normalized(optionText);
+                    options.pictures.clear();
+                    if (!readOptions(options) || current_.options.size() < 2) {
+                        // Not options after all: the text stays in the stem.
+                        current_.options.clear();
+                        current_.mode = Mode::Stem;
+                        if (current_.stem.isEmpty())
+                            current_.stem.append({optionText, {}});
+                        else
+                            current_.stem.last().text += u' ' + optionText;
+                    }
+                }
                 if (hasAnswer)
                     setAnswer(answer, line);
                 return;
