@@ -116,7 +116,10 @@ PaperFormat detectPaperFormat(const QString& path)
     }
     if (isOle(head)) {
         // The OLE directory sits anywhere in the file; its entry names are UTF-16.
-        const QByteArray bytes = file.read(PaperLimits::kMaxFileBytes);
+        // read(max) would set aside max bytes first; the file is rarely near it.
+        if (file.size() > PaperLimits::kMaxFileBytes)
+            return PaperFormat::None;
+        const QByteArray bytes = file.readAll();
         static const QByteArray word = QByteArray("W\0o\0r\0d\0D\0o\0c\0u\0m\0e\0n\0t\0\0\0", 26);
         return bytes.contains(word) ? PaperFormat::OldDoc : PaperFormat::None;
     }

@@ -68,11 +68,10 @@ bool isKeyTitle(const QString& title)
 QString judgement(const QString& raw)
 {
     const QString t = normalized(raw).trimmed().toUpper();
-    static const QStringList yes{QStringLiteral("√"),    QStringLiteral("✓"), QStringLiteral("✔"),  QStringLiteral("对"),
-                                 QStringLiteral("正确"), QStringLiteral("T"), QStringLiteral("是"), QStringLiteral("TRUE")};
-    static const QStringList no{QStringLiteral("×"), QStringLiteral("✗"),  QStringLiteral("✘"),
-                                QStringLiteral("X"), QStringLiteral("错"), QStringLiteral("错误"),
-                                QStringLiteral("F"), QStringLiteral("否"), QStringLiteral("FALSE")};
+    static const QStringList yes{QStringLiteral("√"),    QStringLiteral("✓"), QStringLiteral("✔"),   QStringLiteral("对"),
+                                 QStringLiteral("正确"), QStringLiteral("T"), QStringLiteral("TRUE")};
+    static const QStringList no{QStringLiteral("×"),  QStringLiteral("✗"),    QStringLiteral("✘"), QStringLiteral("X"),
+                                QStringLiteral("错"), QStringLiteral("错误"), QStringLiteral("F"), QStringLiteral("FALSE")};
     if (yes.contains(t))
         return QStringLiteral("正确");
     if (no.contains(t))
@@ -716,7 +715,8 @@ private:
             return true;
         QList<KeyEntry> entries;
         QString problem;
-        return parseKeyEntries(next.norm, next.paragraph, &entries, &problem);
+        // Entries that do not add up are a key all the same; the key says what is wrong.
+        return parseKeyEntries(next.norm, next.paragraph, &entries, &problem) || !problem.isEmpty();
     }
 
     // --- after the walk ---------------------------------------------------
