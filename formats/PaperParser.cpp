@@ -185,6 +185,7 @@ private:
     PaperOptions options_;
     QString defaultGroup_;
     QList<Line> lines_;
+    QHash<int, qsizetype> firstLine_; // paragraph number -> its first line
     QList<Draft> drafts_;
     bool open_ = false;
     Draft current_;
@@ -200,13 +201,8 @@ private:
 
     void flag(int paragraph, const QString& reason)
     {
-        for (const Line& l : lines_) {
-            if (l.paragraph == paragraph) {
-                result_.flags.append({paragraph, reason, excerptOf(l.text)});
-                return;
-            }
-        }
-        result_.flags.append({paragraph, reason, {}});
+        const qsizetype at = firstLine_.value(paragraph, -1);
+        result_.flags.append({paragraph, reason, at >= 0 ? excerptOf(lines_[at].text) : QString()});
     }
 
     void splitLines()
@@ -241,8 +237,11 @@ private:
                 }
                 if (first)
                     line.pictures = p.pictures;
-                if (!line.text.isEmpty() || !line.pictures.isEmpty())
+                if (!line.text.isEmpty() || !line.pictures.isEmpty()) {
+                    if (!firstLine_.contains(p.number))
+                        firstLine_.insert(p.number, lines_.size());
                     lines_.append(std::move(line));
+                }
                 first = false;
                 start = end + 1;
             }
