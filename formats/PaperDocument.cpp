@@ -6,6 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 
 PaperBuilder::PaperBuilder(PaperDocument* document, QString* error, QString filePath)
     : document_(document)
@@ -169,7 +173,68 @@ bool parsePaperText(const QByteArray& bytes, const QString& filePath, PaperDocum
     return true;
 }
 
-bool readPaperFile(const QString& path, PaperDocument* document, QString* error)
+namespace {
+
+// LibreOffice turns the .doc into a .docx in a folder of its own, with a
+// profile of its own so that a LibreOffice the presenter has open does not
+// take the job over (and return before it is done). Killed past the limit.
+bool convertDoc(const QString& path, const DocConversion& conversion, QByteArray* docx, QString* error)
+{
+    const QString shown = shownPath(path);
+    QString program = conversion.program;
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("文件 %1 是旧版 Word 文档（.doc），读不出里面的题目。请在 Word 或 WPS 中打开它，"
+                                "“另存为”Word 文档（.docx）后再导入；装了 LibreOffice 时会自动转换。")
+                     .arg(shown);
+        return false;
+    }
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        *error = QStringLiteral("无法为转换 %1 建立临时文件夹（%2）。请把它另存为 .docx 后再导入。")
+                     .arg(shown, work.errorString());
+        return false;
+    }
+    QProcess soffice;
+    soffice.setProcessChannelMode(QProcess::MergedChannels);
+    soffice.start(program, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                            QStringLiteral("-env:UserInstallation=")
+                                + QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString(),
+                            QStringLiteral("--convert-to"), QStringLiteral("docx"), QStringLiteral("--outdir"),
+                            work.filePath(QStringLiteral("out")), QFileInfo(path).absoluteFilePath()});
+    const bool finished = soffice.waitForStarted(10000) && soffice.waitForFinished(int(conversion.limit.count()));
+    if (!finished) {
+        soffice.kill();
+        soffice.waitForFinished(5000);
+        *error = QStringLiteral(
+                     "用 LibreOffice 转换旧版 Word 文档 %1 时%2，没有导入。请在 Word 或 WPS 中把它另存为 .docx 后再导入。")
+                     .arg(shown, soffice.error() == QProcess::FailedToStart
+                                     ? QStringLiteral("程序 %1 启动不了").arg(program)
+                                     : QStringLiteral("超过了 %1 秒还没有完成")
+                                           .arg(std::max<qint64>(1, conversion.limit.count() / 1000)));
+        return false;
+    }
+    QFile converted(work.filePath(QStringLiteral("out/") + QFileInfo(path).completeBaseName() + QStringLiteral(".docx")));
+    if (soffice.exitStatus() != QProcess::NormalExit || !converted.open(QIODevice::ReadOnly)
+        || converted.size() > PaperLimits::kMaxFileBytes) {
+        *error = QStringLiteral(
+                     "LibreOffice 没能把旧版 Word 文档 %1 转换成 .docx，没有导入。请在 Word 或 WPS 中把它另存为 .docx 后再导入。")
+                     .arg(shown);
+        const QString said = QString::fromLocal8Bit(soffice.readAll()).simplified().left(300);
+        if (!said.isEmpty())
+            *error += QStringLiteral("\n技术细节：") + said;
+        return false;
+    }
+    *docx = converted.readAll();
+    return true;
+}
+
+} // namespace
+
+bool readPaperFile(const QString& path, PaperDocument* document, QString* error, const DocConversion& conversion)
 {
     const QString shown = shownPath(path);
     const PaperFormat format = detectPaperFormat(path);
@@ -180,10 +245,9 @@ bool readPaperFile(const QString& path, PaperDocument* document, QString* error)
         return false;
     }
     if (format == PaperFormat::OldDoc) {
-        *error = QStringLiteral("文件 %1 是旧版 Word 文档（.doc），读不出里面的题目。请在 Word 或 WPS 中打开它，"
-                                "“另存为”Word 文档（.docx）后再导入。")
-                     .arg(shown);
-        return false;
+        QByteArray docx;
+        document->paragraphs.clear();
+        return convertDoc(path, conversion, &docx, error) && parseDocx(docx, path, document, error);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

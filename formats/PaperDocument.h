@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <utility>
 
 struct PaperPicture {
@@ -56,9 +57,18 @@ enum class PaperFormat { None, Docx, Odt, Text, OldDoc };
 // text document by its content, plain text by the name ending in .txt.
 PaperFormat detectPaperFormat(const QString& path);
 
+// How an old .doc is read: LibreOffice converts it to .docx in a child
+// process that may take this long. program empty: soffice (or libreoffice)
+// as found on the PATH; none found, the presenter is told to save it as .docx.
+struct DocConversion {
+    QString program;
+    std::chrono::milliseconds limit{60000};
+};
+
 // Reads the paper's paragraphs. False with *error (Chinese, naming the
-// file) for a damaged file, an old .doc, or a file beyond the limits above.
-bool readPaperFile(const QString& path, PaperDocument* document, QString* error);
+// file) for a damaged file, an old .doc that cannot be converted, or a file
+// beyond the limits above.
+bool readPaperFile(const QString& path, PaperDocument* document, QString* error, const DocConversion& conversion = {});
 
 // The readers by format; filePath only names the file in messages.
 bool parseDocx(const QByteArray& bytes, const QString& filePath, PaperDocument* document, QString* error);

@@ -926,7 +926,7 @@ QString paperFlagText(const PaperFlag& flag)
 bool readPaperQuestions(const QString& path, const PaperOptions& options, PaperResult* result, QString* error)
 {
     PaperDocument document;
-    if (!readPaperFile(path, &document, error))
+    if (!readPaperFile(path, &document, error, options.doc))
         return false;
     *result = parsePaper(document, options);
     if (result->questions.isEmpty()) {

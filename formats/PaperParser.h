@@ -32,6 +32,8 @@ struct PaperOptions {
     bool groupPerSection = false;
     // 解析 kept under the answer on a line of its own, or left out.
     bool keepExplanations = true;
+    // How an old .doc is converted before it is read.
+    DocConversion doc;
 };
 
 struct PaperResult {

@@ -113,6 +113,8 @@ private slots:
     void wordNumbering();
     void refusedFiles_data();
     void refusedFiles();
+    void oldDocuments_data();
+    void oldDocuments();
     void tool();
 };
 
@@ -417,10 +419,6 @@ void TestPapers::refusedFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("mentions");
 
-    QTest::newRow("an old .doc") << "旧.doc"
-                                 << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0')
-                                        + QByteArray("W\0o\0r\0d\0D\0o\0c\0u\0m\0e\0n\0t\0\0\0", 26)
-                                 << QStringList{"旧.doc", "旧版 Word 文档", "另存为", ".docx"};
     QTest::newRow("a paper with no question")
         << "空.txt" << QByteArray("会议通知\n请各位准时参加。\n") << QStringList{"空.txt", "没有认出任何题目"};
     QTest::newRow("text in no known encoding") << "乱.txt" << QByteArray("1. \xff\xfe\x80\n") << QStringList{"乱.txt", "编码"};
@@ -446,6 +444,52 @@ void TestPapers::refusedFiles()
     PaperResult result;
     QString error;
     QVERIFY(!readPaperQuestions(dir.filePath(name), {}, &result, &error));
+    for (const QString& m : mentions)
+        QVERIFY2(error.contains(m), qPrintable(error));
+}
+
+void TestPapers::oldDocuments_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("mentions");
+    // Each script stands in for LibreOffice, which the tests never start.
+    QTest::newRow("converted") << "cp \"" + fixturePath("papers/01-答案在题后.docx") + "\" \"$out/$name.docx\"" << 4
+                               << QStringList{};
+    QTest::newRow("past the time limit") << "exec sleep 30" << 0 << QStringList{"旧.doc", "超过了 1 秒", "另存为 .docx"};
+    QTest::newRow("no .docx made") << "echo 'Error: source file could not be loaded'" << 0
+                                   << QStringList{"旧.doc", "没能", "source file could not be loaded"};
+    QTest::newRow("no LibreOffice") << "" << 0 << QStringList{"旧.doc", "启动不了", "另存为 .docx"};
+}
+
+void TestPapers::oldDocuments()
+{
+    QFETCH(QString, script);
+    QFETCH(int, questions);
+    QFETCH(QStringList, mentions);
+#ifdef Q_OS_WIN
+    QSKIP("The stand-in for LibreOffice is a shell script");
+#endif
+    QTemporaryDir dir;
+    const QByteArray ole = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0')
+                         + QByteArray("W\0o\0r\0d\0D\0o\0c\0u\0m\0e\0n\0t\0\0\0", 26);
+    writeFile(dir.filePath("旧.doc"), ole);
+    QCOMPARE(detectPaperFormat(dir.filePath("旧.doc")), PaperFormat::OldDoc);
+    PaperOptions options;
+    options.doc.limit = std::chrono::milliseconds(1000);
+    options.doc.program = dir.filePath(script.isEmpty() ? "没有这个程序" : "soffice");
+    if (!script.isEmpty()) {
+        writeFile(options.doc.program,
+                  "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  [ \"$1\" = --outdir ] && out=$2\n  last=$1\n  shift\ndone\n"
+                  "mkdir -p \"$out\"\nname=$(basename \"$last\" .doc)\n"
+                      + script.toUtf8() + "\n");
+        QFile::setPermissions(options.doc.program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    PaperResult result;
+    QString error;
+    const bool ok = readPaperQuestions(dir.filePath("旧.doc"), options, &result, &error);
+    QCOMPARE(ok, questions > 0);
+    QCOMPARE(result.questions.size(), questions);
     for (const QString& m : mentions)
         QVERIFY2(error.contains(m), qPrintable(error));
 }

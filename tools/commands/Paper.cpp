@@ -27,7 +27,7 @@ QString paperOptionHelp()
                           "  --group-per-section  每个大题（如“一、单项选择题”）一个组别，组别名是大题的标题\n"
                           "  --no-explanations    不导入“解析”；默认放在答案下面一行\n"
                           "  --answered-only      找不到答案的题不导入\n"
-                          "旧版 Word 文档（.doc）请先另存为 .docx。\n");
+                          "旧版 Word 文档（.doc）在装了 LibreOffice 时自动转换（最多一分钟），否则请先另存为 .docx。\n");
 }
 
 int previewPaper(const Command& command, const Arguments& a, const ToolOutput& io)
