@@ -1,6 +1,7 @@
 #include "formats/PaperParser.h"
 
 #include "core/Files.h"
+#include "formats/Import.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -164,6 +165,11 @@ public:
                 i = readKeyTable(i) - 1;
                 continue;
             }
+            if (!inKey_ && line.table > 0 && isTemplateTable(i)) {
+                close();
+                i = readTemplateTable(i) - 1;
+                continue;
+            }
             if (!inKey_ && line.table > 0 && isKeyTableStart(i)) {
                 close();
                 inKey_ = true;
@@ -175,6 +181,8 @@ public:
         close();
         applyKey();
         finish();
+        std::stable_sort(result_.questions.begin(), result_.questions.end(),
+                         [](const PaperQuestion& a, const PaperQuestion& b) { return a.paragraph < b.paragraph; });
         std::stable_sort(result_.flags.begin(), result_.flags.end(),
                          [](const PaperFlag& a, const PaperFlag& b) { return a.paragraph < b.paragraph; });
         return std::move(result_);
@@ -339,6 +347,83 @@ private:
             return false;
         *entries += found;
         return true;
+    }
+
+    // The table's cells by row and column, and each row's first paragraph.
+    qsizetype tableCells(qsizetype i, std::map<int, std::map<int, QString>>* cells, std::map<int, int>* rowParagraphs) const
+    {
+        const int table = lines_[i].table;
+        qsizetype j = i;
+        for (; j < lines_.size() && lines_[j].table == table; ++j) {
+            QString& cell = (*cells)[lines_[j].row][lines_[j].cell];
+            if (!cell.isEmpty())
+                cell += u'\n';
+            cell += lines_[j].text;
+            rowParagraphs->emplace(lines_[j].row, lines_[j].paragraph);
+        }
+        return j;
+    }
+
+    // A table whose first row names the bank's columns (题干, 答案, …), as
+    // in the spreadsheet template.
+    bool isTemplateTable(qsizetype i) const
+    {
+        if (lines_[i].row != 0 || lines_[i].cell != 0)
+            return false;
+        bool stem = false;
+        bool answer = false;
+        for (qsizetype j = i; j < lines_.size() && lines_[j].table == lines_[i].table && lines_[j].row == 0; ++j) {
+            stem = stem || lines_[j].norm == QStringLiteral("题干");
+            answer = answer || lines_[j].norm == QStringLiteral("答案");
+        }
+        return stem && answer;
+    }
+
+    // Read as a sheet is: the header names the columns, each row a question.
+    qsizetype readTemplateTable(qsizetype i)
+    {
+        std::map<int, std::map<int, QString>> cells;
+        std::map<int, int> rowParagraphs;
+        const qsizetype end = tableCells(i, &cells, &rowParagraphs);
+        SourceTable table;
+        table.filePath = document_.filePath;
+        table.place = QStringLiteral("第 %1 个表格").arg(lines_[i].table);
+        bool hasGroup = false;
+        for (const auto& [c, text] : cells.begin()->second)
+            hasGroup = hasGroup || text.trimmed() == QStringLiteral("组别");
+        const QString group = options_.groupPerSection && !sectionTitle_.isEmpty() ? sectionTitle_ : defaultGroup_;
+        QList<int> paragraphs;
+        for (const auto& [r, row] : cells) {
+            SourceRecord record;
+            record.location = r + 1;
+            if (!hasGroup)
+                record.cells << SourceCell::fromText(r == cells.begin()->first ? QStringLiteral("组别") : group);
+            int column = 0;
+            for (const auto& [c, text] : row) {
+                while (column++ < c)
+                    record.cells << SourceCell();
+                record.cells << SourceCell::fromText(text.trimmed());
+            }
+            if (r != cells.begin()->first)
+                paragraphs << rowParagraphs[r];
+            table.addRecord(std::move(record));
+        }
+        QList<Question> rows;
+        QString error;
+        if (!questionsFromTable(table, &rows, &error)) {
+            flag(lines_[i].paragraph, QStringLiteral("这张表格按题库的列读不下去：") + error);
+            return end;
+        }
+        // Blank rows are left out by the converter; the rest keep their order.
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            const int paragraph = k < paragraphs.size() ? paragraphs[k] : lines_[i].paragraph;
+            if (rows[k].answer.trimmed().isEmpty()) {
+                flag(paragraph, QStringLiteral("找不到答案"));
+                ++result_.unanswered;
+            }
+            result_.questions.append({rows[k], paragraph, {}, {}});
+        }
+        return end;
     }
 
     bool isKeyTableStart(qsizetype i) const

@@ -194,6 +194,8 @@ void TestPapers::corpus_data()
                        flagLine(8, "答案 D 不在这道题的 2 个选项里", "3. 答案不在选项里的题"),
                        flagLine(14, "接在选择题的答案后面，不知道属于哪道题，没有导入", "这一段不知道属于哪里。"),
                        flagLine(16, "答案里的第 9 题在试卷里找不到", "9.C")};
+    QTest::newRow("a table with the template's columns") << "15-表格里的题.docx" << 3 << 1 << "判断题"
+                                                         << "长城是世界文化遗产。" << none << "正确" << 0 << none;
     QTest::newRow("full-width text with CR LF")
         << "14-全角纯文本.txt" << 3 << 2 << "判断题"
         << "判断：月亮自己会发光。（　　）" << none << "错误" << 0 << QStringList{flagLine(1, kTitle, "知识竞赛题（纯文本）")};

@@ -52,5 +52,6 @@ convert 09-简答题.html odt
 convert 10-各种题号.html docx
 convert 12-分节答案.html odt
 convert 13-有问题的段落.html docx
+convert 15-表格里的题.html docx
 cp "$work"/out/* "$here/"
 ls "$work/out"
