@@ -80,9 +80,13 @@ QString judgement(const QString& raw)
     return {};
 }
 
-// Option letters as a choice answer: "b, d" -> "BD"; empty when the text is more than letters.
+// Option letters as a choice answer: "b, d" -> "BD", "B．北京" -> "B"; empty
+// when the text does not begin with letters.
 QString choiceLetters(const QString& raw)
 {
+    static const QRegularExpression withText(QStringLiteral("^\\s*([A-Ha-h]{1,8})\\s*[.、:]\\s*\\S"));
+    if (const auto m = withText.match(normalized(raw)); m.hasMatch())
+        return choiceLetters(m.captured(1));
     QString letters;
     for (QChar c : normalized(raw)) {
         const QChar u = c.toUpper();

@@ -111,6 +111,8 @@ private slots:
     void numberTexts();
     void wordNumbering_data();
     void wordNumbering();
+    void formats_data();
+    void formats();
     void refusedFiles_data();
     void refusedFiles();
     void oldDocuments_data();
@@ -253,6 +255,9 @@ void TestPapers::layouts_data()
     QTest::newRow("a decimal number is no question start")
         << "1. 问\n1.5 米以上\nA. 甲 B. 乙 C. 丙 D. 丁\n答案：A" << 1 << "单选题"
         << "问\r\n1.5 米以上" << abcd << "A" << none;
+    QTest::newRow("the answer's letter with its option's text")
+        << "1. 问\nA. 甲 B. 乙 C. 丙 D. 丁\n正确答案：C．丙" << 1 << "单选题"
+        << "问" << abcd << "C" << none;
     QTest::newRow("a multiple choice answer written with commas")
         << "二、多选题\n1. 问\nA. 甲 B. 乙 C. 丙 D. 丁\n答案：A，C" << 1 << "多选题"
         << "问" << abcd << "AC" << none;
@@ -413,6 +418,40 @@ void TestPapers::wordNumbering()
     QString error;
     QCOMPARE(paragraphTexts(docx, &error), texts);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestPapers::formats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("format");
+    QTest::newRow("a text paper") << "卷.txt" << QByteArray("1. 问\n答：是\n") << int(PaperFormat::Text);
+    QTest::newRow("a question table saved as .txt")
+        << "表.txt" << QByteArray("组别,题干,答案\n甲,问,A\n") << int(PaperFormat::None);
+    QTest::newRow("a GB18030 question table saved as .txt")
+        << "表.txt" << QByteArray("\xd7\xe9\xb1\xf0\t\xcc\xe2\xb8\xc9\t\xb4\xf0\xb0\xb8\n") << int(PaperFormat::None);
+    QTest::newRow("text under another name") << "卷.csv" << QByteArray("1. 问\n") << int(PaperFormat::None);
+    QTest::newRow("binary named .txt") << "卷.txt" << QByteArray("1. \0\0\0", 6) << int(PaperFormat::None);
+    QTest::newRow("a Word document named .zip") << "卷.zip" << docxWith(plain("问")) << int(PaperFormat::Docx);
+    QTest::newRow("an OpenDocument text") << "卷.odt"
+                                          << zipParts({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                                       {"content.xml", "<x/>"}})
+                                          << int(PaperFormat::Odt);
+    QTest::newRow("an OpenDocument sheet") << "表.ods"
+                                           << zipParts({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                                        {"content.xml", "<x/>"}})
+                                           << int(PaperFormat::None);
+    QTest::newRow("a workbook") << "表.xlsx" << workbookWith(kHeaderRow) << int(PaperFormat::None);
+}
+
+void TestPapers::formats()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, format);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(name), bytes);
+    QCOMPARE(int(detectPaperFormat(dir.filePath(name))), format);
 }
 
 void TestPapers::refusedFiles_data()
