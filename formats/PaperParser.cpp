@@ -605,7 +605,7 @@ private:
         static const QRegularExpression question(QStringLiteral(
             "^(?:第\\s*(\\d{1,4})\\s*题\\s*[.、:]?|\\(\\s*(\\d{1,4})\\s*\\)|(\\d{1,4})\\s*(?:[.、:](?![\\d.])|\\)))\\s*"));
         static const QRegularExpression answerLine(QStringLiteral(
-            "^(?:【\\s*(?:正确答案|参考答案|标准答案|答案)\\s*】|(?:正确答案|参考答案|标准答案|答案)\\s*[:]|答\\s*[:])\\s*"));
+            "^(?:【\\s*(?:正确答案|参考答案|标准答案|答案)\\s*】|(?:正确答案|参考答案|标准答案|答案)\\s*(?:[:]|$)|答\\s*[:])\\s*"));
         static const QRegularExpression answerInside(
             QStringLiteral("(?:【\\s*(?:正确答案|参考答案|标准答案|答案)\\s*】|(?:正确答案|参考答案|标准答案|答案)\\s*[:])\\s*"));
         static const QRegularExpression explanationLine(QStringLiteral(

@@ -255,6 +255,9 @@ void TestPapers::layouts_data()
     QTest::newRow("a decimal number is no question start")
         << "1. 问\n1.5 米以上\nA. 甲 B. 乙 C. 丙 D. 丁\n答案：A" << 1 << "单选题"
         << "问\r\n1.5 米以上" << abcd << "A" << none;
+    QTest::newRow("答案 on a line of its own, the answer below")
+        << "五、简答题\n1. 问\n答案\n第一点\n第二点\n2. 问二\n答：好" << 2 << "简答题"
+        << "问" << none << "第一点\r\n第二点" << none;
     QTest::newRow("the answer's letter with its option's text")
         << "1. 问\nA. 甲 B. 乙 C. 丙 D. 丁\n正确答案：C．丙" << 1 << "单选题"
         << "问" << abcd << "C" << none;
