@@ -91,6 +91,14 @@ void PaperBuilder::end()
 
 namespace {
 
+// The file's bytes mapped, not read: telling what a large workbook is costs
+// no memory. Valid while the file stays open.
+QByteArray mapped(QFile& file)
+{
+    uchar* data = file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    return data ? QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(file.size())) : file.readAll();
+}
+
 bool isOle(const QByteArray& head)
 {
     return head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
@@ -109,7 +117,7 @@ PaperFormat detectPaperFormat(const QString& path)
         if (file.size() > PaperLimits::kMaxFileBytes)
             return QFileInfo(path).suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0 ? PaperFormat::Docx
                                                                                                       : PaperFormat::None;
-        ZipPackage package(file.readAll());
+        ZipPackage package(mapped(file));
         if (!package.open())
             return PaperFormat::None;
         QByteArray mimetype;
@@ -120,10 +128,9 @@ PaperFormat detectPaperFormat(const QString& path)
     }
     if (isOle(head)) {
         // The OLE directory sits anywhere in the file; its entry names are UTF-16.
-        // read(max) would set aside max bytes first; the file is rarely near it.
         if (file.size() > PaperLimits::kMaxFileBytes)
             return PaperFormat::None;
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = mapped(file);
         static const QByteArray word = QByteArray("W\0o\0r\0d\0D\0o\0c\0u\0m\0e\0n\0t\0\0\0", 26);
         return bytes.contains(word) ? PaperFormat::OldDoc : PaperFormat::None;
     }

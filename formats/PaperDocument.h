@@ -45,7 +45,7 @@ namespace PaperLimits {
 constexpr qint64 kMaxFileBytes = 256ll << 20;       // a 200-page paper with pictures is a few dozen MB
 constexpr qint64 kMaxPartBytes = 128ll << 20;       // document.xml / content.xml unpacked
 constexpr qint64 kMaxPictureBytes = 32ll << 20;     // one picture
-constexpr qint64 kMaxAllPictureBytes = 256ll << 20; // every picture together
+constexpr qint64 kMaxAllPictureBytes = 128ll << 20; // every picture together
 constexpr qsizetype kMaxParagraphChars = 1000 * 1000;
 constexpr qsizetype kMaxTotalChars = 32 * 1024 * 1024;
 constexpr int kMaxTableDepth = 32;
