@@ -111,6 +111,7 @@ private slots:
     void numberTexts();
     void wordNumbering_data();
     void wordNumbering();
+    void pictures();
     void formats_data();
     void formats();
     void refusedFiles_data();
@@ -421,6 +422,36 @@ void TestPapers::wordNumbering()
     QString error;
     QCOMPARE(paragraphTexts(docx, &error), texts);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestPapers::pictures()
+{
+    auto picture = [](const QByteArray& id) {
+        return "<w:r><w:drawing><a:blip xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" r:embed=\"" + id
+             + "\"/></w:drawing></w:r>";
+    };
+    const QByteArray docx = docxWith(
+        "<w:p>" + picture("rId3") + "</w:p><w:p><w:r><w:t>1. 看图</w:t></w:r>" + picture("rId1")
+            + "</w:p><w:p><w:r><w:t>答：如图</w:t></w:r>" + picture("rId2") + "</w:p>",
+        {},
+        "<Relationship Id=\"rId1\" Target=\"media/a.png\"/><Relationship Id=\"rId2\" Target=\"./media/../media/b.png\"/>"
+        "<Relationship Id=\"rId3\" Target=\"/word/media/c.png\"/>",
+        {{"word/media/a.png", "\x89PNG a"}, {"word/media/b.png", "\x89PNG b"}, {"word/media/c.png", "\x89PNG c"}});
+    PaperDocument document;
+    QString error;
+    QVERIFY2(parseDocx(docx, QStringLiteral("/试卷/图.docx"), &document, &error), qPrintable(error));
+    const PaperResult result = parsePaper(document);
+    QCOMPARE(result.questions.size(), 1);
+    const PaperQuestion& q = result.questions.first();
+    QCOMPARE(q.question.answer, QStringLiteral("如图"));
+    QCOMPARE(q.pictures.size(), 1);
+    QCOMPARE(q.pictures[0].relationId, QStringLiteral("rId1"));
+    QCOMPARE(q.pictures[0].partName, QStringLiteral("word/media/a.png"));
+    QCOMPARE(q.pictures[0].bytes, QByteArray("\x89PNG a"));
+    QCOMPARE(q.answerPictures.size(), 1);
+    QCOMPARE(q.answerPictures[0].partName, QStringLiteral("word/media/b.png"));
+    QCOMPARE(flagLines(result), QStringList{flagLine(1, "图片不在哪道题里，没有导入", {})});
+    QCOMPARE(document.paragraphs[0].pictures[0].partName, QStringLiteral("word/media/c.png"));
 }
 
 void TestPapers::formats_data()
