@@ -113,10 +113,11 @@ struct Line {
 };
 
 struct KeyEntry {
-    int section = 0;
+    int section = 0; // the key's own section heading, counted from 1; 0 before any
     int number = 0;
     QString value;
     int paragraph = 0;
+    int block = 0; // which key of the paper
 };
 
 struct StemLine {
@@ -175,8 +176,7 @@ public:
                 continue;
             }
             if (!inKey_ && line.table > 0 && isKeyTableStart(i)) {
-                close();
-                inKey_ = true;
+                startKey();
                 i = readKeyTable(i) - 1;
                 continue;
             }
@@ -208,6 +208,18 @@ private:
     QList<int> sectionsWithQuestions_;
     bool inKey_ = false;
     int keySection_ = 0;
+    // Each key the paper holds: the section of questions before it, and
+    // whether questions follow it (a key after each section).
+    struct KeyBlock {
+        int section = 0;
+        bool midPaper = false;
+    };
+    QList<KeyBlock> keyBlocks_;
+    int keyBlock_ = -1;
+    // A section heading inside a key that no entry has followed yet: it
+    // may be the next section of questions instead.
+    QString keyHeading_;
+    bool keyHeadingPending_ = false;
     QList<KeyEntry> key_;
     PaperResult result_;
 
@@ -331,7 +343,7 @@ private:
                     return false;
                 }
                 for (int k = 0; k < count; ++k)
-                    found.append({keySection_, from + k, tokens[k], paragraph});
+                    found.append({keySection_, from + k, tokens[k], paragraph, keyBlock_});
                 pos = r.capturedEnd();
                 continue;
             }
@@ -339,7 +351,7 @@ private:
                 const auto p = pair->match(norm, pos, QRegularExpression::NormalMatch,
                                            QRegularExpression::AnchorAtOffsetMatchOption);
                 if (p.hasMatch()) {
-                    found.append({keySection_, p.captured(1).toInt(), p.captured(2).trimmed(), paragraph});
+                    found.append({keySection_, p.captured(1).toInt(), p.captured(2).trimmed(), paragraph, keyBlock_});
                     pos = p.capturedEnd();
                     break;
                 }
@@ -467,7 +479,7 @@ private:
             // Two columns: number and answer.
             int n = 0;
             if (row.size() == 2 && number(row.begin()->second, &n) && !row.rbegin()->second.isEmpty()) {
-                key_.append({keySection_, n, row.rbegin()->second, paragraphs[rows[k]][row.rbegin()->first]});
+                key_.append({keySection_, n, row.rbegin()->second, paragraphs[rows[k]][row.rbegin()->first], keyBlock_});
                 any = true;
                 continue;
             }
@@ -488,7 +500,7 @@ private:
             for (const auto& [c, text] : row) {
                 if (!number(text, &n) || !below.count(c) || below.at(c).trimmed().isEmpty())
                     continue;
-                key_.append({keySection_, n, below.at(c).trimmed(), paragraphs[rows[k + 1]][c]});
+                key_.append({keySection_, n, below.at(c).trimmed(), paragraphs[rows[k + 1]][c], keyBlock_});
                 any = true;
             }
             ++k;
@@ -499,6 +511,47 @@ private:
     }
 
     // --- questions --------------------------------------------------------
+
+    void startKey()
+    {
+        close();
+        inKey_ = true;
+        keySection_ = 0;
+        keyHeadingPending_ = false;
+        keyBlocks_.append({section_, false});
+        keyBlock_ = int(keyBlocks_.size() - 1);
+    }
+
+    // A question after a key: the key is over, and a heading the key had
+    // no entries under begins the questions' section.
+    void endKey()
+    {
+        inKey_ = false;
+        keyBlocks_.last().midPaper = true;
+        if (keyHeadingPending_) {
+            keyHeadingPending_ = false;
+            --keySection_;
+            ++section_;
+            sectionMarker_ = 0;
+            sectionTitle_ = keyHeading_;
+            sectionKind_ = kindOfTitle(keyHeading_);
+        }
+    }
+
+    // A line in a key that reads as the start of a question: options or an
+    // answer follow it, or it holds a bracket or a blank for the answer.
+    bool questionAfterKey(qsizetype i) const
+    {
+        static const QRegularExpression question(
+            QStringLiteral("^(?:第\\s*\\d{1,4}\\s*题|\\(\\s*\\d{1,4}\\s*\\)|\\d{1,4}\\s*[.、:)])"));
+        static const QRegularExpression blank(QStringLiteral("\\(\\s*[A-H√×]{0,4}\\s*\\)|_{2,}"));
+        static const QRegularExpression follows(
+            QStringLiteral("^(?:\\(\\s*A\\s*\\)|A\\s*[.、:)]|【\\s*答案|(?:正确答案|参考答案|答案)\\s*[:]|答\\s*[:])"));
+        const QString& n = lines_[i].norm;
+        if (!question.match(n).hasMatch())
+            return false;
+        return blank.match(n).hasMatch() || (i + 1 < lines_.size() && follows.match(lines_[i + 1].norm).hasMatch());
+    }
 
     void close()
     {
@@ -620,14 +673,15 @@ private:
         QString headingRest;
         if (sectionHeading(n, &title, &headingRest)) {
             if (isKeyTitle(title)) {
-                close();
-                inKey_ = true;
+                startKey();
                 return;
             }
             close();
             if (inKey_) {
                 // "一、1-5 ABCDA": the key of the first section on its heading's line.
                 ++keySection_;
+                keyHeading_ = title;
+                keyHeadingPending_ = true;
                 QList<KeyEntry> entries;
                 QString problem;
                 // "二、多项选择题 1.AB 2.CD": the entries after the section's name.
@@ -635,6 +689,7 @@ private:
                 const qsizetype first = headingRest.indexOf(digit);
                 if (first < 0)
                     return;
+                keyHeadingPending_ = false;
                 if (parseKeyEntries(headingRest.mid(first), line.paragraph, &entries, &problem))
                     key_ += entries;
                 else
@@ -661,18 +716,25 @@ private:
                                                       : parseKeyEntries(rest, line.paragraph, &entries, &problem)
                                                             && (entries.size() > 1 || rest.contains(u'-'));
                 if (startsKey) {
-                    close();
-                    inKey_ = true;
+                    startKey();
+                    // Read before the key began: they belong to it.
+                    for (KeyEntry& e : entries) {
+                        e.section = 0;
+                        e.block = keyBlock_;
+                    }
                     key_ += entries;
                     return;
                 }
             }
         }
 
+        if (inKey_ && questionAfterKey(i))
+            endKey();
         if (inKey_) {
             QList<KeyEntry> entries;
             QString problem;
             if (parseKeyEntries(n, line.paragraph, &entries, &problem)) {
+                keyHeadingPending_ = false;
                 key_ += entries;
                 return;
             }
@@ -818,6 +880,15 @@ private:
                     candidates << k;
             if (candidates.size() > 1 && entry.section > 0 && entry.section <= sectionsWithQuestions_.size()) {
                 const int section = sectionsWithQuestions_[entry.section - 1];
+                candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                                [&](qsizetype k) { return drafts_[k].section != section; }),
+                                 candidates.end());
+            }
+            // A key after its section's questions answers those. The last key of a paper with a key after each section is one of
+            // them.
+            const bool perSection = keyBlocks_[entry.block].midPaper || (entry.block > 0 && keyBlocks_[entry.block - 1].midPaper);
+            if (candidates.size() > 1 && entry.section == 0 && perSection) {
+                const int section = keyBlocks_[entry.block].section;
                 candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
                                                 [&](qsizetype k) { return drafts_[k].section != section; }),
                                  candidates.end());

@@ -106,6 +106,8 @@ private slots:
     void corpus();
     void layouts_data();
     void layouts();
+    void keys_data();
+    void keys();
     void options();
     void numberTexts_data();
     void numberTexts();
@@ -311,6 +313,45 @@ void TestPapers::layouts()
     for (const PaperFlag& f : result.flags)
         found << f.reason;
     QCOMPARE(found, reasons);
+}
+
+void TestPapers::keys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<int>("flags");
+    const QString choices = QStringLiteral("1. 问甲\nA. 甲 B. 乙\n2. 问乙\nA. 甲 B. 乙\n");
+    QTest::newRow("a key after each section, numbers restarting")
+        << "一、单选题\n" + choices + "答案：1-2 BA\n二、判断题\n1. 对吗（ ）\n2. 错吗（ ）\n答案：1-2 √×"
+        << QStringList{"B", "A", "正确", "错误"} << QStringList{"单选题", "单选题", "判断题", "判断题"} << 0;
+    QTest::newRow("a key after a section, its heading inside the key")
+        << "一、单选题\n" + choices + "参考答案\n1-2 AB\n二、多选题\n1. 问丙\nA. 甲 B. 乙\n答案：AB"
+        << QStringList{"A", "B", "AB"} << QStringList{"单选题", "单选题", "多选题"} << 0;
+    QTest::newRow("a key at the end by sections")
+        << "一、单选题\n" + choices + "二、多选题\n" + choices + "参考答案\n一、1-2 AB\n二、1.AB 2.AB"
+        << QStringList{"A", "B", "AB", "AB"} << QStringList{"单选题", "单选题", "多选题", "多选题"} << 0;
+    QTest::newRow("a key at the end without sections, numbers restarting")
+        << "一、单选题\n" + choices + "二、单选题\n" + choices + "参考答案\n1-2 AB" << QStringList{"", "", "", ""}
+        << QStringList{"单选题", "单选题", "单选题", "单选题"} << 6;
+}
+
+void TestPapers::keys()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, types);
+    QFETCH(int, flags);
+    const PaperResult result = parseText(text);
+    QStringList foundAnswers;
+    QStringList foundTypes;
+    for (const PaperQuestion& q : result.questions) {
+        foundAnswers << q.question.answer;
+        foundTypes << q.question.type;
+    }
+    QCOMPARE(foundAnswers, answers);
+    QCOMPARE(foundTypes, types);
+    QCOMPARE(result.flags.size(), flags);
 }
 
 void TestPapers::options()
