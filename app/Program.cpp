@@ -163,7 +163,9 @@ public:
 
     BankLock lock;
     QuestionStore store;
-    Contest contest{store};
+    // The open bank and its record: everything that journals is given it.
+    ContestBank bank{store};
+    Contest contest{bank};
     MessageBoxNotices boxes;
     SystemKeyring systemKeyring;
     SteadyClock steadyClock;
@@ -185,6 +187,11 @@ Program::~Program() = default;
 QuestionStore& Program::store()
 {
     return parts_->store;
+}
+
+ContestBank& Program::bank()
+{
+    return parts_->bank;
 }
 
 Contest& Program::contest()
@@ -262,9 +269,9 @@ std::optional<int> Program::start()
             return openBankFile(paths.bankFile(), password);
         });
     }
-    p.contest.setRecord(ContestRecord(paths.contestRecordFile()));
+    p.bank.setRecord(ContestRecord(paths.contestRecordFile()));
     Keyring& keyring = given_.keyring ? *given_.keyring : static_cast<Keyring&>(p.systemKeyring);
-    p.windows = std::make_unique<ContestWindows>(p.contest, paths, notices);
+    p.windows = std::make_unique<ContestWindows>(p.bank, p.contest, paths, notices);
     ContestWindows& windows = *p.windows;
     windows.setKeyring(keyring);
     MainWindow& window = windows.audience();
@@ -308,6 +315,7 @@ std::optional<int> Program::start()
     // Everything read from the bank is read now that it is open: the scores,
     // the turn and the stake, and the record's missing lines (after a kill).
     p.contest.refreshFromBank();
+    windows.bankOpened();
     if (options_.console) {
         windows.openConsole();
         if (options_.quitWhenShown)

@@ -15,6 +15,7 @@
 class AnswerTimer;
 class BankLock;
 class Contest;
+class ContestBank;
 class ContestWindows;
 class Keyring;
 class MainWindow;
@@ -60,6 +61,8 @@ public:
 
     const DataFolder& data() const { return options_.data; }
     QuestionStore& store();
+    // The open bank and its record, as every part that journals is given them.
+    ContestBank& bank();
     Contest& contest();
     // Built by start().
     ContestWindows& windows();

@@ -112,7 +112,8 @@ void BM_WindowImport(benchmark::State& state)
         state.SkipWithError(error.toLocal8Bit().constData());
         return;
     }
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     // A group chosen, as in a contest: its counts are shown again after the import.
     contest.chooseGroup(QStringLiteral("必答题"));
     SilentNotices notices;

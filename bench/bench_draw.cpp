@@ -70,7 +70,8 @@ public:
 // that presents every question the contest signals.
 struct Program {
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     NoNotices notices;
     std::unique_ptr<MainWindow> window;
     QLabel* stemLabel = nullptr;
@@ -133,9 +134,9 @@ void drawOnce(Program& p, Preset preset)
     if (!question)
         qFatal("nothing drawn");
     // The mark and its journal entry, committed together.
-    JournalEntry entry = journalEntryFor(JournalKind::Draw, *question, p.contest.record().now());
+    JournalEntry entry = journalEntryFor(JournalKind::Draw, *question, p.bank.now());
     QString error;
-    if (p.store.markDrawn(*question, &entry, &error) != QuestionStore::MarkOutcome::Done)
+    if (p.store.markDrawn(*question, &entry, nullptr, &error) != QuestionStore::MarkOutcome::Done)
         qFatal("nothing drawn %s", qPrintable(error));
     p.window->presentQuestion(*question, *p.stemLabel);
 }

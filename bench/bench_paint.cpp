@@ -38,7 +38,8 @@ void paintRollingTick(benchmark::State& state, bool wholeWindow, Shown shown = S
 {
     QTemporaryDir programDir;
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     FailingNotices notices;
     MainWindow window(contest, programWithShippedSettings(programDir), notices);
     window.setFixedSize(int(state.range(0)), int(state.range(1)));

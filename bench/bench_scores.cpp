@@ -86,10 +86,11 @@ void BM_StartResumingScores(benchmark::State& state)
         QString error;
         if (!store.open(path, bankPassword(), &error))
             qFatal("%s", qPrintable(error));
-        Contest contest(store);
+        ContestBank bank(store);
+        Contest contest(bank);
         contest.refreshFromBank();
         if (teams) {
-            Scores scores(contest, rules);
+            Scores scores(bank, contest, rules);
             benchmark::DoNotOptimize(scores.totals());
         }
     }
@@ -110,9 +111,10 @@ void BM_ReplayOnly(benchmark::State& state)
     QString error;
     if (!store.open(path, bankPassword(), &error))
         qFatal("%s", qPrintable(error));
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     for (auto _ : state) {
-        Scores scores(contest, rules);
+        Scores scores(bank, contest, rules);
         benchmark::DoNotOptimize(scores.totals());
     }
 }

@@ -35,7 +35,8 @@ void BM_ScoreboardRepaint(benchmark::State& state)
 {
     QTemporaryDir programDir;
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     FailingNotices notices;
     MainWindow window(contest, programWithShippedSettings(programDir), notices);
     ScoreStrip strip;
@@ -86,17 +87,18 @@ QString programWithTeams(const QTemporaryDir& programDir)
 void BM_RulingToBothWindows(benchmark::State& state)
 {
     QTemporaryDir programDir;
-    const QString bank = programWithTeams(programDir);
+    const QString bankFile = programWithTeams(programDir);
     const ProgramPaths paths = ProgramPaths::at(programDir.path(), programDir.path());
     QuestionStore store;
     QString error;
-    if (!store.open(bank, bankPassword(), &error))
+    if (!store.open(bankFile, bankPassword(), &error))
         qFatal("%s", qPrintable(error));
-    Contest contest(store);
-    contest.setRecord(ContestRecord(paths.contestRecordFile()));
+    ContestBank bank(store);
+    Contest contest(bank);
+    bank.setRecord(ContestRecord(paths.contestRecordFile()));
     contest.refreshFromBank();
     FailingNotices notices;
-    ContestWindows windows(contest, paths, notices);
+    ContestWindows windows(bank, contest, paths, notices);
     windows.audience().setFixedSize(1920, 1080);
     windows.audience().show();
     windows.openConsole();

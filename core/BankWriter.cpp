@@ -16,6 +16,7 @@ BankWriter::BankWriter(DatabaseConnection& connection, ImportMode mode)
     : connection_(connection)
     , mode_(mode)
     , file_(QFileInfo(connection.path()).absoluteFilePath())
+    , transaction_(connection)
 {
 }
 
@@ -45,9 +46,8 @@ bool BankWriter::begin(QString* error)
 
     // IMMEDIATE takes the write lock now, so a running program holding the
     // bank makes the import fail at once instead of half-way.
-    if (!connection_.exec("BEGIN IMMEDIATE", error))
+    if (!transaction_.begin(error))
         return false;
-    open_ = true;
     if (!createQuestionTable(connection_, error) || !verifyQuestionTable(connection_, error)
         || !createJournalTable(connection_, error))
         return false;
@@ -73,13 +73,14 @@ bool BankWriter::add(const Question& question, QString* error)
         return false;
     }
     ++written_;
+    lastAdded_ = sqlite3_last_insert_rowid(connection_.handle());
     return true;
 }
 
 bool BankWriter::commit(QString* error)
 {
     insert_.reset();
-    journalStep(JournalStep::Changed);
+    transaction_.changed();
     // The journal says whether the rows a contest drew from are still the
     // same rows: a new bank tells a running program to forget them. The
     // count goes first, so the 40 characters the record keeps never lose it.
@@ -92,22 +93,11 @@ bool BankWriter::commit(QString* error)
     entry.text = (newBank ? QStringLiteral("共%1题") : QStringLiteral("导入%1题")).arg(written_);
     if (!sourceName_.isEmpty())
         entry.text += QStringLiteral("，来自 %1").arg(sourceName_);
-    if (!addJournalEntry(connection_, &entry, error))
-        return false;
-    journalStep(JournalStep::Journaled);
-    if (!connection_.exec("COMMIT", error))
-        return false;
-    open_ = false;
-    journalStep(JournalStep::Committed);
-    return true;
+    return transaction_.add(&entry, error) && transaction_.commit(error);
 }
 
 void BankWriter::rollback()
 {
     insert_.reset();
-    if (!open_)
-        return;
-    QString ignored;
-    connection_.exec("ROLLBACK", &ignored);
-    open_ = false;
+    transaction_.rollback();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Database.h"
+#include "core/JournalTransaction.h"
 #include "core/Question.h"
 
 #include <QString>
@@ -34,6 +35,9 @@ public:
     void setSourceName(const QString& name) { sourceName_ = name; }
 
     qint64 written() const { return written_; }
+    // The bank row of the question add() wrote last, to give it its media
+    // (putQuestionMedia) inside the same transaction; 0 before the first.
+    qint64 lastAdded() const { return lastAdded_; }
     // What the texts take in the bank so far.
     qint64 textBytes() const { return textBytes_; }
 
@@ -43,8 +47,10 @@ private:
     QString file_;
     QString sourceName_;
     bool emptyBefore_ = false;
+    // The rows and their journal entry: one commit or none.
+    JournalTransaction transaction_;
     StatementHandle insert_;
-    bool open_ = false;
     qint64 written_ = 0;
+    qint64 lastAdded_ = 0;
     qint64 textBytes_ = 0;
 };

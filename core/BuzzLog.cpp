@@ -1,7 +1,10 @@
 #include "core/BuzzLog.h"
 
+#include "core/BankIdentity.h"
 #include "core/Contest.h"
 #include "core/Database.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -33,15 +36,14 @@ bool isBuzzRecordKept(const BuzzRecord& record)
                  || record.why == BuzzRecord::Why::UnknownTeam));
 }
 
-JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const QStringList& teamNames)
+JournalEntry buzzJournalEntry(const Contest& contest, const QString& time, const BuzzRecord& record, const QStringList& teamNames)
 {
     const QString kind = kindFor(record);
-    const ContestRecord& file = contest.record();
     JournalEntry entry;
     const std::optional<Question>& question = contest.current();
     if (question && contest.phase() == Contest::Phase::Idle)
-        entry = journalEntryFor(kind, *question, file.now());
-    entry.time = file.now();
+        entry = journalEntryFor(kind, *question, time);
+    entry.time = time;
     entry.kind = kind;
     entry.group = contest.group();
     const QString team = record.team >= 0 && record.team < teamNames.size() ? teamNames[record.team] : QString();
@@ -77,29 +79,35 @@ JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const 
     return entry;
 }
 
-bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error)
+bool journalBuzz(ContestBank& bank, QList<JournalEntry>* entries, const std::function<void()>& shown, QString* error)
 {
-    QuestionStore& store = contest.store();
+    QuestionStore& store = bank.store();
     if (!store.isOpen() || store.isReadOnly()) {
         *error = QStringLiteral("题库 %1 没有打开或只能读，抢答记录写不进去。请把题库放到可以写入的地方，再重新打开程序。")
                      .arg(store.path());
         return false;
     }
-    DatabaseConnection& connection = store.connection();
+    // A file moved into the bank's place, or the bank moved away, would take
+    // the rows into the old file, which nobody sees again; one copied over
+    // it answers the old key with nonsense. Neither keeps a press.
+    if (BankIdentity::of(store.path()) != store.identity()) {
+        const QString shown = QFileInfo(store.path()).absoluteFilePath();
+        *error = QFileInfo::exists(store.path())
+                   ? QStringLiteral("题库文件 %1 被换成了另一个文件，抢答记录写不进去。如果换错了文件，请把原来的题库放回去；"
+                                    "要改用新的题库，请选一次组别或抽下一题。")
+                         .arg(shown)
+                   : QStringLiteral("题库文件 %1 被删除或移走了，抢答记录写不进去。请把题库放回原处，再抽下一题。").arg(shown);
+        return false;
+    }
     QString why;
-    // IMMEDIATE: another program's write cannot come between the check and the rows.
-    bool done = connection.exec("BEGIN IMMEDIATE", &why);
+    // The write lock first: another program's write cannot come between the check and the rows.
+    JournalTransaction transaction(store.connection(), &bank);
+    bool done = transaction.begin(&why);
     for (JournalEntry& entry : *entries)
-        done = done && addJournalEntry(connection, &entry, &why);
-    if (done)
-        journalStep(JournalStep::Journaled);
-    done = done && connection.exec("COMMIT", &why);
-    if (!done) {
-        QString ignored;
-        connection.exec("ROLLBACK", &ignored);
+        done = done && transaction.add(&entry, &why);
+    if (!done || !transaction.commit(&why, shown)) {
         *error = QStringLiteral("抢答记录没有写进题库 %1：%2").arg(store.path(), why);
         return false;
     }
-    journalStep(JournalStep::Committed);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 
 class Contest;
+class ContestBank;
 
 namespace JournalKind {
 // Buzzing opened (B, 开始抢答, or the question itself in the during mode).
@@ -26,12 +27,13 @@ inline const QString BuzzSecondChance = QStringLiteral("补答");
 // any round.
 bool isBuzzRecordKept(const BuzzRecord& record);
 
-// The journal entry of record about the question on screen; teamNames in
-// the rules' team order. Its text is what the record file shows, e.g.
+// The journal entry of record about the question on screen, at time;
+// teamNames in the rules' team order. Its text is what the record file shows, e.g.
 // "红队（键 1）开始后 0.123 s 抢答成功".
-JournalEntry buzzJournalEntry(Contest& contest, const BuzzRecord& record, const QStringList& teamNames);
+JournalEntry buzzJournalEntry(const Contest& contest, const QString& time, const BuzzRecord& record,
+                              const QStringList& teamNames);
 
 // Commits entries in one transaction (durable when this returns true) and
-// sets their ids; the caller writes their record lines once it has shown
-// them. False with *error, none of them kept.
-bool journalBuzz(Contest& contest, QList<JournalEntry>* entries, QString* error);
+// sets their ids, runs shown, then writes their record lines. False with
+// *error, none of them kept and nothing shown.
+bool journalBuzz(ContestBank& bank, QList<JournalEntry>* entries, const std::function<void()>& shown, QString* error);

@@ -33,9 +33,10 @@ constexpr int kMaxPicks = 100;
 
 } // namespace
 
-Contest::Contest(QuestionStore& store, QObject* parent)
+Contest::Contest(ContestBank& bank, QObject* parent)
     : QObject(parent)
-    , store_(store)
+    , bank_(bank)
+    , store_(bank.store())
     , timer_(new QTimer(this))
 {
     timer_->setObjectName(QStringLiteral("时钟1"));
@@ -63,10 +64,7 @@ bool Contest::syncWithBank()
         seenDataVersion_ = store_.dataVersion();
         seenJournalId_ = latestJournalId(connection);
         dropped = dropDraws([](qsizetype) { return true; });
-        if (!record_.path().isEmpty() && !store_.isReadOnly()) {
-            QString error;
-            noteRecord(catchUpRecordFile(connection, record_.path(), nullptr, &error), error);
-        }
+        bank_.catchUpRecord();
     } else {
         const qint64 version = store_.dataVersion();
         if (version == seenDataVersion_)
@@ -79,10 +77,8 @@ bool Contest::syncWithBank()
         const qint64 latest = latestJournalId(connection);
         // What the 题库 window or the bank tool journaled (an import, a
         // reset) goes into the record now, before this contest's next line.
-        if (latest > seenJournalId_ && !record_.path().isEmpty() && !store_.isReadOnly()) {
-            QString error;
-            noteRecord(catchUpRecordFile(connection, record_.path(), nullptr, &error), error);
-        }
+        if (latest > seenJournalId_)
+            bank_.catchUpRecord();
         seenJournalId_ = latest;
     }
     if (dropped)
@@ -117,33 +113,6 @@ bool Contest::refreshFromBank()
     recount();
     emit statusChanged(statusText(counts_.total, counts_.undrawn));
     return counts_ != before || draws_.size() != drawsBefore;
-}
-
-void Contest::writeRecord(const JournalEntry& entry)
-{
-    if (record_.path().isEmpty())
-        return;
-    QString error;
-    // After a failure the lines missed meanwhile go in with this one.
-    const bool written = recordState_ == RecordState::Failing
-                           ? catchUpRecordFile(store_.connection(), record_.path(), nullptr, &error)
-                           : record_.append(entry, &error);
-    if (written)
-        journalStep(JournalStep::Recorded);
-    noteRecord(written, error);
-}
-
-void Contest::noteRecord(bool written, const QString& error)
-{
-    if (written) {
-        if (recordState_ == RecordState::Failing)
-            emit recordWorking();
-        recordState_ = RecordState::Working;
-        return;
-    }
-    if (recordState_ != RecordState::Failing)
-        emit recordFailing(error);
-    recordState_ = RecordState::Failing;
 }
 
 void Contest::followBankFile()
@@ -232,8 +201,8 @@ void Contest::stopAndDraw()
         current_ = store_.pickUndrawn(group_, preset, generator_);
         if (!current_ || store_.isReadOnly())
             break;
-        entry = journalEntryFor(JournalKind::Draw, *current_, record_.now());
-        outcome = store_.markDrawn(*current_, &entry, &error);
+        entry = journalEntryFor(JournalKind::Draw, *current_, bank_.now());
+        outcome = store_.markDrawn(*current_, &entry, &bank_, &error);
         if (outcome != QuestionStore::MarkOutcome::Lost)
             break;
         // Another program drew it first: its mark stands, this draw picks again.
@@ -255,7 +224,7 @@ void Contest::stopAndDraw()
         emit nothingLeft(Shortfall::GroupUsedUp, groupExhaustedText());
     } else {
         // The mark and its journal entry are on disk, and the record line
-        // after them, before the audience sees the question. A read-only
+        // after them (markDrawn wrote it), before the audience sees the question. A read-only
         // bank keeps its draws in memory for this run.
         const bool readOnly = store_.isReadOnly();
         const bool kept = readOnly || outcome == QuestionStore::MarkOutcome::Done;
@@ -266,8 +235,6 @@ void Contest::stopAndDraw()
         }
         if (readOnly)
             store_.rememberDrawn(*current_);
-        else if (kept)
-            writeRecord(entry);
         emit drawn(*current_);
         if (kept)
             emit drawsChanged();
@@ -312,8 +279,8 @@ bool Contest::undoLastDraw()
         store_.forgetDrawn(last->id);
     } else {
         QString error;
-        JournalEntry entry = journalEntryFor(JournalKind::Undo, *last, record_.now());
-        switch (store_.clearDrawn(*last, drawEntries_.last(), &entry, &error)) {
+        JournalEntry entry = journalEntryFor(JournalKind::Undo, *last, bank_.now());
+        switch (store_.clearDrawn(*last, drawEntries_.last(), &entry, &bank_, &error)) {
         case QuestionStore::MarkOutcome::Failed:
             emit failed(QStringLiteral("没能撤销第%1题（%2）的抽题，它仍记为已抽过：%3").arg(last->number, last->group, error));
             return false;
@@ -323,7 +290,6 @@ bool Contest::undoLastDraw()
             emit drawsChanged();
             return noLongerStands();
         case QuestionStore::MarkOutcome::Done:
-            writeRecord(entry);
             break;
         }
     }
@@ -360,10 +326,9 @@ bool Contest::resetGroupMarks(const QString& group, QString* error)
 bool Contest::resetAndForget(const QString* group, QString* error)
 {
     followBankFile();
-    QString recordError;
-    if (!resetDrawnMarksAndRecord(store_.connection(), record_, group, nullptr, error, &recordError))
+    JournalEntry entry = resetJournalEntry(group, bank_.now());
+    if (!resetDrawnMarks(store_.connection(), group, nullptr, error, &entry, &bank_))
         return false;
-    noteRecord(recordError.isEmpty(), recordError);
     if (!group)
         forgetDraws();
     else if (dropDraws([&](qsizetype i) { return draws_[i].group == *group; }))

@@ -4,7 +4,7 @@
 // what it signals; none of its behaviour depends on a widget.
 #pragma once
 
-#include "core/ContestRecord.h"
+#include "core/ContestBank.h"
 #include "core/Question.h"
 #include "core/QuestionStore.h"
 
@@ -25,7 +25,8 @@ public:
     enum class Shortfall { GroupUsedUp, NoGroupChosen, BankNotOpen };
     Q_ENUM(Shortfall)
 
-    explicit Contest(QuestionStore& store, QObject* parent = nullptr);
+    // bank: where its draws, undos and resets are journaled and recorded.
+    explicit Contest(ContestBank& bank, QObject* parent = nullptr);
 
     QuestionStore& store() { return store_; }
     // Seeded once from a real entropy source; tests reseed it to pin results.
@@ -65,14 +66,6 @@ public:
     // True when the counts or the draws changed; the signals say how.
     // Draws and group choices do this themselves.
     bool refreshFromBank();
-    // Where draws and undos are recorded; none when never set. The record
-    // file is written from the bank's journal: a line after each commit, and
-    // the lines it lacks when a bank is first seen.
-    void setRecord(const ContestRecord& record) { record_ = record; }
-    ContestRecord& record() { return record_; }
-    // The record line of an entry just committed to the journal; a failure
-    // is told through recordFailing, and the lines it missed follow later.
-    void writeRecord(const JournalEntry& entry);
     // One step of the rolling preview; the rolling timer calls it every 100 ms.
     void tick();
 
@@ -112,12 +105,6 @@ signals:
     // This run's draws changed: a draw, an undo, or a reset.
     void drawsChanged();
     void failed(const QString& message);
-    // A record line could not be written: said at the first failure after a
-    // success, or at the first failure of the run.
-    void recordFailing(const QString& message);
-    // A record line was written after a failure; the lines missed meanwhile
-    // were written with it.
-    void recordWorking();
     // The contest has seen a bank it had not seen before: the first one
     // opened, or another after a swap or a file replaced underneath. All that
     // is rebuilt from a bank's journal (the scores, whose turn it is, a stake,
@@ -139,8 +126,8 @@ private:
     // draws, with their journal entries; true when any went. Signals nothing.
     bool dropDraws(const std::function<bool(qsizetype)>& gone);
     bool resetAndForget(const QString* group, QString* error);
-    void noteRecord(bool written, const QString& error);
 
+    ContestBank& bank_;
     QuestionStore& store_;
     std::mt19937 generator_{std::random_device{}()};
     QTimer* timer_;
@@ -153,8 +140,6 @@ private:
     QList<Question> draws_;
     // The journal entry of each of draws_; 0 for a read-only bank's draw.
     QList<qint64> drawEntries_;
-    ContestRecord record_;
-    enum class RecordState { Unknown, Working, Failing } recordState_ = RecordState::Unknown;
     // What of the bank this contest has seen: which opening, which outside
     // change, and the newest journal entry.
     int seenGeneration_ = -1;

@@ -1,10 +1,13 @@
 #include "core/ContestRules.h"
 
 #include "core/Files.h"
+#include "core/RoundPlan.h"
 #include "core/SettingsFile.h"
 #include "core/TextCodec.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +54,8 @@ public:
             if (sectionName(line, &section)) {
                 if (section == kTeamsSection && teamsLine == 0)
                     teamsLine = line_;
+                if (section == kRoundsSection && roundsLine_ == 0)
+                    roundsLine_ = line_;
                 continue;
             }
             const qsizetype equals = line.indexOf(u'=');
@@ -66,12 +71,17 @@ public:
                 readTeamLine(value);
             else if (section == kRulesSection)
                 readRuleLine(key, value);
+            else if (section == kRoundsSection)
+                readRoundLine(key, value);
+            else if (section == kMembersSection)
+                readMembersLine(key, value);
             else if (section.isEmpty())
                 complain(QStringLiteral("这一行不在任何一节里"), QStringLiteral("在它前面加上 [contest]、[teams] 或 [rules]"));
             // Other sections belong to later versions or to the presenter's own notes.
         }
         noteExtraTeams();
         noteExtraRules();
+        checkPlan(teamsLine);
         // With a team line already refused, the count would only repeat that message.
         if (teamsLine > 0 && complaints_ == 0 && rules_.teams.size() < 2) {
             line_ = teamsLine;
@@ -82,8 +92,12 @@ public:
             *problems_ << QStringLiteral("比赛设置文件 %1 里还有 %2 处问题没有列出。")
                               .arg(shownPath(path_))
                               .arg(complaints_ - kShownProblems);
-        if (complaints_ > 0 || teamsLine == 0)
+        if (complaints_ > 0 || teamsLine == 0) {
+            // Without its teams a plan has nobody to run for: the flow by group, as without one.
             rules_.teams.clear();
+            rules_.rounds.clear();
+            rules_.members.clear();
+        }
         return rules_;
     }
 
@@ -147,9 +161,17 @@ private:
             else
                 complain(QStringLiteral("抢答方式“%1”不认识").arg(excerpt(value)),
                          QStringLiteral("buzz=after（读完题按 B 开始抢答）或 buzz=during（题目一出现就可以抢答）"));
+        } else if (name == QStringLiteral("judges")) {
+            bool ok = false;
+            const int judges = value.toInt(&ok);
+            if (ok && judges >= 1 && judges <= kMaxJudges)
+                rules_.judges = judges;
+            else
+                complain(QStringLiteral("评委人数“%1”不对").arg(excerpt(value)),
+                         QStringLiteral("judges=5 这样 1 到 %1 的整数").arg(kMaxJudges));
         } else {
             complain(QStringLiteral("[contest] 里没有“%1”这一项").arg(excerpt(key)),
-                     QStringLiteral("start=分数 或 buzz=after/during"));
+                     QStringLiteral("start=分数、buzz=after/during 或 judges=评委人数"));
         }
     }
 
@@ -219,46 +241,123 @@ private:
                 firstExtraRuleLine_ = line_;
             return;
         }
-        GroupRule rule;
-        if (value.contains(u'/')) {
-            rule.kind = GroupRule::Kind::Stakes;
-            for (const QString& part : value.split(u'/', Qt::SkipEmptyParts)) {
-                const std::optional<qint64> stake = points(part);
-                if (!stake || *stake <= 0) {
-                    complain(QStringLiteral("押分“%1”不是正整数").arg(excerpt(part.trimmed())),
-                             QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(excerpt(group)));
-                    return;
-                }
-                rule.stakes << *stake;
-            }
-            if (rule.stakes.isEmpty()) {
-                complain(QStringLiteral("押分选项一个也没有"),
-                         QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(excerpt(group)));
+        QString what;
+        bool stakes = false;
+        const std::optional<GroupRule> rule = parseRuleValue(value, &what, &stakes);
+        if (!rule) {
+            complain(what, stakes ? QStringLiteral("%1=10/20/30 这样用 / 隔开的正整数").arg(excerpt(group))
+                                  : QStringLiteral(
+                                        "%1=10,0（答对,答错）、%1=10,-10,-10（抢答题：答对,答错,犯规）或 %1=10/20/30（押分）")
+                                        .arg(excerpt(group)));
+            return;
+        }
+        rules_.groups.insert(group, *rule);
+    }
+
+    void readRoundLine(const QString& name, const QString& value)
+    {
+        if (rules_.rounds.size() == kMaxRounds) {
+            complain(QStringLiteral("环节超过了 %1 个").arg(kMaxRounds),
+                     QStringLiteral("最多 %1 个环节，删去多余的行").arg(kMaxRounds));
+            return;
+        }
+        RoundLineProblem problem;
+        const std::optional<RoundPlan> round = parseRoundLine(name, value, &problem);
+        if (!round) {
+            complain(problem.what, problem.write);
+            return;
+        }
+        for (const RoundPlan& other : std::as_const(rules_.rounds)) {
+            if (other.name == round->name) {
+                complain(QStringLiteral("环节“%1”写了两次").arg(excerpt(round->name)),
+                         QStringLiteral("每个环节一行，名字各不相同"));
                 return;
-            }
-        } else {
-            const QStringList parts = value.split(u',');
-            QList<qint64> values;
-            for (const QString& part : parts) {
-                const std::optional<qint64> value = points(part);
-                if (!value)
-                    break;
-                values << *value;
-            }
-            if (values.size() != parts.size() || (values.size() != 2 && values.size() != 3)) {
-                complain(QStringLiteral("规则“%1”看不懂").arg(excerpt(value)),
-                         QStringLiteral("%1=10,0（答对,答错）、%1=10,-10,-10（抢答题：答对,答错,犯规）或 %1=10/20/30（押分）")
-                             .arg(excerpt(group)));
-                return;
-            }
-            rule.right = values[0];
-            rule.wrong = values[1];
-            if (values.size() == 3) {
-                rule.kind = GroupRule::Kind::BuzzIn;
-                rule.foul = values[2];
             }
         }
-        rules_.groups.insert(group, rule);
+        rules_.rounds << *round;
+        roundLines_ << line_;
+    }
+
+    // 红队=张三,李四,王五: the members answer in turn for their team in a 必答 round.
+    void readMembersLine(const QString& team, const QString& value)
+    {
+        QStringList members;
+        for (const QString& part : QString(value).replace(u'、', u',').split(u',')) {
+            const QString member = part.trimmed();
+            if (member.isEmpty())
+                continue;
+            if (member.size() > kMaxTeamNameChars || members.contains(member)) {
+                complain(QStringLiteral("队员“%1”%2")
+                             .arg(excerpt(member),
+                                  members.contains(member) ? QStringLiteral("写了两次") : QStringLiteral("的名字太长")),
+                         QStringLiteral("队名=队员,队员，例如 红队=张三,李四,王五"));
+                return;
+            }
+            members << member;
+        }
+        if (members.isEmpty()) {
+            complain(QStringLiteral("“%1”没有写队员").arg(excerpt(team)),
+                     QStringLiteral("队名=队员,队员，例如 红队=张三,李四,王五"));
+            return;
+        }
+        if (memberLines_.contains(team)) {
+            complain(QStringLiteral("队伍“%1”的队员写了两次").arg(excerpt(team)), QStringLiteral("每队的队员写在一行里"));
+            return;
+        }
+        memberLines_.insert(team, line_);
+        members_.insert(team, members);
+    }
+
+    // What needs the whole file: the teams the members and the plan run
+    // for, and the one rule a group scores by.
+    void checkPlan(int teamsLine)
+    {
+        for (auto member = members_.cbegin(); member != members_.cend(); ++member) {
+            const auto team = std::find_if(rules_.teams.begin(), rules_.teams.end(),
+                                           [&](const TeamSpec& named) { return named.name == member.key(); });
+            if (team == rules_.teams.end()) {
+                line_ = memberLines_.value(member.key());
+                complain(QStringLiteral("[members] 里的“%1”不是 [teams] 里的队伍").arg(excerpt(member.key())),
+                         QStringLiteral("[teams] 里的队名=队员,队员"));
+                continue;
+            }
+            rules_.members.insert(member.key(), member.value());
+        }
+        if (roundsLine_ > 0 && rules_.rounds.isEmpty() && complaints_ == 0) {
+            line_ = roundsLine_;
+            complain(QStringLiteral("[rounds] 里一个环节也没有"),
+                     QStringLiteral("每个环节一行，例如 第一环节=必答题,必答,每队2题,30秒,10,0；"
+                                    "不按环节比赛就删去 [rounds]"));
+        }
+        if (rules_.rounds.isEmpty())
+            return;
+        if (teamsLine == 0) {
+            line_ = roundsLine_;
+            complain(QStringLiteral("有环节却没有队伍"), QStringLiteral("在 [teams] 里写上参赛的队伍"));
+            return;
+        }
+        int left = int(rules_.teams.size());
+        for (qsizetype i = 0; i < rules_.rounds.size(); ++i) {
+            const RoundPlan& round = rules_.rounds[i];
+            line_ = roundLines_[i];
+            left -= round.eliminate;
+            if (round.eliminate > 0 && left < 1 && !rules_.teams.isEmpty()) {
+                complain(QStringLiteral("淘汰到“%1”就一支队伍也不剩了").arg(excerpt(round.name)),
+                         QStringLiteral("少淘汰几队，整场比赛淘汰的队伍要比参赛的队伍少"));
+                return;
+            }
+            if (round.kind == RoundPlan::Kind::Judges)
+                continue;
+            // A ruling scores by its group's rule: a round gives the rule to a
+            // group that has none, and must agree with one that has.
+            const auto rule = rules_.groups.constFind(round.group);
+            if (rule == rules_.groups.cend()) {
+                rules_.groups.insert(round.group, round.rule);
+            } else if (!(*rule == round.rule)) {
+                complain(QStringLiteral("组别“%1”的计分和 [rules] 或前面的环节里写的不一样").arg(excerpt(round.group)),
+                         QStringLiteral("同一组别的环节写一样的计分，或者给这个环节另用一个组别"));
+            }
+        }
     }
 
     QString path_;
@@ -270,6 +369,10 @@ private:
     int firstExtraTeamLine_ = 0;
     int extraRules_ = 0;
     int firstExtraRuleLine_ = 0;
+    int roundsLine_ = 0;
+    QList<int> roundLines_; // the line of each of rules_.rounds
+    QHash<QString, QStringList> members_;
+    QHash<QString, int> memberLines_;
 };
 
 // The key names a [teams] line may use, beyond single digits and letters.
@@ -436,6 +539,47 @@ bool saveContestTeams(const QString& path, const QList<TeamSpec>& teams, qint64 
         return false;
     }
     return true;
+}
+
+std::optional<GroupRule> ContestRulesLines::parseRuleValue(const QString& value, QString* what, bool* stakes)
+{
+    GroupRule rule;
+    *stakes = value.contains(u'/');
+    if (*stakes) {
+        rule.kind = GroupRule::Kind::Stakes;
+        for (const QString& part : value.split(u'/', Qt::SkipEmptyParts)) {
+            const std::optional<qint64> stake = points(part);
+            if (!stake || *stake <= 0) {
+                *what = QStringLiteral("押分“%1”不是正整数").arg(excerpt(part.trimmed()));
+                return std::nullopt;
+            }
+            rule.stakes << *stake;
+        }
+        if (rule.stakes.isEmpty()) {
+            *what = QStringLiteral("押分选项一个也没有");
+            return std::nullopt;
+        }
+        return rule;
+    }
+    const QStringList parts = value.split(u',');
+    QList<qint64> values;
+    for (const QString& part : parts) {
+        const std::optional<qint64> value = points(part);
+        if (!value)
+            break;
+        values << *value;
+    }
+    if (values.size() != parts.size() || (values.size() != 2 && values.size() != 3)) {
+        *what = QStringLiteral("规则“%1”看不懂").arg(excerpt(value));
+        return std::nullopt;
+    }
+    rule.right = values[0];
+    rule.wrong = values[1];
+    if (values.size() == 3) {
+        rule.kind = GroupRule::Kind::BuzzIn;
+        rule.foul = values[2];
+    }
+    return rule;
 }
 
 bool ContestRulesLines::isComment(const QString& line)

@@ -18,6 +18,9 @@ namespace ContestRulesLines {
 inline const QString kContestSection = QStringLiteral("contest");
 inline const QString kTeamsSection = QStringLiteral("teams");
 inline const QString kRulesSection = QStringLiteral("rules");
+// The plan of rounds (环节), one line a round, and the members of each team.
+inline const QString kRoundsSection = QStringLiteral("rounds");
+inline const QString kMembersSection = QStringLiteral("members");
 // Empty, or starting with ";" or "#".
 bool isComment(const QString& line);
 // "[name]": the name in lower case.
@@ -48,7 +51,35 @@ struct GroupRule {
     qint64 wrong = 0;     // also a timeout
     qint64 foul = 0;      // BuzzIn only
     QList<qint64> stakes; // Stakes only: the menu, e.g. {10,20,30}; right adds the stake, wrong takes it
+    bool operator==(const GroupRule&) const = default;
 };
+
+// One round (环节) of the plan in [rounds]; see core/RoundPlan.h for its line.
+struct RoundPlan {
+    enum class Kind {
+        InTurn, // 必答: the teams in order, nobody buzzes
+        BuzzIn, // 抢答
+        Stakes, // 风险: a stake or a pass, in turn
+        Board,  // 选答: the team in turn picks a numbered tile
+        Judges, // 评委: the judges' marks are the points, in turn
+    };
+    QString name; // 第一环节
+    QString group;
+    Kind kind = Kind::InTurn;
+    int count = 1; // questions: per team (perTeam) or in all
+    bool perTeam = true;
+    int seconds = 0;   // the answer time; 0: none
+    GroupRule rule;    // the points, as the group's [rules] value; unused for Judges
+    int eliminate = 0; // 淘汰=N: the lowest N teams are out when the round ends
+    bool operator==(const RoundPlan& other) const = default;
+};
+
+namespace ContestRulesLines {
+// A [rules] value ("10,0", "10,-10,-10", "10/20/30"). Nothing when it is
+// wrong, with *what saying what (in the words of a problem message) and
+// *stakes whether it was meant as stakes.
+std::optional<GroupRule> parseRuleValue(const QString& value, QString* what, bool* stakes);
+} // namespace ContestRulesLines
 
 enum class BuzzMode { After, During }; // [contest] buzz=after (default) | during
 
@@ -57,6 +88,12 @@ struct ContestRules {
     BuzzMode buzz = BuzzMode::After;
     QList<TeamSpec> teams; // empty: no teams; every window and the record as without the file
     QHash<QString, GroupRule> groups;
+    // [rounds], in the file's order; empty: the flow by group, as without a plan.
+    QList<RoundPlan> rounds;
+    int judges = 5; // [contest] judges: how many judges mark a 评委 question
+    // [members]: by team name, who answers in turn for the team in a round
+    // taken in turn; a team without a line answers as one.
+    QHash<QString, QStringList> members;
     // A group with no line: Plain 10,0.
     GroupRule ruleFor(const QString& group) const;
     bool hasTeams() const { return !teams.isEmpty(); }

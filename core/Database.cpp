@@ -106,6 +106,9 @@ Attempt openKeyed(const QByteArray& name, int flags, const QByteArray& key, Ciph
     if (a.rc != SQLITE_OK)
         return a;
     sqlite3_busy_timeout(raw, 2000);
+    // Sorts and statement journals stay in memory: a temporary file would
+    // hold pieces of the bank, media too, outside its encryption.
+    sqlite3_exec(raw, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     a.stage = Stage::Read;
     a.rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     return a;

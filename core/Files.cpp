@@ -222,6 +222,20 @@ bool createPrivateFile(const QString& path, bool* created, QString* error)
     return false;
 }
 
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 namespace {
 
 bool stepFails(SaveStep step)
@@ -231,22 +245,6 @@ bool stepFails(SaveStep step)
         return true;
     }
     return false;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        at += written;
-        left -= written;
-    }
-    return true;
 }
 
 // Makes a rename in folder survive a power cut. Some file systems cannot
@@ -276,7 +274,7 @@ bool prepare(const QString& path, const QByteArray& bytes, bool privateToOwner, 
         mode = ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
     // write() only fills the page cache; the sync is where a full disk or a
     // failing stick shows, and the rename must not come before it.
-    const bool written = ::fchmod(fd, mode) == 0 && !stepFails(SaveStep::Write) && writeAll(fd, bytes)
+    const bool written = ::fchmod(fd, mode) == 0 && !stepFails(SaveStep::Write) && writeAll(fd, bytes.constData(), bytes.size())
                       && !stepFails(SaveStep::Sync) && ::fsync(fd) == 0;
     int code = errno;
     const bool closed = ::close(fd) == 0;

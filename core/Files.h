@@ -65,6 +65,12 @@ bool canWriteInFolder(const QString& folder);
 // is 1252) cannot spell every path; elsewhere the file system's own bytes.
 QByteArray libraryFileName(const QString& path);
 
+#ifndef Q_OS_WIN
+// Writes all of data to the descriptor, going on where a signal or a full
+// pipe cut a write short. False, with errno set, when a write fails.
+bool writeAll(int fd, const char* data, qsizetype size);
+#endif
+
 // How a message names a file: its absolute path, so that the presenter can
 // find it whichever folder the program or the tool was started from.
 QString shownPath(const QString& path);

@@ -353,21 +353,18 @@ bool QuestionStore::setDrawn(qint64 id, bool drawn, QString* error)
 }
 
 QuestionStore::MarkOutcome QuestionStore::writeMark(const Question& question, bool drawn,
-                                                    const std::function<bool(QString*)>& journal, QString* error)
+                                                    const std::function<bool(JournalTransaction&, QString*)>& journal,
+                                                    JournalRecordWriter* record, QString* error)
 {
     if (!isOpen()) {
         *error = QStringLiteral("题库没有打开。");
         return MarkOutcome::Failed;
     }
-    // IMMEDIATE: the write lock is taken before the mark is checked, so a
-    // second program cannot slip its own mark in between.
-    if (!connection_.exec("BEGIN IMMEDIATE", error))
+    // The write lock is taken before the mark is checked, so a second
+    // program cannot slip its own mark in between.
+    JournalTransaction transaction(connection_, record);
+    if (!transaction.begin(error))
         return MarkOutcome::Failed;
-    auto rollback = [&](MarkOutcome outcome) {
-        QString ignored;
-        connection_.exec("ROLLBACK", &ignored);
-        return outcome;
-    };
     {
         // Only a row that still holds this question with the other mark
         // changes: a draw never marks a question twice, an undo never clears
@@ -378,7 +375,7 @@ QuestionStore::MarkOutcome QuestionStore::writeMark(const Question& question, bo
             *error = QStringLiteral("题库文件 %1 写入失败%2。")
                          .arg(QFileInfo(connection_.path()).absoluteFilePath(),
                               sqliteErrorText(connection_.handle(), sqlite3_errcode(connection_.handle())));
-            return rollback(MarkOutcome::Failed);
+            return MarkOutcome::Failed;
         }
         const QByteArray number = question.number.toUtf8(), group = question.group.toUtf8(), stem = question.stem.toUtf8();
         sqlite3_bind_int(update.get(), 1, drawn ? 1 : 0);
@@ -391,34 +388,33 @@ QuestionStore::MarkOutcome QuestionStore::writeMark(const Question& question, bo
         if (rc != SQLITE_DONE) {
             *error = QStringLiteral("题库文件 %1 写入失败%2。")
                          .arg(QFileInfo(connection_.path()).absoluteFilePath(), sqliteErrorText(connection_.handle(), rc));
-            return rollback(MarkOutcome::Failed);
+            return MarkOutcome::Failed;
         }
         if (sqlite3_changes(connection_.handle()) != 1)
-            return rollback(MarkOutcome::Lost);
+            return MarkOutcome::Lost;
     }
-    journalStep(JournalStep::Changed);
-    if (!journal(error))
-        return rollback(MarkOutcome::Failed);
-    journalStep(JournalStep::Journaled);
-    if (!connection_.exec("COMMIT", error))
-        return rollback(MarkOutcome::Failed);
-    journalStep(JournalStep::Committed);
+    transaction.changed();
+    if (!journal(transaction, error) || !transaction.commit(error))
+        return MarkOutcome::Failed;
     return MarkOutcome::Done;
 }
 
-QuestionStore::MarkOutcome QuestionStore::markDrawn(const Question& question, JournalEntry* entry, QString* error)
+QuestionStore::MarkOutcome QuestionStore::markDrawn(const Question& question, JournalEntry* entry, JournalRecordWriter* record,
+                                                    QString* error)
 {
     return writeMark(
-        question, true, [&](QString* e) { return addJournalEntry(connection_, entry, e); }, error);
+        question, true, [&](JournalTransaction& transaction, QString* e) { return transaction.add(entry, e); }, record, error);
 }
 
 QuestionStore::MarkOutcome QuestionStore::clearDrawn(const Question& question, qint64 drawEntry, JournalEntry* entry,
-                                                     QString* error)
+                                                     JournalRecordWriter* record, QString* error)
 {
     return writeMark(
         question, false,
-        [&](QString* e) { return addJournalEntry(connection_, entry, e) && markJournalEntryUndone(connection_, drawEntry, e); },
-        error);
+        [&](JournalTransaction& transaction, QString* e) {
+            return transaction.add(entry, e) && transaction.markUndone(drawEntry, e);
+        },
+        record, error);
 }
 
 bool QuestionStore::stillDrawn(const Question& question)
@@ -433,7 +429,8 @@ bool QuestionStore::stillDrawn(const Question& question)
     return now && now->drawn && now->number == question.number && now->group == question.group && now->stem == question.stem;
 }
 
-bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error, JournalEntry* entry)
+bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error, JournalEntry* entry,
+                     JournalRecordWriter* record)
 {
     if (!connection.isOpen()) {
         *error = QStringLiteral("题库没有连接。");
@@ -449,48 +446,61 @@ bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* 
     if (group)
         sqlite3_bind_text(update.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
     // One transaction for the marks and the journal: a failure leaves both as they were.
-    if (!connection.exec("BEGIN IMMEDIATE", error))
+    JournalTransaction transaction(connection, record);
+    if (!transaction.begin(error))
         return false;
-    auto rollback = [&] {
-        QString ignored;
-        connection.exec("ROLLBACK", &ignored);
-        return false;
-    };
     const int rc = sqlite3_step(update.get());
     if (rc != SQLITE_DONE) {
         *error = QStringLiteral("题库文件 %1 写入失败%2。")
                      .arg(QFileInfo(connection.path()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
-        return rollback();
+        return false;
     }
     const int count = sqlite3_changes(connection.handle());
     update.reset();
-    journalStep(JournalStep::Changed);
+    transaction.changed();
     if (entry) {
         entry->value = count;
-        if (!createJournalTable(connection, error) || !addJournalEntry(connection, entry, error))
-            return rollback();
-        journalStep(JournalStep::Journaled);
+        if (!createJournalTable(connection, error) || !transaction.add(entry, error))
+            return false;
     }
-    if (!connection.exec("COMMIT", error))
-        return rollback();
-    journalStep(JournalStep::Committed);
+    if (!transaction.commit(error))
+        return false;
     if (changed)
         *changed = count;
     return true;
 }
 
-bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group, int* changed,
-                              QString* error, QString* recordError)
+namespace {
+
+// The record file alone, for a reset made outside a running contest.
+struct RecordFileLines : JournalRecordWriter {
+    ContestRecord& record;
+    QString* error;
+    RecordFileLines(ContestRecord& r, QString* e)
+        : record(r)
+        , error(e)
+    {
+    }
+    bool writeLine(const JournalEntry& entry) override { return record.append(entry, error); }
+};
+
+} // namespace
+
+JournalEntry resetJournalEntry(const QString* group, const QString& time)
 {
     JournalEntry entry;
-    entry.time = record.now();
+    entry.time = time;
     entry.kind = JournalKind::Reset;
     entry.group = group ? *group : QStringLiteral("全部组别");
     entry.text = group ? QStringLiteral("该组题目重设为未抽") : QStringLiteral("所有题目重设为未抽");
-    if (!resetDrawnMarks(connection, group, changed, error, &entry))
-        return false;
+    return entry;
+}
+
+bool resetDrawnMarksAndRecord(DatabaseConnection& connection, ContestRecord& record, const QString* group, int* changed,
+                              QString* error, QString* recordError)
+{
+    JournalEntry entry = resetJournalEntry(group, record.now());
     recordError->clear();
-    if (record.append(entry, recordError))
-        journalStep(JournalStep::Recorded);
-    return true;
+    RecordFileLines lines(record, recordError);
+    return resetDrawnMarks(connection, group, changed, error, &entry, &lines);
 }

@@ -8,6 +8,7 @@
 #include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "core/Journal.h"
+#include "core/JournalTransaction.h"
 #include "core/Question.h"
 
 #include <QByteArray>
@@ -94,12 +95,14 @@ public:
     // Marks question drawn only while it is still undrawn, and adds entry to
     // the journal, in one transaction: when Done returns, both are on disk.
     // Lost: another program drew it first and nothing was written; Failed:
-    // nothing was written, *error says why.
-    MarkOutcome markDrawn(const Question& question, JournalEntry* entry, QString* error);
+    // nothing was written, *error says why. Once Done the entry's line goes
+    // to record, when given.
+    MarkOutcome markDrawn(const Question& question, JournalEntry* entry, JournalRecordWriter* record, QString* error);
     // Clears the mark of a draw that still stands (its row holds the same
     // question, still marked), journals the undo and flags the draw's entry
     // drawEntry undone, in one transaction. Lost: the draw no longer stands.
-    MarkOutcome clearDrawn(const Question& question, qint64 drawEntry, JournalEntry* entry, QString* error);
+    MarkOutcome clearDrawn(const Question& question, qint64 drawEntry, JournalEntry* entry, JournalRecordWriter* record,
+                           QString* error);
     // Whether question's row still holds that question, marked drawn.
     bool stillDrawn(const Question& question);
 
@@ -122,7 +125,8 @@ public:
 private:
     // What open() does once the connection is open.
     bool checkOpened(const QString& path, const QString& password, QString* error);
-    MarkOutcome writeMark(const Question& question, bool drawn, const std::function<bool(QString*)>& journal, QString* error);
+    MarkOutcome writeMark(const Question& question, bool drawn, const std::function<bool(JournalTransaction&, QString*)>& journal,
+                          JournalRecordWriter* record, QString* error);
     bool isRemembered(const Question& question) const { return remembered_.contains(question.id); }
 
     DatabaseConnection connection_;
@@ -138,9 +142,13 @@ private:
 // Marks every question not drawn, or only those of *group; one transaction,
 // so either every mark changes or none does. *changed counts the questions
 // whose mark changed. entry, when given, goes into the journal in that same
-// transaction, with the count as its value.
+// transaction, with the count as its value, and its line to record once
+// committed, when given.
 bool resetDrawnMarks(DatabaseConnection& connection, const QString* group, int* changed, QString* error,
-                     JournalEntry* entry = nullptr);
+                     JournalEntry* entry = nullptr, JournalRecordWriter* record = nullptr);
+
+// The journal entry of a reset of *group, or of every group, at time.
+JournalEntry resetJournalEntry(const QString* group, const QString& time);
 
 // The reset as resetDrawnMarks does it with its journal entry, then the
 // entry's line in record. The reset stands when the line cannot be written:

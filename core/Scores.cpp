@@ -4,8 +4,8 @@
 #include "core/Contest.h"
 #include "core/Database.h"
 
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -52,6 +52,8 @@ ScoreEvent eventFrom(const ContestRules& rules, const JournalEntry& entry)
     return event;
 }
 
+} // namespace
+
 // The name each entry's team goes by now: a rename journaled after an entry
 // carries it over to the new name, and one before it leaves it alone, so a
 // name given up and later taken by another team keeps the two apart.
@@ -70,6 +72,8 @@ QStringList currentTeamNames(const QList<JournalEntry>& entries)
     }
     return names;
 }
+
+namespace {
 
 struct Replayed {
     QList<qint64> totals;
@@ -192,8 +196,9 @@ QList<int> sharedRanks(const QList<qint64>& scores)
     return ranks;
 }
 
-Scores::Scores(Contest& contest, const ContestRules& rules, QObject* parent)
+Scores::Scores(ContestBank& bank, Contest& contest, const ContestRules& rules, QObject* parent)
     : QObject(parent)
+    , bank_(bank)
     , contest_(contest)
     , rules_(rules)
 {
@@ -245,7 +250,7 @@ bool Scores::inBuzzIn() const
 void Scores::readJournal(bool anotherBank)
 {
     entries_.clear();
-    DatabaseConnection& connection = contest_.store().connection();
+    DatabaseConnection& connection = bank_.store().connection();
     if (!connection.isOpen()) {
         if (anotherBank)
             runStart_ = 0;
@@ -340,8 +345,8 @@ JournalEntry Scores::entryNow(const QString& kind, int team) const
     JournalEntry entry;
     const std::optional<Question>& question = contest_.current();
     if (question && contest_.phase() == Contest::Phase::Idle)
-        entry = journalEntryFor(kind, *question, contest_.record().now());
-    entry.time = contest_.record().now();
+        entry = journalEntryFor(kind, *question, bank_.now());
+    entry.time = bank_.now();
     entry.kind = kind;
     entry.group = contest_.group();
     entry.text.clear();
@@ -361,7 +366,7 @@ bool Scores::refuse(const QString& message, QString* error)
 
 bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, QString* error)
 {
-    QuestionStore& store = contest_.store();
+    QuestionStore& store = bank_.store();
     if (!store.isOpen())
         return refuse(QStringLiteral("题库没有打开，%1没有记下。请先打开题库。").arg(what), error);
     if (store.isReadOnly())
@@ -386,29 +391,18 @@ bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, Q
                                 .arg(shown, what),
                       error);
     }
-    DatabaseConnection& connection = store.connection();
     QString why;
-    // IMMEDIATE: another program's write cannot come between the check and the row.
-    bool done = connection.exec("BEGIN IMMEDIATE", &why);
+    // The write lock first: another program's write cannot come between the check and the row.
+    JournalTransaction transaction(store.connection(), &bank_);
+    bool done = transaction.begin(&why);
     if (done && strikeId > 0) {
-        done = markJournalEntryUndone(connection, strikeId, &why);
+        done = transaction.markUndone(strikeId, &why);
         if (done)
-            journalStep(JournalStep::Changed);
+            transaction.changed();
     }
-    if (done) {
-        done = addJournalEntry(connection, entry, &why);
-        if (done)
-            journalStep(JournalStep::Journaled);
-    }
-    if (done)
-        done = connection.exec("COMMIT", &why);
-    if (!done) {
-        QString ignored;
-        connection.exec("ROLLBACK", &ignored);
+    done = done && transaction.add(entry, &why) && transaction.commit(&why);
+    if (!done)
         return refuse(QStringLiteral("%1没有记下，分数没有改变：%2").arg(what, why), error);
-    }
-    journalStep(JournalStep::Committed);
-    contest_.writeRecord(*entry);
     return true;
 }
 
@@ -493,7 +487,7 @@ bool Scores::renameTeams(const QList<TeamRename>& renames, QString* error)
     for (const TeamRename& rename : renames) {
         const int team = teamIndex(rename.from);
         JournalEntry entry;
-        entry.time = contest_.record().now();
+        entry.time = bank_.now();
         entry.kind = JournalKind::Rename;
         entry.team = rename.to;
         entry.text = rename.from;
@@ -522,7 +516,7 @@ bool Scores::strike(qint64 eventId, QString* error)
     // The undo names the team the struck event changed, so that its record
     // line shows the change taken back and the total after it.
     JournalEntry undo;
-    undo.time = contest_.record().now();
+    undo.time = bank_.now();
     undo.kind = JournalKind::Undo;
     undo.group = found->group;
     undo.number = found->number;

@@ -14,6 +14,7 @@
 #include <optional>
 
 class Contest;
+class ContestBank;
 
 struct ScoreEvent {
     qint64 id = 0; // journal entry id (ids grow with time: compare with a draw's entry id for Ctrl+Z)
@@ -36,6 +37,10 @@ struct Standing {
     qint64 score = 0;
     int rank = 0;
 };
+
+// The name each entry's team goes by now, entries oldest first: a rename
+// journaled after an entry carries it over to the new name.
+QStringList currentTeamNames(const QList<JournalEntry>& entries);
 
 // Competition ranks: equal scores share a rank and the next rank skips (1, 2, 2, 4).
 QList<int> sharedRanks(const QList<qint64>& scores);
@@ -72,8 +77,10 @@ class Scores : public QObject {
     Q_OBJECT
 public:
     // Resumes every total, the turn and the pending stake from the bank's
-    // journal (since the newest standing 新比赛).
-    Scores(Contest& contest, const ContestRules& rules, QObject* parent = nullptr);
+    // journal (since the newest standing 新比赛). Its events are journaled
+    // and recorded in bank; contest is the question on screen, the group
+    // and the draws.
+    Scores(ContestBank& bank, Contest& contest, const ContestRules& rules, QObject* parent = nullptr);
 
     const ContestRules& rules() const { return rules_; }
     QList<qint64> totals() const { return totals_; } // in [teams] order
@@ -167,6 +174,7 @@ private:
     bool commit(JournalEntry* entry, qint64 strikeId, const QString& what, QString* error);
     bool refuse(const QString& message, QString* error);
 
+    ContestBank& bank_;
     Contest& contest_;
     ContestRules rules_;
     // The journal's draws and score events, oldest first: the state is always their replay.

@@ -19,13 +19,19 @@
 namespace {
 
 struct Functions {
+    decltype(&::sqlite3_bind_blob) bind_blob = nullptr;
     decltype(&::sqlite3_bind_int) bind_int = nullptr;
     decltype(&::sqlite3_bind_int64) bind_int64 = nullptr;
     decltype(&::sqlite3_bind_text) bind_text = nullptr;
+    decltype(&::sqlite3_blob_bytes) blob_bytes = nullptr;
+    decltype(&::sqlite3_blob_close) blob_close = nullptr;
+    decltype(&::sqlite3_blob_open) blob_open = nullptr;
+    decltype(&::sqlite3_blob_read) blob_read = nullptr;
     decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
     decltype(&::sqlite3_changes) changes = nullptr;
     decltype(&::sqlite3_clear_bindings) clear_bindings = nullptr;
     decltype(&::sqlite3_close_v2) close_v2 = nullptr;
+    decltype(&::sqlite3_column_blob) column_blob = nullptr;
     decltype(&::sqlite3_column_bytes) column_bytes = nullptr;
     decltype(&::sqlite3_column_int) column_int = nullptr;
     decltype(&::sqlite3_column_int64) column_int64 = nullptr;
@@ -36,6 +42,7 @@ struct Functions {
     decltype(&::sqlite3_errstr) errstr = nullptr;
     decltype(&::sqlite3_exec) exec = nullptr;
     decltype(&::sqlite3_finalize) finalize = nullptr;
+    decltype(&::sqlite3_get_autocommit) get_autocommit = nullptr;
     decltype(&::sqlite3_key) key = nullptr;
     decltype(&::sqlite3_last_insert_rowid) last_insert_rowid = nullptr;
     decltype(&::sqlite3_open_v2) open_v2 = nullptr;
@@ -74,12 +81,15 @@ void load()
         return;
     }
     Functions& f = functions;
-    loaded = resolve(library, "sqlite3_bind_int", f.bind_int) && resolve(library, "sqlite3_bind_int64", f.bind_int64) &&
+    loaded = resolve(library, "sqlite3_bind_blob", f.bind_blob) && resolve(library, "sqlite3_bind_int", f.bind_int) && resolve(library, "sqlite3_bind_int64", f.bind_int64) &&
              resolve(library, "sqlite3_bind_text", f.bind_text) &&
+             resolve(library, "sqlite3_blob_bytes", f.blob_bytes) && resolve(library, "sqlite3_blob_close", f.blob_close) &&
+             resolve(library, "sqlite3_blob_open", f.blob_open) && resolve(library, "sqlite3_blob_read", f.blob_read) &&
              resolve(library, "sqlite3_busy_timeout", f.busy_timeout) &&
              resolve(library, "sqlite3_changes", f.changes) &&
              resolve(library, "sqlite3_clear_bindings", f.clear_bindings) &&
              resolve(library, "sqlite3_close_v2", f.close_v2) &&
+             resolve(library, "sqlite3_column_blob", f.column_blob) &&
              resolve(library, "sqlite3_column_bytes", f.column_bytes) &&
              resolve(library, "sqlite3_column_int", f.column_int) &&
              resolve(library, "sqlite3_column_int64", f.column_int64) &&
@@ -87,7 +97,8 @@ void load()
              resolve(library, "sqlite3_column_type", f.column_type) &&
              resolve(library, "sqlite3_errcode", f.errcode) && resolve(library, "sqlite3_errmsg", f.errmsg) &&
              resolve(library, "sqlite3_errstr", f.errstr) && resolve(library, "sqlite3_exec", f.exec) &&
-             resolve(library, "sqlite3_finalize", f.finalize) && resolve(library, "sqlite3_key", f.key) &&
+             resolve(library, "sqlite3_finalize", f.finalize) &&
+             resolve(library, "sqlite3_get_autocommit", f.get_autocommit) && resolve(library, "sqlite3_key", f.key) &&
              resolve(library, "sqlite3_last_insert_rowid", f.last_insert_rowid) &&
              resolve(library, "sqlite3_open_v2", f.open_v2) && resolve(library, "sqlite3_prepare_v2", f.prepare_v2) &&
              resolve(library, "sqlite3_rekey", f.rekey) && resolve(library, "sqlite3_reset", f.reset) &&
@@ -146,6 +157,18 @@ int sqlite3_finalize(sqlite3_stmt* statement)
     return statement ? required().finalize(statement) : SQLITE_OK;
 }
 
+int sqlite3_bind_blob(sqlite3_stmt* s, int i, const void* data, int n, void (*destructor)(void*))
+{
+    return required().bind_blob(s, i, data, n, destructor);
+}
+int sqlite3_blob_bytes(sqlite3_blob* b) { return required().blob_bytes(b); }
+int sqlite3_blob_close(sqlite3_blob* b) { return b ? required().blob_close(b) : SQLITE_OK; }
+int sqlite3_blob_open(sqlite3* db, const char* schema, const char* table, const char* column, sqlite3_int64 row,
+                      int flags, sqlite3_blob** blob)
+{
+    return required().blob_open(db, schema, table, column, row, flags, blob);
+}
+int sqlite3_blob_read(sqlite3_blob* b, void* data, int n, int offset) { return required().blob_read(b, data, n, offset); }
 int sqlite3_bind_int(sqlite3_stmt* s, int i, int v) { return required().bind_int(s, i, v); }
 int sqlite3_bind_int64(sqlite3_stmt* s, int i, sqlite3_int64 v) { return required().bind_int64(s, i, v); }
 int sqlite3_bind_text(sqlite3_stmt* s, int i, const char* text, int n, void (*destructor)(void*))
@@ -155,6 +178,7 @@ int sqlite3_bind_text(sqlite3_stmt* s, int i, const char* text, int n, void (*de
 int sqlite3_busy_timeout(sqlite3* db, int ms) { return required().busy_timeout(db, ms); }
 int sqlite3_changes(sqlite3* db) { return required().changes(db); }
 int sqlite3_clear_bindings(sqlite3_stmt* s) { return required().clear_bindings(s); }
+const void* sqlite3_column_blob(sqlite3_stmt* s, int i) { return required().column_blob(s, i); }
 int sqlite3_column_bytes(sqlite3_stmt* s, int i) { return required().column_bytes(s, i); }
 int sqlite3_column_int(sqlite3_stmt* s, int i) { return required().column_int(s, i); }
 sqlite3_int64 sqlite3_column_int64(sqlite3_stmt* s, int i) { return required().column_int64(s, i); }
@@ -166,6 +190,7 @@ int sqlite3_exec(sqlite3* db, const char* sql, int (*callback)(void*, int, char*
 {
     return required().exec(db, sql, callback, argument, error);
 }
+int sqlite3_get_autocommit(sqlite3* db) { return required().get_autocommit(db); }
 int sqlite3_key(sqlite3* db, const void* key, int n) { return required().key(db, key, n); }
 sqlite3_int64 sqlite3_last_insert_rowid(sqlite3* db) { return required().last_insert_rowid(db); }
 int sqlite3_prepare_v2(sqlite3* db, const char* sql, int n, sqlite3_stmt** statement, const char** tail)

@@ -1,7 +1,8 @@
-#include "formats/Import.h"
+#include "formats/AccessMigration.h"
 
 #include "core/Database.h"
 #include "core/Schema.h"
+#include "formats/Import.h"
 
 #include <QFile>
 #include <QFileInfo>

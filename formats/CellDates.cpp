@@ -6,6 +6,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The date of a serial day, as the 1900 or 1904 system counts; day 0 and
+// the false 29 February 1900 have no QDate and are told apart.
+struct SerialDay {
+    int year = 0, month = 0, day = 0, weekday = 0; // weekday: 1 Monday .. 7 Sunday
+};
+
+bool serialDay(qint64 days, bool date1904, SerialDay* out)
+{
+    if (date1904) {
+        const QDate date = QDate(1904, 1, 1).addDays(days);
+        *out = {date.year(), date.month(), date.day(), date.dayOfWeek()};
+        return date.isValid();
+    }
+    // Day 1 (1900-01-01) was a Sunday in the sheet's count, as it is in the calendar.
+    if (days == 0) {
+        *out = {1900, 1, 0, 6};
+        return true;
+    }
+    if (days == 60) {
+        *out = {1900, 2, 29, 3};
+        return true;
+    }
+    const QDate date = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days);
+    *out = {date.year(), date.month(), date.day(), date.dayOfWeek()};
+    return date.isValid();
+}
+
+QString padded(qint64 n, int width)
+{
+    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+}
+
+} // namespace
 
 DateKind dateKindOfBuiltinFormat(int id)
 {
@@ -112,18 +150,12 @@ QString serialDateText(double serial, DateKind kind, bool date1904)
     if (kind == DateKind::Time)
         return time;
 
-    QString date;
-    if (date1904) {
-        date = QDate(1904, 1, 1).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
-    } else if (days == 0) {
-        date = QStringLiteral("1900-01-00"); // how the sheet shows day 0
-    } else if (days == 60) {
-        date = QStringLiteral("1900-02-29");
-    } else {
-        // Day 1 is 1900-01-01; from day 61 on, the day that never was is skipped.
-        date = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    if (date.isEmpty() || date.size() != 10)
+    SerialDay day;
+    if (!serialDay(days, date1904, &day))
+        return {};
+    const QString date = padded(day.year, 4) + u'-' + padded(day.month, 2) + u'-' + padded(day.day, 2);
+    // Past the year 9999, as a 1904 count can go, is no date a sheet shows.
+    if (date.size() != 10)
         return {};
     return kind == DateKind::Date ? date : date + u' ' + time;
 }
@@ -188,6 +220,42 @@ bool isChineseLocaleTag(const QString& inside)
     return tag.startsWith(QLatin1String("zh"));
 }
 
+// The half-day marks a code may write, as long as the one at i; 0 for none.
+qsizetype meridiemAt(QStringView code, qsizetype i)
+{
+    static const std::pair<QStringView, Qt::CaseSensitivity> kSpellings[] = {
+        {u"AM/PM", Qt::CaseInsensitive}, {u"A/P", Qt::CaseInsensitive}, {u"上午/下午", Qt::CaseSensitive}};
+    for (const auto& [spelling, sensitivity] : kSpellings)
+        if (code.mid(i, spelling.size()).compare(spelling, sensitivity) == 0)
+            return spelling.size();
+    return 0;
+}
+
+// The field a run of n of one letter (lower case) stands for; none for a
+// letter that is no field, or aa and a, which are text.
+std::optional<DateToken> letterField(QChar letter, qsizetype n)
+{
+    const int width = int(n);
+    switch (letter.unicode()) {
+    case u'y':
+        return DateToken{DateToken::Year, width, 0, {}, {}};
+    case u'e': // the year in full, however many letters
+        return DateToken{DateToken::Year, 4, 0, {}, {}};
+    case u'm':
+        return DateToken{DateToken::Month, width, 0, {}, {}};
+    case u'd':
+        return DateToken{n >= 3 ? DateToken::Weekday : DateToken::Day, width, 0, {}, {}};
+    case u'a':
+        if (n >= 3)
+            return DateToken{DateToken::ChineseWeekday, width, 0, {}, {}};
+        return std::nullopt;
+    case u'h':
+        return DateToken{DateToken::Hour, width, 0, {}, {}};
+    default:
+        return std::nullopt;
+    }
+}
+
 DateCode parseDateCode(QStringView code)
 {
     DateCode parsed;
@@ -248,53 +316,19 @@ DateCode parseDateCode(QStringView code)
             i = end + 1;
             continue;
         }
-        if (code.mid(i, 5).compare(u"AM/PM", Qt::CaseInsensitive) == 0) {
-            parsed.tokens.append({DateToken::Meridiem, 0, 0, {}, code.mid(i, 5).toString()});
+        if (const qsizetype n = meridiemAt(code, i); n > 0) {
+            parsed.tokens.append({DateToken::Meridiem, 0, 0, {}, code.mid(i, n).toString()});
             parsed.twelveHours = true;
-            i += 5;
-            continue;
-        }
-        if (code.mid(i, 3).compare(u"A/P", Qt::CaseInsensitive) == 0) {
-            parsed.tokens.append({DateToken::Meridiem, 0, 0, {}, code.mid(i, 3).toString()});
-            parsed.twelveHours = true;
-            i += 3;
-            continue;
-        }
-        if (code.mid(i, 5) == u"上午/下午") {
-            parsed.tokens.append({DateToken::Meridiem, 0, 0, {}, code.mid(i, 5).toString()});
-            parsed.twelveHours = true;
-            i += 5;
-            continue;
-        }
-        if (lower == u'y' || lower == u'e') {
-            const qsizetype n = run(i, lower);
-            parsed.tokens.append({DateToken::Year, lower == u'e' ? 4 : int(n), 0, {}, {}});
             i += n;
             continue;
         }
-        if (lower == u'm') {
-            const qsizetype n = run(i, u'm');
-            parsed.tokens.append({DateToken::Month, int(n), 0, {}, {}});
-            i += n;
-            continue;
-        }
-        if (lower == u'd') {
-            const qsizetype n = run(i, u'd');
-            parsed.tokens.append({n >= 3 ? DateToken::Weekday : DateToken::Day, int(n), 0, {}, {}});
-            i += n;
-            continue;
-        }
-        if (lower == u'a' && run(i, u'a') >= 3) {
-            const qsizetype n = run(i, u'a');
-            parsed.tokens.append({DateToken::ChineseWeekday, int(n), 0, {}, {}});
-            i += n;
-            continue;
-        }
-        if (lower == u'h') {
-            const qsizetype n = run(i, u'h');
-            parsed.tokens.append({DateToken::Hour, int(n), 0, {}, {}});
-            i += n;
-            continue;
+        // A run of one field's letters: yyyy, mmm, dd, aaaa, hh.
+        if (const qsizetype n = run(i, lower); n > 0) {
+            if (const std::optional<DateToken> field = letterField(lower, n)) {
+                parsed.tokens.append(*field);
+                i += n;
+                continue;
+            }
         }
         if (lower == u's') {
             const qsizetype n = run(i, u's');
@@ -338,38 +372,6 @@ DateCode parseDateCode(QStringView code)
     return parsed;
 }
 
-// The date of a serial day, as the 1900 or 1904 system counts; day 0 and
-// the false 29 February 1900 have no QDate and are told apart.
-struct SerialDay {
-    int year = 0, month = 0, day = 0, weekday = 0; // weekday: 1 Monday .. 7 Sunday
-};
-
-bool serialDay(qint64 days, bool date1904, SerialDay* out)
-{
-    if (date1904) {
-        const QDate date = QDate(1904, 1, 1).addDays(days);
-        *out = {date.year(), date.month(), date.day(), date.dayOfWeek()};
-        return date.isValid();
-    }
-    // Day 1 (1900-01-01) was a Sunday in the sheet's count, as it is in the calendar.
-    if (days == 0) {
-        *out = {1900, 1, 0, 6};
-        return true;
-    }
-    if (days == 60) {
-        *out = {1900, 2, 29, 3};
-        return true;
-    }
-    const QDate date = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days);
-    *out = {date.year(), date.month(), date.day(), date.dayOfWeek()};
-    return date.isValid();
-}
-
-QString padded(qint64 n, int width)
-{
-    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 QString cellDateText(double serial, const CellDateFormat& format, bool date1904)
@@ -392,7 +394,7 @@ QString cellDateText(double serial, const CellDateFormat& format, bool date1904)
     if (!serialDay(days, date1904, &day))
         return {};
     const qint64 hour = inDay / 3600;
-    static const char16_t* const kChineseMonths[] = {u"一月", u"二月", u"三月", u"四月",  u"五月",   u"六月",
+    static const char16_t* const kChineseMonths[] = {u"一月", u"二月", u"三月", u"四月", u"五月",   u"六月",
                                                      u"七月", u"八月", u"九月", u"十月", u"十一月", u"十二月"};
     static const char16_t* const kChineseDays[] = {u"一", u"二", u"三", u"四", u"五", u"六", u"日"};
     const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -425,7 +427,8 @@ QString cellDateText(double serial, const CellDateFormat& format, bool date1904)
             break;
         case DateToken::Weekday:
             if (code.chinese)
-                out += (token.width == 3 ? QStringLiteral("周") : QStringLiteral("星期")) + QString::fromUtf16(kChineseDays[day.weekday - 1]);
+                out += (token.width == 3 ? QStringLiteral("周") : QStringLiteral("星期"))
+                     + QString::fromUtf16(kChineseDays[day.weekday - 1]);
             else
                 out += english.dayName(day.weekday, token.width == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
@@ -462,7 +465,7 @@ QString cellDateText(double serial, const CellDateFormat& format, bool date1904)
                 out += pm ? token.text.at(2) : token.text.at(0);
             else
                 out += token.text.at(0).isLower() ? (pm ? QStringLiteral("pm") : QStringLiteral("am"))
-                                                 : (pm ? QStringLiteral("PM") : QStringLiteral("AM"));
+                                                  : (pm ? QStringLiteral("PM") : QStringLiteral("AM"));
             break;
         }
         }

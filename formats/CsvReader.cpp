@@ -373,11 +373,7 @@ bool readCsv(QIODevice& device, const QString& filePath, SourceTable* table, QSt
     CsvParser parser(device, utf8, shown, table, error);
     if (!parser.run())
         return false;
-    if (!table->hasHeader()) {
-        *error = QStringLiteral("文件 %1 没有表头行：文件是空的。第一行应写列名，例如 题号,组别,题干,答案。").arg(shown);
-        return false;
-    }
-    return true;
+    return foundHeader(*table, error);
 }
 
 bool parseCsv(const QByteArray& bytes, const QString& filePath, SourceTable* table, QString* error)
@@ -392,8 +388,7 @@ bool readCsvFile(const QString& path, SourceTable* table, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shownPath(path), file.errorString());
+        *error = cannotReadMessage(path, file.errorString());
         return false;
     }
     return readCsv(file, path, table, error);

@@ -2,7 +2,7 @@
 // without BOM) or the Chinese code page GB18030.
 #pragma once
 
-#include "formats/Import.h"
+#include "formats/SourceTable.h"
 
 #include <QByteArray>
 #include <QString>

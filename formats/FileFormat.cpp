@@ -1,8 +1,9 @@
-#include "formats/ImportSteps.h"
+#include "formats/FileFormat.h"
 
 #include "formats/CsvReader.h"
 #include "formats/MdbReader.h"
 #include "formats/OdsReader.h"
+#include "formats/RecordConverter.h"
 #include "formats/XlsReader.h"
 #include "formats/XlsxReader.h"
 #include "formats/ZipPackage.h"
@@ -143,13 +144,14 @@ bool checkSourceFormat(const QString& path, FileFormat* format, QString* error)
 
 bool readSource(const QString& path, FileFormat format, const ReadOptions& options, SourceTable* table, QString* error)
 {
+    QByteArray bytes;
     switch (format) {
     case FileFormat::Csv:
         return readCsvFile(path, table, error);
     case FileFormat::Xlsx:
-        return readXlsxFile(path, options.sheet, table, error);
+        return readWholeFile(path, &bytes, error) && parseXlsx(bytes, path, options.sheet, table, error);
     case FileFormat::Ods:
-        return readOdsFile(path, options.sheet, table, error);
+        return readWholeFile(path, &bytes, error) && parseOds(bytes, path, options.sheet, table, error);
     case FileFormat::Xls:
         return readXlsFile(path, options.sheet, table, error);
     case FileFormat::Access:

@@ -2,18 +2,14 @@
 
 #include "core/BankWriter.h"
 #include "core/Database.h"
-#include "formats/ImportSteps.h"
+#include "core/GroupListFile.h"
+#include "formats/RecordConverter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <new>
-
-QString importCancelledMessage()
-{
-    return QStringLiteral("导入已取消，题库保持导入前的样子。");
-}
 
 bool importQuestions(DatabaseConnection& connection, const QList<Question>& rows, ImportMode mode, QString* error,
                      const ImportProgress& progress)
@@ -104,47 +100,87 @@ bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOpti
     return true;
 }
 
+// The bank's groups as they stand after the import, held against the group list.
+void compareWithGroupList(DatabaseConnection& connection, const ImportRequest& request, ImportReport* report)
+{
+    if (!groupsWithCounts(connection, &report->groups, &report->groupsError))
+        return;
+    report->groupsCounted = true;
+    const QStringList listed = splitGroups(readGroupListFile(request.groupListPath).text);
+    const QStringList inBank = groupNames(report->groups);
+    report->notListed = groupsMissingFromList(inBank, listed);
+    if (request.mode == ImportMode::Replace)
+        report->leftEmpty = groupsMissingFromList(listed, inBank);
+}
+
 } // namespace
 
-bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath, const QString& password,
-                        ImportMode mode, int* imported, QString* error, const ImportControl& control)
+QStringList ImportReport::warningLines() const
 {
-    FileFormat format = FileFormat::Unknown;
-    if (!checkSourceFormat(sourcePath, &format, error))
-        return false;
+    QStringList lines;
+    for (const ImportWarning& warning : warnings)
+        lines << warning.text;
+    return lines;
+}
 
-    const QFileInfo bankInfo(bankPath);
+ImportReport importIntoBank(const ImportRequest& request, const ImportControl& control)
+{
+    ImportReport report;
+    FileFormat format = FileFormat::Unknown;
+    if (!checkSourceFormat(request.sourcePath, &format, &report.error))
+        return report;
+
+    const QFileInfo bankInfo(request.bankPath);
     const bool existed = bankInfo.exists();
     if (!existed && !QDir().mkpath(bankInfo.absolutePath())) {
-        *error = QStringLiteral("无法创建题库所在的文件夹 %1。请检查路径和写入权限。").arg(bankInfo.absolutePath());
-        return false;
+        report.error = QStringLiteral("无法创建题库所在的文件夹 %1。请检查路径和写入权限。").arg(bankInfo.absolutePath());
+        return report;
     }
     DatabaseConnection connection;
     bool ok = false;
     qint64 written = 0;
     QStringList warnings;
     try {
-        if (connection.open(bankPath, password, error, DatabaseConnection::OpenMode::CreateIfMissing)) {
-            BankWriter writer(connection, mode);
-            writer.setSourceName(QFileInfo(sourcePath).fileName());
-            ok = writer.begin(error) && streamIntoBank(sourcePath, format, options, writer, control, &warnings, error)
-              && writer.commit(error);
+        if (connection.open(request.bankPath, request.password, &report.error, DatabaseConnection::OpenMode::CreateIfMissing)) {
+            BankWriter writer(connection, request.mode);
+            writer.setSourceName(QFileInfo(request.sourcePath).fileName());
+            ok = writer.begin(&report.error)
+              && streamIntoBank(request.sourcePath, format, request.options, writer, control, &warnings, &report.error)
+              && writer.commit(&report.error);
             written = writer.written();
         }
     } catch (const std::bad_alloc&) {
         // The writer's destructor has rolled back by now.
         ok = false;
-        *error = tooLargeMessage(sourcePath);
+        report.error = tooLargeMessage(request.sourcePath);
     }
+    // Counting every group of a large bank takes longer than a frame: it is
+    // done here, where the import already runs away from any window.
+    if (ok && !request.groupListPath.isEmpty())
+        compareWithGroupList(connection, request, &report);
     connection.close();
     if (!ok && !existed)
-        QFile::remove(bankPath);
-    if (ok) {
-        *imported = int(written);
-        if (control.warnings)
-            *control.warnings = warnings;
-        if (control.progress)
-            control.progress(written, written);
+        QFile::remove(request.bankPath);
+    if (!ok)
+        return report;
+    report.ok = true;
+    report.error.clear();
+    report.imported = int(written);
+    for (const QString& line : std::as_const(warnings))
+        report.warnings.append({line});
+    if (control.progress)
+        control.progress(written, written);
+    return report;
+}
+
+bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath, const QString& password,
+                        ImportMode mode, int* imported, QString* error, const ImportControl& control)
+{
+    const ImportReport report = importIntoBank({sourcePath, options, bankPath, password, mode, {}}, control);
+    if (!report.ok) {
+        *error = report.error;
+        return false;
     }
-    return ok;
+    *imported = report.imported;
+    return true;
 }

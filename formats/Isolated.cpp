@@ -1,5 +1,7 @@
 #include "formats/Isolated.h"
 
+#include "core/Files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -203,20 +205,6 @@ qint64 selfPages(int field)
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > field ? fields[field].toLongLong() : 0;
-}
-
-bool writeAll(int fd, const char* p, qsizetype left)
-{
-    while (left > 0) {
-        const ssize_t n = write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 // Only ever lowers a limit: the child gets no more than this process was

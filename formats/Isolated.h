@@ -4,7 +4,8 @@
 // such a file costs the child, never the tool or the program.
 #pragma once
 
-#include "formats/Import.h"
+#include "formats/ImportControl.h"
+#include "formats/SourceTable.h"
 
 #include <QByteArray>
 #include <QDataStream>

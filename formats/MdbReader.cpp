@@ -201,8 +201,7 @@ bool checkReadable(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shownPath(path), file.errorString());
+        *error = cannotReadMessage(path, file.errorString());
         return false;
     }
     // Every Access file is whole pages; anything else was cut short.

@@ -2,7 +2,7 @@
 // one table, columns by name, each value as the text the reader gives it.
 #pragma once
 
-#include "formats/Import.h"
+#include "formats/SourceTable.h"
 
 #include <QString>
 #include <QStringList>

@@ -19,14 +19,10 @@ constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 constexpr qint64 kMaxRows = ImportLimits::kMaxRows;
 constexpr int kMaxColumns = ImportLimits::kMaxColumns;
 
-// technical: what a library said (in English), kept on a line of its own
-// for whoever helps the presenter; the message itself is all Chinese.
 QString damaged(const QString& path, const QString& detail, const QString& technical = {})
 {
-    const QString message = QStringLiteral("文件 %1 不是完整有效的 OpenDocument 表格（.ods）：%2。文件可能没有保存完整或已损坏，"
-                                           "请用表格软件打开后重新保存再导入。")
-                                .arg(shownPath(path), detail);
-    return technical.isEmpty() ? message : message + QStringLiteral("\n技术细节：") + technical;
+    return damagedFileMessage(path, QStringLiteral("OpenDocument 表格（.ods）"), detail,
+                              QStringLiteral("请用表格软件打开后重新保存再导入。"), technical);
 }
 
 qint64 repeatCount(const XmlScanner& xml, QByteArrayView name)
@@ -77,47 +73,36 @@ QString timeValueText(const QString& value)
 // spaces, tabs and line breaks the markup stands for; comments left out.
 bool readCellText(XmlScanner& xml, QString* text)
 {
-    int depth = 1;
+    using Child = XmlScanner::Child;
     int paragraphs = 0;
-    int paragraphDepth = 0; // the depth inside the current paragraph; 0 between paragraphs
-    for (;;) {
-        switch (xml.next()) {
-        case XmlScanner::Token::StartElement: {
-            const QByteArrayView name = xml.name();
-            if (name == "annotation") {
-                if (!xml.skipElement())
-                    return false;
-                break;
-            }
-            if (name == "p" || name == "h") {
-                if (paragraphs++ > 0)
-                    *text += u'\n';
-                paragraphDepth = depth + 1;
-            } else if (name == "s") {
-                *text += QString(int(std::min<qint64>(repeatCount(xml, "c"), 1024)), u' ');
-            } else if (name == "tab") {
-                *text += u'\t';
-            } else if (name == "line-break") {
+    bool inParagraph = false; // text between paragraphs is layout, not content
+    XmlScanner::ChildStep atChild;
+    const XmlScanner::TextStep atText = [&] {
+        if (inParagraph)
+            xml.text(text);
+    };
+    atChild = [&] {
+        const QByteArrayView name = xml.name();
+        if (name == "annotation")
+            return Child::Skip;
+        if (name == "p" || name == "h") {
+            if (paragraphs++ > 0)
                 *text += u'\n';
-            }
-            ++depth;
-            break;
+            // A paragraph inside a paragraph (a text box) ends the outer one's text with it.
+            inParagraph = true;
+            const bool read = xml.readChildren(atChild, atText);
+            inParagraph = false;
+            return read ? Child::Read : Child::Stop;
         }
-        case XmlScanner::Token::EndElement:
-            if (depth == paragraphDepth)
-                paragraphDepth = 0;
-            if (--depth == 0)
-                return true;
-            break;
-        case XmlScanner::Token::Text:
-            if (paragraphDepth > 0 && !xml.text(text))
-                return false;
-            break;
-        case XmlScanner::Token::End:
-        case XmlScanner::Token::Error:
-            return false;
-        }
-    }
+        if (name == "s")
+            *text += QString(int(std::min<qint64>(repeatCount(xml, "c"), 1024)), u' ');
+        else if (name == "tab")
+            *text += u'\t';
+        else if (name == "line-break")
+            *text += u'\n';
+        return Child::Enter;
+    };
+    return xml.readChildren(atChild, atText);
 }
 
 struct SheetReader {
@@ -137,21 +122,12 @@ struct SheetReader {
     // After the start of a table-row.
     bool readRow(qint64 repeat)
     {
+        using Child = XmlScanner::Child;
         SourceRecord record;
         int column = 0;
-        for (;;) {
-            const XmlScanner::Token token = xml.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                return false;
-            if (token == XmlScanner::Token::EndElement)
-                break;
-            if (token != XmlScanner::Token::StartElement)
-                continue;
-            if (xml.name() != "table-cell" && xml.name() != "covered-table-cell") {
-                if (!xml.skipElement())
-                    return false;
-                continue;
-            }
+        const bool read = xml.readChildren([&] {
+            if (xml.name() != "table-cell" && xml.name() != "covered-table-cell")
+                return Child::Skip;
             const qint64 columns = repeatCount(xml, "number-columns-repeated");
             const QString type = attributeText(xml, "value-type");
             SourceCell cell;
@@ -170,7 +146,7 @@ struct SheetReader {
             }
             QString text;
             if (!readCellText(xml, &text))
-                return false;
+                return Child::Stop;
             // A date or time comes in as the sheet shows it, which the file
             // keeps beside the value: "08:08:00 PM", "2024年1月1日". The value
             // serves where the writer left the shown text out.
@@ -183,26 +159,20 @@ struct SheetReader {
             if (cell.kind == SourceCell::Kind::Empty) {
                 // Empty cells may repeat to the sheet's edge; they only move the column on.
                 column = int(std::min<qint64>(column + columns, kMaxColumns + 1));
-                continue;
+                return Child::Read;
             }
-            if (column + columns > kMaxColumns)
-                return fail(QStringLiteral("的单元格超出了表格最多 %1 列").arg(kMaxColumns));
-            for (qint64 k = 0; k < columns; ++k) {
-                SourceCell copy = cell;
-                if (table->hasHeader())
-                    table->placeCell(record, column + int(k), std::move(copy));
-                else {
-                    if (record.cells.size() <= column + k)
-                        record.cells.resize(column + int(k) + 1);
-                    record.cells[column + int(k)] = std::move(copy);
-                }
+            if (column + columns > kMaxColumns) {
+                fail(QStringLiteral("的单元格超出了表格最多 %1 列").arg(kMaxColumns));
+                return Child::Stop;
             }
+            for (qint64 k = 0; k < columns; ++k)
+                table->placeCell(record, column + int(k), SourceCell(cell));
             column += int(columns);
-        }
-        const bool blank = record.strayColumn < 0
-                        && std::all_of(record.cells.begin(), record.cells.end(),
-                                       [](const SourceCell& c) { return c.kind == SourceCell::Kind::Empty; });
-        if (blank) {
+            return Child::Read;
+        });
+        if (!read)
+            return false;
+        if (record.isBlank()) {
             rowNumber += repeat;
             return true;
         }
@@ -224,28 +194,15 @@ struct SheetReader {
     // After the start of a table: rows, also inside header-rows and row groups.
     bool readTable()
     {
-        int depth = 1;
-        for (;;) {
-            const XmlScanner::Token token = xml.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                return false;
-            if (token == XmlScanner::Token::EndElement) {
-                if (--depth == 0)
-                    return true;
-                continue;
-            }
-            if (token != XmlScanner::Token::StartElement)
-                continue;
+        using Child = XmlScanner::Child;
+        return xml.readChildren([this] {
             const QByteArrayView name = xml.name();
-            if (name == "table-row") {
-                if (!readRow(repeatCount(xml, "number-rows-repeated")))
-                    return false;
-            } else if (name == "table-header-rows" || name == "table-row-group" || name == "table-rows") {
-                ++depth;
-            } else if (!xml.skipElement()) {
-                return false;
-            }
-        }
+            if (name == "table-row")
+                return readRow(repeatCount(xml, "number-rows-repeated")) ? Child::Read : Child::Stop;
+            if (name == "table-header-rows" || name == "table-row-group" || name == "table-rows")
+                return Child::Enter;
+            return Child::Skip;
+        });
     }
 };
 
@@ -256,22 +213,18 @@ enum class SheetStep { PassOver, Stop };
 // document, at a Stop, or where the XML breaks (xml then has the error).
 void forEachSheet(XmlScanner& xml, const std::function<SheetStep(int index)>& atSheet)
 {
+    using Child = XmlScanner::Child;
     int index = -1;
-    for (;;) {
-        const XmlScanner::Token token = xml.next();
-        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-            return;
-        if (token != XmlScanner::Token::StartElement || xml.name() != "table")
-            continue;
-        if (atSheet(++index) == SheetStep::Stop || !xml.skipElement())
-            return;
-    }
+    xml.readDocument([&] {
+        if (xml.name() != "table")
+            return Child::Enter;
+        return atSheet(++index) == SheetStep::Stop ? Child::Stop : Child::Skip;
+    });
 }
 
 QString brokenXml(const QString& filePath, const XmlScanner& xml)
 {
-    return damaged(filePath, QStringLiteral("content.xml 第 %1 行的 XML 有误（%2）").arg(xml.lineNumber()).arg(xml.errorString()),
-                   xml.technicalDetail());
+    return damaged(filePath, xml.faultIn(QStringLiteral("content.xml")), xml.technicalDetail());
 }
 
 } // namespace
@@ -291,17 +244,9 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
         return false;
     }
     QByteArray content;
-    switch (package.read(QStringLiteral("content.xml"), &content, kMaxPartBytes)) {
-    case ZipPackage::Read::Ok:
-        break;
-    case ZipPackage::Read::Missing:
-        *error = damaged(filePath, QStringLiteral("缺少 content.xml"));
-        return false;
-    case ZipPackage::Read::TooLarge:
-        *error = damaged(filePath, QStringLiteral("content.xml 大得不合常理"));
-        return false;
-    case ZipPackage::Read::Damaged:
-        *error = damaged(filePath, QStringLiteral("content.xml 无法解压或校验失败"));
+    const QString contentPart = QStringLiteral("content.xml");
+    if (const ZipPackage::Read read = package.read(contentPart, &content, kMaxPartBytes); read != ZipPackage::Read::Ok) {
+        *error = damaged(filePath, zipReadProblem(read, contentPart));
         return false;
     }
 
@@ -346,21 +291,5 @@ bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& s
         *error = brokenXml(filePath, xml);
         return false;
     }
-    if (!table->hasHeader()) {
-        *error = QStringLiteral("文件 %1 的%2没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-                     .arg(shownPath(filePath), table->place);
-        return false;
-    }
-    return true;
-}
-
-bool readOdsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shownPath(path), file.errorString());
-        return false;
-    }
-    return parseOds(file.readAll(), path, sheet, table, error);
+    return foundHeader(*table, error);
 }

@@ -2,7 +2,7 @@
 // content.xml, read with the same streaming scanner as .xlsx sheets.
 #pragma once
 
-#include "formats/Import.h"
+#include "formats/SourceTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,4 +10,3 @@
 // Reads one sheet into a table whose header is its first non-empty row;
 // the sheet is chosen as for .xlsx. filePath only names the file in messages.
 bool parseOds(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table, QString* error);
-bool readOdsFile(const QString& path, const QString& sheet, SourceTable* table, QString* error);

@@ -1,8 +1,8 @@
 // A question paper into the bank: read and parsed as a whole (a paper is
-// small), then written in one transaction as any other import is.
+// small), then written in one transaction and reported as any other import.
 #pragma once
 
-#include "core/BankWriter.h"
+#include "formats/Import.h"
 #include "formats/PaperParser.h"
 
 #include <QString>
@@ -14,12 +14,12 @@ struct PaperImportOptions {
     bool answeredOnly = false;
 };
 
-// The questions as they will be stored, with the paragraphs that could not
-// be placed as warnings (one line each). *error when the file cannot be
-// read, holds no question, or the bank refuses; the bank is then as it was,
-// and a bank file that did not exist before is removed again.
-bool importPaperIntoBank(const QString& paperPath, const PaperImportOptions& options, const QString& bankPath,
-                         const QString& password, ImportMode mode, int* imported, QStringList* warnings, QString* error);
+// The import of request.sourcePath as a paper (request.options, the sheet
+// and table, do not apply). The report's warnings are the paragraphs that
+// could not be placed, one line each. Fails when the file cannot be read,
+// holds no question, or the bank refuses; the bank is then as it was, and
+// a bank file that did not exist before is removed again.
+ImportReport importPaperIntoBank(const ImportRequest& request, const PaperImportOptions& options);
 
 // The warnings of a parsed paper: the flagged paragraphs, then a line on
 // the questions left without an answer.

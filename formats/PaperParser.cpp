@@ -1,7 +1,8 @@
 #include "formats/PaperParser.h"
 
 #include "core/Files.h"
-#include "formats/Import.h"
+#include "formats/RecordConverter.h"
+#include "formats/SourceTable.h"
 
 #include <QFileInfo>
 #include <QHash>

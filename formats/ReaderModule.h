@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/DataFolder.h"
+#include "formats/AccessMigration.h"
 #include "formats/Import.h"
 
 #include <QtPlugin>
@@ -18,11 +19,9 @@ public:
                                    const ImportControl& control) = 0;
     // As buildSampleBank: the first start of an installed program.
     virtual bool buildSampleBank(const DataFolder& data, QString* why) = 0;
-    // As importFileIntoBank; safe to call on a worker thread, since it opens
+    // As importIntoBank; safe to call on a worker thread, since it opens
     // its own connection to the bank.
-    virtual bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath,
-                                    const QString& password, ImportMode mode, int* imported, QString* error,
-                                    const ImportControl& control) = 0;
+    virtual ImportReport importIntoBank(const ImportRequest& request, const ImportControl& control) = 0;
     // The bank at bankPath, opened on a connection of its own, written out
     // as exportBank does.
     virtual bool exportBankFile(const QString& bankPath, const QString& password, const QString& target, qint64* count,
@@ -31,5 +30,5 @@ public:
     virtual bool writeTemplate(const QString& path, QString* error) = 0;
 };
 
-#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/4"
+#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/5"
 Q_DECLARE_INTERFACE(ReaderModule, QUIZDRAW_READER_MODULE_IID)

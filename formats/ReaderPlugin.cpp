@@ -20,11 +20,9 @@ public:
 
     bool buildSampleBank(const DataFolder& data, QString* why) override { return ::buildSampleBank(data, why); }
 
-    bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath,
-                            const QString& password, ImportMode mode, int* imported, QString* error,
-                            const ImportControl& control) override
+    ImportReport importIntoBank(const ImportRequest& request, const ImportControl& control) override
     {
-        return ::importFileIntoBank(sourcePath, options, bankPath, password, mode, imported, error, control);
+        return ::importIntoBank(request, control);
     }
 
     bool exportBankFile(const QString& bankPath, const QString& password, const QString& target, qint64* count,

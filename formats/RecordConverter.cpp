@@ -1,4 +1,4 @@
-#include "formats/ImportSteps.h"
+#include "formats/RecordConverter.h"
 
 #include "core/Schema.h"
 
@@ -47,6 +47,44 @@ bool looksMisdecoded(const QString& text)
 constexpr int kNamedEmptyAnswers = 5;
 
 } // namespace
+
+bool parseYesNo(const SourceCell& cell, bool* value)
+{
+    if (cell.kind == SourceCell::Kind::Boolean) {
+        *value = cell.boolean;
+        return true;
+    }
+    const QString t = cell.text.trimmed();
+    if (t.isEmpty() || t == u"否" || t == u"0" || t.compare(u"FALSE", Qt::CaseInsensitive) == 0
+        || t.compare(u"N", Qt::CaseInsensitive) == 0) {
+        *value = false;
+        return true;
+    }
+    if (t == u"是" || t == u"1" || t.compare(u"TRUE", Qt::CaseInsensitive) == 0 || t.compare(u"Y", Qt::CaseInsensitive) == 0) {
+        *value = true;
+        return true;
+    }
+    return false;
+}
+
+QString normalizeLineBreaks(const QString& text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += QStringLiteral("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 QString atPlace(const SourceTable& table, const QString& rest)
 {
@@ -111,7 +149,7 @@ bool RecordConverter::convert(const SourceRecord& record, Question* row, bool* b
 {
     const SourceTable& table = table_;
     const QStringList& names = questionColumns();
-    *blank = record.strayColumn < 0 && std::all_of(record.cells.begin(), record.cells.end(), isBlank);
+    *blank = record.isBlank();
     if (*blank)
         return true;
     const QString place = atPlace(table, QStringLiteral("第 %1 %2").arg(record.location).arg(table.locationUnit));

@@ -1,8 +1,12 @@
-#include "formats/ImportSteps.h"
+#include "formats/SourceTable.h"
 
+#include "core/Files.h"
 #include "core/Schema.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -19,42 +23,9 @@ QString spreadsheetColumnName(int index)
     return letters;
 }
 
-bool parseYesNo(const SourceCell& cell, bool* value)
+bool SourceRecord::isBlank() const
 {
-    if (cell.kind == SourceCell::Kind::Boolean) {
-        *value = cell.boolean;
-        return true;
-    }
-    const QString t = cell.text.trimmed();
-    if (t.isEmpty() || t == u"否" || t == u"0" || t.compare(u"FALSE", Qt::CaseInsensitive) == 0
-        || t.compare(u"N", Qt::CaseInsensitive) == 0) {
-        *value = false;
-        return true;
-    }
-    if (t == u"是" || t == u"1" || t.compare(u"TRUE", Qt::CaseInsensitive) == 0 || t.compare(u"Y", Qt::CaseInsensitive) == 0) {
-        *value = true;
-        return true;
-    }
-    return false;
-}
-
-QString normalizeLineBreaks(const QString& text)
-{
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return text;
-    QString out;
-    out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            out += QStringLiteral("\r\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return strayColumn < 0 && std::all_of(cells.begin(), cells.end(), [](const SourceCell& cell) { return ::isBlank(cell); });
 }
 
 bool SourceTable::addRecord(SourceRecord&& record)
@@ -112,4 +83,40 @@ QString wholeNumberText(const QString& raw)
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
     return QString::number(value, 'g', 15);
+}
+
+QString cannotReadMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。").arg(shownPath(path), reason);
+}
+
+bool foundHeader(const SourceTable& table, QString* error)
+{
+    if (table.hasHeader())
+        return true;
+    *error = table.place.isEmpty()
+               ? QStringLiteral("文件 %1 没有表头行：文件是空的。第一行应写列名，例如 题号,组别,题干,答案。")
+                     .arg(shownPath(table.filePath))
+               : QStringLiteral("文件 %1 的%2没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
+                     .arg(shownPath(table.filePath), table.place);
+    return false;
+}
+
+QString damagedFileMessage(const QString& path, const QString& kind, const QString& detail, const QString& advice,
+                           const QString& technical)
+{
+    const QString message = QStringLiteral("文件 %1 不是完整有效的 %2：%3。文件可能没有保存完整或已损坏，%4")
+                                .arg(shownPath(path), kind, detail, advice);
+    return technical.isEmpty() ? message : message + QStringLiteral("\n技术细节：") + technical;
+}
+
+bool readWholeFile(const QString& path, QByteArray* bytes, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = cannotReadMessage(path, file.errorString());
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -16,6 +17,32 @@ quint16 u16(const QByteArray& b, qsizetype at)
 quint32 u32(const QByteArray& b, qsizetype at)
 {
     return at >= 0 && at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
+}
+
+// An IEEE double as BIFF8 stores it, little-endian.
+double f64(const QByteArray& b, qsizetype at)
+{
+    if (at < 0 || at + 8 > b.size())
+        return 0;
+    const quint64 bits = qFromLittleEndian<quint64>(b.constData() + at);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Calls each with every record of the workbook stream from at (its type and
+// its body) up to the end of that part, the EOF record, or the stream's end;
+// each returns false to stop sooner.
+using RecordStep = std::function<bool(quint16 type, const QByteArray& record)>;
+void forEachRecord(const QByteArray& book, qsizetype at, const RecordStep& each)
+{
+    while (at + 4 <= book.size()) {
+        const quint16 type = u16(book, at);
+        const quint16 length = u16(book, at + 2);
+        if (type == 0x000A || !each(type, book.mid(at + 4, length)))
+            return;
+        at += 4 + length;
+    }
 }
 
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
@@ -171,15 +198,9 @@ bool sheetStream(const QByteArray& file, const QString& sheetName, QByteArray* b
         return false;
 
     // The sheet's place in the stream, from its BOUNDSHEET record in the globals.
-    qsizetype at = 0;
     *sheetAt = -1;
-    while (at + 4 <= book->size()) {
-        const quint16 type = u16(*book, at);
-        const quint16 length = u16(*book, at + 2);
-        if (type == 0x000A)
-            break;
-        const QByteArray record = book->mid(at + 4, length);
-        if (type == 0x0085 && length >= 8 && *sheetAt < 0) {
+    forEachRecord(*book, 0, [&](quint16 type, const QByteArray& record) {
+        if (type == 0x0085 && record.size() >= 8 && *sheetAt < 0) {
             if (biffString(record, 7, quint8(record[6])) == sheetName)
                 *sheetAt = u32(record, 0);
         } else if (type == 0x041E && record.size() >= 5) {
@@ -189,9 +210,20 @@ bool sheetStream(const QByteArray& file, const QString& sheetName, QByteArray* b
         } else if (type == 0x0022 && record.size() >= 2) {
             globals->date1904 = u16(record, 0) != 0;
         }
-        at += 4 + length;
-    }
+        return true;
+    });
     return *sheetAt > 0 && *sheetAt + 4 <= book->size() && u16(*book, *sheetAt) == 0x0809;
+}
+
+// Calls each with every record of the sheet named sheetName, once the
+// globals before it are read into *globals; nothing when the file is no
+// BIFF8 workbook or has no such sheet.
+void forEachSheetRecord(const QByteArray& file, const QString& sheetName, Globals* globals, const RecordStep& each)
+{
+    QByteArray book;
+    qint64 sheetAt = -1;
+    if (sheetStream(file, sheetName, &book, &sheetAt, globals))
+        forEachRecord(book, sheetAt, each);
 }
 
 // An RK number: a 30-bit integer or the top of a double, perhaps / 100.
@@ -212,29 +244,17 @@ double rkValue(quint32 rk)
 QHash<CellPosition, SourceCell> xlsFormulaResults(const QByteArray& file, const QString& sheetName)
 {
     QHash<CellPosition, SourceCell> results;
-    QByteArray book;
-    qint64 sheetAt = -1;
-    Globals globals;
-    if (!sheetStream(file, sheetName, &book, &sheetAt, &globals))
-        return results;
-
-    qsizetype at = sheetAt;
     CellPosition pendingString{0, 0};
     bool stringPending = false;
-    while (at + 4 <= book.size()) {
-        const quint16 type = u16(book, at);
-        const quint16 length = u16(book, at + 2);
-        const QByteArray record = book.mid(at + 4, length);
-        at += 4 + length;
-        if (type == 0x000A)
-            break;
+    Globals globals;
+    forEachSheetRecord(file, sheetName, &globals, [&](quint16 type, const QByteArray& record) {
         if (type == 0x0207 && stringPending && record.size() >= 3) {
             results.insert(pendingString, SourceCell::fromText(biffString(record, 2, u16(record, 0))));
             stringPending = false;
-            continue;
+            return true;
         }
         if (type != 0x0006 || record.size() < 20)
-            continue;
+            return true;
         stringPending = false;
         const CellPosition position{u16(record, 0), u16(record, 2)};
         const char* result = record.constData() + 6;
@@ -250,64 +270,46 @@ QHash<CellPosition, SourceCell> xlsFormulaResults(const QByteArray& file, const 
             default: // an error value or an empty string: nothing to take
                 break;
             }
-            continue;
+            return true;
         }
-        const quint64 bits = qFromLittleEndian<quint64>(result);
-        double value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        results.insert(position, SourceCell::fromText(wholeNumberText(QString::number(value, 'g', 17))));
-    }
+        results.insert(position, SourceCell::fromText(wholeNumberText(QString::number(f64(record, 6), 'g', 17))));
+        return true;
+    });
     return results;
 }
 
 QHash<CellPosition, QString> xlsDateTexts(const QByteArray& file, const QString& sheetName)
 {
     QHash<CellPosition, QString> texts;
-    QByteArray book;
-    qint64 sheetAt = -1;
     Globals globals;
-    if (!sheetStream(file, sheetName, &book, &sheetAt, &globals))
-        return texts;
     // The cell's XF names its format: a code the workbook wrote, or a built-in id.
     auto shown = [&](const CellPosition& position, quint16 xf, double value) {
         if (xf >= globals.cellFormats.size())
             return;
         const int id = globals.cellFormats[xf];
-        const CellDateFormat format =
-            globals.formats.contains(id) ? dateFormatOfCode(globals.formats.value(id)) : builtinDateFormat(id);
+        const CellDateFormat format = globals.formats.contains(id) ? dateFormatOfCode(globals.formats.value(id))
+                                                                   : builtinDateFormat(id);
         if (format.kind == DateKind::None)
             return;
         const QString text = cellDateText(value, format, globals.date1904);
         if (!text.isEmpty())
             texts.insert(position, text);
     };
-    qsizetype at = sheetAt;
-    while (at + 4 <= book.size()) {
-        const quint16 type = u16(book, at);
-        const quint16 length = u16(book, at + 2);
-        const QByteArray record = book.mid(at + 4, length);
-        at += 4 + length;
-        if (type == 0x000A)
-            break;
-        if (type == 0x0203 && record.size() >= 14) { // NUMBER
-            double value = 0;
-            const quint64 bits = qFromLittleEndian<quint64>(record.constData() + 6);
-            std::memcpy(&value, &bits, sizeof value);
-            shown({u16(record, 0), u16(record, 2)}, u16(record, 4), value);
+    forEachSheetRecord(file, sheetName, &globals, [&](quint16 type, const QByteArray& record) {
+        const bool number = type == 0x0203 && record.size() >= 14; // NUMBER
+        // FORMULA with a number for its result
+        const bool formula = type == 0x0006 && record.size() >= 20 && !(quint8(record[12]) == 0xFF && quint8(record[13]) == 0xFF);
+        if (number || formula) {
+            shown({u16(record, 0), u16(record, 2)}, u16(record, 4), f64(record, 6));
         } else if (type == 0x027E && record.size() >= 10) { // RK
             shown({u16(record, 0), u16(record, 2)}, u16(record, 4), rkValue(u32(record, 6)));
-        } else if (type == 0x0006 && record.size() >= 20 // FORMULA with a number for its result
-                   && !(quint8(record[12]) == 0xFF && quint8(record[13]) == 0xFF)) {
-            double value = 0;
-            const quint64 bits = qFromLittleEndian<quint64>(record.constData() + 6);
-            std::memcpy(&value, &bits, sizeof value);
-            shown({u16(record, 0), u16(record, 2)}, u16(record, 4), value);
         } else if (type == 0x00BD && record.size() >= 12) { // MULRK: one row, several columns
             const quint16 row = u16(record, 0);
             const quint16 first = u16(record, 2);
             for (qsizetype k = 0; 4 + 6 * k + 6 <= record.size() - 2; ++k)
                 shown({row, quint32(first + k)}, u16(record, 4 + 6 * k), rkValue(u32(record, 6 + 6 * k)));
         }
-    }
+        return true;
+    });
     return texts;
 }

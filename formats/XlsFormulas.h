@@ -4,7 +4,7 @@
 // computed by a formula.
 #pragma once
 
-#include "formats/Import.h"
+#include "formats/SourceTable.h"
 
 #include <QByteArray>
 #include <QHash>

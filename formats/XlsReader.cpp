@@ -97,6 +97,7 @@ bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* tab
         }
     }
 
+    table->filePath = path;
     table->place = QStringLiteral("工作表“%1”").arg(names[chosen]);
     for (unsigned int r = 0; r < rowCount; ++r) {
         SourceRecord record;
@@ -133,26 +134,12 @@ bool readWithLibrary(const QString& path, const QString& sheet, SourceTable* tab
                 cell = SourceCell::fromText(*shown);
             if (cell.kind == SourceCell::Kind::Empty)
                 continue;
-            if (table->hasHeader()) {
-                table->placeCell(record, c, std::move(cell));
-            } else {
-                if (record.cells.size() <= c)
-                    record.cells.resize(c + 1);
-                record.cells[c] = cell;
-            }
+            table->placeCell(record, c, std::move(cell));
         }
-        const bool blank = record.strayColumn < 0
-                        && std::all_of(record.cells.begin(), record.cells.end(),
-                                       [](const SourceCell& cell) { return cell.kind == SourceCell::Kind::Empty; });
-        if (!blank && !table->addRecord(std::move(record)))
+        if (!record.isBlank() && !table->addRecord(std::move(record)))
             return false;
     }
-    if (!table->hasHeader()) {
-        *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-                     .arg(shownPath(path), names[chosen]);
-        return false;
-    }
-    return true;
+    return foundHeader(*table, error);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Excel 97-2003 workbooks (.xls), read with FreeXL.
 #pragma once
 
-#include "formats/Import.h"
+#include "formats/SourceTable.h"
 
 #include <QString>
 

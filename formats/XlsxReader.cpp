@@ -21,14 +21,10 @@ namespace {
 // file; reading stops instead of exhausting memory.
 constexpr qint64 kMaxPartBytes = 512ll * 1024 * 1024;
 
-// technical: what a library said (in English), kept on a line of its own
-// for whoever helps the presenter; the message itself is all Chinese.
 QString damaged(const QString& path, const QString& detail, const QString& technical = {})
 {
-    const QString message = QStringLiteral("文件 %1 不是完整有效的 Excel 工作簿（.xlsx）：%2。文件可能没有保存完整或已损坏，"
-                                           "请用表格软件打开后重新保存为 .xlsx 再导入。")
-                                .arg(shownPath(path), detail);
-    return technical.isEmpty() ? message : message + QStringLiteral("\n技术细节：") + technical;
+    return damagedFileMessage(path, QStringLiteral("Excel 工作簿（.xlsx）"), detail,
+                              QStringLiteral("请用表格软件打开后重新保存为 .xlsx 再导入。"), technical);
 }
 
 class Package {
@@ -60,21 +56,10 @@ public:
     // Whether reading name ended well; else *error says what failed.
     bool succeeded(ZipPackage::Read result, const QString& name, QString* error, bool optional = false)
     {
-        switch (result) {
-        case ZipPackage::Read::Ok:
+        if (result == ZipPackage::Read::Ok || (result == ZipPackage::Read::Missing && optional))
             return true;
-        case ZipPackage::Read::Missing:
-            if (optional)
-                return true;
-            *error = damaged(path_, name.isEmpty() ? QStringLiteral("工作表的位置是空的") : QStringLiteral("缺少 %1").arg(name));
-            return false;
-        case ZipPackage::Read::TooLarge:
-            *error = damaged(path_, QStringLiteral("%1 大得不合常理").arg(name));
-            return false;
-        case ZipPackage::Read::Damaged:
-            break;
-        }
-        *error = damaged(path_, QStringLiteral("%1 无法解压或校验失败").arg(name));
+        *error = damaged(path_, result == ZipPackage::Read::Missing && name.isEmpty() ? QStringLiteral("工作表的位置是空的")
+                                                                                      : zipReadProblem(result, name));
         return false;
     }
 
@@ -258,8 +243,7 @@ bool scannerFailed(const XmlScanner& xml, const QString& path, const QString& pa
 {
     if (!xml.hasError())
         return false;
-    *error = damaged(path, QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(xml.lineNumber()).arg(xml.errorString()),
-                     xml.technicalDetail());
+    *error = damaged(path, xml.faultIn(part), xml.technicalDetail());
     return true;
 }
 
@@ -267,33 +251,18 @@ bool scannerFailed(const XmlScanner& xml, const QString& path, const QString& pa
 // of each rich-text run, leaving out phonetic guides.
 bool readStringItem(XmlScanner& xml, QString* text)
 {
-    int depth = 1;
-    for (;;) {
-        switch (xml.next()) {
-        case XmlScanner::Token::StartElement:
-            if (xml.name() == "rPh") {
-                if (!xml.skipElement())
-                    return false;
-            } else if (xml.name() == "t") {
-                QString run;
-                if (!xml.readElementText(&run))
-                    return false;
-                *text += unescapeText(run);
-            } else {
-                ++depth;
-            }
-            break;
-        case XmlScanner::Token::EndElement:
-            if (--depth == 0)
-                return true;
-            break;
-        case XmlScanner::Token::Text:
-            break;
-        case XmlScanner::Token::End:
-        case XmlScanner::Token::Error:
-            return false;
-        }
-    }
+    using Child = XmlScanner::Child;
+    return xml.readChildren([&] {
+        if (xml.name() == "rPh")
+            return Child::Skip;
+        if (xml.name() != "t")
+            return Child::Enter;
+        QString run;
+        if (!xml.readElementText(&run))
+            return Child::Stop;
+        *text += unescapeText(run);
+        return Child::Read;
+    });
 }
 
 // The shared strings a sheet uses, and only those: a workbook can list
@@ -337,9 +306,9 @@ QString tooMuchSharedText(const QString& path, const SheetEntry& sheet)
 // strings than could ever be kept.
 bool sharedStringReferences(const std::function<QByteArray()>& slices, std::vector<int>* indices)
 {
+    using Child = XmlScanner::Child;
     size_t distinct = 0;
     XmlScanner xml(slices);
-    bool sharedCell = false;
     QString value;
     auto compact = [&] {
         std::sort(indices->begin(), indices->end());
@@ -347,29 +316,31 @@ bool sharedStringReferences(const std::function<QByteArray()>& slices, std::vect
         distinct = indices->size();
         return qint64(distinct) * kSharedStringOverhead <= kMaxSharedTextBytes;
     };
-    for (;;) {
-        const XmlScanner::Token token = xml.next();
-        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-            break;
-        if (token == XmlScanner::Token::StartElement && xml.name() == "c") {
-            QByteArrayView type;
-            sharedCell = xml.attribute("t", &type) && type == "s";
-            value.clear();
-        } else if (token == XmlScanner::Token::StartElement && sharedCell && xml.name() == "v") {
+    bool tooMany = false;
+    xml.readDocument([&] {
+        QByteArrayView type;
+        if (xml.name() != "c" || !xml.attribute("t", &type) || type != "s")
+            return Child::Enter;
+        value.clear();
+        // The cell's own <v>, as the rows read it; <f> and the rest are passed over.
+        const bool read = xml.readChildren([&] {
+            if (xml.name() != "v")
+                return Child::Skip;
             value.clear();
             xml.readElementText(&value);
-        } else if (token == XmlScanner::Token::EndElement && sharedCell && xml.name() == "c") {
-            bool ok = false;
-            const int index = value.trimmed().toInt(&ok);
-            if (ok && index >= 0)
-                indices->push_back(index);
-            sharedCell = false;
-            // A sheet that uses the same few strings over and over stays small.
-            if (indices->size() >= 2 * distinct + 65536 && !compact())
-                return false;
-        }
-    }
-    return compact();
+            return Child::Read;
+        });
+        if (!read)
+            return Child::Stop;
+        bool ok = false;
+        const int index = value.trimmed().toInt(&ok);
+        if (ok && index >= 0)
+            indices->push_back(index);
+        // A sheet that uses the same few strings over and over stays small.
+        tooMany = indices->size() >= 2 * distinct + 65536 && !compact();
+        return tooMany ? Child::Stop : Child::Read;
+    });
+    return !tooMany && compact();
 }
 
 // Reads the shared strings part a slice at a time, keeping the texts of
@@ -386,29 +357,30 @@ bool readSharedStrings(Package& package, const QString& path, const SheetEntry& 
     qint64 index = 0;
     // Read to its end even when every wanted text is in: a part cut short
     // or failing its checksum is a damaged file all the same.
-    for (;;) {
-        const XmlScanner::Token token = xml.next();
-        if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-            break;
-        if (token != XmlScanner::Token::StartElement || xml.name() != "si")
-            continue;
+    using Child = XmlScanner::Child;
+    bool tooMuch = false;
+    xml.readDocument([&] {
+        if (xml.name() != "si")
+            return Child::Enter;
         const size_t next = shared->texts.size();
-        if (next >= shared->wanted.size() || shared->wanted[next] != index++) {
-            if (!xml.skipElement())
-                break;
-            continue;
-        }
+        if (next >= shared->wanted.size() || shared->wanted[next] != index++)
+            return Child::Skip;
         QString text;
         if (!readStringItem(xml, &text))
-            break;
+            return Child::Stop;
         // Counted by what they hold, not how many there are: a few huge
         // strings cost as much as millions of small ones.
         held += text.size() * qint64(sizeof(QChar));
         if (held > kMaxSharedTextBytes) {
-            *error = tooMuchSharedText(path, sheet);
-            return false;
+            tooMuch = true;
+            return Child::Stop;
         }
         shared->texts.push_back(std::move(text));
+        return Child::Read;
+    });
+    if (tooMuch) {
+        *error = tooMuchSharedText(path, sheet);
+        return false;
     }
     return package.succeeded(entry->result(), part, error, true) && !scannerFailed(xml, path, part, error);
 }
@@ -416,8 +388,7 @@ bool readSharedStrings(Package& package, const QString& path, const SheetEntry& 
 // For each cell style (the s attribute of a cell), whether its number
 // format shows a date or time, and how. Styles are optional: without them no
 // number is a date.
-bool readCellDateFormats(Package& package, const QString& path, const QString& part, QList<CellDateFormat>* kinds,
-                         QString* error)
+bool readCellDateFormats(Package& package, const QString& path, const QString& part, QList<CellDateFormat>* kinds, QString* error)
 {
     QByteArray bytes;
     if (!package.read(part, &bytes, error, true))
@@ -427,13 +398,13 @@ bool readCellDateFormats(Package& package, const QString& path, const QString& p
     QHash<int, CellDateFormat> custom;
     QXmlStreamReader xml(bytes);
     bool inCellFormats = false;
+    int depth = 0;
     while (!xml.atEnd() && !xml.hasError()) {
-        xml.readNext();
+        readNextWithin(xml, &depth);
         if (xml.isStartElement()) {
             const QXmlStreamAttributes a = xml.attributes();
             if (xml.name() == u"numFmt") {
-                custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
-                              dateFormatOfCode(a.value(QLatin1String("formatCode"))));
+                custom.insert(a.value(QLatin1String("numFmtId")).toInt(), dateFormatOfCode(a.value(QLatin1String("formatCode"))));
             } else if (xml.name() == u"cellXfs") {
                 inCellFormats = true;
             } else if (inCellFormats && xml.name() == u"xf") {
@@ -499,18 +470,15 @@ public:
 
     bool read()
     {
-        for (;;) {
-            const XmlScanner::Token token = xml_.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                break;
-            if (token != XmlScanner::Token::StartElement || xml_.name() != "row")
-                continue;
-            if (!readRow()) {
-                scannerFailed(xml_, filePath_, sheet_.part, error_);
-                return false;
-            }
-        }
-        return !scannerFailed(xml_, filePath_, sheet_.part, error_);
+        using Child = XmlScanner::Child;
+        bool stopped = false;
+        xml_.readDocument([&] {
+            if (xml_.name() != "row")
+                return Child::Enter;
+            stopped = !readRow();
+            return stopped ? Child::Stop : Child::Read;
+        });
+        return !scannerFailed(xml_, filePath_, sheet_.part, error_) && !stopped;
     }
 
 private:
@@ -534,33 +502,19 @@ private:
             return false;
         }
 
+        using Child = XmlScanner::Child;
         SourceRecord record;
         record.location = rowNumber_;
         int column = -1;
-        for (;;) {
-            const XmlScanner::Token token = xml_.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                break;
-            if (token == XmlScanner::Token::EndElement && xml_.name() == "row")
-                break;
-            if (token != XmlScanner::Token::StartElement)
-                continue;
-            if (xml_.name() != "c") {
-                if (!xml_.skipElement())
-                    break;
-                continue;
-            }
-            if (!readCell(&record, &column))
-                return false;
-        }
-        if (xml_.hasError())
+        const bool read = xml_.readChildren([&] {
+            if (xml_.name() != "c")
+                return Child::Skip;
+            return readCell(&record, &column) ? Child::Read : Child::Stop;
+        });
+        if (!read)
             return false;
 
-        const bool blank = record.strayColumn < 0
-                        && std::all_of(record.cells.begin(), record.cells.end(), [](const SourceCell& c) {
-                               return c.kind == SourceCell::Kind::Empty || (c.kind == SourceCell::Kind::Text && c.text.isEmpty());
-                           });
-        return blank || table_->addRecord(std::move(record));
+        return record.isBlank() || table_->addRecord(std::move(record));
     }
 
     // After <c>: where the cell sits, what it holds, and the cell into the
@@ -591,14 +545,8 @@ private:
             if (style >= 0 && style < dateKinds_.size())
                 raw.dateFormat = dateKinds_[style];
         }
-        for (;;) {
-            const XmlScanner::Token token = xml_.next();
-            if (token == XmlScanner::Token::End || token == XmlScanner::Token::Error)
-                break;
-            if (token == XmlScanner::Token::EndElement && xml_.name() == "c")
-                break;
-            if (token != XmlScanner::Token::StartElement)
-                continue;
+        using Child = XmlScanner::Child;
+        const bool read = xml_.readChildren([&] {
             if (xml_.name() == "v") {
                 raw.value.clear();
                 raw.haveValue = xml_.readElementText(&raw.value);
@@ -606,10 +554,11 @@ private:
                 raw.haveInline = readStringItem(xml_, &raw.inlineText);
             } else {
                 // <f> holds the formula; the cached value in <v> is what counts.
-                xml_.skipElement();
+                return Child::Skip;
             }
-        }
-        if (xml_.hasError())
+            return Child::Read;
+        });
+        if (!read)
             return false;
 
         SourceCell cell;
@@ -626,13 +575,7 @@ private:
                           .arg(ImportLimits::kMaxCellChars);
             return false;
         }
-        if (table_->hasHeader()) {
-            table_->placeCell(*record, *column, std::move(cell));
-        } else {
-            if (record->cells.size() <= *column)
-                record->cells.resize(*column + 1);
-            record->cells[*column] = cell;
-        }
+        table_->placeCell(*record, *column, std::move(cell));
         return true;
     }
 
@@ -733,21 +676,5 @@ bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& 
     // the damage is what the presenter can act on.
     if (!package.succeeded(entry->result(), chosen.part, error) || !read)
         return false;
-    if (!table->hasHeader()) {
-        *error = QStringLiteral("文件 %1 的工作表“%2”没有表头行：它是空的。第一行应写列名，例如 题号、组别、题干、答案。")
-                     .arg(shownPath(filePath), chosen.name);
-        return false;
-    }
-    return true;
-}
-
-bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取文件 %1（%2）。请检查文件是否存在、是否有读取权限。")
-                     .arg(shownPath(path), file.errorString());
-        return false;
-    }
-    return parseXlsx(file.readAll(), path, sheet, table, error);
+    return foundHeader(*table, error);
 }

@@ -2,7 +2,7 @@
 // of the zip package that hold a sheet's cells, read with a streaming parser.
 #pragma once
 
-#include "formats/Import.h"
+#include "formats/SourceTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,4 +12,3 @@
 // sheet empty: the sheet named 题库 if there is one, else the first sheet.
 // filePath only names the file in messages.
 bool parseXlsx(const QByteArray& bytes, const QString& filePath, const QString& sheet, SourceTable* table, QString* error);
-bool readXlsxFile(const QString& path, const QString& sheet, SourceTable* table, QString* error);

@@ -227,23 +227,38 @@ bool XmlScanner::text(QString* out) const
     return true;
 }
 
-bool XmlScanner::readElementText(QString* out)
+bool XmlScanner::walk(bool inElement, const ChildStep& atChild, const TextStep& atText)
 {
+    // Entered children close before the element does: their ends only count down.
     int depth = 1;
     for (;;) {
         switch (next()) {
         case Token::StartElement:
-            ++depth;
+            switch (atChild ? atChild() : Child::Enter) {
+            case Child::Read:
+                break;
+            case Child::Enter:
+                ++depth;
+                break;
+            case Child::Skip:
+                if (!skipElement())
+                    return false;
+                break;
+            case Child::Stop:
+                return false;
+            }
             break;
         case Token::EndElement:
-            if (--depth == 0)
+            if (--depth == 0 && inElement)
                 return true;
             break;
         case Token::Text:
-            if (out)
-                text(out);
+            if (atText)
+                atText();
             break;
         case Token::End:
+            if (!inElement)
+                return true;
             // expat has seen the whole document: an element cannot be open.
             state_->error = QStringLiteral("元素没有结束");
             state_->current.token = Token::Error;
@@ -252,6 +267,23 @@ bool XmlScanner::readElementText(QString* out)
             return false;
         }
     }
+}
+
+bool XmlScanner::readChildren(const ChildStep& atChild, const TextStep& atText)
+{
+    return walk(true, atChild, atText);
+}
+
+bool XmlScanner::readDocument(const ChildStep& atChild, const TextStep& atText)
+{
+    return walk(false, atChild, atText);
+}
+
+bool XmlScanner::readElementText(QString* out)
+{
+    if (!out)
+        return readChildren({});
+    return readChildren({}, [this, out] { text(out); });
 }
 
 bool XmlScanner::skipElement()
@@ -277,4 +309,9 @@ QString XmlScanner::technicalDetail() const
 int XmlScanner::lineNumber() const
 {
     return state_->errorLine > 0 ? state_->errorLine : int(XML_GetCurrentLineNumber(state_->parser));
+}
+
+QString XmlScanner::faultIn(const QString& part) const
+{
+    return QStringLiteral("%1 第 %2 行的 XML 有误（%3）").arg(part).arg(lineNumber()).arg(errorString());
 }

@@ -33,6 +33,23 @@ public:
     // Appends the text of a Text token.
     bool text(QString* out) const;
 
+    // What a walk over an element's children does with the child element
+    // it has just shown its callback.
+    enum class Child {
+        Read,  // the callback read the child to its end itself
+        Enter, // the child's own children are walked as if they were the parent's
+        Skip,  // passed over whole
+        Stop,  // the walk ends here; the callback has said why, or the XML broke
+    };
+    using ChildStep = std::function<Child()>;
+    using TextStep = std::function<void()>;
+    // After a start element: calls atChild at the start of each child
+    // element, and atText (when given) at each run of text, up to the
+    // element's end. True there; false at a Stop, or on bad XML (Error).
+    bool readChildren(const ChildStep& atChild, const TextStep& atText = {});
+    // The same over the rest of the document: true at its end.
+    bool readDocument(const ChildStep& atChild, const TextStep& atText = {});
+
     // After a start element: all text up to its end, the text of child
     // elements included; with out null the text is not kept. False (and
     // Error) on bad XML.
@@ -47,8 +64,12 @@ public:
     // technical line; empty for what the scanner found itself.
     QString technicalDetail() const;
     int lineNumber() const;
+    // Where and what, for a damaged file's message: "content.xml 第 3 行的 XML 有误（…）".
+    QString faultIn(const QString& part) const;
 
 private:
+    bool walk(bool inElement, const ChildStep& atChild, const TextStep& atText);
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -142,3 +142,18 @@ QByteArray ZipPackage::build(const QList<std::pair<QString, QByteArray>>& parts,
     zip_source_free(buffer);
     return out;
 }
+
+QString zipReadProblem(ZipPackage::Read result, const QString& name)
+{
+    switch (result) {
+    case ZipPackage::Read::Ok:
+        break;
+    case ZipPackage::Read::Missing:
+        return QStringLiteral("缺少 %1").arg(name);
+    case ZipPackage::Read::TooLarge:
+        return QStringLiteral("%1 大得不合常理").arg(name);
+    case ZipPackage::Read::Damaged:
+        return QStringLiteral("%1 无法解压或校验失败").arg(name);
+    }
+    return {};
+}

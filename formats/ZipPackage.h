@@ -61,3 +61,7 @@ private:
     QByteArray bytes_; // the buffer libzip reads from stays alive with it
     zip* archive_ = nullptr;
 };
+
+// What went wrong reading the part name, as a damaged file's message says
+// it: "缺少 content.xml", "content.xml 大得不合常理"; empty for Ok.
+QString zipReadProblem(ZipPackage::Read result, const QString& name);

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes through the CSV reader and the header and
 // row checks of the import. Failing is fine; crashing or hanging is not.
 #include "formats/CsvReader.h"
+#include "formats/RecordConverter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // OpenDocument spreadsheet, stored uncompressed so that the fuzzer reaches
 // the sheet, row and cell logic instead of stopping at the zip's checksums.
 #include "formats/OdsReader.h"
+#include "formats/RecordConverter.h"
 #include "formats/ZipPackage.h"
 
 #include <cstddef>

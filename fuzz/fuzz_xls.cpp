@@ -3,9 +3,10 @@
 // child process the reader starts. FreeXL reads from a path, so each input
 // is written to one file first. A crash of the child fails the run, unless
 // it is one of FreeXL's own faults (see IsolatedChildren.h and corpus/xls.md).
-#include "fuzz/IsolatedChildren.h"
+#include "formats/RecordConverter.h"
 #include "formats/XlsFormulas.h"
 #include "formats/XlsReader.h"
+#include "fuzz/IsolatedChildren.h"
 
 #include <QDir>
 #include <QFile>

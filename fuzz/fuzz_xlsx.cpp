@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a workbook, through the package, sheet and
 // shared-string readers and the import's checks.
+#include "formats/RecordConverter.h"
 #include "formats/XlsxReader.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // libFuzzer target: raw XML as a worksheet (and, after a NUL byte, as the
 // shared strings) of an otherwise valid workbook. Through the zip the
 // workbook fuzzer seldom gets past the checksums to the sheet logic.
+#include "formats/RecordConverter.h"
 #include "formats/XlsxReader.h"
 #include "formats/XlsxScanner.h"
 #include "formats/ZipPackage.h"

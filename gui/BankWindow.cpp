@@ -296,29 +296,16 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
         return false;
     }
     cancel_ = false;
-    importOk_ = false;
-    tallied_ = false;
-    tallies_.clear();
-    imported_ = 0;
-    importMode_ = mode;
-    importError_.clear();
-    importWarnings_.clear();
+    report_ = {};
     ImportControl control;
     control.cancel = &cancel_;
-    control.warnings = &importWarnings_;
     control.progress = [this](qint64 done, qint64 total) {
         // Told on the worker thread; the bar is moved on the window's own.
         QMetaObject::invokeMethod(
             this, [this, done, total] { showImportProgress(done, total); }, Qt::QueuedConnection);
     };
-    worker_ = QThread::create([this, readers, path, mode, control, bank = bankPath(), password = password()] {
-        importOk_ = readers->importFileIntoBank(path, {}, bank, password, mode, &imported_, &importError_, control);
-        // Counting every group of a large bank takes longer than a frame:
-        // it is done here too, on a connection of the worker's own.
-        DatabaseConnection counting;
-        QString error;
-        tallied_ = importOk_ && counting.open(bank, password, &error) && groupsWithCounts(counting, &tallies_, &error);
-    });
+    const ImportRequest request{path, {}, bankPath(), password(), mode, paths_.groupListFile()};
+    worker_ = QThread::create([this, readers, request, control] { report_ = readers->importIntoBank(request, control); });
     connect(worker_, &QThread::finished, this, &BankWindow::finishImport);
     for (QWidget* action :
          std::initializer_list<QWidget*>{importButton_, exportButton_, resetGroupButton_, resetAllButton_, addEntryButton_,
@@ -404,31 +391,31 @@ void BankWindow::finishImport()
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setEnabled(true);
 
-    if (!importOk_) {
-        notices_.notice(this, importError_);
+    if (!report_.ok) {
+        notices_.notice(this, report_.error);
         emit importFinished(false);
         return;
     }
     QuestionStore& store = contest_.store();
-    QString message = QStringLiteral("已导入 %1 道题到 %2。").arg(imported_).arg(shownPath(bankPath()));
+    QString message = QStringLiteral("已导入 %1 道题到 %2。").arg(report_.imported).arg(shownPath(bankPath()));
     QString openError;
     // A bank the program started without is there now: the contest can use it at once.
     if (!store.isOpen() && !store.open(bankPath(), password(), &openError))
         message += QStringLiteral("\n但题库没能打开：%1").arg(openError);
     contest_.refreshFromBank();
-    if (tallied_)
-        showBank(tallies_, {});
+    if (report_.groupsCounted)
+        showBank(report_.groups, {});
     else
         reload();
-    for (const QString& warning : std::as_const(importWarnings_))
-        message += u'\n' + warning;
-    if (!missing_.isEmpty())
+    for (const ImportWarning& warning : std::as_const(report_.warnings))
+        message += u'\n' + warning.text;
+    if (!report_.notListed.isEmpty())
         message += QStringLiteral("\n这些组别不在组别列表中，程序里选不到：%1。可以按“把这些组别加进组别列表”加进去。")
-                       .arg(joinedNames(missing_));
-    if (importMode_ == ImportMode::Replace && !emptyEntries_.isEmpty())
+                       .arg(joinedNames(report_.notListed));
+    if (!report_.leftEmpty.isEmpty())
         message += QStringLiteral("\n组别列表里的这些组别在新题库中没有题：%1。不再用它们时，在表格里选中，"
                                   "按“从组别列表删除选中的组别”。")
-                       .arg(joinedNames(emptyEntries_));
+                       .arg(joinedNames(report_.leftEmpty));
     notices_.notice(this, message);
     emit importFinished(true);
 }

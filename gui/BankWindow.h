@@ -8,6 +8,7 @@
 #include "core/BankContents.h"
 #include "core/BankWriter.h"
 #include "core/ProgramPaths.h"
+#include "formats/Import.h"
 #include "gui/FileDialogs.h"
 
 #include <QDialog>
@@ -96,16 +97,10 @@ private:
     // The list's entries the bank has no question for.
     QStringList emptyEntries_;
 
-    // The running import: its thread, the flag that cancels it and its result.
+    // The running import: its thread, the flag that cancels it and its report.
     QThread* worker_ = nullptr;
     std::atomic<bool> cancel_{false};
-    bool importOk_ = false;
-    int imported_ = 0;
-    ImportMode importMode_ = ImportMode::Append;
-    QString importError_;
-    QStringList importWarnings_;
-    bool tallied_ = false;
-    QList<GroupTally> tallies_;
+    ImportReport report_;
 
     QLabel* bankLine_ = nullptr;
     QTableWidget* groupTable_ = nullptr;

@@ -1,9 +1,7 @@
 #include "gui/BuzzWindows.h"
 
 #include "core/AnswerTimer.h"
-#include "core/BuzzLog.h"
-#include "core/Contest.h"
-#include "core/Scores.h"
+#include "core/BuzzSession.h"
 #include "gui/BuzzBanner.h"
 #include "gui/BuzzPanel.h"
 #include "gui/BuzzSound.h"
@@ -14,24 +12,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QTimer>
-
-#include <utility>
 
 namespace {
-
-QStringList keysOf(const QList<TeamSpec>& teams)
-{
-    QStringList keys;
-    for (const TeamSpec& team : teams)
-        keys << team.key.text;
-    return keys;
-}
-
-BuzzRound::Mode modeOf(BuzzMode mode)
-{
-    return mode == BuzzMode::During ? BuzzRound::Mode::During : BuzzRound::Mode::After;
-}
 
 bool withCommandModifier(const QKeyEvent& event)
 {
@@ -47,32 +29,25 @@ QString keyName(const QKeyEvent& event)
 
 } // namespace
 
-BuzzWindows::BuzzWindows(Scores& scores, Contest& contest, MainWindow& audience, QObject* parent)
+BuzzWindows::BuzzWindows(BuzzSession& session, MainWindow& audience, QObject* parent)
     : QObject(parent)
-    , scores_(scores)
-    , contest_(contest)
+    , session_(session)
     , audience_(audience)
-    , teams_(scores.rules().teams)
-    , round_(keysOf(teams_), modeOf(scores.rules().buzz))
+    , teams_(session.teams())
+    , names_(session.teamNames())
     , banner_(new BuzzBanner(audience))
 {
-    for (const TeamSpec& team : std::as_const(teams_))
-        names_ << team.name;
     qApp->installEventFilter(this);
-    connect(&contest_, &Contest::drawn, this, &BuzzWindows::questionShown);
-    connect(&contest_, &Contest::rollingStarted, this, &BuzzWindows::closeRound);
-    connect(&contest_, &Contest::undone, this, &BuzzWindows::closeRound);
-    connect(&contest_, &Contest::nothingLeft, this, &BuzzWindows::closeRound);
-    // The question on screen belongs to the bank before: its round is over.
-    connect(&contest_, &Contest::bankOpened, this, &BuzzWindows::closeRound);
-    connect(&scores_, &Scores::scored, this, [this](const ScoreEvent& event) {
-        if (event.kind == JournalKind::Ruling)
-            ruled(event.right);
-    });
+    connect(&session_, &BuzzSession::questionShown, this, &BuzzWindows::questionShown);
+    connect(&session_, &BuzzSession::closed, this, &BuzzWindows::closeRound);
+    connect(&session_, &BuzzSession::committed, this, &BuzzWindows::show);
+    connect(&session_, &BuzzSession::failed, this, &BuzzWindows::stopped);
+    connect(&session_, &BuzzSession::foulsChanged, this, &BuzzWindows::showFouls);
+    connect(&session_, &BuzzSession::ruled, this, &BuzzWindows::ruled);
     // A release may go to another program while neither window is active.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
-            round_.forgetHeldKeys();
+            session_.forgetHeldKeys();
     });
 }
 
@@ -87,6 +62,11 @@ BuzzPanel* BuzzWindows::panel() const
     return panel_;
 }
 
+const BuzzRound& BuzzWindows::round() const
+{
+    return session_.round();
+}
+
 void BuzzWindows::attachConsole(ConsoleWindow& console)
 {
     if (panel_)
@@ -94,8 +74,8 @@ void BuzzWindows::attachConsole(ConsoleWindow& console)
     console_ = &console;
     panel_ = new BuzzPanel;
     console.addSidePanel(panel_);
-    connect(panel_, &BuzzPanel::openRequested, this, [this] { open(lastInputAt_); });
-    connect(panel_, &BuzzPanel::picked, this, &BuzzWindows::pick);
+    connect(panel_, &BuzzPanel::openRequested, this, &BuzzWindows::openRound);
+    connect(panel_, &BuzzPanel::picked, &session_, &BuzzSession::pick);
     connect(panel_, &BuzzPanel::foulConfirmRequested, this, &BuzzWindows::confirmFoul);
     connect(panel_, &BuzzPanel::checkToggled, this, [this](bool on) {
         checking_ = on;
@@ -120,8 +100,24 @@ bool BuzzWindows::eventFilter(QObject* watched, QEvent* event)
     const bool inConsole = console_ && window == console_;
     if (window != &audience_ && !inConsole)
         return false;
-    lastInputAt_ = static_cast<QInputEvent*>(event)->timestamp();
+    const quint64 at = static_cast<QInputEvent*>(event)->timestamp();
+    session_.noteInput(at);
+    eventClock_.heard(at, programClockNs());
     return key && handleKey(*static_cast<QKeyEvent*>(event));
+}
+
+BuzzRecord BuzzWindows::phonePress(int team, qint64 programNs)
+{
+    if (!session_.isBuzzing()) {
+        BuzzRecord nothing;
+        nothing.team = team;
+        nothing.why = BuzzRecord::Why::NotBuzzing;
+        return nothing;
+    }
+    const BuzzRecord record = session_.press({team, QStringLiteral("手机"), eventClock_.toEventMs(programNs), false});
+    // A touch has no release of its own.
+    session_.release(team);
+    return record;
 }
 
 int BuzzWindows::teamFor(const QKeyEvent& event) const
@@ -149,12 +145,12 @@ bool BuzzWindows::handleKey(QKeyEvent& event)
         event.accept();
         return true;
     }
-    const bool buzzing = round_.state() != BuzzRound::State::Closed;
+    const bool buzzing = session_.isBuzzing();
     if (team >= 0 && buzzing) {
         if (press)
-            take(round_.press(team, event.timestamp(), event.isAutoRepeat()));
+            session_.press({team, teams_[team].key.text, event.timestamp(), event.isAutoRepeat()});
         else if (event.type() == QEvent::KeyRelease && !event.isAutoRepeat())
-            round_.release(team);
+            session_.release(team);
         event.accept();
         return true;
     }
@@ -166,9 +162,9 @@ bool BuzzWindows::handleKey(QKeyEvent& event)
     if (!own)
         return false;
     if (press && !event.isAutoRepeat()) {
-        if (event.key() == Qt::Key_B)
-            open(event.timestamp());
-        else
+        if (event.key() == Qt::Key_B && !checking_)
+            session_.open(event.timestamp());
+        else if (event.key() == Qt::Key_K)
             confirmFoul();
     }
     event.accept();
@@ -185,123 +181,57 @@ void BuzzWindows::handleCheckKey(const QKeyEvent& event, int team)
         panel_->setCheckLine(line);
 }
 
-void BuzzWindows::questionShown(const Question& question)
+void BuzzWindows::questionShown(bool buzzIn)
 {
-    flush();
-    fouls_.clear();
     banner_->clear();
-    const bool buzzIn = scores_.rules().ruleFor(question.group).kind == GroupRule::Kind::BuzzIn;
     if (panel_) {
         panel_->clearLog();
         panel_->setTied({}, names_);
         panel_->setWarning(QString());
     }
     showFouls();
-    const std::optional<BuzzRecord> opened = round_.showQuestion(buzzIn, lastInputAt_);
-    setStatus(!buzzIn                                       ? QString()
-              : round_.state() == BuzzRound::State::Waiting ? QStringLiteral("抢答题：读完题按 B 开始抢答")
-                                                            : QString());
+    setStatus(!buzzIn                                                 ? QString()
+              : session_.round().state() == BuzzRound::State::Waiting ? QStringLiteral("抢答题：读完题按 B 开始抢答")
+                                                                      : QString());
     if (buzzIn && sound_)
         sound_->prepare();
-    if (opened)
-        take(*opened);
 }
 
 void BuzzWindows::closeRound()
 {
-    flush();
-    round_.close();
     banner_->clear();
     setStatus(QString());
     if (panel_)
         panel_->setTied({}, names_);
 }
 
-void BuzzWindows::open(quint64 at)
-{
-    if (checking_)
-        return;
-    if (const std::optional<BuzzRecord> opened = round_.open(at))
-        take(*opened);
-}
-
 void BuzzWindows::openRound()
 {
-    open(lastInputAt_);
-}
-
-void BuzzWindows::pick(int team)
-{
-    if (const std::optional<BuzzRecord> picked = round_.pick(team))
-        take(*picked);
+    if (!checking_)
+        session_.open();
 }
 
 void BuzzWindows::confirmFoul()
 {
-    if (fouls_.isEmpty())
-        return;
-    const int team = fouls_.last();
-    const bool lockOut = panel_ && panel_->lockOutOnFoul();
-    const std::optional<BuzzRecord> confirmed = round_.confirmFoul(team, lockOut);
-    if (!confirmed)
-        return;
-    take(*confirmed);
+    session_.confirmFoul(panel_ && panel_->lockOutOnFoul());
 }
 
-void BuzzWindows::ruled(bool right)
+void BuzzWindows::ruled(int team, bool right)
 {
     // The hall has heard the ruling: who buzzed is old news.
     banner_->clear();
-    if (right) {
-        // The win stands; later presses stay late.
-        round_.settle();
-        if (round_.winner() >= 0)
-            setStatus(QStringLiteral("%1 答对").arg(names_.value(round_.winner())));
+    if (team < 0)
         return;
-    }
-    const int team = round_.winner();
-    if (!round_.ruleWrong())
-        return;
-    setStatus(QStringLiteral("%1 答错，按 B 让其他队补答").arg(names_.value(team)));
+    setStatus(right ? QStringLiteral("%1 答对").arg(names_.value(team))
+                    : QStringLiteral("%1 答错，按 B 让其他队补答").arg(names_.value(team)));
 }
 
-void BuzzWindows::take(const BuzzRecord& record)
+void BuzzWindows::stopped(const QString& message)
 {
-    if (!isBuzzRecordKept(record))
-        return;
-    const bool consoleOnly = record.kind == BuzzRecord::Kind::Late || record.kind == BuzzRecord::Kind::Ignored;
-    if (waiting_.isEmpty() && consoleOnly)
-        QTimer::singleShot(0, this, &BuzzWindows::flush);
-    waiting_ << record;
-    waitingEntries_ << buzzJournalEntry(contest_, record, names_);
-    if (!consoleOnly)
-        flush();
-}
-
-void BuzzWindows::flush()
-{
-    if (!waiting_.isEmpty())
-        commit(std::exchange(waiting_, {}), std::exchange(waitingEntries_, {}));
-}
-
-bool BuzzWindows::commit(const QList<BuzzRecord>& records, QList<JournalEntry> entries)
-{
-    QString error;
-    if (!journalBuzz(contest_, &entries, &error)) {
-        // Shown is only what is kept: the round stops until the next question.
-        round_.close();
-        banner_->clear();
-        setStatus(QStringLiteral("抢答已停止"));
-        if (panel_)
-            panel_->setWarning(error + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
-        return false;
-    }
-    for (const BuzzRecord& record : records)
-        show(record);
-    // The journal holds them already; the record file follows once the hall has seen them.
-    for (const JournalEntry& entry : std::as_const(entries))
-        contest_.writeRecord(entry);
-    return true;
+    banner_->clear();
+    setStatus(QStringLiteral("抢答已停止"));
+    if (panel_)
+        panel_->setWarning(message + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
 }
 
 void BuzzWindows::show(const BuzzRecord& record)
@@ -333,7 +263,6 @@ void BuzzWindows::show(const BuzzRecord& record)
             panel_->setTied(record.tied, names_);
         if (sound_)
             sound_->play();
-        QTimer::singleShot(0, this, [this] { round_.settle(); });
         break;
     }
     case BuzzRecord::Kind::Picked:
@@ -346,25 +275,14 @@ void BuzzWindows::show(const BuzzRecord& record)
         log(QStringLiteral("%1 %2").arg(team, buzzGapText(record.gapMs)));
         break;
     case BuzzRecord::Kind::Foul:
-        fouls_.removeAll(record.team);
-        fouls_ << record.team;
         banner_->showText(QStringLiteral("%1 犯规").arg(team), BuzzBanner::Tone::Foul);
         log(QStringLiteral("%1 犯规").arg(team));
-        showFouls();
         break;
-    case BuzzRecord::Kind::FoulConfirmed: {
-        const qint64 points = scores_.rules().ruleFor(contest_.group()).foul;
-        QString error;
-        // The deduction is a change of score of its own, journaled by the scores.
-        if (points != 0)
-            scores_.adjust(record.team, points, QStringLiteral("抢答犯规"), &error);
-        fouls_.removeAll(record.team);
+    case BuzzRecord::Kind::FoulConfirmed:
         if (banner_->text() == QStringLiteral("%1 犯规").arg(team))
             banner_->clear();
         log(QStringLiteral("%1 确认犯规%2").arg(team, record.lockedOut ? QStringLiteral("，本题不能再抢答") : QString()));
-        showFouls();
         break;
-    }
     case BuzzRecord::Kind::Ignored:
         log(QStringLiteral("%1 无效：%2").arg(team, record.whyText()));
         break;
@@ -380,10 +298,8 @@ void BuzzWindows::showWinner(int team, bool sound)
     if (sound && sound_)
         sound_->play();
     setStatus(text);
-    scores_.chooseAnsweringTeam(team);
     if (timer_ && timer_->fullSeconds() > 0)
         timer_->restart();
-    QTimer::singleShot(0, this, [this] { round_.settle(); });
 }
 
 void BuzzWindows::showFouls()
@@ -391,7 +307,7 @@ void BuzzWindows::showFouls()
     if (!panel_)
         return;
     QStringList names;
-    for (const int team : std::as_const(fouls_))
+    for (const int team : session_.pendingFouls())
         names << names_.value(team);
     panel_->setPendingFouls(names);
 }

@@ -275,7 +275,7 @@ void ConsoleWindow::bindContest()
     for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, settingsButton_, bankButton_})
         pressOnEnter(*button);
     // The undo button asks first, as Ctrl+Z does.
-    connect(undoButton_, &QPushButton::clicked, this, [this] { askAndUndo(contest_, notices_, this); });
+    connect(undoButton_, &QPushButton::clicked, this, [this] { askAndUndo(contest_, scores_, notices_, this); });
     connect(drawButton_, &QPushButton::clicked, &contest_, &Contest::pressDraw);
     connect(answerButton_, &QPushButton::clicked, &contest_, &Contest::toggleAnswer);
     connect(settingsButton_, &QPushButton::clicked, this, &ConsoleWindow::settingsRequested);
@@ -347,12 +347,18 @@ void ConsoleWindow::updateButtons()
     showUndo();
 }
 
+void ConsoleWindow::setScores(Scores* scores)
+{
+    scores_ = scores;
+    showUndo();
+}
+
 void ConsoleWindow::showUndo()
 {
     // With teams the newest entry of this run goes back first, as Ctrl+Z does.
     QString label;
-    if (const auto* scores = contest_.findChild<Scores*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (const std::optional<Scores::UndoTarget> target = scores->newestUndo())
+    if (scores_) {
+        if (const std::optional<Scores::UndoTarget> target = scores_->newestUndo())
             label = target->label;
     } else if (const std::optional<Question> draw = contest_.undoableDraw()) {
         label = undoDrawLabel(*draw);

@@ -3,6 +3,7 @@
 // and drives the same contest as the audience window.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class AnswerTimer;
@@ -17,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class Scores;
 class TimerPanel;
 struct Question;
 
@@ -57,6 +59,9 @@ public slots:
     // of this run, a score event or a draw ("撤销：红队 +10（第4题）",
     // "撤销：抽题 第4题"); disabled when there is none.
     void showUndo();
+    // The teams' scores, while there are teams: the undo button then takes
+    // back the newest entry, a draw or a score event.
+    void setScores(Scores* scores);
 
 signals:
     // The settings button was pressed.
@@ -103,6 +108,7 @@ private:
     QPushButton* drawButton_ = nullptr;
     QPushButton* answerButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;
+    QPointer<Scores> scores_;
     QPushButton* settingsButton_ = nullptr;
     QPushButton* bankButton_ = nullptr;
     QPushButton* contestSettingsButton_ = nullptr;

@@ -35,10 +35,10 @@ void pressOnEnter(QPushButton& button)
     button.installEventFilter(new EnterPressesButton(&button));
 }
 
-void askAndUndo(Contest& contest, Notices& notices, QWidget* parent)
+void askAndUndo(Contest& contest, Scores* scores, Notices& notices, QWidget* parent)
 {
     // With teams the newest entry of this run goes back first, a draw or a score event.
-    if (auto* scores = contest.findChild<Scores*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (scores) {
         askAndUndoNewest(*scores, notices, parent);
         return;
     }

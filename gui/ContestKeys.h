@@ -11,6 +11,7 @@
 #include <QString>
 
 class Contest;
+class Scores;
 class Notices;
 class QPushButton;
 class QWidget;
@@ -20,10 +21,12 @@ class QWidget;
 void pressOnEnter(QPushButton& button);
 
 // Asks "撤销上一次抽题：第N题（组别）？" with 确定 as the default and undoes the
-// draw when the presenter confirms; with teams (the contest's Scores child)
-// the newest entry of this run instead, a draw or a score event. Nothing to
-// undo (none this run, or the preview rolling): nothing is asked.
-void askAndUndo(Contest& contest, Notices& notices, QWidget* parent);
+// draw when the presenter confirms; with teams (scores, when given) the
+// newest entry of this run instead, a draw or a score event. Nothing to
+// undo (none this run, or the preview rolling): nothing is asked. The
+// windows' keys (PageDown, PageUp, Ctrl+Z and the rest) are the contest's
+// actions, which ContestWindows binds in both windows from contestActionSpecs().
+void askAndUndo(Contest& contest, Scores* scores, Notices& notices, QWidget* parent);
 
 // One of the presenter's actions as both windows offer it: by its key and in
 // the right-click menu, and as the F1 page lists it. The one table of them is

@@ -1,9 +1,13 @@
 #include "gui/ContestWindows.h"
 
 #include "core/AnswerTimer.h"
+#include "core/BuzzSession.h"
 #include "core/Contest.h"
 #include "core/ContestRules.h"
 #include "core/GroupListFile.h"
+#include "core/PhoneSettings.h"
+#include "core/PhoneTokens.h"
+#include "core/Rounds.h"
 #include "core/Scores.h"
 #include "core/SettingsFile.h"
 #include "gui/BankWindow.h"
@@ -15,6 +19,8 @@
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
 #include "gui/PasswordDialog.h"
+#include "gui/Phones.h"
+#include "gui/PlanPanel.h"
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
 
@@ -55,8 +61,9 @@ private:
     Notices& shown_;
 };
 
-ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent)
+ContestWindows::ContestWindows(ContestBank& bank, Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent)
     : QObject(parent)
+    , bank_(bank)
     , contest_(contest)
     , paths_(paths)
     , settings_(paths)
@@ -65,8 +72,8 @@ ContestWindows::ContestWindows(Contest& contest, const ProgramPaths& paths, Noti
     , audience_(std::make_unique<MainWindow>(contest, paths, notices_))
     , fileDialogs_(std::make_unique<QtFileDialogs>(settings_))
 {
-    connect(&contest_, &Contest::recordFailing, this, &ContestWindows::showRecordFailing);
-    connect(&contest_, &Contest::recordWorking, this, &ContestWindows::showRecordWorking);
+    connect(&bank_, &ContestBank::recordFailing, this, &ContestWindows::showRecordFailing);
+    connect(&bank_, &ContestBank::recordWorking, this, &ContestWindows::showRecordWorking);
     connect(audience_.get(), &MainWindow::quitRequested, this, &ContestWindows::quitRequested);
     connect(audience_.get(), &MainWindow::settingsRequested, this, &ContestWindows::openSettings);
     buildActions();
@@ -124,7 +131,7 @@ void ContestWindows::buildActions()
     const QHash<QString, std::function<void()>> what = {
         {QStringLiteral("动作抽题"), [this] { contest_.pressDraw(); }},
         {QStringLiteral("动作答案"), [this] { contest_.toggleAnswer(); }},
-        {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, notices_, keyWindow()); }},
+        {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, scores_, notices_, keyWindow()); }},
         {QStringLiteral("动作预设一"), [this] { contest_.armPreset(Preset::One); }},
         {QStringLiteral("动作预设二"), [this] { contest_.armPreset(Preset::Two); }},
         {QStringLiteral("动作预设三"), [this] { contest_.armPreset(Preset::Three); }},
@@ -352,8 +359,11 @@ ContestWindows::~ContestWindows()
     // that are going: the console stops asking this object first.
     if (console_)
         console_->removeEventFilter(this);
+    phones_.reset();
     buzzWindows_.reset();
+    buzzSession_.reset();
     scoreWindows_.reset();
+    delete rounds_;
     delete scores_;
     delete console_;
 }
@@ -393,16 +403,22 @@ void ContestWindows::showScores(const ContestRules& rules)
         scores_->renameTeams(teamRenames(scores_->rules(), rules), &error);
     }
     buzzWindows_.reset();
+    buzzSession_.reset();
     scoreWindows_.reset();
+    delete rounds_;
+    rounds_ = nullptr;
     delete scores_;
     scores_ = nullptr;
     if (console_)
         console_->showContestSettingsButton(!rules.hasTeams());
+    startPhones(rules);
     if (!rules.hasTeams()) {
         updateActions();
         return;
     }
-    scores_ = new Scores(contest_, rules, &contest_);
+    scores_ = new Scores(bank_, contest_, rules, this);
+    if (console_)
+        console_->setScores(scores_);
     updateActions();
     scoreWindows_ = std::make_unique<ScoreWindows>(*scores_, contest_, *audience_, notices_);
     connect(scoreWindows_.get(), &ScoreWindows::settingsRequested, this, &ContestWindows::openContestSettings);
@@ -410,12 +426,101 @@ void ContestWindows::showScores(const ContestRules& rules)
         scoreWindows_->watchTimer(*timer_);
     if (console_)
         scoreWindows_->attachConsole(*console_);
-    buzzWindows_ = std::make_unique<BuzzWindows>(*scores_, contest_, *audience_);
+    buzzSession_ = std::make_unique<BuzzSession>(bank_, contest_, *scores_);
+    buzzWindows_ = std::make_unique<BuzzWindows>(*buzzSession_, *audience_);
+    // The round's warning line is on the console: without it in view, a
+    // press the journal refused would stop buzzing with nobody told why.
+    connect(buzzSession_.get(), &BuzzSession::failed, this, [this](const QString& message) {
+        if (!console_ || !console_->isVisible())
+            notices_.notice(audience_.get(), message + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
+    });
     buzzWindows_->setSound(buzzSound_.get());
     if (timer_)
         buzzWindows_->watchTimer(*timer_);
     if (console_)
         buzzWindows_->attachConsole(*console_);
+    if (!rules.rounds.isEmpty()) {
+        rounds_ = new Rounds(bank_, contest_, *scores_, &contest_);
+        attachPlanPanel(rounds_, console_);
+    }
+}
+
+void ContestWindows::startPhones(const ContestRules& rules)
+{
+    QStringList problems;
+    const PhoneSettings settings = readPhoneSettings(paths_.contestRulesFile(), &problems);
+    if (!settings.on || !rules.hasTeams() || !problems.isEmpty()) {
+        if (!problems.isEmpty())
+            notices_.notice(frontWindow(), problems.join(QLatin1Char('\n')) + QStringLiteral("\n手机答题没有打开。"));
+        phones_.reset();
+        phonesListening_.clear();
+        return;
+    }
+    QStringList teams;
+    for (const TeamSpec& team : rules.teams)
+        teams << team.name;
+    QHash<QString, QString> tokens;
+    QString error;
+    DatabaseConnection& bank = contest_.store().connection();
+    // At start the bank opens after the windows show; it calls again then.
+    if (!bank.isOpen())
+        return;
+    // A read-only bank still gives the links it holds.
+    const bool read = bank.isReadOnly() ? readPhoneTokens(bank, &tokens, &error)
+                                        : ensurePhoneTokens(bank, teams, false, &tokens, &error);
+    if (!read) {
+        notices_.notice(frontWindow(), error + QStringLiteral("手机答题没有打开。"));
+        phones_.reset();
+        phonesListening_.clear();
+        return;
+    }
+    PhoneServerOptions options;
+    options.port = settings.port;
+    // The network the presenter picked, when one is named; otherwise every
+    // one the laptop is on (the server still answers local networks only).
+    options.listenAddress = settings.address;
+    options.phonesPerTeam = settings.phonesPerTeam;
+    for (auto it = tokens.cbegin(); it != tokens.cend(); ++it)
+        if (teams.contains(it.key()))
+            options.teamsByToken.insert(it.value(), it.key());
+    // A save of 比赛.ini that left phones alone keeps every phone joined.
+    QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam), options.listenAddress};
+    for (const QString& team : teams)
+        key << team + u'=' + tokens.value(team);
+    if (phones_ && phonesListening_ == key.join(u'\n'))
+        return;
+    if (!phones_) {
+        phones_ = std::make_unique<Phones>();
+        connect(phones_.get(), &Phones::pressed, this,
+                [this](const QString& team, qint64 at, qint64, quint64 phone) { phonePressed(team, at, phone); });
+    }
+    if (!phones_->start(options, &error)) {
+        notices_.notice(frontWindow(), error);
+        phones_.reset();
+        phonesListening_.clear();
+        return;
+    }
+    // The round judges every press; the button is always there to press.
+    phones_->setOpen(true);
+    phonesListening_ = key.join(u'\n');
+}
+
+void ContestWindows::bankOpened()
+{
+    if (scores_)
+        startPhones(scores_->rules());
+}
+
+void ContestWindows::phonePressed(const QString& team, qint64 programTimeNs, quint64 phone)
+{
+    if (!buzzWindows_ || !scores_)
+        return;
+    const QList<TeamSpec>& teams = scores_->rules().teams;
+    for (int i = 0; i < teams.size(); ++i)
+        if (teams[i].name == team) {
+            phones_->tell(phone, phoneOutcomeText(buzzWindows_->phonePress(i, programTimeNs)));
+            return;
+        }
 }
 
 void ContestWindows::reloadRules()
@@ -496,6 +601,7 @@ void ContestWindows::openConsole()
 {
     if (!console_) {
         console_ = new ConsoleWindow(contest_, audience_->groups(), notices_);
+        console_->setScores(scores_);
         connect(console_, &ConsoleWindow::settingsRequested, this, &ContestWindows::openSettings);
         connect(console_, &ConsoleWindow::bankRequested, this, [this] { openBank(); });
         bindActions(*console_);
@@ -520,6 +626,7 @@ void ContestWindows::openConsole()
             scoreWindows_->attachConsole(*console_);
         if (buzzWindows_)
             buzzWindows_->attachConsole(*console_);
+        attachPlanPanel(rounds_, console_);
         console_->showContestSettingsButton(!scoreWindows_);
         connect(console_, &ConsoleWindow::contestSettingsRequested, this, &ContestWindows::openContestSettings);
         placeConsole(*audience_, *console_);

@@ -21,14 +21,18 @@ class BuzzSound;
 class QAction;
 class QDialog;
 class QMenu;
+class BuzzSession;
 class BuzzWindows;
+class Phones;
 class ConsoleWindow;
 class Contest;
+class ContestBank;
 class FileDialogs;
 class Keyring;
 class MainWindow;
 class Notices;
 class QScreen;
+class Rounds;
 class Scores;
 class ScoreWindows;
 class TimerSound;
@@ -39,8 +43,10 @@ struct ContestRules;
 class ContestWindows : public QObject {
     Q_OBJECT
 public:
-    // Builds the audience window (not shown yet); the console waits for Ctrl+P.
-    ContestWindows(Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent = nullptr);
+    // Builds the audience window (not shown yet); the console waits for
+    // Ctrl+P. bank: where the scores and the buzz-in round journal and
+    // record, and whose record failures the console shows.
+    ContestWindows(ContestBank& bank, Contest& contest, const ProgramPaths& paths, Notices& notices, QObject* parent = nullptr);
     ~ContestWindows() override;
 
     MainWindow& audience() { return *audience_; }
@@ -60,9 +66,17 @@ public:
     void openSettings();
     // The teams' scores while the rules file names teams, else nothing.
     Scores* scores() const { return scores_; }
+    // The plan of rounds; none without [rounds].
+    Rounds* rounds() const { return rounds_; }
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
-    // The buzz-in round while there are teams, else nothing.
+    // The buzz-in round while there are teams, else nothing: the session
+    // takes the presses, the windows show it.
+    BuzzSession* buzzSession() const { return buzzSession_.get(); }
     BuzzWindows* buzzWindows() const { return buzzWindows_.get(); }
+    // The bank is open: what the contest keeps in it (the phones' links) can be read.
+    void bankOpened();
+    // The teams' phones; null while [phones] on=1 is not set.
+    Phones* phones() const { return phones_.get(); }
     // The winner's buzz, through the player of the sound at zero and silent
     // with the same sound=0.
     void setBuzzSound(TimerSound& player, std::function<TimerSettings()> settings);
@@ -116,6 +130,9 @@ private:
     void startScores();
     // Shows the scores of rules' teams, from the journal, in place of any shown before.
     void showScores(const ContestRules& rules);
+    // Listens for the teams' phones when 比赛.ini says on=1, stops otherwise.
+    void startPhones(const ContestRules& rules);
+    void phonePressed(const QString& team, qint64 programTimeNs, quint64 phone);
     // The rules file again, when it differs from what the scores were last
     // built from: a new, changed or removed file counts without a restart. A
     // file with a wrong line leaves the scores as they are, and says why.
@@ -134,6 +151,7 @@ private:
     QWidget* keyWindow() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    ContestBank& bank_;
     Contest& contest_;
     ProgramPaths paths_;
     // The display settings read and written on the windows' behalf.
@@ -150,9 +168,14 @@ private:
     Keyring* keyring_ = nullptr;
     // A child of the contest, so that Ctrl+Z in any window finds it.
     Scores* scores_ = nullptr;
+    // The plan of rounds over the scores, when the rules hold one; also the contest's child.
+    Rounds* rounds_ = nullptr;
     std::unique_ptr<ScoreWindows> scoreWindows_;
     std::unique_ptr<BuzzSound> buzzSound_;
+    std::unique_ptr<BuzzSession> buzzSession_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
+    std::unique_ptr<Phones> phones_;
+    QString phonesListening_; // the options phones_ listens with, to restart only on a change
     QFileSystemWatcher* rulesWatcher_ = nullptr;
     // Gathers the several changes one save makes into one reading.
     QTimer* rulesCheck_ = nullptr;

@@ -5,13 +5,20 @@ set -euo pipefail
 
 # qt6-translations-l10n: Qt's own buttons and dialogs in Chinese.
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsqlcipher-dev fonts-noto-cjk
-          qt6-translations-l10n mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev libexpat1-dev)
+          qt6-translations-l10n mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev libexpat1-dev
+          qt6-httpserver-dev qt6-websockets-dev libqrencode-dev)
 if [ "${1:-run}" = test ]; then
   # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
   # Debian's libsqlcipher0 uses (OpenSSL).
   packages+=(libbenchmark-dev clang libclang-rt-14-dev libssl-dev)
+  # qt6-image-formats-plugins: the media tests write WebP pictures through Qt.
+  packages+=(qt6-image-formats-plugins)
   # The package's build and its checks, and a virtual display for the run command.
   packages+=(debhelper dpkg-dev lintian desktop-file-utils appstream xvfb xauth)
+  # The phones' page is tested in a real browser, headless.
+  packages+=(chromium chromium-driver)
+  # pdftotext reads the page of phone links back.
+  packages+=(poppler-utils)
 fi
 
 missing=()

@@ -305,7 +305,8 @@ void TestAnswerTimer::contestDrawsArmAndStopIt()
     QVERIFY2(createBank(dirs.bankPath(), {question("1", "必答题"), subjective}, &error), qPrintable(error));
     QuestionStore store;
     QVERIFY2(store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     Fixture f(settingsOf(30, 60));
     f.timer.follow(contest);
     contest.chooseGroup(QStringLiteral("必答题"));

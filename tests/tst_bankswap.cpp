@@ -33,7 +33,8 @@ int holdBank(const QString& path)
         out << "error\t" << error << Qt::endl;
         return 1;
     }
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     QObject::connect(&contest, &Contest::failed, [&out](const QString& text) { out << "notice\t" << text << Qt::endl; });
     contest.chooseGroup(kGroup);
     out << "ready" << Qt::endl;

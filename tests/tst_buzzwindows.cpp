@@ -4,6 +4,7 @@
 // shows at once and costs points only when confirmed; every press is in the
 // journal; and the buzzer check keeps nothing.
 #include "core/BuzzLog.h"
+#include "core/BuzzSession.h"
 #include "core/Contest.h"
 #include "core/Database.h"
 #include "core/Scores.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -32,9 +34,9 @@ const QByteArray kRules = "[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队
 // A program over a bank with two questions in each group, the rules file
 // beside the group list, and its console open.
 struct BuzzProgram : ProgramFixture {
-    explicit BuzzProgram(const QByteArray& rules = kRules)
+    explicit BuzzProgram(const QByteArray& rules = kRules, bool withConsole = true)
         : ProgramFixture(questionsIn({QStringLiteral("必答题"), QStringLiteral("抢答题")}, 2),
-                         {{QStringLiteral("data/比赛.ini"), rules}}, true)
+                         {{QStringLiteral("data/比赛.ini"), rules}}, withConsole)
     {
     }
     QWidget* audience() const { return window; }
@@ -183,6 +185,10 @@ private slots:
     void bannerGoesByItselfAfterItsTime();
     void goldOnlyForTheTeamAnsweringNow_data();
     void goldOnlyForTheTeamAnsweringNow();
+    void pressTheJournalRefusesIsNeitherShownNorKept_data();
+    void pressTheJournalRefusesIsNeitherShownNorKept();
+    void pressFromAnotherSourceGoesThroughTheSameSession();
+    void refusedPressIsANoticeWithoutTheConsole();
 };
 
 void TestBuzzWindows::firstPressByTimestampWinsInEitherWindow()
@@ -414,6 +420,132 @@ void TestBuzzWindows::consoleWithBothPanelsFitsALaptopScreen()
     QCOMPARE(p.program->contest.counts().undrawn, undrawn - 1);
 }
 
+void TestBuzzWindows::pressTheJournalRefusesIsNeitherShownNorKept_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("told");
+    // Another program holds the write lock past the wait for it.
+    QTest::newRow("bank locked by another program") << "lock"
+                                                    << "抢答记录没有写进题库";
+    // cp over the open file keeps its inode: the old key meets another salt.
+    QTest::newRow("another bank copied over it") << "copy"
+                                                 << "被换成了另一个文件";
+    // mv into its place, or away: the rows would go into the old inode.
+    QTest::newRow("another bank moved into its place") << "move"
+                                                       << "被换成了另一个文件";
+    QTest::newRow("bank deleted") << "delete"
+                                  << "被删除或移走了";
+}
+
+void TestBuzzWindows::pressTheJournalRefusesIsNeitherShownNorKept()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, told);
+    BuzzProgram p;
+    p.draw(QStringLiteral("抢答题"));
+    tap(p.console, Qt::Key_B, 1000);
+    QCOMPARE(p.buzzRows(), QStringList{QStringLiteral("抢答开始||开始抢答")});
+    const QByteArray recordBefore = p.recordFile();
+
+    const QString bankPath = p.dirs.bankPath();
+    TestDirectories other;
+    QString error;
+    QVERIFY2(createBank(other.bankPath(), {question("X1", "抢答题")}, &error), qPrintable(error));
+    DatabaseConnection outside;
+    if (how == "lock") {
+        QVERIFY2(outside.open(bankPath, bankPassword(), &error), qPrintable(error));
+        QVERIFY2(outside.exec("BEGIN IMMEDIATE", &error), qPrintable(error));
+    } else if (how == "copy") {
+        QFile file(bankPath);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QFile source(other.bankPath());
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(file.write(source.readAll()) > 0);
+    } else if (how == "move") {
+        QVERIFY(QFile::remove(bankPath));
+        QVERIFY(QFile::rename(other.bankPath(), bankPath));
+    } else {
+        QVERIFY(QFile::remove(bankPath));
+    }
+    const auto bytesAt = [&bankPath] {
+        QFile file(bankPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray fileAfter = bytesAt();
+
+    QSignalSpy stopped(p.program->windows->buzzSession(), &BuzzSession::failed);
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 1200);
+    QCOMPARE(stopped.size(), 1);
+    const QString message = stopped.first().first().toString();
+    QVERIFY2(message.contains(told) && message.contains(QFileInfo(bankPath).absoluteFilePath()), qPrintable(message));
+
+    // The hall sees no winner, nobody answers, and the presenter is told why on the console.
+    QVERIFY(p.banner().text().isEmpty());
+    QCOMPARE(p.scores().answeringTeam(), -1);
+    QCOMPARE(control<QLabel>(*p.console, "标签抢答")->text(), QStringLiteral("抢答已停止"));
+    QVERIFY(!p.log().contains(QStringLiteral("红队 抢答成功")));
+    auto* warning = control<QLabel>(*p.console, "标签抢答警告");
+    QVERIFY(warning->isVisibleTo(p.console));
+    QVERIFY2(warning->text().startsWith(message), qPrintable(warning->text()));
+    // The console says it; no box opens over the hall's window.
+    for (const QString& text : std::as_const(p.program->notices.texts))
+        QVERIFY2(!text.contains(message), qPrintable(text));
+    // Buzzing stays stopped until the next question: a later key is no press.
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_2, 1300);
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(!p.program->windows->buzzSession()->isBuzzing());
+
+    // Nothing half-written: neither the journal the program has open, nor
+    // the file now at the bank's place, nor the record holds the press.
+    if (how == "lock")
+        QVERIFY2(outside.exec("ROLLBACK", &error), qPrintable(error));
+    // A file copied over the open one reads as nothing the program knows;
+    // its bytes are compared below.
+    if (how != "copy")
+        QCOMPARE(p.buzzRows(), QStringList{QStringLiteral("抢答开始||开始抢答")});
+    if (how != "lock")
+        QCOMPARE(bytesAt(), fileAfter);
+    QCOMPARE(p.recordFile(), recordBefore);
+}
+
+void TestBuzzWindows::refusedPressIsANoticeWithoutTheConsole()
+{
+    BuzzProgram p(kRules, false);
+    p.draw(QStringLiteral("抢答题"));
+    tap(p.audience(), Qt::Key_B, 1000);
+    QString error;
+    DatabaseConnection outside;
+    QVERIFY2(outside.open(p.dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    QVERIFY2(outside.exec("BEGIN IMMEDIATE", &error), qPrintable(error));
+    const qsizetype before = p.program->notices.texts.size();
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 1200);
+    QCOMPARE(p.program->notices.texts.size(), before + 1);
+    QVERIFY2(p.program->notices.texts.last().contains(QStringLiteral("抢答记录没有写进题库"))
+                 && p.program->notices.texts.last().contains(QStringLiteral("抢答已停止")),
+             qPrintable(p.program->notices.texts.last()));
+    QVERIFY(p.banner().text().isEmpty());
+    QVERIFY2(outside.exec("ROLLBACK", &error), qPrintable(error));
+    QCOMPARE(p.buzzRows(), QStringList{QStringLiteral("抢答开始||开始抢答")});
+}
+
+void TestBuzzWindows::pressFromAnotherSourceGoesThroughTheSameSession()
+{
+    BuzzProgram p;
+    BuzzSession& session = *p.program->windows->buzzSession();
+    p.draw(QStringLiteral("抢答题"));
+    session.open(1000);
+    // A press that came from no key of these windows, named by its source.
+    session.press({1, QStringLiteral("手机"), 1180, false});
+    QCOMPARE(p.banner().text(), QStringLiteral("黄队 抢答成功"));
+    QCOMPARE(p.scores().answeringTeam(), 1);
+    // A key pressed later in the hall is late against it.
+    sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 1230);
+    QTRY_VERIFY(p.log().contains(QStringLiteral("红队 +0.050 s")));
+    QCOMPARE(p.buzzRows(), (QStringList{QStringLiteral("抢答开始||开始抢答"),
+                                        QStringLiteral("抢答|黄队|黄队（键 手机）开始后 0.180 s 抢答成功"),
+                                        QStringLiteral("抢答|红队|红队（键 1）开始后 0.230 s 迟按 +0.050 s")}));
+}
+
 QTEST_MAIN(TestBuzzWindows)
 #include "tst_buzzwindows.moc"
 
@@ -455,7 +587,10 @@ void TestBuzzWindows::bannerKeepsClearOfTheQuestion()
     const QRect stem = p.audienceRect("透明标签题干");
     QVERIFY(!control<QLabel>(*p.audience(), "透明标签题干")->text().isEmpty());
     QVERIFY2(!banner.intersects(stem), qPrintable(QStringLiteral("banner %1,%2 %3x%4 over the question")
-                                                      .arg(banner.x()).arg(banner.y()).arg(banner.width()).arg(banner.height())));
+                                                      .arg(banner.x())
+                                                      .arg(banner.y())
+                                                      .arg(banner.width())
+                                                      .arg(banner.height())));
     QVERIFY(!banner.intersects(p.audienceRect("透明标签题型")));
     QCOMPARE(control<QLabel>(*p.audience(), "标签答案")->isVisible(), answerShown);
     QVERIFY(!banner.intersects(p.audienceRect("标签答案")));

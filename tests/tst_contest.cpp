@@ -129,7 +129,8 @@ void TestContest::drawsAreSpreadOverTheCandidates()
     Fixture f(questions);
     QSet<QString> first;
     for (int run = 0; run < 20; ++run) {
-        Contest fresh(f.store);
+        ContestBank freshBank(f.store);
+        Contest fresh(freshBank);
         fresh.chooseGroup("必答题");
         fresh.pressDraw();
         fresh.pressDraw();

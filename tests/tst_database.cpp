@@ -3,6 +3,7 @@
 // loaded, so the same checks hold when it runs against SQLCipher 4.
 #include "core/Database.h"
 #include "core/Files.h"
+#include "core/MediaStore.h"
 #include "tests/support/PermissionsBind.h"
 
 #include <QDir>
@@ -428,7 +429,21 @@ void TestDatabase::convertSqlcipher4Layout()
     }
     DatabaseConnection connection;
     QVERIFY2(connection.open(bank, kPassword, &error), qPrintable(error));
+    // The copy keeps each question's media with it: a gap in the rows
+    // must not move them onto another question.
+    QVERIFY(connection.exec("DELETE FROM \"题库\" WHERE rowid = (SELECT min(rowid) FROM \"题库\")", &error));
+    const QByteArray sound = QByteArray("RIFF\x2C\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1F\x00\x00"
+                                        "\x80\x3E\x00\x00\x02\x00\x10\x00"
+                                        "data\x08\x00\x00\x00",
+                                        44)
+                           + QByteArray(8, '\0');
+    const qint64 last = readColumn(connection, "SELECT max(rowid) FROM \"题库\"").value(0).toLongLong();
+    QVERIFY2(putQuestionMedia(connection, last, MediaRole::Answer, {sound, QStringLiteral("铃.wav")}, nullptr, &error),
+             qPrintable(error));
     const QStringList stems = readColumn(connection, "SELECT \"题干\" FROM \"题库\" ORDER BY rowid");
+    const QByteArray withMedia = "SELECT q.\"题干\" FROM \"题库\" q JOIN \"题目媒体\" m ON m.\"题目\" = q.rowid";
+    const QStringList stemsWithMedia = readColumn(connection, withMedia);
+    QCOMPARE(stemsWithMedia.size(), 1);
     connection.close();
 
     QVERIFY2(convertToCompatibleFormat(bank, kPassword, &converted, &error), qPrintable(error));
@@ -438,6 +453,15 @@ void TestDatabase::convertSqlcipher4Layout()
     QVERIFY2(connection.open(bank, kPassword, &error), qPrintable(error));
     QCOMPARE(int(connection.cipherFormat()), int(CipherFormat::Compatible));
     QCOMPARE(readColumn(connection, "SELECT \"题干\" FROM \"题库\" ORDER BY rowid"), stems);
+    QCOMPARE(readColumn(connection, withMedia), stemsWithMedia);
+    QList<MediaItem> items;
+    QVERIFY(questionMedia(connection, last, &items, &error));
+    QByteArray bytes;
+    QVERIFY2(readMediaBytes(connection, items.value(0).content, &bytes, &error), qPrintable(error));
+    QCOMPARE(bytes, sound);
+    // The triggers came along: the question's row takes its media with it.
+    QVERIFY(connection.exec("DELETE FROM \"题库\"", &error));
+    QCOMPARE(readColumn(connection, "SELECT count(*) FROM \"媒体数据\""), QStringList{QStringLiteral("0")});
     connection.close();
 
     // A second run finds nothing to do and leaves the file alone.

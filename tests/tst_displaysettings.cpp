@@ -210,7 +210,8 @@ void TestDisplaySettings::stemFontSizeAppliesToBothLabels()
     TestDirectories dirs;
     dirs.writeProgramFile(QStringLiteral("data/字号大小.ini"), "[myset]\r\nq=30\r\n");
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     RecordingNotices notices;
     // The window reads the size once, as it is built.
     MainWindow window(contest, dirs.paths(), notices);
@@ -256,7 +257,8 @@ void TestDisplaySettings::unusableSizesFallBackToTheShippedOnes()
 
     // The window starts with what the program takes, never a 0-pixel or a giant stem.
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     RecordingNotices notices;
     MainWindow window(contest, dirs.paths(), notices);
     QCOMPARE(control<QLabel>(window, "透明标签题干")->font().pixelSize(), pointsToPixels(used));

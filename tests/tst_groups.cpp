@@ -59,7 +59,8 @@ const QByteArray kSampleGroupList = QStringLiteral("必答题\r\n\r\n抢答题\r
 QStringList chooserItems(const ProgramPaths& paths, int* currentIndex)
 {
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     RecordingNotices notices;
     MainWindow window(contest, paths, notices);
     QStringList items;
@@ -153,11 +154,21 @@ void TestGroups::startNoticeForAFileThatIsNoList_data()
     QTest::addColumn<QString>("make"); // "dir", "fifo", "binary" or "long" (a group list of 100,000 lines)
     QTest::addColumn<QString>("said");
     QTest::addColumn<int>("items");
-    QTest::newRow("group list a folder") << "data/组别列表.txt" << "dir" << "文件夹" << 0;
-    QTest::newRow("group list a pipe") << "data/组别列表.txt" << "fifo" << "管道" << 0;
-    QTest::newRow("group list binary") << "data/组别列表.txt" << "binary" << "不是文本文件" << 0;
-    QTest::newRow("group list of 100000 lines") << "data/组别列表.txt" << "long" << "只列出前 1000 个组别" << 1000;
-    QTest::newRow("display settings a pipe") << "data/字号大小.ini" << "fifo" << "管道" << 3;
+    QTest::newRow("group list a folder") << "data/组别列表.txt"
+                                         << "dir"
+                                         << "文件夹" << 0;
+    QTest::newRow("group list a pipe") << "data/组别列表.txt"
+                                       << "fifo"
+                                       << "管道" << 0;
+    QTest::newRow("group list binary") << "data/组别列表.txt"
+                                       << "binary"
+                                       << "不是文本文件" << 0;
+    QTest::newRow("group list of 100000 lines") << "data/组别列表.txt"
+                                                << "long"
+                                                << "只列出前 1000 个组别" << 1000;
+    QTest::newRow("display settings a pipe") << "data/字号大小.ini"
+                                             << "fifo"
+                                             << "管道" << 3;
 }
 
 // One notice at start names the file; the chooser holds what can be listed.
@@ -178,7 +189,9 @@ void TestGroups::startNoticeForAFileThatIsNoList()
     } else if (make == QLatin1String("fifo")) {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (make == QLatin1String("binary")) {
-        dirs.writeProgramFile(file, QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0", 11));
+        dirs.writeProgramFile(file, QByteArray("\x7f"
+                                               "ELF\x02\x01\x01\0\0\0\0",
+                                               11));
     } else {
         QByteArray lines;
         for (int i = 0; i < 100000; ++i)
@@ -276,7 +289,8 @@ void TestGroups::statusAfterDraws()
     dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), kSampleGroupList);
     std::unique_ptr<StartedProgram> started;
     QuestionStore store;
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     QStringList statusTexts;
     QObject::connect(&contest, &Contest::statusChanged, [&](const QString& text) { statusTexts << text; });
     QLabel* statusLine = nullptr;

@@ -8,6 +8,7 @@
 #include "core/ContestRecord.h"
 #include "core/Files.h"
 #include "core/Journal.h"
+#include "core/JournalTransaction.h"
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/ProgramFixture.h"
 
@@ -60,7 +61,7 @@ bool drawUndoAndDrawAgain(const QString& bankPath, QString* error)
     JournalProgram p(bankPath);
     ContestRecord pinned(contestRecordFileBeside(bankPath));
     pinned.clock = [] { return QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::OffsetFromUTC, 8 * 3600); };
-    p.contest.setRecord(pinned);
+    p.bank.setRecord(pinned);
     p.contest.chooseGroup("必答题");
     p.draw();
     const bool undone = p.contest.undoLastDraw();
@@ -161,6 +162,8 @@ private slots:
     void outsideChangesBeforeAnUndo_data();
     void outsideChangesBeforeAnUndo();
     void resetOfOneGroupForgetsOnlyItsDraws();
+    void transactionKeepsOnlyWhatItCommits_data();
+    void transactionKeepsOnlyWhatItCommits();
 };
 
 void TestJournal::killedAtEachStepLeavesJournalMarksAndRecordAgreeing_data()
@@ -340,7 +343,8 @@ void TestJournal::readOnlyBankNeverRepeatsWithinARun()
     QuestionStore store;
     QVERIFY2(store.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
     QVERIFY(store.isReadOnly());
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     QSignalSpy nothingLeft(&contest, &Contest::nothingLeft);
     QSignalSpy failed(&contest, &Contest::failed);
     contest.chooseGroup("必答题");
@@ -448,6 +452,80 @@ void TestJournal::resetOfOneGroupForgetsOnlyItsDraws()
     QCOMPARE(journal.last().group, QString("抢答题"));
     QCOMPARE(journal.last().value, 1);
     QVERIFY(readAll(contestRecordFileBeside(dirs.bankPath())).endsWith(journalRecordLine(journal.last())));
+}
+
+namespace {
+
+// Keeps the lines it is given, in the order the steps reach it.
+struct LinesSeen : JournalRecordWriter {
+    QStringList* seen;
+    explicit LinesSeen(QStringList* s)
+        : seen(s)
+    {
+    }
+    bool writeLine(const JournalEntry& entry) override
+    {
+        *seen << "line " + entry.text;
+        return true;
+    }
+};
+
+} // namespace
+
+void TestJournal::transactionKeepsOnlyWhatItCommits_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("seen");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("committed: the line follows what the hall sees")
+        << "commit" << QStringList{"Changed", "Journaled", "Committed", "shown", "line 甲", "Recorded", "line 乙", "Recorded"}
+        << 2;
+    QTest::newRow("gone without a commit") << "none" << QStringList{"Changed"} << 0;
+    QTest::newRow("rolled back, then gone") << "rollback" << QStringList{"Changed"} << 0;
+}
+
+void TestJournal::transactionKeepsOnlyWhatItCommits()
+{
+    QFETCH(QString, end);
+    QFETCH(QStringList, seen);
+    QFETCH(int, rows);
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(), kFourQuestions, &error), qPrintable(error));
+    QStringList steps;
+    setJournalStepHook([&steps](JournalStep step) {
+        const char* names[] = {"Changed", "Journaled", "Committed", "Recorded"};
+        steps << names[int(step)];
+    });
+    const auto unhook = qScopeGuard([] { setJournalStepHook({}); });
+    DatabaseConnection connection;
+    QVERIFY2(connection.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
+    QVERIFY2(createJournalTable(connection, &error), qPrintable(error));
+    LinesSeen lines(&steps);
+    {
+        JournalTransaction transaction(connection, &lines);
+        QVERIFY2(transaction.begin(&error), qPrintable(error));
+        transaction.changed();
+        for (const char* text : {"甲", "乙"}) {
+            JournalEntry entry;
+            entry.time = "2026-05-01T09:00:00+08:00";
+            entry.kind = JournalKind::Reset;
+            entry.text = QString::fromUtf8(text);
+            QVERIFY2(transaction.add(&entry, &error), qPrintable(error));
+            QVERIFY(entry.id > 0);
+        }
+        if (end == "commit")
+            QVERIFY2(transaction.commit(&error, [&steps] { steps << "shown"; }), qPrintable(error));
+        else if (end == "rollback")
+            transaction.rollback();
+    }
+    // Whatever was left open went back at the transaction's end, on the
+    // connection that goes on: the next write can begin.
+    JournalTransaction next(connection);
+    QVERIFY2(next.begin(&error), qPrintable(error));
+    next.rollback();
+    QCOMPARE(steps, seen);
+    QCOMPARE(journalOf(dirs.bankPath()).size(), rows);
 }
 
 int main(int argc, char** argv)

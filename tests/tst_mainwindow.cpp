@@ -65,8 +65,8 @@ bool holdsOpen(const QString& path)
 #ifdef Q_OS_WIN
     // No other handle on the file, whatever it shares: one that this process
     // (the bank's store) holds makes the exclusive open fail.
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_SHARING_VIOLATION;
     CloseHandle(file);
@@ -130,8 +130,7 @@ QString cjkFaceKind(const QString& family)
     // Windows' own faces name no kind.
     if (family.contains(QLatin1String("Serif")) || family == QLatin1String("SimSun"))
         return QStringLiteral("Serif");
-    if (family.contains(QLatin1String("Sans")) || family == QLatin1String("SimHei")
-        || family == QLatin1String("Microsoft YaHei"))
+    if (family.contains(QLatin1String("Sans")) || family == QLatin1String("SimHei") || family == QLatin1String("Microsoft YaHei"))
         return QStringLiteral("Sans");
     return QStringLiteral("unknown");
 }
@@ -147,7 +146,8 @@ struct FreshWindow {
     }
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     RecordingNotices notices;
     std::unique_ptr<MainWindow> window;
 };
@@ -479,7 +479,8 @@ void TestMainWindow::picturesAtStart()
     const ProgramPaths paths = ProgramPaths::at(dirs.programDir(), QDir::currentPath());
     QuestionStore store;
     QVERIFY2(openBank(paths, store, &error), qPrintable(error));
-    Contest contest(store);
+    ContestBank bank(store);
+    Contest contest(bank);
     RecordingNotices notices;
     MainWindow window(contest, paths, notices);
     QVERIFY2(notices.texts.isEmpty(), qPrintable(notices.texts.join(u'\n')));

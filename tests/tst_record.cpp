@@ -32,15 +32,15 @@ QByteArray readAll(const QString& path)
 // A bank, a contest over it keeping its record in data/, and a pinned clock.
 struct Fixture : ContestOverBank {
     QSignalSpy failures{&contest, &Contest::failed};
-    QSignalSpy recordFailing{&contest, &Contest::recordFailing};
-    QSignalSpy recordWorking{&contest, &Contest::recordWorking};
+    QSignalSpy recordFailing{&bank, &ContestBank::recordFailing};
+    QSignalSpy recordWorking{&bank, &ContestBank::recordWorking};
 
     explicit Fixture(const QList<QuestionValues>& questions)
         : ContestOverBank(questions)
     {
         ContestRecord record(recordPath());
         record.clock = [] { return kNoon; };
-        contest.setRecord(record);
+        bank.setRecord(record);
     }
     QString recordPath() const { return dirs.paths().contestRecordFile(); }
     QByteArray record() const { return readAll(recordPath()); }
@@ -334,8 +334,9 @@ void TestRecord::nothingToUndoAfterARestart()
     QString error;
     f.store.close();
     QVERIFY2(store.open(f.dirs.bankPath(), bankPassword(), &error), qPrintable(error));
-    Contest restarted(store);
-    restarted.setRecord(ContestRecord(f.recordPath()));
+    ContestBank restartedBank(store);
+    Contest restarted(restartedBank);
+    restartedBank.setRecord(ContestRecord(f.recordPath()));
     restarted.chooseGroup("必答题");
     QVERIFY(!restarted.undoableDraw());
     QVERIFY(!restarted.undoLastDraw());

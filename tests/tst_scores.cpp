@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-
 namespace {
 
 const char kChildVariable[] = "QUIZDRAW_SCORES_CHILD";
@@ -52,7 +51,7 @@ struct ScoresProgram : BankContest {
     std::unique_ptr<Scores> scores;
     ScoresProgram(const QString& bankPath, const ContestRules& rules)
         : BankContest(bankPath, Record::BesideBank)
-        , scores(std::make_unique<Scores>(contest, rules))
+        , scores(std::make_unique<Scores>(bank, contest, rules))
     {
     }
     void must(bool done, const QString& error)
@@ -493,10 +492,13 @@ void TestScores::replacedBankRefusesScores_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("told");
     // cp over the open file keeps its inode: the old key meets another salt.
-    QTest::newRow("copied over") << "copy" << "被换成了另一个文件";
+    QTest::newRow("copied over") << "copy"
+                                 << "被换成了另一个文件";
     // mv into its place, or away: the old connection would still write into the old inode.
-    QTest::newRow("moved into its place") << "move" << "被换成了另一个文件";
-    QTest::newRow("deleted") << "delete" << "被删除或移走了";
+    QTest::newRow("moved into its place") << "move"
+                                          << "被换成了另一个文件";
+    QTest::newRow("deleted") << "delete"
+                             << "被删除或移走了";
 }
 
 void TestScores::replacedBankRefusesScores()
@@ -591,8 +593,8 @@ void TestScores::teamRenamesMatchByKeyOrPlace_data()
     QTest::addColumn<QList<TeamRename>>("renames");
     const ContestRules keyed = teams({{"红队", key("1")}, {"黄队", key("2")}, {"蓝队", key("3")}});
     QTest::newRow("nothing changed") << keyed << keyed << QList<TeamRename>{};
-    QTest::newRow("a name, its key kept")
-        << keyed << teams({{"红队", key("1")}, {"金队", key("2")}, {"蓝队", key("3")}}) << QList<TeamRename>{{"黄队", "金队"}};
+    QTest::newRow("a name, its key kept") << keyed << teams({{"红队", key("1")}, {"金队", key("2")}, {"蓝队", key("3")}})
+                                          << QList<TeamRename>{{"黄队", "金队"}};
     QTest::newRow("renamed and moved, its key kept")
         << keyed << teams({{"金队", key("2")}, {"红队", key("1")}, {"蓝队", key("3")}}) << QList<TeamRename>{{"黄队", "金队"}};
     QTest::newRow("only moved") << keyed << teams({{"蓝队", key("3")}, {"红队", key("1")}, {"黄队", key("2")}})

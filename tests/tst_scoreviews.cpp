@@ -2,6 +2,7 @@
 // scoreboard, and the console's score panel, fed with plain totals and
 // events and read back through their texts, geometry and signals.
 #include "core/Contest.h"
+#include "core/ContestBank.h"
 #include "core/DisplaySettingsFile.h"
 #include "core/QuestionStore.h"
 #include "gui/MainWindow.h"
@@ -55,7 +56,8 @@ struct StageWithScores {
     }
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     RecordingNotices notices;
     MainWindow audience;
     ScoreStrip strip;

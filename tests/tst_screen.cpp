@@ -67,12 +67,13 @@ struct Window {
     }
     MainWindow& open()
     {
-        windows = std::make_unique<ContestWindows>(contest, dirs.paths(), notices);
+        windows = std::make_unique<ContestWindows>(bank, contest, dirs.paths(), notices);
         return windows->audience();
     }
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     RecordingNotices notices;
     std::unique_ptr<ContestWindows> windows;
 };

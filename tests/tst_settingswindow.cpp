@@ -239,14 +239,15 @@ public:
 struct AudienceWindow {
     explicit AudienceWindow(const TestDirectories& dirs, Notices* shown = nullptr)
         : paths(dirs.paths())
-        , windows(contest, paths, shown ? *shown : notices)
+        , windows(bank, contest, paths, shown ? *shown : notices)
     {
         // As at start: the contest records into the program's record file.
-        contest.setRecord(ContestRecord(paths.contestRecordFile()));
+        bank.setRecord(ContestRecord(paths.contestRecordFile()));
     }
     ProgramPaths paths;
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     RecordingNotices notices;
     ContestWindows windows;
     MainWindow& window = windows.audience();
@@ -267,7 +268,8 @@ struct OpenSettings {
 struct LoneSettings {
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     RecordingNotices notices;
     SettingsWindow settings{dirs.paths(), contest, notices};
 };
@@ -496,10 +498,9 @@ void TestSettingsWindow::onlyBoxesAndButtonsTakeFocus()
 {
     LoneSettings lone;
     SettingsWindow& settings = lone.settings;
-    const QStringList takers = {"编辑框1",        "编辑框2",        "编辑框5",      "编辑框4",      "编辑框8",
-                                "编辑框7",        "编辑框6",        "编辑框3",      "按钮3",        "按钮1",
-                                "按钮2",          "按钮题库",       "按钮比赛设置", "编辑框比赛标题", "编辑框标题字号",
-                                "复选隐藏组别"};
+    const QStringList takers = {"编辑框1",      "编辑框2",        "编辑框5",        "编辑框4",     "编辑框8", "编辑框7",
+                                "编辑框6",      "编辑框3",        "按钮3",          "按钮1",       "按钮2",   "按钮题库",
+                                "按钮比赛设置", "编辑框比赛标题", "编辑框标题字号", "复选隐藏组别"};
     QStringList found;
     for (QWidget* w : settings.findChildren<QWidget*>()) {
         if (w->objectName().isEmpty())
@@ -574,10 +575,9 @@ void TestSettingsWindow::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("<none>"));
     }
-    const QStringList expected = {"编辑框1",        "编辑框2",        "编辑框5",        "编辑框4",      "编辑框8",
-                                  "编辑框7",        "编辑框6",        "编辑框3",        "按钮3",        "按钮1",
-                                  "按钮2",          "按钮题库",       "按钮比赛设置",   "编辑框比赛标题", "编辑框标题字号",
-                                  "复选隐藏组别",   "编辑框1"};
+    const QStringList expected = {"编辑框1",      "编辑框2",        "编辑框5",        "编辑框4",      "编辑框8", "编辑框7",
+                                  "编辑框6",      "编辑框3",        "按钮3",          "按钮1",        "按钮2",   "按钮题库",
+                                  "按钮比赛设置", "编辑框比赛标题", "编辑框标题字号", "复选隐藏组别", "编辑框1"};
     QCOMPARE(visited, expected);
     // Tab in the group list moved on instead of typing a tab into it.
     QVERIFY(!lines->toPlainText().contains(QLatin1Char('\t')));

@@ -30,7 +30,8 @@ struct TitleProgram {
     }
     TestDirectories dirs;
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     RecordingNotices notices;
 };
 
@@ -203,7 +204,7 @@ void TestTitle::emptyLeavesTheBandAsItWas()
 void TestTitle::settingsWindowShowsAtOnce()
 {
     TitleProgram program;
-    ContestWindows windows(program.contest, program.dirs.paths(), program.notices);
+    ContestWindows windows(program.bank, program.contest, program.dirs.paths(), program.notices);
     windows.audience().show();
     QTimer::singleShot(0, [] {
         auto* settings = qobject_cast<SettingsWindow*>(QApplication::activeModalWidget());

@@ -16,8 +16,8 @@ namespace {
 const QList<const Command*>& commands()
 {
     static const QList<const Command*> table = {
-        &importCommand(), &exportCommand(), &templateCommand(), &listCommand(),  &resetCommand(),
-        &passwdCommand(), &checkCommand(),  &groupsCommand(),   &whereCommand(), &scoresCommand(),
+        &importCommand(), &exportCommand(), &templateCommand(), &listCommand(),   &resetCommand(),  &passwdCommand(),
+        &checkCommand(),  &groupsCommand(), &whereCommand(),    &scoresCommand(), &phonesCommand(),
     };
     return table;
 }

@@ -40,7 +40,7 @@ BankContest::BankContest(const QString& bankPath, Record record)
     if (!store.open(bankPath, bankPassword(), &error))
         qFatal("cannot open the test bank %s: %s", qPrintable(bankPath), qPrintable(error));
     if (record == Record::BesideBank) {
-        contest.setRecord(ContestRecord(contestRecordFileBeside(bankPath)));
+        bank.setRecord(ContestRecord(contestRecordFileBeside(bankPath)));
         contest.refreshFromBank();
     }
 }

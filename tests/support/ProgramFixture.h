@@ -2,6 +2,7 @@
 // and the program started as main() starts it over a bank and its files.
 #pragma once
 
+#include "core/ContestBank.h"
 #include "gui/ContestSettingsDialog.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,7 +32,8 @@ struct BankContest {
     enum class Record { None, BesideBank };
     explicit BankContest(const QString& bankPath, Record record = Record::None);
     QuestionStore store;
-    Contest contest{store};
+    ContestBank bank{store};
+    Contest contest{bank};
     // Chooses group when one is given, then the two presses of a draw:
     // start rolling, stop and draw.
     void draw(const QString& group = {});

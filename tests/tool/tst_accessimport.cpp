@@ -3,6 +3,7 @@
 #include "ToolTestSupport.h"
 
 #include "core/Database.h"
+#include "formats/AccessMigration.h"
 #include "formats/MdbReader.h"
 
 #include <QElapsedTimer>

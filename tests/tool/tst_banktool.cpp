@@ -87,6 +87,7 @@ private slots:
     void commandsOnNoBank_data();
     void commandsOnNoBank();
     void checkFindsMissingColumns();
+    void checkReadsEveryMediaByte();
     void importKeepsGroupListInStep_data();
     void importKeepsGroupListInStep();
     void replacingImportNamesGroupsLeftEmpty_data();
@@ -707,6 +708,30 @@ void TestBankTool::commandsOnNoBank()
     QCOMPARE(fileBytes("x.db"), before);
     QCOMPARE(QFileInfo::exists("x.db"), !bank.isEmpty());
     QVERIFY(!QFileInfo::exists("出.csv"));
+}
+
+void TestBankTool::checkReadsEveryMediaByte()
+{
+    QTemporaryDir programDir;
+    QDir(programDir.path()).mkpath("data");
+    writeFile(programDir.filePath("data/组别列表.txt"), QByteArray("必答题\r\n抢答题"));
+    const QString bank = programDir.filePath("data/数据库.db");
+    writeFile(bank, fileBytes(fixturePath("banks/media.db")));
+    Run run = runTool({"check", "--bank", bank}, {}, programDir.path());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("题库里有 2 个图片、声音或视频文件，共 0.0 MB")), qPrintable(run.out.join(u'\n')));
+
+    {
+        DatabaseConnection connection;
+        QString error;
+        QVERIFY2(connection.open(bank, bankPassword(), &error), qPrintable(error));
+        QVERIFY2(connection.exec("UPDATE \"媒体数据\" SET \"数据\" = zeroblob(length(\"数据\")) WHERE \"内容\" = 1", &error),
+                 qPrintable(error));
+    }
+    run = runTool({"check", "--bank", bank}, {}, programDir.path());
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.out.contains(QStringLiteral("问题：媒体“a.png”（内容 1）的内容和存入时不同，已损坏")),
+             qPrintable(run.out.join(u'\n')));
 }
 
 void TestBankTool::checkFindsMissingColumns()

@@ -5,12 +5,13 @@
 #include "core/Database.h"
 #include "formats/CsvReader.h"
 #include "formats/Import.h"
+#include "formats/RecordConverter.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-using GroupCounts = QMap<QString, int>;
+using QuestionsPerGroup = QMap<QString, int>;
 using Records = QList<QStringList>;
 
 namespace {
@@ -72,27 +73,29 @@ private slots:
     void errorNamesPhysicalLineAndColumn();
 
     void importModes();
+    void reportHoldsTheGroupsAgainstTheList_data();
+    void reportHoldsTheGroupsAgainstTheList();
 };
 
 void TestCsvImport::fixtureGroups_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<GroupCounts>("groups");
+    QTest::addColumn<QuestionsPerGroup>("groups");
 
     // The workbook's last row (a 风险题) is not in the CSV files, and the
     // GB18030 file also leaves out question 11 (a 抢答题 with 𠮷).
     QTest::newRow("utf8") << fixturePath("spreadsheets/questions-utf8.csv")
-                          << GroupCounts{{"必答题", 4}, {"抢答题", 4}, {"风险题", 2}, {"O'Brien组", 1}};
+                          << QuestionsPerGroup{{"必答题", 4}, {"抢答题", 4}, {"风险题", 2}, {"O'Brien组", 1}};
     QTest::newRow("gb18030") << fixturePath("spreadsheets/questions-gb18030.csv")
-                             << GroupCounts{{"必答题", 4}, {"抢答题", 3}, {"风险题", 2}, {"O'Brien组", 1}};
+                             << QuestionsPerGroup{{"必答题", 4}, {"抢答题", 3}, {"风险题", 2}, {"O'Brien组", 1}};
     QTest::newRow("shipped sample") << sourcePath("data/示例题库.csv")
-                                    << GroupCounts{{"必答题", 22}, {"抢答题", 22}, {"风险题", 22}};
+                                    << QuestionsPerGroup{{"必答题", 22}, {"抢答题", 22}, {"风险题", 22}};
 }
 
 void TestCsvImport::fixtureGroups()
 {
     QFETCH(QString, path);
-    QFETCH(GroupCounts, groups);
+    QFETCH(QuestionsPerGroup, groups);
 
     QTemporaryDir dir;
     const QString bank = dir.filePath("data/数据库.db");
@@ -374,15 +377,11 @@ void TestCsvImport::emptyAnswersAreToldInOneLine()
     const QString bank = dir.filePath("bank.db");
     const QString source = dir.filePath("题目.csv");
     writeFile(source, csv);
-    QStringList warnings;
-    ImportControl control;
-    control.warnings = &warnings;
-    QString error;
-    int imported = 0;
     // The import goes on: every question is in the bank, empty answers too.
-    QVERIFY2(importFileIntoBank(source, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error, control),
-             qPrintable(error));
-    QCOMPARE(imported, int(csv.count('\n')) - 1);
+    const ImportReport report = importIntoBank({source, {}, bank, bankPassword(), ImportMode::Refuse, {}});
+    QVERIFY2(report.ok, qPrintable(report.error));
+    QCOMPARE(report.imported, int(csv.count('\n')) - 1);
+    const QStringList warnings = report.warningLines();
     if (mentions.isEmpty()) {
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
         return;
@@ -469,4 +468,71 @@ void TestCsvImport::importModes()
 }
 
 QTEST_GUILESS_MAIN(TestCsvImport)
+void TestCsvImport::reportHoldsTheGroupsAgainstTheList_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("list"); // the group list file; null: none asked for
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("groups"); // the bank's groups after it, in order
+    QTest::addColumn<QStringList>("notListed");
+    QTest::addColumn<QStringList>("leftEmpty");
+
+    // The bank holds 甲 and 乙 before each import.
+    const QByteArray header = "题号,组别,题干,答案\n";
+    QTest::newRow("append: a new group the list lacks")
+        << int(ImportMode::Append) << QByteArray("甲\n乙\n") << header + "1,丙,问,答\n"
+        << QStringList{"甲", "乙", "丙"} << QStringList{"丙"} << QStringList{};
+    QTest::newRow("append never leaves a group empty")
+        << int(ImportMode::Append) << QByteArray("甲\n乙\n丁\n") << header + "1,甲,问,答\n"
+        << QStringList{"甲", "乙"} << QStringList{} << QStringList{};
+    QTest::newRow("replace: the list's groups now empty")
+        << int(ImportMode::Replace) << QByteArray("甲\n乙\n丁\n") << header + "1,甲,问,答\n"
+        << QStringList{"甲"} << QStringList{} << QStringList{"乙", "丁"};
+    QTest::newRow("replace: both ways at once") << int(ImportMode::Replace) << QByteArray("乙\n") << header + "1,丙,问,答\n"
+                                                << QStringList{"丙"} << QStringList{"丙"} << QStringList{"乙"};
+    QTest::newRow("no list file: every group unlisted") << int(ImportMode::Append) << QByteArray("") << header + "1,甲,问,答\n"
+                                                        << QStringList{"甲", "乙"} << QStringList{"甲", "乙"} << QStringList{};
+    QTest::newRow("no list asked for: nothing counted") << int(ImportMode::Replace) << QByteArray() << header + "1,丙,问,答\n"
+                                                        << QStringList{} << QStringList{} << QStringList{};
+}
+
+void TestCsvImport::reportHoldsTheGroupsAgainstTheList()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, groups);
+    QFETCH(QStringList, notListed);
+    QFETCH(QStringList, leftEmpty);
+    QTemporaryDir dir;
+    const QString bank = dir.filePath("bank.db");
+    const QString first = dir.filePath("first.csv");
+    writeFile(first, "题号,组别,题干,答案\n1,甲,问,答\n2,乙,问,答\n3,乙,问,答\n");
+    QVERIFY(importIntoBank({first, {}, bank, bankPassword(), ImportMode::Refuse, {}}).ok);
+
+    QString listPath;
+    if (!list.isNull()) {
+        listPath = dir.filePath("组别列表.txt");
+        // An empty entry stands for a list file that is not there.
+        if (!list.isEmpty())
+            writeFile(listPath, list);
+    }
+    const QString source = dir.filePath("题目.csv");
+    writeFile(source, csv);
+    const ImportReport report = importIntoBank({source, {}, bank, bankPassword(), ImportMode(mode), listPath});
+    QVERIFY2(report.ok, qPrintable(report.error));
+    QCOMPARE(report.imported, 1);
+    QCOMPARE(report.groupsCounted, !listPath.isEmpty());
+    QCOMPARE(groupNames(report.groups), groups);
+    QCOMPARE(report.notListed, notListed);
+    QCOMPARE(report.leftEmpty, leftEmpty);
+    if (!groups.isEmpty()) {
+        // The counts are the bank's as it now stands, not the file's.
+        qint64 total = 0;
+        for (const GroupTally& tally : report.groups)
+            total += tally.counts.total;
+        QCOMPARE(total, mode == int(ImportMode::Append) ? 4 : 1);
+    }
+}
+
 #include "tst_csvimport.moc"

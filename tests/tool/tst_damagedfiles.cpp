@@ -21,10 +21,12 @@ namespace {
 bool readWithItsReader(const QString& format, const QString& path, QString* error)
 {
     SourceTable table;
-    if (format == u"xlsx")
-        return readXlsxFile(path, {}, &table, error);
-    if (format == u"ods")
-        return readOdsFile(path, {}, &table, error);
+    if (format == u"xlsx" || format == u"ods") {
+        QByteArray bytes;
+        if (!readWholeFile(path, &bytes, error))
+            return false;
+        return format == u"xlsx" ? parseXlsx(bytes, path, {}, &table, error) : parseOds(bytes, path, {}, &table, error);
+    }
     if (format == u"mdb" || format == u"accdb")
         return readAccessTable(path, QStringLiteral("Table1"), &table, error);
     qFatal("no reader for %s", qPrintable(format));
@@ -75,6 +77,13 @@ void TestDamagedFiles::damagedFile_data()
         << zipParts({{"xl/workbook.xml", "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>"
                                          "<sheet name=\"题库\" sheetId=\"1\"/></sheets></workbook>"}})
         << QStringList{"sheet1.xml"} << true;
+    // Styles are read whole by a reader that keeps every open element: a
+    // part nested deeper than any workbook is refused, as the other parts are.
+    QTest::newRow("xlsx: styles nested past the cap")
+        << "xlsx"
+        << workbookWith(kHeaderRow, {}, QStringLiteral("题库"),
+                        QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300))
+        << QStringList{"styles.xml", "嵌套超过 256 层"} << true;
 
     const QByteArray ods = fileBytes(fixturePath("spreadsheets/libreoffice.ods"));
     QTest::newRow("ods: cut in half") << "ods" << ods.left(ods.size() / 2) << QStringList{".ods", "损坏"} << true;

@@ -90,8 +90,9 @@ void TestScoreTool::playContest()
     QuestionStore store;
     QString error;
     QVERIFY2(store.open("data/数据库.db", bankPassword(), &error), qPrintable(error));
-    Contest contest(store);
-    Scores scores(contest, rules);
+    ContestBank bank(store);
+    Contest contest(bank);
+    Scores scores(bank, contest, rules);
     auto ok = [&](bool done) { QVERIFY2(done, qPrintable(error)); };
     ok(scores.adjust(3, 50, "上一场", &error));
     ok(scores.startNewContest(&error));

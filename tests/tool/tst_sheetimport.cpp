@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "formats/CellDates.h"
 #include "formats/OdsReader.h"
+#include "formats/RecordConverter.h"
 #include "formats/XlsReader.h"
 
 #include <QElapsedTimer>

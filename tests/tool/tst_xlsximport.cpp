@@ -3,6 +3,7 @@
 #include "ToolTestSupport.h"
 
 #include "core/Database.h"
+#include "formats/RecordConverter.h"
 #include "formats/XlsxReader.h"
 #include "formats/XlsxScanner.h"
 
@@ -11,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using GroupCounts = QMap<QString, int>;
+using QuestionsPerGroup = QMap<QString, int>;
 
 namespace {
 
@@ -32,6 +33,8 @@ class TestXlsxImport : public QObject {
 private slots:
     void scanner_data();
     void scanner();
+    void childWalk_data();
+    void childWalk();
     void prefixedSheet();
     void fixtureWorkbook();
     void fixtureSheetChoice_data();
@@ -97,6 +100,61 @@ void TestXlsxImport::scanner()
     QCOMPARE(got, trace);
 }
 
+void TestXlsxImport::childWalk_data()
+{
+    // The walk starts inside <r>; g is entered, s skipped, c read by the
+    // step itself, q stops the walk. The trace lists what the steps saw:
+    // (c) a read child with its text, [t] text the walk handed on, then
+    // "=1" for a walk that reached the end, "=0" for one that stopped and
+    // "!" for broken XML.
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("trace");
+
+    QTest::newRow("children in order") << QByteArray("<r><c>1</c><c>2</c></r>") << "(1)(2)=1";
+    QTest::newRow("an entered child's children are the walk's") << QByteArray("<r><g><c>1</c>x</g><c>2</c></r>") << "(1)[x](2)=1";
+    QTest::newRow("a skipped child is passed over whole, text and all")
+        << QByteArray("<r><s><c>1</c>x<g><c>2</c></g></s><c>3</c></r>") << "(3)=1";
+    QTest::newRow("text of the element itself") << QByteArray("<r>a<c>1</c>b</r>") << "[a](1)[b]=1";
+    QTest::newRow("a stop ends the walk") << QByteArray("<r><c>1</c><q/><c>2</c></r>") << "(1)=0";
+    QTest::newRow("the walk ends with its element") << QByteArray("<w><r><c>1</c></r><c>2</c></w>") << "(1)=1";
+    QTest::newRow("broken inside an entered child") << QByteArray("<r><g><c>1</c></r>") << "(1)!";
+    QTest::newRow("cut short") << QByteArray("<r><c>1</c><g>") << "(1)!";
+}
+
+void TestXlsxImport::childWalk()
+{
+    using Child = XmlScanner::Child;
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, trace);
+    XmlScanner scanner(xml);
+    // To the start of the first <r>.
+    while (scanner.next() == XmlScanner::Token::StartElement && scanner.name() != "r") {
+    }
+    QString got;
+    const bool ended = scanner.readChildren(
+        [&] {
+            const QByteArrayView name = scanner.name();
+            if (name == "g")
+                return Child::Enter;
+            if (name == "s")
+                return Child::Skip;
+            if (name == "q")
+                return Child::Stop;
+            QString text;
+            if (!scanner.readElementText(&text))
+                return Child::Stop;
+            got += "(" + text + ")";
+            return Child::Read;
+        },
+        [&] {
+            QString text;
+            scanner.text(&text);
+            got += "[" + text + "]";
+        });
+    got += scanner.hasError() ? QStringLiteral("!") : ended ? QStringLiteral("=1") : QStringLiteral("=0");
+    QCOMPARE(got, trace);
+}
+
 void TestXlsxImport::prefixedSheet()
 {
     // Some libraries write the main namespace with a prefix on every element.
@@ -138,7 +196,7 @@ void TestXlsxImport::fixtureWorkbook()
     bool ok = false;
     const QList<Question> rows = bankRows(bank, bankPassword(), &ok);
     QVERIFY(ok);
-    QCOMPARE(countByGroup(rows), (GroupCounts{{"必答题", 4}, {"抢答题", 4}, {"风险题", 3}, {"O'Brien组", 1}}));
+    QCOMPARE(countByGroup(rows), (QuestionsPerGroup{{"必答题", 4}, {"抢答题", 4}, {"风险题", 3}, {"O'Brien组", 1}}));
 
     QStringList drawn, one, two, three, subjective;
     for (const Question& r : rows) {

@@ -10,6 +10,7 @@
 #include "core/GroupListFile.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "core/MediaStore.h"
 #include "core/SettingsFile.h"
 
 #include <QFileInfo>
@@ -68,11 +69,24 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     QStringList rulesProblems;
     readContestRules(a.paths.contestRulesFile(), &rulesProblems);
     problems << rulesProblems;
+    // Every media byte is read against its SHA-256: a damaged picture is
+    // found here, not in front of the hall.
+    QStringList mediaProblems;
+    qint64 mediaFiles = 0;
+    qint64 mediaBytes = 0;
+    if (!findMediaProblems(connection, &mediaProblems, &error)
+        || !mediaContentTotals(connection, &mediaFiles, &mediaBytes, &error))
+        return command.fail(io, error);
+    problems << mediaProblems;
 
     io.out(QStringLiteral("题库 %1：题目表和各列齐全，共 %2 道题，%3 个组别")
                .arg(nearPath(a.bankPath()))
                .arg(rows.size())
                .arg(bankGroups.size()));
+    if (mediaFiles > 0)
+        io.out(QStringLiteral("题库里有 %1 个图片、声音或视频文件，共 %2 MB")
+                   .arg(mediaFiles)
+                   .arg(double(mediaBytes) / (1 << 20), 0, 'f', 1));
     // Reminders do not make the bank faulty: the exit status stays as it is.
     if (bankPasswordIsDefault())
         io.out(QStringLiteral("提醒：题库还在用默认密码，拿到题库文件的人都能打开它。请用 quizdraw-bank passwd "

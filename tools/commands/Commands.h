@@ -13,3 +13,4 @@ const Command& checkCommand();
 const Command& groupsCommand();
 const Command& whereCommand();
 const Command& scoresCommand();
+const Command& phonesCommand();

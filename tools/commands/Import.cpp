@@ -1,7 +1,6 @@
 // import: a presenter's file into the bank, then the group list kept in step.
 #include "tools/commands/Commands.h"
 
-#include "tools/BankGroups.h"
 #include "tools/Command.h"
 #include "tools/commands/Paper.h"
 
@@ -35,37 +34,25 @@ QString typableNames(const QStringList& names)
     return typed.join(u' ');
 }
 
-// After a replacing import: the list's groups the new bank has no question
-// for, which the presenter would otherwise choose and find empty.
-void nameGroupsLeftEmpty(const QStringList& bankGroupNames, const QStringList& listed, const QString& listPath,
-                         const ToolOutput& io)
-{
-    const QStringList empty = groupsMissingFromList(listed, bankGroupNames);
-    if (empty.isEmpty())
-        return;
-    io.out(QStringLiteral("组别列表 %1 里的这些组别在新题库中没有题：%2。不再用它们时，请运行 quizdraw-bank groups remove %3。")
-               .arg(nearPath(listPath), empty.join(QStringLiteral("、")), typableNames(empty)));
-}
-
 // After an import: names the bank's groups the group list leaves out (the
 // program cannot draw their questions) or, with add, appends them; after a
 // replacing one, names the list's groups left without questions as well.
-int keepGroupListInStep(const QString& bankPath, const QString& listPath, bool add, bool replaced, const ToolOutput& io)
+int keepGroupListInStep(const ImportReport& report, const QString& listPath, bool add, const ToolOutput& io)
 {
-    QList<GroupTally> groups;
-    QString error;
-    if (!bankGroups(bankPath, &groups, &error)) {
-        io.err(QStringLiteral("导入已完成，但无法检查组别列表：%1").arg(error));
+    if (!report.groupsCounted) {
+        io.err(QStringLiteral("导入已完成，但无法检查组别列表：%1").arg(report.groupsError));
         return Failed;
     }
-    const QStringList listed = listedGroups(listPath);
-    const QStringList missing = groupsMissingFromList(groupNames(groups), listed);
-    if (replaced)
-        nameGroupsLeftEmpty(groupNames(groups), listed, listPath, io);
+    const QString listFile = nearPath(listPath);
+    if (!report.leftEmpty.isEmpty())
+        io.out(
+            QStringLiteral("组别列表 %1 里的这些组别在新题库中没有题：%2。不再用它们时，请运行 quizdraw-bank groups remove %3。")
+                .arg(listFile, report.leftEmpty.join(QStringLiteral("、")), typableNames(report.leftEmpty)));
+    const QStringList& missing = report.notListed;
     if (missing.isEmpty())
         return Done;
-    const QString listFile = nearPath(listPath);
     if (add) {
+        QString error;
         if (!appendGroups(listPath, missing, &error)) {
             io.err(QStringLiteral("导入已完成，但组别没有加进组别列表：%1").arg(error));
             return Failed;
@@ -96,8 +83,6 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     options.table = a.values.value(QStringLiteral("--table"));
 
     ImportControl control;
-    QStringList warnings;
-    control.warnings = &warnings;
     bool progressShown = false;
     if (io.progress) {
         control.progress = [&](qint64 done, qint64 total) {
@@ -110,7 +95,6 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         };
     }
     const QString bank = a.bankPath();
-    int imported = 0;
     QString error;
     // Every import writes the bank a running program draws from: a replace
     // changes what its next draw and undo mean, and an append writes the
@@ -119,24 +103,23 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     BankLock lock(bank);
     if (!lockForWriting(a, lock, &error))
         return command.fail(io, error);
-    const bool ok = paper
-                      ? importPaperIntoBank(a.positional.front(), paperImportOptions(a), bank, bankPassword(), mode, &imported,
-                                            &warnings, &error)
-                      : importFileIntoBank(a.positional.front(), options, bank, bankPassword(), mode, &imported, &error, control);
+    const QString listPath = a.paths.groupListFile();
+    const ImportRequest request{a.positional.front(), options, bank, bankPassword(), mode, listPath};
+    const ImportReport report = paper ? importPaperIntoBank(request, paperImportOptions(a)) : importIntoBank(request, control);
     if (progressShown)
         io.progress(QString());
-    if (!ok)
-        return command.fail(io, error);
-    io.out(QStringLiteral("已导入 %1 道题到 %2").arg(imported).arg(nearPath(bank)));
-    for (const QString& warning : warnings)
-        io.out(warning);
+    if (!report.ok)
+        return command.fail(io, report.error);
+    io.out(QStringLiteral("已导入 %1 道题到 %2").arg(report.imported).arg(nearPath(bank)));
+    for (const ImportWarning& warning : report.warnings)
+        io.out(warning.text);
     // The import's journal entry goes into the record beside the bank; the
     // import stands when it cannot.
     DatabaseConnection connection;
     if (!openBank(a, &connection, &error) || !catchUpRecordFile(connection, contestRecordFileBeside(bank), nullptr, &error))
         io.err(error);
     connection.close();
-    return keepGroupListInStep(bank, a.paths.groupListFile(), a.has(QStringLiteral("--add-groups")), replace, io);
+    return keepGroupListInStep(report, listPath, a.has(QStringLiteral("--add-groups")), io);
 }
 
 } // namespace

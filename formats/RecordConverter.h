@@ -1,14 +1,22 @@
-// The import's own steps, shared by its files and used nowhere else: the
-// record converter, where a message places a record, and opening a source
-// file by its format.
+// Records read as questions: the header mapped to the question columns and
+// every later record checked and converted, with the messages that place a
+// fault in the presenter's file.
 #pragma once
 
-#include "formats/Import.h"
+#include "core/Question.h"
+#include "formats/SourceTable.h"
 
+#include <QList>
+#include <QString>
+#include <QStringList>
 #include <array>
 
-// A cell with nothing in it, whatever its kind.
-bool isBlank(const SourceCell& cell);
+// Reads a yes/no cell: 是/否, 1/0, TRUE/FALSE, Y/N (any case), a boolean
+// cell, or empty for no. False when the cell is none of these.
+bool parseYesNo(const SourceCell& cell, bool* value);
+
+// Stored texts use CR LF for every kind of line break a file may hold.
+QString normalizeLineBreaks(const QString& text);
 
 // Joins a table's place in its file to what follows: a space after a path,
 // none after a quote.
@@ -55,8 +63,6 @@ private:
     QStringList emptyAnswerNumbers_; // the first few, for the message
 };
 
-// Opens the file far enough to know its format; nothing is read as questions
-// yet. Fails, saying why, for a file of no format the import reads.
-bool checkSourceFormat(const QString& path, FileFormat* format, QString* error);
-// Reads the file of that format into table, or into its sink.
-bool readSource(const QString& path, FileFormat format, const ReadOptions& options, SourceTable* table, QString* error);
+// Maps the header to the question columns and converts every record. On
+// failure *error names the file, place, location and column.
+bool questionsFromTable(const SourceTable& table, QList<Question>* rows, QString* error);

@@ -1,0 +1,186 @@
+#include "core/BuzzSession.h"
+
+#include "core/BuzzLog.h"
+#include "core/Contest.h"
+#include "core/Scores.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+QStringList keysOf(const QList<TeamSpec>& teams)
+{
+    QStringList keys;
+    for (const TeamSpec& team : teams)
+        keys << team.key.text;
+    return keys;
+}
+
+BuzzRound::Mode modeOf(BuzzMode mode)
+{
+    return mode == BuzzMode::During ? BuzzRound::Mode::During : BuzzRound::Mode::After;
+}
+
+} // namespace
+
+BuzzSession::BuzzSession(ContestBank& bank, Contest& contest, Scores& scores, QObject* parent)
+    : QObject(parent)
+    , bank_(bank)
+    , contest_(contest)
+    , scores_(scores)
+    , teams_(scores.rules().teams)
+    , round_(keysOf(teams_), modeOf(scores.rules().buzz))
+{
+    for (const TeamSpec& team : std::as_const(teams_))
+        names_ << team.name;
+    connect(&contest_, &Contest::drawn, this, &BuzzSession::showQuestion);
+    connect(&contest_, &Contest::rollingStarted, this, &BuzzSession::close);
+    connect(&contest_, &Contest::undone, this, &BuzzSession::close);
+    connect(&contest_, &Contest::nothingLeft, this, &BuzzSession::close);
+    // The question on screen belongs to the bank before: its round is over.
+    connect(&contest_, &Contest::bankOpened, this, &BuzzSession::close);
+    connect(&scores_, &Scores::scored, this, [this](const ScoreEvent& event) {
+        if (event.kind == JournalKind::Ruling)
+            rule(event.right);
+    });
+}
+
+BuzzSession::~BuzzSession() = default;
+
+void BuzzSession::showQuestion(const Question& question)
+{
+    flush();
+    fouls_.clear();
+    const bool buzzIn = scores_.rules().ruleFor(question.group).kind == GroupRule::Kind::BuzzIn;
+    const std::optional<BuzzRecord> opened = round_.showQuestion(buzzIn, lastInputAt_);
+    emit questionShown(buzzIn);
+    if (opened)
+        take(*opened);
+}
+
+void BuzzSession::close()
+{
+    flush();
+    round_.close();
+    emit closed();
+}
+
+BuzzRecord BuzzSession::press(const BuzzPress& press)
+{
+    BuzzRecord record = round_.press(press.team, press.at, press.autoRepeat);
+    if (!press.source.isEmpty())
+        record.key = press.source;
+    take(record);
+    return record;
+}
+
+void BuzzSession::release(int team)
+{
+    round_.release(team);
+}
+
+void BuzzSession::open(quint64 at)
+{
+    if (const std::optional<BuzzRecord> opened = round_.open(at))
+        take(*opened);
+}
+
+void BuzzSession::pick(int team)
+{
+    if (const std::optional<BuzzRecord> picked = round_.pick(team))
+        take(*picked);
+}
+
+void BuzzSession::confirmFoul(bool lockOut)
+{
+    if (fouls_.isEmpty())
+        return;
+    if (const std::optional<BuzzRecord> confirmed = round_.confirmFoul(fouls_.last(), lockOut))
+        take(*confirmed);
+}
+
+void BuzzSession::rule(bool right)
+{
+    if (right) {
+        // The win stands; later presses stay late.
+        round_.settle();
+        emit ruled(round_.winner(), true);
+        return;
+    }
+    const int team = round_.winner();
+    emit ruled(round_.ruleWrong() ? team : -1, false);
+}
+
+void BuzzSession::take(const BuzzRecord& record)
+{
+    if (!isBuzzRecordKept(record))
+        return;
+    const bool consoleOnly = record.kind == BuzzRecord::Kind::Late || record.kind == BuzzRecord::Kind::Ignored;
+    if (waiting_.isEmpty() && consoleOnly)
+        QTimer::singleShot(0, this, &BuzzSession::flush);
+    waiting_ << record;
+    waitingEntries_ << buzzJournalEntry(contest_, bank_.now(), record, names_);
+    if (!consoleOnly)
+        flush();
+}
+
+void BuzzSession::flush()
+{
+    if (!waiting_.isEmpty())
+        commit(std::exchange(waiting_, {}), std::exchange(waitingEntries_, {}));
+}
+
+bool BuzzSession::commit(const QList<BuzzRecord>& records, QList<JournalEntry> entries)
+{
+    QString error;
+    // The journal holds them before any window shows them; the record file
+    // follows once the hall has seen them.
+    const auto shown = [&] {
+        for (const BuzzRecord& record : records) {
+            if (record.kind == BuzzRecord::Kind::Foul) {
+                fouls_.removeAll(record.team);
+                fouls_ << record.team;
+            }
+            // The deduction is a change of score of its own, journaled by the scores.
+            if (record.kind == BuzzRecord::Kind::FoulConfirmed) {
+                const qint64 points = scores_.rules().ruleFor(contest_.group()).foul;
+                QString ignored;
+                if (points != 0)
+                    scores_.adjust(record.team, points, QStringLiteral("抢答犯规"), &ignored);
+                fouls_.removeAll(record.team);
+            }
+            emit committed(record);
+            follow(record);
+        }
+    };
+    if (!journalBuzz(bank_, &entries, shown, &error)) {
+        // Shown is only what is kept: the round stops until the next question.
+        round_.close();
+        emit failed(error);
+        return false;
+    }
+    return true;
+}
+
+void BuzzSession::follow(const BuzzRecord& record)
+{
+    switch (record.kind) {
+    case BuzzRecord::Kind::Winner:
+    case BuzzRecord::Kind::Picked:
+        scores_.chooseAnsweringTeam(record.team);
+        [[fallthrough]];
+    case BuzzRecord::Kind::Tie:
+        // Settled once every window has shown it: until then a press stamped
+        // earlier but handled later may still take the win.
+        QTimer::singleShot(0, this, [this] { round_.settle(); });
+        break;
+    case BuzzRecord::Kind::Foul:
+    case BuzzRecord::Kind::FoulConfirmed:
+        emit foulsChanged();
+        break;
+    default:
+        break;
+    }
+}

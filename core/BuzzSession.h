@@ -1,0 +1,104 @@
+// The buzz-in round of a contest, apart from any window: presses go in, from
+// a team's key or from anything else that stands for a team, and what the
+// journal has kept comes out as signals for the windows to show. A press
+// that only the console shows waits for the next turn of the event loop, so
+// that a storm of presses is journaled a batch at a time; anything the hall
+// sees is journaled at once, after the presses before it. A confirmed foul
+// costs its points here, and the winner becomes the answering team here.
+#pragma once
+
+#include "core/BuzzRound.h"
+#include "core/ContestRules.h"
+#include "core/Journal.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+class Contest;
+class ContestBank;
+class Scores;
+struct Question;
+
+// One press of a team, wherever it came from.
+struct BuzzPress {
+    int team = -1;
+    // Where it came from, as the record names it ("1", "小键盘1"); empty: the team's key.
+    QString source;
+    // The press's own time, on the clock every other time of the round is on.
+    quint64 at = 0;
+    // The source repeats a press still held.
+    bool autoRepeat = false;
+};
+
+class BuzzSession : public QObject {
+    Q_OBJECT
+public:
+    // Journals into bank; the round follows contest's questions; a ruling,
+    // a foul's points and the winner's turn are the scores'.
+    BuzzSession(ContestBank& bank, Contest& contest, Scores& scores, QObject* parent = nullptr);
+    ~BuzzSession() override;
+
+    const BuzzRound& round() const { return round_; }
+    const QList<TeamSpec>& teams() const { return teams_; }
+    const QStringList& teamNames() const { return names_; }
+    bool isBuzzing() const { return round_.state() != BuzzRound::State::Closed; }
+    // Fouls waiting for the presenter, oldest first.
+    const QList<int>& pendingFouls() const { return fouls_; }
+
+    // The time of the presenter's last key or click: a question shown, and
+    // an opening with no time of its own, count from it.
+    void noteInput(quint64 at) { lastInputAt_ = at; }
+    // The round's verdict on the press, as it is taken (a phone is told it).
+    BuzzRecord press(const BuzzPress& press);
+    void release(int team);
+    // B, or 开始抢答: opens buzzing, or the second chance.
+    void open(quint64 at);
+    void open() { open(lastInputAt_); }
+    void pick(int team);
+    // Confirms the newest waiting foul; lockOut keeps the team from buzzing again on this question.
+    void confirmFoul(bool lockOut);
+    // The presses' source lost the keyboard: no key counts as held any more.
+    void forgetHeldKeys() { round_.forgetHeldKeys(); }
+    // Journals the presses waiting for their batch now.
+    void flush();
+
+signals:
+    // A new question is on screen; buzzIn: its group is a buzz-in group.
+    // Anything shown of the last question's round goes.
+    void questionShown(bool buzzIn);
+    // Buzzing closed: a new draw, the rolling preview, an undo, another bank.
+    void closed();
+    // record is in the journal: show it. Its record line follows once every
+    // window has shown it.
+    void committed(const BuzzRecord& record);
+    // The journal refused what was pressed: nothing of it is kept or shown,
+    // and buzzing stops until the next question.
+    void failed(const QString& message);
+    void foulsChanged();
+    // The answering team was ruled right or wrong; team is the winner it was
+    // about, -1 when there was none.
+    void ruled(int team, bool right);
+
+private:
+    void showQuestion(const Question& question);
+    void close();
+    void rule(bool right);
+    void take(const BuzzRecord& record);
+    bool commit(const QList<BuzzRecord>& records, QList<JournalEntry> entries);
+    // What a committed record changes beyond the windows.
+    void follow(const BuzzRecord& record);
+
+    ContestBank& bank_;
+    Contest& contest_;
+    Scores& scores_;
+    QList<TeamSpec> teams_;
+    QStringList names_;
+    BuzzRound round_;
+    quint64 lastInputAt_ = 0;
+    QList<int> fouls_;
+    // Presses waiting for the next batch, each with its entry as of its
+    // press (the question on screen then).
+    QList<BuzzRecord> waiting_;
+    QList<JournalEntry> waitingEntries_;
+};

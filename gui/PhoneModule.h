@@ -1,0 +1,72 @@
+// What the phone module offers the program: a server for the teams'
+// phones over the hall's network (HTTP for the page, a WebSocket for the
+// presses). The program knows only this interface, so Qt HTTP Server and Qt
+// WebSockets are loaded when the presenter turns phones on, never at start.
+// No Qt signal crosses the module's edge: the server reports through a
+// listener the program implements.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtPlugin>
+
+#include <memory>
+
+struct PhonePress {
+    QString team;
+    quint64 phone = 0;          // the connection, for the answer
+    qint64 at = 0;              // program clock (programClockNs())
+    qint64 accuracy = 0;        // ns either way
+    bool fromPhoneTime = false; // false: from the arrival, the phone's stamp not trusted
+};
+
+struct PhoneInfo {
+    quint64 phone = 0;
+    QString team;
+    QString address;              // the phone's network address
+    qint64 shortestRoundTrip = 0; // ns; 0 before the first ping came back
+    qint64 accuracy = -1;         // ns; -1 before the first ping came back
+};
+
+class PhoneListener {
+public:
+    virtual ~PhoneListener() = default;
+    virtual void phonePressed(const PhonePress& press) = 0;
+    // A phone joined, left or measured its delay anew.
+    virtual void phoneListChanged() = 0;
+};
+
+struct PhoneServerOptions {
+    QString listenAddress; // empty: every IPv4 address of the machine
+    int port = 18080;      // 0: any free port (tests)
+    QHash<QString, QString> teamsByToken;
+    int phonesPerTeam = 1; // one more replaces the oldest
+    // A connection that has not become a phone's WebSocket by then is
+    // closed: a page loads in far less, and a held connection costs a slot.
+    int idleMs = 20'000;
+};
+
+class PhoneServer {
+public:
+    virtual ~PhoneServer() = default;
+    // Starts listening; false with *error naming the port and what to do.
+    virtual bool listen(const PhoneServerOptions& options, QString* error) = 0;
+    // The port it listens on; 0 when not listening.
+    virtual int port() const = 0;
+    virtual QList<PhoneInfo> phones() const = 0;
+    // Shows text on the phone ("抢到了", "慢了 0.12 秒", "犯规", "已锁定").
+    virtual void tell(quint64 phone, const QString& text) = 0;
+    // Whether the teams may buzz now: the phones' button shows it.
+    virtual void setOpen(bool open) = 0;
+};
+
+class PhoneModule {
+public:
+    virtual ~PhoneModule() = default;
+    // listener outlives the server.
+    virtual std::unique_ptr<PhoneServer> createServer(PhoneListener& listener) = 0;
+};
+
+#define QUIZDRAW_PHONE_MODULE_IID "quizdraw.PhoneModule/1"
+Q_DECLARE_INTERFACE(PhoneModule, QUIZDRAW_PHONE_MODULE_IID)

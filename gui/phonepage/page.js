@@ -1,0 +1,89 @@
+// The team's buzzer: joins by the token in the page's address, answers the
+// program's pings with this phone's clock, and sends a press stamped with
+// the moment the finger touched the button.
+"use strict";
+(function () {
+  var token = location.pathname.split("/").pop();
+  var buzz = document.getElementById("buzz");
+  var team = document.getElementById("team");
+  var outcome = document.getElementById("outcome");
+  var status = document.getElementById("status");
+  var socket = null;
+  var stopped = false; // the program said this phone may not rejoin
+  var attempts = 0;
+  var retry = null;
+
+  // Milliseconds on a clock that never steps while the page lives. Older
+  // Safari has no timeOrigin: the page's start by the wall clock stands in.
+  var origin = performance.timeOrigin || (Date.now() - performance.now());
+  function now() { return origin + performance.now(); }
+  function say(text) { status.textContent = text; }
+  function send(message) {
+    if (socket && socket.readyState === WebSocket.OPEN)
+      socket.send(JSON.stringify(message));
+  }
+  function setOpen(open) { buzz.classList.toggle("open", !!open); }
+
+  function connect() {
+    if (stopped || (socket && socket.readyState <= WebSocket.OPEN))
+      return;
+    clearTimeout(retry);
+    socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/ws");
+    socket.onopen = function () { send({ t: "hello", token: token }); say("正在加入…"); };
+    socket.onmessage = function (event) {
+      var m;
+      try { m = JSON.parse(event.data); } catch (e) { return; }
+      if (m.t === "ping") {
+        send({ t: "pong", id: m.id, clock: now() });
+      } else if (m.t === "welcome") {
+        attempts = 0;
+        team.textContent = m.team;
+        setOpen(m.open);
+        say("已加入，按红色按钮抢答");
+      } else if (m.t === "open") {
+        setOpen(m.open);
+        if (m.open) outcome.textContent = "";
+      } else if (m.t === "outcome") {
+        outcome.textContent = m.text;
+      } else if (m.t === "closed") {
+        stopped = true;
+        setOpen(false);
+        say(m.text);
+      }
+    };
+    socket.onclose = function () {
+      socket = null;
+      setOpen(false);
+      if (stopped) return;
+      say("连接断开，正在重新连接…");
+      retry = setTimeout(connect, Math.min(5000, 300 * Math.pow(2, attempts++)));
+    };
+  }
+
+  function press(event) {
+    event.preventDefault();
+    // The event's own time is when the finger came down, not when this ran.
+    // Older browsers give it since 1970 instead of since the page began.
+    var stamp = event.timeStamp;
+    var at = stamp > 1e12 ? stamp : stamp > 0 ? origin + stamp : now();
+    buzz.classList.add("down");
+    send({ t: "press", clock: at });
+  }
+  function lift() { buzz.classList.remove("down"); }
+  if (window.PointerEvent) {
+    buzz.addEventListener("pointerdown", press);
+    buzz.addEventListener("pointerup", lift);
+    buzz.addEventListener("pointercancel", lift);
+  } else {
+    buzz.addEventListener("touchstart", press);
+    buzz.addEventListener("touchend", lift);
+    buzz.addEventListener("mousedown", press);
+    buzz.addEventListener("mouseup", lift);
+  }
+  // A locked screen may have closed the connection without a word.
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState === "visible") connect();
+  });
+  window.addEventListener("online", connect);
+  connect();
+})();

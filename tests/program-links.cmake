@@ -1,0 +1,14 @@
+# The program starts without the phone server's libraries: they belong to
+# its module, loaded when phones are turned on. PROGRAM is the executable.
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "objdump could not read ${PROGRAM}")
+endif()
+foreach(library Qt6HttpServer Qt6WebSockets Qt6Network)
+  if(dump MATCHES "NEEDED +lib${library}")
+    message(FATAL_ERROR "${PROGRAM} links lib${library} itself; only the phone module may")
+  endif()
+endforeach()
+if(NOT dump MATCHES "NEEDED +libQt6Core")
+  message(FATAL_ERROR "objdump shows no libraries of ${PROGRAM}: the check would pass for anything")
+endif()

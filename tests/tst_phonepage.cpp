@@ -1,0 +1,211 @@
+// The phones' page in a real browser: Debian's Chromium, headless, driven
+// through chromedriver's WebDriver interface on the loopback network. The
+// page joins by its link, presses, shows the outcome, and joins again by
+// itself after a reload and after the program stopped listening a while.
+// Skips, saying what to install, where the browser is not there.
+#include "core/PhoneTokens.h"
+#include "gui/Phones.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kBrowser = QStringLiteral("/usr/bin/chromium");
+const QString kDriver = QStringLiteral("/usr/bin/chromedriver");
+const QString kElement = QStringLiteral("element-6066-11e4-a52e-4f735466cecf");
+
+int freeLoopbackPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// One browser session through chromedriver.
+class Browser {
+public:
+    ~Browser()
+    {
+        if (!session_.isEmpty())
+            call("DELETE", "/session/" + session_);
+        if (driver_.state() != QProcess::NotRunning) {
+            driver_.terminate();
+            if (!driver_.waitForFinished(5000))
+                driver_.kill();
+            driver_.waitForFinished(2000);
+        }
+    }
+
+    bool start(QString* why)
+    {
+        network_.setProxy(QNetworkProxy::NoProxy);
+        port_ = freeLoopbackPort();
+        driver_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver_.setStandardOutputFile(QProcess::nullDevice());
+        driver_.start(kDriver, {QStringLiteral("--port=%1").arg(port_), QStringLiteral("--allowed-ips=127.0.0.1")});
+        if (!driver_.waitForStarted(10000)) {
+            *why = "chromedriver did not start";
+            return false;
+        }
+        const bool ready = QTest::qWaitFor(
+            [&] { return call("GET", "/status").value("value").toObject().value("ready").toBool(); }, 15000);
+        if (!ready) {
+            *why = "chromedriver did not answer on 127.0.0.1";
+            return false;
+        }
+        QStringList args{"--headless",
+                         "--disable-gpu",
+                         "--no-first-run",
+                         "--disable-background-networking",
+                         "--disable-component-update",
+                         "--disable-sync",
+                         "--disable-dev-shm-usage",
+                         "--no-proxy-server",
+                         "--user-data-dir=" + profile_.path()};
+        // Chromium's sandbox refuses to run as root.
+        if (geteuid() == 0)
+            args << "--no-sandbox";
+        const QJsonObject options{{"binary", kBrowser}, {"args", QJsonArray::fromStringList(args)}};
+        const QJsonObject capabilities{{"alwaysMatch", QJsonObject{{"browserName", "chrome"}, {"goog:chromeOptions", options}}}};
+        const QJsonObject answer = call("POST", "/session", QJsonObject{{"capabilities", capabilities}}, 60000);
+        session_ = answer.value("value").toObject().value("sessionId").toString();
+        if (session_.isEmpty()) {
+            *why = "no browser session: " + QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+            return false;
+        }
+        return true;
+    }
+
+    void open(const QString& url) { call("POST", path("/url"), QJsonObject{{"url", url}}); }
+    void reload() { call("POST", path("/refresh"), QJsonObject{}); }
+    QString find(const QString& css)
+    {
+        const QJsonObject answer = call("POST", path("/element"), QJsonObject{{"using", "css selector"}, {"value", css}});
+        return answer.value("value").toObject().value(kElement).toString();
+    }
+    QString text(const QString& css)
+    {
+        const QString element = find(css);
+        if (element.isEmpty())
+            return {};
+        return call("GET", path("/element/" + element + "/text")).value("value").toString();
+    }
+    void click(const QString& css)
+    {
+        const QString element = find(css);
+        QVERIFY2(!element.isEmpty(), qPrintable(css));
+        call("POST", path("/element/" + element + "/click"), QJsonObject{});
+    }
+    // Waits up to timeout for css's text to be wanted; the last text seen.
+    QString waitText(const QString& css, const QString& wanted, int timeout = 15000)
+    {
+        QString seen;
+        (void)QTest::qWaitFor(
+            [&] {
+                seen = text(css);
+                return seen == wanted;
+            },
+            timeout);
+        return seen;
+    }
+
+private:
+    QString path(const QString& rest) const { return "/session/" + session_ + rest; }
+
+    QJsonObject call(const QByteArray& method, const QString& where, const QJsonObject& body = {}, int timeout = 20000)
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_) + where));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        std::unique_ptr<QNetworkReply> reply(
+            method == "GET"
+                ? network_.get(request)
+                : network_.sendCustomRequest(request, method, method == "DELETE" ? QByteArray() : QJsonDocument(body).toJson()));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, timeout)) {
+            reply->abort();
+            return {};
+        }
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
+    QNetworkAccessManager network_;
+    QProcess driver_;
+    QTemporaryDir profile_;
+    int port_ = 0;
+    QString session_;
+};
+
+} // namespace
+
+class TestPhonePage : public QObject {
+    Q_OBJECT
+private slots:
+    void joinPressReloadRejoin();
+};
+
+void TestPhonePage::joinPressReloadRejoin()
+{
+    if (!QFileInfo(kBrowser).isExecutable() || !QFileInfo(kDriver).isExecutable())
+        QSKIP("Chromium is not installed (/usr/bin/chromium, /usr/bin/chromedriver): "
+              "bash scripts/install-deps.sh test installs chromium and chromium-driver");
+
+    const QString token = newPhoneToken();
+    Phones phones;
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    options.teamsByToken = {{newPhoneToken(), QStringLiteral("红队")}, {token, QStringLiteral("蓝队")}};
+    QString error;
+    QVERIFY2(phones.start(options, &error), qPrintable(error));
+    options.port = phones.port();
+    QSignalSpy pressed(&phones, &Phones::pressed);
+
+    Browser browser;
+    QString why;
+    QVERIFY2(browser.start(&why), qPrintable(why));
+    browser.open(QStringLiteral("http://127.0.0.1:%1/j/%2").arg(phones.port()).arg(token));
+    const QString joined = browser.waitText("#team", "蓝队");
+    QVERIFY2(joined == QStringLiteral("蓝队"), qPrintable("the page says: " + browser.text("#status")));
+    QCOMPARE(browser.text("#buzz"), QStringLiteral("抢答"));
+    // The page answers the pings with its own clock.
+    QVERIFY(QTest::qWaitFor([&] { return phones.phones().size() == 1 && phones.phones().first().accuracy >= 0; }, 10000));
+    const quint64 firstPhone = phones.phones().first().phone;
+
+    phones.setOpen(true);
+    browser.click("#buzz");
+    QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 1, 10000);
+    QCOMPARE(pressed.first().at(0).toString(), QStringLiteral("蓝队"));
+    phones.tell(pressed.first().at(3).toULongLong(), QStringLiteral("慢了 0.12 秒"));
+    QCOMPARE(browser.waitText("#outcome", "慢了 0.12 秒"), QStringLiteral("慢了 0.12 秒"));
+
+    // A reload joins the same team again without asking, in place of itself.
+    browser.reload();
+    QCOMPARE(browser.waitText("#team", "蓝队"), QStringLiteral("蓝队"));
+    QVERIFY(QTest::qWaitFor([&] { return phones.phones().size() == 1 && phones.phones().first().phone != firstPhone; }, 10000));
+
+    // The program stops listening a moment (phones off and on again): the
+    // page finds it again by itself.
+    phones.stop();
+    QVERIFY(QTest::qWaitFor([&] { return browser.text("#status").contains("正在重新连接"); }, 10000));
+    QVERIFY2(phones.start(options, &error), qPrintable(error));
+    QVERIFY(QTest::qWaitFor([&] { return phones.phones().size() == 1; }, 15000));
+    QCOMPARE(browser.waitText("#team", "蓝队"), QStringLiteral("蓝队"));
+    browser.click("#buzz");
+    QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 2, 10000);
+}
+
+QTEST_MAIN(TestPhonePage)
+#include "tst_phonepage.moc"

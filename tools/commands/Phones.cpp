@@ -1,0 +1,159 @@
+// phones: each team's link for joining from a phone, and new links.
+#include "tools/commands/Commands.h"
+
+#include "tools/Command.h"
+
+#include "core/ContestRules.h"
+#include "core/Database.h"
+#include "core/PhoneSettings.h"
+#include "core/PhoneTokens.h"
+#ifdef QUIZDRAW_PHONE_SHEET
+#include "tools/PhoneSheet.h"
+#endif
+
+#include <QHostAddress>
+#include <QNetworkInterface>
+
+namespace {
+
+bool isPrivate(const QHostAddress& a)
+{
+    return a.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8)
+        || a.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12)
+        || a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16)
+        || a.isInSubnet(QHostAddress(QStringLiteral("169.254.0.0")), 16);
+}
+
+// The machine's private IPv4 addresses on the networks that are up, the
+// hall's Wi-Fi among them.
+QStringList privateAddresses()
+{
+    QStringList found;
+    for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
+        const auto flags = face.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
+            || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : face.addressEntries())
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && isPrivate(entry.ip()))
+                found << entry.ip().toString();
+    }
+    return found;
+}
+
+int run(const Command& command, const Arguments& a, const ToolOutput& io)
+{
+    const QString rulesFile = a.paths.contestRulesFile();
+    QStringList problems;
+    const ContestRules rules = readContestRules(rulesFile, &problems);
+    const PhoneSettings settings = readPhoneSettings(rulesFile, &problems);
+    if (!problems.isEmpty())
+        return command.fail(io, problems.join(u'\n'), ProblemsFound);
+    if (!rules.hasTeams())
+        return command.fail(io, QStringLiteral("比赛设置文件 %1 里没有队伍，所以没有手机链接。请在它的 [teams] 一节里每队写一行，"
+                                               "例如 1=红队,1。")
+                                    .arg(nearPath(rulesFile)));
+    const QString sheet = a.values.value(QStringLiteral("--pdf"));
+    if (!sheet.isEmpty() && refuseExisting(command, a, sheet, io))
+        return Failed;
+#ifndef QUIZDRAW_PHONE_SHEET
+    if (!sheet.isEmpty())
+        return command.fail(io, QStringLiteral("这一版 quizdraw-bank 不能生成二维码，没有写 %1。请在 Linux 版上运行，"
+                                               "或去掉 --pdf 只列出链接。")
+                                    .arg(nearPath(sheet)));
+#endif
+    QString address = a.values.value(QStringLiteral("--address"), settings.address);
+    if (a.values.contains(QStringLiteral("--address")) && QHostAddress(address).protocol() != QAbstractSocket::IPv4Protocol)
+        return command.fail(io,
+                            QStringLiteral("--address 后面的“%1”不是 IPv4 地址。请写本机在会场网络里的地址，例如 "
+                                           "192.168.1.20。")
+                                .arg(address.left(40)),
+                            Usage);
+    if (address.isEmpty()) {
+        const QStringList found = privateAddresses();
+        if (found.isEmpty()) {
+            address = QStringLiteral("127.0.0.1");
+            io.err(QStringLiteral("本机没有连上局域网，链接里暂用 127.0.0.1（只有本机能打开）。连上会场的无线网后再运行一次，"
+                                  "或用 --address 写出本机的地址。"));
+        } else {
+            address = found.first();
+            if (found.size() > 1)
+                io.err(QStringLiteral("本机有几个局域网地址：%1，链接里用的是 %2。手机连的不是这个网时，请用 --address "
+                                      "或 比赛.ini 的 [phones] address= 选一个。")
+                           .arg(found.join(QStringLiteral("、")), address));
+        }
+    }
+
+    QStringList teams;
+    for (const TeamSpec& team : rules.teams)
+        teams << team.name;
+    const bool renew = a.has(QStringLiteral("--renew"));
+    DatabaseConnection connection;
+    QHash<QString, QString> tokens;
+    QString error;
+    BankLock lock(a.bankPath());
+    // New links make the old ones useless: never while the program serves them.
+    if (renew && !lockForWriting(a, lock, &error))
+        return command.fail(io, error);
+    if (!openBank(a, &connection, &error, Use::Read) || !readPhoneTokens(connection, &tokens, &error))
+        return command.fail(io, error);
+    bool missing = false;
+    for (const QString& team : teams)
+        missing = missing || !tokens.contains(team);
+    if (renew || missing) {
+        if (connection.isReadOnly())
+            return command.fail(io,
+                                readOnlyReasonText(connection.readOnlyReason(), a.bankPath())
+                                    + QStringLiteral("手机链接要记在题库里，题库没有改动。请把题库放到可以写入的地方再运行。"));
+        if (!ensurePhoneTokens(connection, teams, renew, &tokens, &error))
+            return command.fail(io, error);
+    }
+
+    io.out(QStringLiteral("队伍\t手机链接"));
+    QList<std::pair<QString, QString>> links;
+    for (const QString& team : teams) {
+        links.append({team, QStringLiteral("http://%1:%2/j/%3").arg(address).arg(settings.port).arg(tokens.value(team))});
+        io.out(team + u'\t' + links.last().second);
+    }
+#ifdef QUIZDRAW_PHONE_SHEET
+    if (!sheet.isEmpty()) {
+        if (!writePhoneSheet(sheet, QStringLiteral("手机抢答：每队用手机扫自己的二维码"), links, &error))
+            return command.fail(io, error);
+        io.out(
+            QStringLiteral("已把 %1 支队伍的链接和二维码写到 %2，打印后剪开发给各队。").arg(links.size()).arg(nearPath(sheet)));
+    }
+#endif
+    if (renew)
+        io.out(QStringLiteral("已换了 %1 支队伍的链接，以前打印的链接不再能用。").arg(teams.size()));
+    if (!settings.on)
+        io.out(QStringLiteral("手机答题还没有打开：在 %1 的 [phones] 一节写 on=1。").arg(nearPath(rulesFile)));
+    return Done;
+}
+
+} // namespace
+
+const Command& phonesCommand()
+{
+    static const Command command{
+        .name = QStringLiteral("phones"),
+        .synopsis = QStringLiteral("[--renew] [--pdf 文件] [--address 地址]"),
+        .summary = QStringLiteral("列出各队手机抢答的链接，或换新链接"),
+        .help =
+            QStringLiteral(
+                "用法：quizdraw-bank phones [--renew] [--pdf 文件.pdf] [--overwrite] [--address 地址] [--force] [--bank 路径]\n"
+                "每行是一支队伍和它的手机链接，用制表符隔开。链接里的口令是随机的，记在题库里，\n"
+                "所以前一天打印的链接第二天照样能用；拿到链接的手机只能替这一队抢答。\n"
+                "队伍取自数据文件夹里的 比赛.ini，端口取自它的 [phones] port=（默认 18080）。\n"
+                "  --renew        给每队换一个新口令，以前的链接全部作废（链接外传了时用）\n"
+                "  --pdf 文件     另外写一页 A4 的 PDF：每队的队名、链接和二维码，打印后剪开发给各队\n"
+                "  --overwrite    PDF 文件已存在时覆盖它\n"
+                "  --address 地址 链接里写的本机地址，默认是 [phones] address=，\n"
+                "                 再没有就用本机的第一个局域网地址\n")
+            + forceOptionHelp() + bankOptionHelp(),
+        .valueOptions = {QStringLiteral("--address"), QStringLiteral("--pdf")},
+        .flagOptions = {QStringLiteral("--renew"), QStringLiteral("--force"), QStringLiteral("--overwrite")},
+        .failed = QStringLiteral("手机链接生成失败"),
+        .run = run,
+    };
+    return command;
+}
