@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +232,73 @@ QByteArray xlsClaiming(quint32 rows, quint16 columns)
     return bytes;
 }
 
+// A Word document of body (inside w:body), with numbering.xml, styles.xml
+// and relationships when given.
+QByteArray paperWith(const QByteArray& body, const QByteArray& numbering = {}, const QByteArray& styles = {},
+                     const QByteArray& rels = {})
+{
+    const QByteArray ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    QList<std::pair<QString, QByteArray>> parts{
+        {"word/document.xml", "<w:document " + ns + "><w:body>" + body + "</w:body></w:document>"}};
+    if (!numbering.isEmpty())
+        parts.append({"word/numbering.xml", "<w:numbering " + ns + ">" + numbering + "</w:numbering>"});
+    if (!styles.isEmpty())
+        parts.append({"word/styles.xml", "<w:styles " + ns + ">" + styles + "</w:styles>"});
+    if (!rels.isEmpty())
+        parts.append({"word/_rels/document.xml.rels",
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels
+                          + "</Relationships>"});
+    return zipParts(parts);
+}
+
+QByteArray repeated(const QByteArray& piece, qsizetype bytes)
+{
+    QByteArray out;
+    out.reserve(bytes + piece.size());
+    while (out.size() < bytes)
+        out += piece;
+    return out;
+}
+
+// Tables inside tables, depth deep, a question in the innermost cell.
+QByteArray nestedTablesPaper(int depth)
+{
+    return paperWith(repeated("<w:tbl><w:tr><w:tc>", qsizetype(depth) * 19) + "<w:p><w:r><w:t>1. 问 答案：对</w:t></w:r></w:p>"
+                     + repeated("</w:tc></w:tr></w:tbl>", qsizetype(depth) * 22));
+}
+
+// A list whose definition takes its levels from a numbering style that
+// names the same list again.
+QByteArray selfNumberingPaper()
+{
+    return paperWith(
+        "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"5\"/></w:numPr></w:pPr><w:r><w:t>问 答案：对</w:t></w:r></w:p>",
+        "<w:abstractNum w:abstractNumId=\"1\"><w:numStyleLink w:val=\"Loop\"/></w:abstractNum>"
+        "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"1\"/></w:num>",
+        "<w:style w:type=\"numbering\" w:styleId=\"Loop\"><w:pPr><w:numPr><w:numId w:val=\"5\"/></w:numPr></w:pPr></w:style>");
+}
+
+QByteArray picturePaper(const QByteArray& relationship)
+{
+    return paperWith(
+        "<w:p><w:r><w:t>1. 看图 答案：对</w:t></w:r><w:r><w:drawing><a:blip xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "r:embed=\"rId9\"/></w:drawing></w:r></w:p>",
+        {}, {}, relationship);
+}
+
+QByteArray odtPictureOutside()
+{
+    return zipParts(
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"content.xml", "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                         "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                         "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><office:body><office:text>"
+                         "<text:p>1. 看图 答案：对<draw:frame><draw:image xlink:href=\"../../秘密.png\"/></draw:frame></text:p>"
+                         "</office:text></office:body></office:document-content>"}});
+}
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -297,6 +364,25 @@ void TestHostileFiles::endsCleanly_data()
         << QStringList{"多.xlsx", "用到的共享文字合计超过了 128 MB", "分成几个工作表"} << 512 << 1024 << false;
     // A damaged copy: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
+    // Question papers: each refused with one line, whatever its size unpacked.
+    QTest::newRow("paper: a zip bomb under word/document.xml")
+        << "炸.docx" << paperWith(repeated("<w:p/>", 300 << 20)) << QStringList{"炸.docx", "word/document.xml", "128 MB"} << 200
+        << 4096 << false;
+    QTest::newRow("paper: 10,000 nested tables")
+        << "套.docx" << nestedTablesPaper(10000) << QStringList{"套.docx", "超过了 32 层"} << 200 << 4096 << false;
+    QTest::newRow("paper: a 50 MB paragraph")
+        << "长.docx" << paperWith("<w:p><w:r><w:t>" + repeated("题", 50 << 20) + "</w:t></w:r></w:p>")
+        << QStringList{"长.docx", "第 1 段", "100 万个字符"} << 200 << 4096 << false;
+    QTest::newRow("paper: a numbering definition that refers to itself")
+        << "编号.docx" << selfNumberingPaper() << QStringList{"编号.docx", "引用了它自己"} << 200 << 4096 << false;
+    QTest::newRow("paper: a picture relationship out of the package")
+        << "图.docx" << picturePaper("<Relationship Id=\"rId9\" Target=\"../../../etc/passwd\"/>")
+        << QStringList{"图.docx", "第 1 段", "文件以外", "../../../etc/passwd"} << 200 << 4096 << false;
+    QTest::newRow("paper: a picture linked to a file")
+        << "链.docx" << picturePaper("<Relationship Id=\"rId9\" Target=\"file:///etc/passwd\" TargetMode=\"External\"/>")
+        << QStringList{"链.docx", "文件以外", "file:///etc/passwd"} << 200 << 4096 << false;
+    QTest::newRow("paper: an .odt picture out of the package")
+        << "图.odt" << odtPictureOutside() << QStringList{"图.odt", "文件以外", "../../秘密.png"} << 200 << 4096 << false;
     QTest::newRow("Access: damaged") << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
                                      << QStringList{"已损坏", ".xlsx"} << 300 << 4096 << false;
 }
@@ -358,14 +444,16 @@ void TestHostileFiles::checkSettingsFiles_data()
     const QString groups = QStringLiteral("组别列表.txt"), display = QStringLiteral("字号大小.ini"),
                   contest = QStringLiteral("比赛.ini");
     for (const QString& file : {groups, display, contest}) {
-        QTest::addRow("%s linked to /dev/zero", qPrintable(file)) << file << "zero" << QByteArray() << QStringList{file, "设备"} << 3;
+        QTest::addRow("%s linked to /dev/zero", qPrintable(file))
+            << file << "zero" << QByteArray() << QStringList{file, "设备"} << 3;
         QTest::addRow("%s a pipe", qPrintable(file)) << file << "fifo" << QByteArray() << QStringList{file, "管道"} << 3;
         QTest::addRow("%s a folder", qPrintable(file)) << file << "dir" << QByteArray() << QStringList{file, "文件夹"} << 3;
     }
-    QTest::newRow("100000 teams") << contest << "bytes" << "[teams]\r\n" + manyTeams << QStringList{"超过了 12 支"} << 3;
-    QTest::newRow("a 1000000-character team")
-        << contest << "bytes" << "[teams]\r\n1=" + QByteArray(1000000, 'x') + ",1\r\n2=蓝队,2\r\n"
-        << QStringList{"超过了 50 个字"} << 3;
+    QTest::newRow("100000 teams") << contest << "bytes"
+                                  << "[teams]\r\n" + manyTeams << QStringList{"超过了 12 支"} << 3;
+    QTest::newRow("a 1000000-character team") << contest << "bytes"
+                                              << "[teams]\r\n1=" + QByteArray(1000000, 'x') + ",1\r\n2=蓝队,2\r\n"
+                                              << QStringList{"超过了 50 个字"} << 3;
     // Mixed line endings read fine: a reminder, not a problem.
     QTest::newRow("group list with mixed endings")
         << groups << "bytes" << QByteArray("甲\r\n乙\n") << QStringList{"提醒：", "换行方式不统一", "没有发现问题"} << 0;

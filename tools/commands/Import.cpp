@@ -2,6 +2,7 @@
 #include "tools/commands/Commands.h"
 
 #include "tools/Command.h"
+#include "tools/commands/Paper.h"
 
 #include "core/ContestRecord.h"
 #include "core/Database.h"
@@ -72,6 +73,11 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     if (replace && append)
         return command.fail(io, QStringLiteral("--replace 和 --append 只能选一个。"), Usage);
     const ImportMode mode = replace ? ImportMode::Replace : append ? ImportMode::Append : ImportMode::Refuse;
+    // A question paper is read by its own parser; the bank side is the same.
+    const bool paper = isPaperPath(a.positional.front());
+    if (a.has(QStringLiteral("--dry-run")))
+        return paper ? previewPaper(command, a, io)
+                     : command.fail(io, QStringLiteral("--dry-run 只用于试卷（.docx、.odt、.txt）。"), Usage);
     ReadOptions options;
     options.sheet = a.values.value(QStringLiteral("--sheet"));
     options.table = a.values.value(QStringLiteral("--table"));
@@ -98,7 +104,8 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     if (!lockForWriting(a, lock, &error))
         return command.fail(io, error);
     const QString listPath = a.paths.groupListFile();
-    const ImportReport report = importIntoBank({a.positional.front(), options, bank, bankPassword(), mode, listPath}, control);
+    const ImportRequest request{a.positional.front(), options, bank, bankPassword(), mode, listPath};
+    const ImportReport report = paper ? importPaperIntoBank(request, paperImportOptions(a)) : importIntoBank(request, control);
     if (progressShown)
         io.progress(QString());
     if (!report.ok)
@@ -122,7 +129,8 @@ const Command& importCommand()
     static const Command command{
         .name = QStringLiteral("import"),
         .synopsis = QStringLiteral("文件"),
-        .summary = QStringLiteral("从 CSV、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）或 Access 数据库导入题目"),
+        .summary = QStringLiteral(
+            "从 CSV、Excel 工作簿（.xlsx、.xls）、OpenDocument 表格（.ods）、Access 数据库或试卷（.docx、.odt、.txt）导入题目"),
         .help = QStringLiteral(
                     "用法：quizdraw-bank import 文件 [--replace | --append] [--sheet 工作表] [--table 表] [--bank 路径]\n"
                     "把文件里的题目导入题库；题库文件不存在时会新建。\n"
@@ -140,11 +148,12 @@ const Command& importCommand()
                     "导入后会列出题库里有、组别列表里没有的组别：程序里选不到它们的题；\n"
                     "用 --replace 导入后还会列出组别列表里有、新题库里没有题的组别。\n"
                     "答案可以为空，导入后会列出答案为空的题。\n")
-              + forceOptionHelp() + bankOptionHelp()
+              + paperOptionHelp() + forceOptionHelp() + bankOptionHelp()
               + QStringLiteral("题库里已有题目时，必须选 --replace 或 --append 之一。任何一处有错都不会改动题库。"),
-        .valueOptions = {QStringLiteral("--sheet"), QStringLiteral("--table")},
+        .valueOptions = {QStringLiteral("--sheet"), QStringLiteral("--table"), QStringLiteral("--group")},
         .flagOptions = {QStringLiteral("--replace"), QStringLiteral("--append"), QStringLiteral("--add-groups"),
-                        QStringLiteral("--force")},
+                        QStringLiteral("--force"), QStringLiteral("--dry-run"), QStringLiteral("--group-per-section"),
+                        QStringLiteral("--no-explanations"), QStringLiteral("--answered-only")},
         .minPositional = 1,
         .maxPositional = 1,
         .positionalHint = QStringLiteral("要导入的文件，例如 quizdraw-bank import 题目.xlsx"),
