@@ -59,11 +59,13 @@ QStringList described(const QList<RowMedia>& media)
 
 bool readTable(const QString& path, FileFormat format, SourceTable* table, QString* error)
 {
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     switch (format) {
     case FileFormat::Xlsx:
-        return readXlsxFile(path, QString(), table, error);
+        return parseXlsx(bytes, path, QString(), table, error);
     case FileFormat::Ods:
-        return readOdsFile(path, QString(), table, error);
+        return parseOds(bytes, path, QString(), table, error);
     default:
         return readCsvFile(path, table, error);
     }
