@@ -692,6 +692,14 @@ void MainWindow::pictureDecoded(int ticket, const QImage& image, const QString& 
     if (!staged || !staged->present)
         return;
     if (image.isNull()) {
+        // The text takes the room back; the presenter is told which file.
+        staged->present = false;
+        if (!hasPicture() && pictureAlone_) {
+            pictureAlone_ = false;
+            emit pictureAloneChanged(false);
+        }
+        placeAnswer();
+        emit pictureAvailable(hasPicture());
         notices_.notice(this, error);
         return;
     }

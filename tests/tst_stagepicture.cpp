@@ -78,6 +78,8 @@ private slots:
     void goneWithUndoAndNextDraw_data();
     void goneWithUndoAndNextDraw();
     void questionWithoutMediaAsBefore();
+    void decodedAgainWhenTheStageGrows();
+    void pictureThatDoesNotDecodeIsSaid();
     void splitKeepsTextReadable_data();
     void splitKeepsTextReadable();
 };
@@ -87,7 +89,7 @@ void TestStagePicture::pictureBesideOrUnderText_data()
     QTest::addColumn<QSize>("window");
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QString>("stem");
-    for (const QSize window : {QSize(1024, 768), QSize(1920, 1080)})
+    for (const QSize window : {QSize(1024, 768), QSize(1920, 1080), QSize(3840, 2160)})
         for (const QSize picture : {QSize(1600, 900), QSize(600, 900), QSize(800, 800), QSize(3000, 400)})
             for (const auto& [name, stem] : {std::pair{"short", kShortStem}, std::pair{"long", kLongStem}})
                 QTest::addRow("%dx%d, picture %dx%d, %s stem", window.width(), window.height(), picture.width(), picture.height(),
@@ -126,11 +128,13 @@ void TestStagePicture::pictureBesideOrUnderText()
     // Beside a short text, not a token: at least a sixth of the question area.
     if (stem == kShortStem)
         QVERIFY(qint64(drawn.width()) * drawn.height() * 6 >= qint64(p.area().width()) * p.area().height());
-    // Decoded for the pixels it takes, not at the file's size nor smaller:
-    // one side to the pixel, the other as the proportions round it.
+    // Decoded for the pixels it takes, not at the file's size nor smaller
+    // (one side to the pixel, the other as the proportions round it); a
+    // picture smaller than its room at its own size, never blown up.
     const QSize decoded = p.pictureView()->image().size();
-    QVERIFY2(std::abs(decoded.width() - drawn.width()) <= 1 || std::abs(decoded.height() - drawn.height()) <= 1,
-             qPrintable(QStringLiteral("decoded %1 wide for %2").arg(decoded.width()).arg(drawn.width())));
+    const QSize wanted = drawn.width() > picture.width() ? picture : drawn.size();
+    QVERIFY2(std::abs(decoded.width() - wanted.width()) <= 1 || std::abs(decoded.height() - wanted.height()) <= 1,
+             qPrintable(QStringLiteral("decoded %1 wide for %2").arg(decoded.width()).arg(wanted.width())));
     QCOMPARE(p.shownColour(), QColor(Qt::blue).rgb());
 }
 
@@ -199,18 +203,24 @@ void TestStagePicture::zShowsThePictureAlone()
 void TestStagePicture::goneWithUndoAndNextDraw_data()
 {
     QTest::addColumn<QString>("then");
-    QTest::newRow("undo") << "undo";
-    QTest::newRow("a draw without a picture") << "draw";
-    QTest::newRow("rolling again") << "roll";
+    QTest::addColumn<bool>("decodedFirst"); // false: while the picture is still being decoded
+    for (const bool decoded : {true, false}) {
+        const char* when = decoded ? "" : ", before the picture is decoded";
+        QTest::addRow("undo%s", when) << "undo" << decoded;
+        QTest::addRow("a draw without a picture%s", when) << "draw" << decoded;
+        QTest::addRow("rolling again%s", when) << "roll" << decoded;
+    }
 }
 
 void TestStagePicture::goneWithUndoAndNextDraw()
 {
     QFETCH(QString, then);
-    PictureProgram p(kShortStem, {{MediaRole::Stem, MediaSamples::picture("PNG", 800, 600, Qt::blue)}}, true);
+    QFETCH(bool, decodedFirst);
+    PictureProgram p(kShortStem, {{MediaRole::Stem, MediaSamples::picture("PNG", 3000, 2000, Qt::blue)}}, true);
     QVERIFY(QTest::qWaitForWindowExposed(p.window));
     p.draw(kPictureGroup);
-    QTRY_VERIFY(p.pictureDecoded());
+    if (decodedFirst)
+        QTRY_VERIFY(p.pictureDecoded());
     p.window->togglePictureAlone();
     QVERIFY(p.window->pictureAlone());
     if (then == "undo") {
@@ -229,9 +239,11 @@ void TestStagePicture::goneWithUndoAndNextDraw()
     QVERIFY(!control<QLabel>(*p.console, "标签图片缩略图")->isVisible());
     QVERIFY(!control<QPushButton>(*p.console, "按钮单独显示图片")->isVisible());
     QCOMPARE(p.stem()->geometry(), p.area());
-    // A result still on its way from the decoder shows nothing.
-    QTest::qWait(50);
+    // A result still on its way from the decoder shows nothing, nor reaches the console.
+    QTest::qWait(300);
     QVERIFY(!p.view()->isVisible());
+    QVERIFY(p.pictureView()->image().isNull());
+    QVERIFY(control<QLabel>(*p.console, "标签图片缩略图")->pixmap().isNull());
 }
 
 void TestStagePicture::questionWithoutMediaAsBefore()
@@ -247,6 +259,44 @@ void TestStagePicture::questionWithoutMediaAsBefore()
     QTest::keyClick(p.window, Qt::Key_Z);
     QVERIFY(!p.window->pictureAlone());
     QVERIFY(!p.view());
+}
+
+void TestStagePicture::decodedAgainWhenTheStageGrows()
+{
+    PictureProgram p(kShortStem, {{MediaRole::Stem, MediaSamples::picture("PNG", 4000, 3000, Qt::blue)}});
+    QVERIFY(QTest::qWaitForWindowExposed(p.window));
+    p.draw(kPictureGroup);
+    QTRY_VERIFY(p.pictureDecoded());
+    const int small = p.pictureView()->image().width();
+    // F11 on a 4K projector: the same question, decoded for the larger room.
+    p.window->setFixedSize(3840, 2160);
+    QTRY_VERIFY(p.pictureView()->image().width() > small * 2);
+    QVERIFY(std::abs(p.pictureView()->image().width() - p.pictureView()->pictureRect().width()) <= 1);
+    // Z: for the whole screen.
+    p.window->togglePictureAlone();
+    QTRY_VERIFY(p.pictureView()->image().height() >= 2159);
+}
+
+void TestStagePicture::pictureThatDoesNotDecodeIsSaid()
+{
+    // Whole from its header to its end, so the bank takes it; its picture
+    // data is damaged.
+    QByteArray damaged = MediaSamples::picture("PNG", 800, 600, Qt::blue);
+    const qsizetype data = damaged.indexOf("IDAT") + 4;
+    QVERIFY(data > 4);
+    for (qsizetype i = data; i < data + 16 && i < damaged.size(); ++i)
+        damaged[i] = char(~damaged[i]);
+    PictureProgram p(kShortStem, {{MediaRole::Stem, damaged}});
+    QVERIFY(QTest::qWaitForWindowExposed(p.window));
+    p.draw(kPictureGroup);
+    QTRY_VERIFY(!p.program->notices.texts.isEmpty());
+    QVERIFY2(p.program->notices.texts.last().contains(QStringLiteral("图.png")), qPrintable(p.program->notices.texts.last()));
+    // The question itself is on the stage, its text in the whole area.
+    QCOMPARE(p.contest().current()->number, QStringLiteral("1"));
+    QVERIFY(!p.stem()->text().isEmpty());
+    QCOMPARE(p.stem()->geometry(), p.area());
+    QVERIFY(!p.view()->isVisible());
+    QVERIFY(!p.program->windows->action(QStringLiteral("动作单独显示图片"))->isEnabled());
 }
 
 void TestStagePicture::splitKeepsTextReadable_data()
