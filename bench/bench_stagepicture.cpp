@@ -1,9 +1,10 @@
 // A picture question on the stage at 1920 × 1080: from the stop of the
 // rolling to the question with its 24-megapixel JPEG painted, and the two
-// parts of that time: reading the picture's bytes from the bank on the GUI
-// thread, and decoding them at the size shown.
+// parts of that time spent off the GUI thread: reading the picture's bytes
+// from the bank, and decoding them at the size shown.
 #include "bench/GuiBench.h"
 #include "core/Contest.h"
+#include "core/Database.h"
 #include "core/MediaStore.h"
 #include "gui/MainWindow.h"
 #include "gui/MediaPicture.h"
@@ -26,14 +27,15 @@ namespace {
 // pattern and noise of ±noise levels, so that the JPEG holds as many bytes
 // as a camera's (a picture of one colour would decode in no time): ±8 gives
 // 3.5 MB, like a photo with calm areas; ±32 about 9 MB, a busy scene.
-const QByteArray& cameraJpeg(int noise = 8)
+// Each seed gives another picture.
+const QByteArray& cameraJpeg(int noise = 8, quint32 seed = 12345)
 {
-    static std::map<int, QByteArray> made;
-    if (const auto found = made.find(noise); found != made.end())
+    static std::map<std::pair<int, quint32>, QByteArray> made;
+    if (const auto found = made.find({noise, seed}); found != made.end())
         return found->second;
-    const QByteArray bytes = [noise] {
+    const QByteArray bytes = [noise, seed] {
         QImage image(6000, 4000, QImage::Format_RGB32);
-        quint32 random = 12345;
+        quint32 random = seed;
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {
@@ -52,32 +54,42 @@ const QByteArray& cameraJpeg(int noise = 8)
             qFatal("the JPEG could not be made: %s", qPrintable(writer.errorString()));
         return jpeg;
     }();
-    return made[noise] = bytes;
+    return made[{noise, seed}] = bytes;
 }
 
-// The program as main starts it over 200 picture questions sharing the one
-// JPEG (kept once), full screen at 1920 × 1080, rolling.
+// The program as main starts it over 16 picture questions, each with a
+// JPEG of its own (60 MB or more in all, more than the connection's page
+// cache holds, as a real round's pictures are), full screen at 1920 × 1080.
+constexpr int kQuestions = 16;
+
 struct Program {
     TestDirectories dirs;
     std::unique_ptr<StartedProgram> program;
     PictureView* view = nullptr;
-    // How long the stop itself took, before the decoding's wait: the mark
-    // committed, the text laid out, the bytes read.
+    // How long the stop itself took on the GUI thread, before the wait for
+    // the picture: the mark committed, the text laid out.
     qint64 stopNs = 0;
 
     explicit Program(int noise = 8)
     {
         QList<QuestionValues> values;
-        for (int i = 1; i <= 200; ++i)
+        for (int i = 1; i <= kQuestions; ++i)
             values << question(QString::number(i), QStringLiteral("看图题"));
         QString error;
         if (!createBank(dirs.bankPath(), values, &error))
             qFatal("%s", qPrintable(error));
-        program = std::make_unique<StartedProgram>(dirs);
-        for (int i = 1; i <= 200; ++i)
-            if (!putQuestionMedia(program->store.connection(), i, MediaRole::Stem,
-                                  {cameraJpeg(noise), QStringLiteral("照片.jpg")}, nullptr, &error))
+        {
+            // Put in through a connection of their own, so that the
+            // program starts without their pages in its cache.
+            DatabaseConnection bank;
+            if (!bank.open(dirs.bankPath(), bankPassword(), &error))
                 qFatal("%s", qPrintable(error));
+            for (int i = 1; i <= kQuestions; ++i)
+                if (!putQuestionMedia(bank, i, MediaRole::Stem, {cameraJpeg(noise, quint32(i)), QStringLiteral("照片.jpg")},
+                                      nullptr, &error))
+                    qFatal("%s", qPrintable(error));
+        }
+        program = std::make_unique<StartedProgram>(dirs);
         program->window->setFixedSize(1920, 1080);
         program->window->show();
         program->contest.chooseGroup(QStringLiteral("看图题"));
@@ -118,12 +130,14 @@ void BM_StopToPicturePainted(benchmark::State& state)
         state.ResumeTiming();
         p.stopUntilPainted();
     }
-    state.counters["jpeg_MB"] = double(cameraJpeg(int(state.range(0))).size()) / (1 << 20);
+    state.counters["jpeg_MB"] = double(cameraJpeg(int(state.range(0)), 1).size()) / (1 << 20);
     state.counters["decoded_w"] = p.view->image().width();
     state.counters["stop_ms"] = double(p.stopNs) / 1e6 / double(state.iterations());
 }
 
-// The part that runs on the GUI thread while the hall waits.
+// The read of the bytes, through a connection that has none of their pages
+// cached yet, as for a picture not shown before (on the GUI thread it took
+// 15 ms for 3.7 MB: it runs beside the decoding now).
 void BM_ReadPictureBytes(benchmark::State& state)
 {
     Program p;
@@ -131,10 +145,16 @@ void BM_ReadPictureBytes(benchmark::State& state)
     QString error;
     questionMedia(p.program->store.connection(), 1, &items, &error);
     QByteArray bytes;
-    for (auto _ : state)
-        if (!readMediaBytes(p.program->store.connection(), items.value(0).content, &bytes, &error))
+    for (auto _ : state) {
+        state.PauseTiming();
+        DatabaseConnection cold;
+        if (!cold.open(p.dirs.bankPath(), bankPassword(), &error))
             state.SkipWithError(qPrintable(error));
-    state.SetBytesProcessed(state.iterations() * cameraJpeg().size());
+        state.ResumeTiming();
+        if (!readMediaBytes(cold, items.value(0).content, &bytes, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.SetBytesProcessed(state.iterations() * cameraJpeg(8, 1).size());
 }
 
 // The part that runs on the pool: decoded for the room beside a short text at
@@ -156,10 +176,10 @@ BENCHMARK(BM_StopToPicturePainted)
     ->Arg(8)
     ->Arg(32)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
+    ->Iterations(kQuestions)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadPictureBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPictureBytes)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_DecodeAtShownSize)->Arg(781)->Arg(750)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 QUIZDRAW_GUI_BENCHMARK_MAIN()

@@ -431,6 +431,7 @@ void MainWindow::bindContest()
     connect(&contest_, &Contest::answerShownChanged, this, &MainWindow::showAnswer);
     connect(&contest_, &Contest::rollingStarted, this, [this] {
         clearMedia();
+        prepareForPictures();
         shortfallNotice_->hide();
         showDrawnLabels(false);
     });
@@ -587,16 +588,10 @@ void MainWindow::takeMedia(const Question& question)
     for (const MediaItem& item : std::as_const(items)) {
         if (item.kind != MediaKind::Picture)
             continue;
+        // The bytes are read with the decoding, off this thread: a large
+        // picture's pages take tens of milliseconds to read and decrypt.
         StagedPicture& staged = item.role == MediaRole::Stem ? stemPicture_ : answerPicture_;
         staged.item = item;
-        // Read here, on the window's own thread, where the bank's
-        // connection lives: the largest picture a bank takes reads in a few
-        // milliseconds; its decoding is what runs elsewhere.
-        if (!readMediaBytes(store.connection(), item.content, &staged.bytes, &error)) {
-            notices_.notice(this, error);
-            staged = {};
-            continue;
-        }
         staged.present = true;
     }
     emit pictureAvailable(hasPicture());
@@ -653,9 +648,8 @@ void MainWindow::updatePictureView()
     if (!pictureView_) {
         pictureView_ = new PictureView(this);
         pictureView_->setObjectName(QStringLiteral("图片题目"));
-        decoder_ = new PictureDecoder(this);
-        connect(decoder_, &PictureDecoder::decoded, this, &MainWindow::pictureDecoded);
     }
+    ensureDecoder();
     if (pictureAlone_) {
         // As large as the screen allows, over everything, on black.
         pictureView_->setGeometry(rect());
@@ -680,10 +674,43 @@ void MainWindow::updatePictureView()
         return;
     staged.decodedFor = wanted;
     staged.ticket = ++lastTicket_;
-    decoder_->decode(staged.ticket, staged.bytes, wanted, staged.item.name);
+    if (staged.bytes.isEmpty())
+        decoder_->load(staged.ticket, pictureSource(staged.item.content), wanted, staged.item.name);
+    else
+        decoder_->decode(staged.ticket, staged.bytes, wanted, staged.item.name);
 }
 
-void MainWindow::pictureDecoded(int ticket, const QImage& image, const QString& error)
+void MainWindow::ensureDecoder()
+{
+    if (decoder_)
+        return;
+    decoder_ = new PictureDecoder(this);
+    connect(decoder_, &PictureDecoder::decoded, this, &MainWindow::pictureDecoded);
+}
+
+PictureSource MainWindow::pictureSource(qint64 content)
+{
+    QuestionStore& store = contest_.store();
+    return {store.path(), store.password(), store.generation(), content};
+}
+
+void MainWindow::prepareForPictures()
+{
+    // Once per bank, and only for a bank with media: the reader's
+    // connection opens while the preview rolls, before the first picture.
+    QuestionStore& store = contest_.store();
+    if (!store.isOpen() || preparedGeneration_ == store.generation())
+        return;
+    preparedGeneration_ = store.generation();
+    qint64 contents = 0, bytes = 0;
+    QString error;
+    if (!mediaContentTotals(store.connection(), &contents, &bytes, &error) || contents == 0)
+        return;
+    ensureDecoder();
+    decoder_->prepare(pictureSource(0));
+}
+
+void MainWindow::pictureDecoded(int ticket, const QByteArray& bytes, const QImage& image, const QString& error)
 {
     StagedPicture* staged = ticket == stemPicture_.ticket   ? &stemPicture_
                           : ticket == answerPicture_.ticket ? &answerPicture_
@@ -691,6 +718,8 @@ void MainWindow::pictureDecoded(int ticket, const QImage& image, const QString& 
     // A question gone meanwhile, or a size asked for again since.
     if (!staged || !staged->present)
         return;
+    if (staged->bytes.isEmpty())
+        staged->bytes = bytes;
     if (image.isNull()) {
         // The text takes the room back; the presenter is told which file.
         staged->present = false;

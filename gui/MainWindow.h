@@ -28,6 +28,7 @@ class QScreen;
 class PictureBox;
 class PictureDecoder;
 class PictureView;
+struct PictureSource;
 class ScoreStrip;
 class Scoreboard;
 class QComboBox;
@@ -164,7 +165,11 @@ private:
     // The view over the stage or alone over the window, as things stand, and
     // a decoding asked for at the size it now takes.
     void updatePictureView();
-    void pictureDecoded(int ticket, const QImage& image, const QString& error);
+    void pictureDecoded(int ticket, const QByteArray& bytes, const QImage& image, const QString& error);
+    void ensureDecoder();
+    PictureSource pictureSource(qint64 content);
+    // Opens the decoder's connection ahead when the bank has media.
+    void prepareForPictures();
     // The window size for a start on screen: the scene itself, or the scene
     // scaled down where the screen is smaller than it.
     QSize windowSizeFor(QScreen* screen) const;
@@ -218,6 +223,8 @@ private:
     PictureView* pictureView_ = nullptr;
     PictureDecoder* decoder_ = nullptr;
     int lastTicket_ = 0;
+    // The bank generation prepareForPictures last looked at.
+    int preparedGeneration_ = -1;
     bool pictureAlone_ = false;
     // Where the picture goes in the scene; empty when there is no room.
     QRect pictureScene_;

@@ -1,5 +1,7 @@
 #include "gui/StagePicture.h"
 
+#include "core/Database.h"
+#include "core/MediaStore.h"
 #include "gui/MediaPicture.h"
 
 #include <QCoreApplication>
@@ -105,27 +107,81 @@ void PictureView::paintEvent(QPaintEvent*)
     ++painted_;
 }
 
+struct PictureDecoder::Reader {
+    DatabaseConnection connection;
+    QString path;
+    int generation = -1;
+
+    bool openFor(const PictureSource& source, QString* error)
+    {
+        if (connection.isOpen() && path == source.path && generation == source.generation)
+            return true;
+        connection.close();
+        path = source.path;
+        generation = source.generation;
+        if (connection.open(source.path, source.password, error))
+            return true;
+        generation = -1;
+        return false;
+    }
+};
+
 PictureDecoder::PictureDecoder(QObject* parent)
     : QObject(parent)
+    , reader_(std::make_shared<Reader>())
 {
+    pool_.setMaxThreadCount(1);
+    // The connection stays open between pictures; the thread need not.
+    pool_.setExpiryTimeout(-1);
 }
 
-PictureDecoder::~PictureDecoder() = default;
+PictureDecoder::~PictureDecoder()
+{
+    // A read or a decoding under way ends before the reader goes.
+    pool_.waitForDone();
+}
+
+void PictureDecoder::deliver(int ticket, const QByteArray& bytes, const QImage& image, const QString& error)
+{
+    // Handed over on the application's thread, where this object lives; a
+    // result after this object has gone is dropped there.
+    const std::weak_ptr<char> alive = alive_;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive, ticket, bytes, image, error] {
+            if (alive.lock())
+                emit decoded(ticket, bytes, image, error);
+        },
+        Qt::QueuedConnection);
+}
+
+void PictureDecoder::prepare(const PictureSource& source)
+{
+    pool_.start([reader = reader_, source] {
+        QString error;
+        reader->openFor(source, &error); // a failure is told when a picture is read
+    });
+}
+
+void PictureDecoder::load(int ticket, const PictureSource& source, const QSize& size, const QString& name)
+{
+    pool_.start([this, reader = reader_, ticket, source, size, name] {
+        QString error;
+        QByteArray bytes;
+        if (!reader->openFor(source, &error) || !readMediaBytes(reader->connection, source.content, &bytes, &error)) {
+            deliver(ticket, {}, {}, error);
+            return;
+        }
+        const QImage image = decodeMediaPicture(bytes, size, name, &error);
+        deliver(ticket, bytes, image, error);
+    });
+}
 
 void PictureDecoder::decode(int ticket, const QByteArray& bytes, const QSize& size, const QString& name)
 {
-    const std::weak_ptr<char> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, ticket, bytes, size, name] {
+    pool_.start([this, ticket, bytes, size, name] {
         QString error;
-        QImage image = decodeMediaPicture(bytes, size, name, &error);
-        // Handed over on the application's thread, where this object lives;
-        // the application outlives its pool, which it waits for at its end.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, ticket, image = std::move(image), error] {
-                if (alive.lock())
-                    emit decoded(ticket, image, error);
-            },
-            Qt::QueuedConnection);
+        const QImage image = decodeMediaPicture(bytes, size, name, &error);
+        deliver(ticket, bytes, image, error);
     });
 }

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <functional>
@@ -55,20 +56,44 @@ private:
     int painted_ = 0;
 };
 
-// Decodes pictures on the application's thread pool and hands each result
-// back on the thread that asked, tagged with its ticket so that a late
-// result of a question already gone is told apart.
+// Where a picture's bytes are: a content of the bank at path, opened with
+// password; generation tells a bank swapped in at the same path apart.
+struct PictureSource {
+    QString path;
+    QString password;
+    int generation = 0;
+    qint64 content = 0;
+};
+
+// Reads pictures from the bank and decodes them on a thread of its own, with
+// a connection of its own to the bank (a large picture's pages take tens of
+// milliseconds to read and decrypt), and hands each result back on the
+// thread that asked, tagged with its ticket so that a late result of a
+// question already gone is told apart.
 class PictureDecoder : public QObject {
     Q_OBJECT
 public:
     explicit PictureDecoder(QObject* parent = nullptr);
     ~PictureDecoder() override;
+    // Opens the connection ahead (the key's derivation is the slow part), so
+    // that the first picture does not wait for it.
+    void prepare(const PictureSource& source);
+    // Reads the content, then decodes it to fit size.
+    void load(int ticket, const PictureSource& source, const QSize& size, const QString& name);
+    // Decodes bytes read before, at another size.
     void decode(int ticket, const QByteArray& bytes, const QSize& size, const QString& name);
 
 signals:
-    void decoded(int ticket, const QImage& image, const QString& error);
+    // bytes: the picture's file, for decoding it again later.
+    void decoded(int ticket, const QByteArray& bytes, const QImage& image, const QString& error);
 
 private:
+    struct Reader;
+    void deliver(int ticket, const QByteArray& bytes, const QImage& image, const QString& error);
+    // Used on the pool's one thread only.
+    std::shared_ptr<Reader> reader_;
     // Gone with this object: a result arriving after it is dropped.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // One thread: the reader's connection is never used by two at once.
+    QThreadPool pool_;
 };
