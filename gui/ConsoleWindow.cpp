@@ -127,6 +127,11 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     answerLabel_->setText(QStringLiteral("答"));
     answerLabel_->setMinimumHeight(answerLabel_->sizeHint().height());
     answerLabel_->clear();
+    pictureThumbnail_ = named(new QLabel(this), u"标签图片缩略图");
+    pictureThumbnail_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pictureThumbnail_->hide();
+    pictureButton_ = named(new QPushButton(this), u"按钮单独显示图片");
+    pictureButton_->hide();
     groupChooser_ = named(new QComboBox(this), u"组合框组别");
     groupChooser_->setFont(sized(font(), kLinePt));
     groupChooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -187,6 +192,11 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     auto* question = new QVBoxLayout;
     question->addLayout(facts);
     question->addWidget(stemView_, 1);
+    auto* picture = new QHBoxLayout;
+    picture->addWidget(pictureThumbnail_);
+    picture->addWidget(pictureButton_);
+    picture->addStretch(1);
+    question->addLayout(picture);
     question->addWidget(captionLabel(QStringLiteral("答案"), this));
     question->addWidget(answerLabel_);
     question->addWidget(answerBelowBox_);
@@ -209,8 +219,9 @@ void ConsoleWindow::buildControls(const QStringList& groups)
         button->setMinimumHeight(std::max(QFontMetrics(button->font()).height() * 2, probe.sizeHint().height()));
         buttons->addWidget(button);
     }
-    for (QPushButton* button :
-         {drawButton_, answerButton_, undoButton_, contestSettingsButton_, phonesButton_, settingsButton_, bankButton_}) {
+    showPictureAlone(false);
+    for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, phonesButton_, settingsButton_,
+                                bankButton_, pictureButton_}) {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
     }
@@ -288,6 +299,7 @@ void ConsoleWindow::bindContest()
     connect(bankButton_, &QPushButton::clicked, this, &ConsoleWindow::bankRequested);
     connect(contestSettingsButton_, &QPushButton::clicked, this, &ConsoleWindow::contestSettingsRequested);
     connect(answerBelowBox_, &QCheckBox::clicked, this, &ConsoleWindow::answerBelowChanged);
+    connect(pictureButton_, &QPushButton::clicked, this, &ConsoleWindow::pictureAloneRequested);
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
 
     connect(&contest_, &Contest::groupChosen, this,
@@ -332,6 +344,29 @@ void ConsoleWindow::showQuestion(const Question* question)
     typeLabel_->setText(question ? question->type : QString());
     stemView_->setPlainText(question ? shownLines(composeStemText(*question)) : QString());
     answerLabel_->setText(question ? shownLines(question->answer) : QString());
+}
+
+void ConsoleWindow::showStemPicture(const QImage& image, bool hasPicture)
+{
+    // Four lines of the question's text high: the presenter sees which
+    // picture it is, and the question keeps its room.
+    const int height = QFontMetrics(stemView_->font()).height() * 4;
+    if (image.isNull()) {
+        pictureThumbnail_->clear();
+    } else {
+        QPixmap thumbnail = QPixmap::fromImage(
+            image.scaled(QSize(height * 2, height) * devicePixelRatioF(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        thumbnail.setDevicePixelRatio(devicePixelRatioF());
+        pictureThumbnail_->setPixmap(thumbnail);
+    }
+    pictureThumbnail_->setFixedHeight(height);
+    pictureThumbnail_->setVisible(hasPicture);
+    pictureButton_->setVisible(hasPicture);
+}
+
+void ConsoleWindow::showPictureAlone(bool alone)
+{
+    pictureButton_->setText(alone ? QStringLiteral("大屏回到题目（Z）") : QStringLiteral("大屏单独显示图片（Z）"));
 }
 
 void ConsoleWindow::showDraws()

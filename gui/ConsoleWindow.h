@@ -52,6 +52,13 @@ public:
     // same column. Added last, once the timer and the data folder's line are in.
     void addSidePanel(QWidget* panel);
 
+    // A thumbnail of the question's picture and the button that shows it
+    // alone on the stage (Z); both hidden while the question has none.
+    // image may be null while the picture is still being decoded.
+    void showStemPicture(const QImage& image, bool hasPicture);
+    // Names on that button what Z does next.
+    void showPictureAlone(bool alone);
+
     // The least size at which the whole console shows without scrolling.
     QSize pageSize() const;
 public slots:
@@ -72,6 +79,8 @@ signals:
     void contestSettingsRequested();
     // The 手机答题 button was pressed.
     void phonesRequested();
+    // The picture button was pressed: Z.
+    void pictureAloneRequested();
     // The presenter ticked or cleared 答案不遮挡题目.
     void answerBelowChanged(bool below);
 
@@ -103,6 +112,8 @@ private:
     QLabel* typeLabel_ = nullptr;
     QPlainTextEdit* stemView_ = nullptr;
     QLabel* answerLabel_ = nullptr;
+    QLabel* pictureThumbnail_ = nullptr;
+    QPushButton* pictureButton_ = nullptr;
     QComboBox* groupChooser_ = nullptr;
     QLabel* countLine_ = nullptr;
     QLabel* statusLine_ = nullptr;

@@ -81,6 +81,10 @@ ContestWindows::ContestWindows(ContestBank& bank, Contest& contest, const Progra
     connect(audience_.get(), &MainWindow::settingsRequested, this, &ContestWindows::openSettings);
     buildActions();
     bindActions(*audience_);
+    // Offered while the question on the stage has a picture.
+    action(QStringLiteral("动作单独显示图片"))->setEnabled(false);
+    connect(audience_.get(), &MainWindow::pictureAvailable, this,
+            [this](bool available) { action(QStringLiteral("动作单独显示图片"))->setEnabled(available); });
     showSettingsFileProblems();
     startScores();
 
@@ -134,6 +138,7 @@ void ContestWindows::buildActions()
     const QHash<QString, std::function<void()>> what = {
         {QStringLiteral("动作抽题"), [this] { contest_.pressDraw(); }},
         {QStringLiteral("动作答案"), [this] { contest_.toggleAnswer(); }},
+        {QStringLiteral("动作单独显示图片"), [this] { audience_->togglePictureAlone(); }},
         {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, scores_, notices_, keyWindow()); }},
         {QStringLiteral("动作预设一"), [this] { contest_.armPreset(Preset::One); }},
         {QStringLiteral("动作预设二"), [this] { contest_.armPreset(Preset::Two); }},
@@ -796,6 +801,14 @@ void ContestWindows::openConsole()
             buzzWindows_->attachConsole(*console_);
         attachPlanPanel(rounds_, console_);
         console_->showContestSettingsButton(!scoreWindows_);
+        console_->showStemPicture(audience_->stemPicture(), audience_->hasPicture());
+        console_->showPictureAlone(audience_->pictureAlone());
+        connect(audience_.get(), &MainWindow::stemPictureChanged, console_,
+                [this](const QImage& image) { console_->showStemPicture(image, audience_->hasPicture()); });
+        connect(audience_.get(), &MainWindow::pictureAvailable, console_,
+                [this](bool available) { console_->showStemPicture(audience_->stemPicture(), available); });
+        connect(audience_.get(), &MainWindow::pictureAloneChanged, console_, &ConsoleWindow::showPictureAlone);
+        connect(console_, &ConsoleWindow::pictureAloneRequested, action(QStringLiteral("动作单独显示图片")), &QAction::trigger);
         connect(console_, &ConsoleWindow::contestSettingsRequested, this, &ContestWindows::openContestSettings);
         connect(console_, &ConsoleWindow::phonesRequested, this, &ContestWindows::openPhonePanel);
         placeConsole(*audience_, *console_);

@@ -15,6 +15,7 @@
 #include "gui/QuestionText.h"
 #include "gui/ScoreStrip.h"
 #include "gui/Scoreboard.h"
+#include "gui/StagePicture.h"
 #include "gui/TimerDisplay.h"
 
 #include <QApplication>
@@ -55,6 +56,9 @@ constexpr int kAnswerFrame = 15;
 constexpr int kSmallestTextPixels = 12;
 // Where the stem with its options is shown, in scene pixels.
 constexpr QRect kStemArea(72, 232, 880, 400);
+// The least size, in scene pixels, the text keeps beside a picture; the
+// picture takes the room it then leaves.
+constexpr int kReadableTextPixels = 28;
 
 PictureBox* newControl(PictureBox*, const QString&, QWidget* parent)
 {
@@ -416,6 +420,7 @@ void MainWindow::bindContest()
         shortfallNotice_->hide();
     });
     connect(&contest_, &Contest::undone, this, [this](const Question&) {
+        clearMedia();
         shortfallNotice_->hide();
         showDrawnLabels(true);
         typeLine_->clear();
@@ -425,6 +430,8 @@ void MainWindow::bindContest()
     connect(&contest_, &Contest::statusChanged, this, &MainWindow::setStatus);
     connect(&contest_, &Contest::answerShownChanged, this, &MainWindow::showAnswer);
     connect(&contest_, &Contest::rollingStarted, this, [this] {
+        clearMedia();
+        prepareForPictures();
         shortfallNotice_->hide();
         showDrawnLabels(false);
     });
@@ -445,6 +452,7 @@ void MainWindow::bindContest()
     connect(&contest_, &Contest::nothingLeft, this, [this](Contest::Shortfall, const QString& message) {
         // Nothing left to draw: nothing stale stays on screen, and the whole
         // room can read why.
+        clearMedia();
         showDrawnLabels(true);
         typeLine_->clear();
         stemLabel_->clear();
@@ -543,9 +551,192 @@ void MainWindow::placeAnswer()
         stem.setHeight(std::max(0, kStemArea.height() - answer.height()));
     }
     placeInScene(answerBox_, answer);
-    for (QLabel* label : {stemLabel_, rollingStemLabel_})
-        placeInScene(label, stem);
+    // A picture takes the room its text leaves: the split that shows it
+    // largest while the text stays readable. The rolling preview is text only.
+    QRect text = stem;
+    pictureScene_ = QRect();
+    if (const StagedPicture* shown = shownPicture()) {
+        const QSize size = shown->item.width > 0 && shown->item.height > 0 ? QSize(shown->item.width, shown->item.height)
+                                                                           : QSize(4, 3);
+        const QFont font = stemLabel_->font();
+        const QString content = stemLabel_->text();
+        const int largest = std::max(1, stemScenePixels_);
+        const PictureSplit split = splitForPicture(stem, size, largest, kReadableTextPixels, [&](const QRect& box) {
+            return fittingPixelSize(font, box, Qt::TextWordWrap, content, largest, kSmallestTextPixels);
+        });
+        text = split.text;
+        pictureScene_ = split.picture;
+    }
+    placeInScene(stemLabel_, text);
+    placeInScene(rollingStemLabel_, stem);
+    updatePictureView();
     fitTexts();
+}
+
+void MainWindow::takeMedia(const Question& question)
+{
+    clearMedia();
+    QuestionStore& store = contest_.store();
+    if (!store.isOpen() || question.id == 0)
+        return;
+    QList<MediaItem> items;
+    QString error;
+    if (!questionMedia(store.connection(), question.id, &items, &error)) {
+        notices_.notice(this, error);
+        return;
+    }
+    for (const MediaItem& item : std::as_const(items)) {
+        if (item.kind != MediaKind::Picture)
+            continue;
+        // The bytes are read with the decoding, off this thread: a large
+        // picture's pages take tens of milliseconds to read and decrypt.
+        StagedPicture& staged = item.role == MediaRole::Stem ? stemPicture_ : answerPicture_;
+        staged.item = item;
+        staged.present = true;
+    }
+    emit pictureAvailable(hasPicture());
+}
+
+void MainWindow::clearMedia()
+{
+    const bool had = stemPicture_.present || answerPicture_.present;
+    const bool alone = pictureAlone_;
+    stemPicture_ = {};
+    answerPicture_ = {};
+    pictureAlone_ = false;
+    pictureScene_ = QRect();
+    if (pictureView_) {
+        pictureView_->hide();
+        pictureView_->setImage(QImage());
+    }
+    if (!had)
+        return;
+    // The text has the whole question area back.
+    placeAnswer();
+    emit stemPictureChanged(QImage());
+    emit pictureAvailable(false);
+    if (alone)
+        emit pictureAloneChanged(false);
+}
+
+const MainWindow::StagedPicture* MainWindow::shownPicture() const
+{
+    // The answer's picture stands in for the stem's while the answer shows.
+    if (answerPicture_.present && answerBox_->isVisibleTo(this))
+        return &answerPicture_;
+    return stemPicture_.present ? &stemPicture_ : nullptr;
+}
+
+void MainWindow::togglePictureAlone()
+{
+    const bool alone = !pictureAlone_ && hasPicture();
+    if (alone == pictureAlone_)
+        return;
+    pictureAlone_ = alone;
+    updatePictureView();
+    emit pictureAloneChanged(pictureAlone_);
+}
+
+void MainWindow::updatePictureView()
+{
+    const StagedPicture* shown = shownPicture();
+    if (!shown || (!pictureAlone_ && pictureScene_.isEmpty())) {
+        if (pictureView_)
+            pictureView_->hide();
+        return;
+    }
+    if (!pictureView_) {
+        pictureView_ = new PictureView(this);
+        pictureView_->setObjectName(QStringLiteral("图片题目"));
+    }
+    ensureDecoder();
+    if (pictureAlone_) {
+        // As large as the screen allows, over everything, on black.
+        pictureView_->setGeometry(rect());
+        pictureView_->setBackground(Qt::black);
+        pictureView_->raise();
+    } else {
+        pictureView_->setGeometry(scale_.map(pictureScene_));
+        pictureView_->setBackground(QColor());
+        // Under the answer box and the control row, over the background.
+        pictureView_->stackUnder(answerBox_);
+    }
+    pictureView_->setImage(shown->image);
+    pictureView_->show();
+    // Decoded for the device's pixels, so that it is crisp at 4K; a smaller
+    // size later keeps the larger decoding, which scales down smoothly.
+    const QRect shownAt = fittedInside(QSize(std::max(1, shown->item.width), std::max(1, shown->item.height)),
+                                       QRect(QPoint(), pictureView_->size()));
+    const QSize wanted = (QSizeF(shownAt.size()) * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+    auto& staged = const_cast<StagedPicture&>(*shown);
+    if (staged.decodedFor.isValid() && staged.decodedFor.width() >= wanted.width()
+        && staged.decodedFor.height() >= wanted.height())
+        return;
+    staged.decodedFor = wanted;
+    staged.ticket = ++lastTicket_;
+    if (staged.bytes.isEmpty())
+        decoder_->load(staged.ticket, pictureSource(staged.item.content), wanted, staged.item.name);
+    else
+        decoder_->decode(staged.ticket, staged.bytes, wanted, staged.item.name);
+}
+
+void MainWindow::ensureDecoder()
+{
+    if (decoder_)
+        return;
+    decoder_ = new PictureDecoder(this);
+    connect(decoder_, &PictureDecoder::decoded, this, &MainWindow::pictureDecoded);
+}
+
+PictureSource MainWindow::pictureSource(qint64 content)
+{
+    QuestionStore& store = contest_.store();
+    return {store.path(), store.password(), store.generation(), content};
+}
+
+void MainWindow::prepareForPictures()
+{
+    // Once per bank, and only for a bank with media: the reader's
+    // connection opens while the preview rolls, before the first picture.
+    QuestionStore& store = contest_.store();
+    if (!store.isOpen() || preparedGeneration_ == store.generation())
+        return;
+    preparedGeneration_ = store.generation();
+    qint64 contents = 0, bytes = 0;
+    QString error;
+    if (!mediaContentTotals(store.connection(), &contents, &bytes, &error) || contents == 0)
+        return;
+    ensureDecoder();
+    decoder_->prepare(pictureSource(0));
+}
+
+void MainWindow::pictureDecoded(int ticket, const QByteArray& bytes, const QImage& image, const QString& error)
+{
+    StagedPicture* staged = ticket == stemPicture_.ticket   ? &stemPicture_
+                          : ticket == answerPicture_.ticket ? &answerPicture_
+                                                            : nullptr;
+    // A question gone meanwhile, or a size asked for again since.
+    if (!staged || !staged->present)
+        return;
+    if (staged->bytes.isEmpty())
+        staged->bytes = bytes;
+    if (image.isNull()) {
+        // The text takes the room back; the presenter is told which file.
+        staged->present = false;
+        if (!hasPicture() && pictureAlone_) {
+            pictureAlone_ = false;
+            emit pictureAloneChanged(false);
+        }
+        placeAnswer();
+        emit pictureAvailable(hasPicture());
+        notices_.notice(this, error);
+        return;
+    }
+    staged->image = image;
+    if (staged == shownPicture())
+        pictureView_->setImage(image);
+    if (staged == &stemPicture_)
+        emit stemPictureChanged(image);
 }
 
 void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
@@ -567,6 +758,11 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     setCaption(*typeLine_, question.type);
     setCaption(stemLabel, composeStemText(question));
     setCaption(answer, question.answer);
+    // The drawn question's picture; a rolling preview is text only.
+    if (&stemLabel == stemLabel_)
+        takeMedia(question);
+    else
+        clearMedia();
     placeAnswer();
 }
 
@@ -606,6 +802,7 @@ void MainWindow::applyScale(const SceneScale& scale)
         scoreStrip_->place(scale_, size());
     if (scoreboard_)
         scoreboard_->setGeometry(scale_.map(Scoreboard::sceneArea()));
+    updatePictureView();
     fitTexts();
 }
 

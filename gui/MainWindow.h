@@ -4,6 +4,7 @@
 // carry the layout's names as object names.
 #pragma once
 
+#include "core/MediaStore.h"
 #include "core/ProgramPaths.h"
 #include "core/Question.h"
 #include "core/Settings.h"
@@ -25,6 +26,9 @@ class HeaderTitle;
 class Notices;
 class QScreen;
 class PictureBox;
+class PictureDecoder;
+class PictureView;
+struct PictureSource;
 class ScoreStrip;
 class Scoreboard;
 class QComboBox;
@@ -97,7 +101,23 @@ public:
     // hall need not see them while the presenter works on another screen.
     void showGroupControls(bool shown);
 
+    // The drawn question's picture: with the stem, or once the answer shows
+    // the answer's picture where it has one. Laid out beside or under the
+    // text at once, painted as soon as it is decoded.
+    bool hasPicture() const { return shownPicture() != nullptr; }
+    // The stem's picture as decoded for the stage; null while there is none
+    // or it is still being decoded.
+    QImage stemPicture() const { return stemPicture_.image; }
+    // Z: the picture alone over the whole window, or back to the question.
+    void togglePictureAlone();
+    bool pictureAlone() const { return pictureAlone_; }
+
 signals:
+    // The drawn question has a picture now, or has none any more.
+    void pictureAvailable(bool available);
+    // The stem's picture was decoded (null: cleared), for the console's thumbnail.
+    void stemPictureChanged(const QImage& image);
+    void pictureAloneChanged(bool alone);
     // The header picture was double-clicked: the presenter asks for the settings.
     void settingsRequested();
     // The window was closed: the program ends without asking, since every
@@ -128,6 +148,28 @@ private:
     void setScenePixels(QWidget* control, int scenePixels);
     void applyScale(const SceneScale& scale);
     void fitTexts();
+
+    // A picture of the drawn question, its bytes kept for decoding it again
+    // at another size (full screen, Z).
+    struct StagedPicture {
+        MediaItem item;
+        QByteArray bytes;
+        QImage image;
+        QSize decodedFor; // device pixels asked for
+        int ticket = 0;
+        bool present = false;
+    };
+    void takeMedia(const Question& question);
+    void clearMedia();
+    const StagedPicture* shownPicture() const;
+    // The view over the stage or alone over the window, as things stand, and
+    // a decoding asked for at the size it now takes.
+    void updatePictureView();
+    void pictureDecoded(int ticket, const QByteArray& bytes, const QImage& image, const QString& error);
+    void ensureDecoder();
+    PictureSource pictureSource(qint64 content);
+    // Opens the decoder's connection ahead when the bank has media.
+    void prepareForPictures();
     // The window size for a start on screen: the scene itself, or the scene
     // scaled down where the screen is smaller than it.
     QSize windowSizeFor(QScreen* screen) const;
@@ -175,6 +217,17 @@ private:
         int pixels = 0;
     };
     QHash<QLabel*, FittedText> fittedTexts_;
+    StagedPicture stemPicture_;
+    StagedPicture answerPicture_;
+    // Made at the first picture: a bank without media costs nothing.
+    PictureView* pictureView_ = nullptr;
+    PictureDecoder* decoder_ = nullptr;
+    int lastTicket_ = 0;
+    // The bank generation prepareForPictures last looked at.
+    int preparedGeneration_ = -1;
+    bool pictureAlone_ = false;
+    // Where the picture goes in the scene; empty when there is no room.
+    QRect pictureScene_;
 };
 
 // The built-in pictures that the picture files replace at start.

@@ -1,0 +1,185 @@
+// A picture question on the stage at 1920 × 1080: from the stop of the
+// rolling to the question with its 24-megapixel JPEG painted, and the two
+// parts of that time spent off the GUI thread: reading the picture's bytes
+// from the bank, and decoding them at the size shown.
+#include "bench/GuiBench.h"
+#include "core/Contest.h"
+#include "core/Database.h"
+#include "core/MediaStore.h"
+#include "gui/MainWindow.h"
+#include "gui/MediaPicture.h"
+#include "gui/StagePicture.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+// A photograph's worth of detail at 6000 × 4000: gradients under a fine
+// pattern and noise of ±noise levels, so that the JPEG holds as many bytes
+// as a camera's (a picture of one colour would decode in no time): ±8 gives
+// 3.5 MB, like a photo with calm areas; ±32 about 9 MB, a busy scene.
+// Each seed gives another picture.
+const QByteArray& cameraJpeg(int noise = 8, quint32 seed = 12345)
+{
+    static std::map<std::pair<int, quint32>, QByteArray> made;
+    if (const auto found = made.find({noise, seed}); found != made.end())
+        return found->second;
+    const QByteArray bytes = [noise, seed] {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        quint32 random = seed;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                random = random * 1664525u + 1013904223u;
+                const int n = int((random >> 16) % quint32(2 * noise + 1)) - noise;
+                line[x] = qRgb(std::clamp(x * 255 / 6000 + n, 0, 255), std::clamp(y * 255 / 4000 + n, 0, 255),
+                               std::clamp(((x / 7) ^ (y / 5)) % 256 + n, 0, 255));
+            }
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(85);
+        if (!writer.write(image))
+            qFatal("the JPEG could not be made: %s", qPrintable(writer.errorString()));
+        return jpeg;
+    }();
+    return made[{noise, seed}] = bytes;
+}
+
+// The program as main starts it over 16 picture questions, each with a
+// JPEG of its own (60 MB or more in all, more than the connection's page
+// cache holds, as a real round's pictures are), full screen at 1920 × 1080.
+constexpr int kQuestions = 16;
+
+struct Program {
+    TestDirectories dirs;
+    std::unique_ptr<StartedProgram> program;
+    PictureView* view = nullptr;
+    // How long the stop itself took on the GUI thread, before the wait for
+    // the picture: the mark committed, the text laid out.
+    qint64 stopNs = 0;
+
+    explicit Program(int noise = 8)
+    {
+        QList<QuestionValues> values;
+        for (int i = 1; i <= kQuestions; ++i)
+            values << question(QString::number(i), QStringLiteral("看图题"));
+        QString error;
+        if (!createBank(dirs.bankPath(), values, &error))
+            qFatal("%s", qPrintable(error));
+        {
+            // Put in through a connection of their own, so that the
+            // program starts without their pages in its cache.
+            DatabaseConnection bank;
+            if (!bank.open(dirs.bankPath(), bankPassword(), &error))
+                qFatal("%s", qPrintable(error));
+            for (int i = 1; i <= kQuestions; ++i)
+                if (!putQuestionMedia(bank, i, MediaRole::Stem, {cameraJpeg(noise, quint32(i)), QStringLiteral("照片.jpg")},
+                                      nullptr, &error))
+                    qFatal("%s", qPrintable(error));
+        }
+        program = std::make_unique<StartedProgram>(dirs);
+        program->window->setFixedSize(1920, 1080);
+        program->window->show();
+        program->contest.chooseGroup(QStringLiteral("看图题"));
+        QApplication::processEvents();
+    }
+    void startRolling()
+    {
+        if (program->contest.counts().undrawn == 0) {
+            QString error;
+            program->contest.resetMarks(&error);
+        }
+        program->contest.pressDraw();
+        program->contest.tick();
+        QApplication::processEvents();
+    }
+    // Stops the rolling and returns once the drawn question's picture is painted.
+    void stopUntilPainted()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        program->contest.pressDraw();
+        stopNs += clock.nsecsElapsed();
+        view = program->window->findChild<PictureView*>(QStringLiteral("图片题目"));
+        if (!view)
+            qFatal("no picture on the stage");
+        const int before = view->paintedCount();
+        while (view->image().isNull() || view->paintedCount() == before)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+};
+
+void BM_StopToPicturePainted(benchmark::State& state)
+{
+    Program p(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.startRolling();
+        state.ResumeTiming();
+        p.stopUntilPainted();
+    }
+    state.counters["jpeg_MB"] = double(cameraJpeg(int(state.range(0)), 1).size()) / (1 << 20);
+    state.counters["decoded_w"] = p.view->image().width();
+    state.counters["stop_ms"] = double(p.stopNs) / 1e6 / double(state.iterations());
+}
+
+// The read of the bytes, through a connection that has none of their pages
+// cached yet, as for a picture not shown before (on the GUI thread it took
+// 15 ms for 3.7 MB: it runs beside the decoding now).
+void BM_ReadPictureBytes(benchmark::State& state)
+{
+    Program p;
+    QList<MediaItem> items;
+    QString error;
+    questionMedia(p.program->store.connection(), 1, &items, &error);
+    QByteArray bytes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DatabaseConnection cold;
+        if (!cold.open(p.dirs.bankPath(), bankPassword(), &error))
+            state.SkipWithError(qPrintable(error));
+        state.ResumeTiming();
+        if (!readMediaBytes(cold, items.value(0).content, &bytes, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.SetBytesProcessed(state.iterations() * cameraJpeg(8, 1).size());
+}
+
+// The part that runs on the pool: decoded for the room beside a short text at
+// 1920 × 1080 (781 wide), at an eighth of the picture's size, and at a quarter.
+void BM_DecodeAtShownSize(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QString error;
+        const QImage image = decodeMediaPicture(cameraJpeg(), QSize(int(state.range(0)), int(state.range(0)) * 2 / 3),
+                                                QStringLiteral("照片.jpg"), &error);
+        if (image.isNull())
+            state.SkipWithError(qPrintable(error));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_StopToPicturePainted)
+    ->Arg(8)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kQuestions)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadPictureBytes)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DecodeAtShownSize)->Arg(781)->Arg(750)->Arg(1500)->Unit(benchmark::kMillisecond);
+
+QUIZDRAW_GUI_BENCHMARK_MAIN()
