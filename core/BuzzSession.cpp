@@ -2,6 +2,7 @@
 
 #include "core/BuzzLog.h"
 #include "core/Contest.h"
+#include "core/Rounds.h"
 #include "core/Scores.h"
 
 #include <QTimer>
@@ -67,8 +68,37 @@ void BuzzSession::close()
     emit closed();
 }
 
+void BuzzSession::followPlan(const Rounds& rounds)
+{
+    const auto follow = [this, &rounds] {
+        bars_ = buzzBars(rounds.rules(), rounds.state());
+        // A team barred now (its turn is over) does not keep a key held in the round.
+        for (int team = 0; team < bars_.size(); ++team)
+            if (bars_[team] != BuzzRecord::Why::None)
+                round_.release(team);
+    };
+    follow();
+    connect(&rounds, &Rounds::changed, this, follow);
+    connect(&rounds, &QObject::destroyed, this, [this] { bars_.clear(); });
+}
+
+BuzzRecord::Why BuzzSession::barred(int team) const
+{
+    return team >= 0 && team < bars_.size() ? bars_[team] : BuzzRecord::Why::None;
+}
+
 void BuzzSession::press(const BuzzPress& press)
 {
+    // Never reaches the round: a barred team can neither win nor foul.
+    if (const BuzzRecord::Why why = barred(press.team); why != BuzzRecord::Why::None) {
+        BuzzRecord record;
+        record.kind = BuzzRecord::Kind::Ignored;
+        record.team = press.team;
+        record.why = why;
+        record.timestamp = press.at;
+        take(record);
+        return;
+    }
     BuzzRecord record = round_.press(press.team, press.at, press.autoRepeat);
     if (!press.source.isEmpty())
         record.key = press.source;
@@ -88,6 +118,8 @@ void BuzzSession::open(quint64 at)
 
 void BuzzSession::pick(int team)
 {
+    if (barred(team) != BuzzRecord::Why::None)
+        return;
     if (const std::optional<BuzzRecord> picked = round_.pick(team))
         take(*picked);
 }

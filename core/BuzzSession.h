@@ -17,6 +17,7 @@
 
 class Contest;
 class ContestBank;
+class Rounds;
 class Scores;
 struct Question;
 
@@ -57,6 +58,14 @@ public:
     void pick(int team);
     // Confirms the newest waiting foul; lockOut keeps the team from buzzing again on this question.
     void confirmFoul(bool lockOut);
+    // The plan of rounds decides who may press at all: a team out, and in a
+    // round taken in turn the teams not in turn, have keys that do nothing (no record,
+    // no journal row), whatever source the press comes from. Followed until
+    // rounds goes.
+    void followPlan(const Rounds& rounds);
+    // Why team's presses do nothing now; Why::None when they count.
+    BuzzRecord::Why barred(int team) const;
+
     // The presses' source lost the keyboard: no key counts as held any more.
     void forgetHeldKeys() { round_.forgetHeldKeys(); }
     // Journals the presses waiting for their batch now.
@@ -96,6 +105,8 @@ private:
     BuzzRound round_;
     quint64 lastInputAt_ = 0;
     QList<int> fouls_;
+    // Per team, from the plan; empty without one.
+    QList<BuzzRecord::Why> bars_;
     // Presses waiting for the next batch, each with its entry as of its
     // press (the question on screen then).
     QList<BuzzRecord> waiting_;

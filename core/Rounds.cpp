@@ -317,6 +317,21 @@ RoundsState replayRounds(const ContestRules& rules, const QList<JournalEntry>& e
     return fold.finish();
 }
 
+QList<BuzzRecord::Why> buzzBars(const ContestRules& rules, const RoundsState& state)
+{
+    QList<BuzzRecord::Why> bars;
+    if (!state.hasPlan() || state.finished(rules))
+        return bars;
+    const bool taken = inTurn(rules.rounds[state.round].kind);
+    for (int team = 0; team < rules.teams.size(); ++team) {
+        if (team < state.outInRound.size() && state.outInRound[team] >= 0)
+            bars << BuzzRecord::Why::Out;
+        else
+            bars << (taken && team != state.turnTeam ? BuzzRecord::Why::NotInTurn : BuzzRecord::Why::None);
+    }
+    return bars;
+}
+
 QString roundPositionText(const ContestRules& rules, const RoundsState& state)
 {
     if (!state.hasPlan())

@@ -4,6 +4,7 @@
 // it is kept anywhere else, so a restart (even after a kill) replays it.
 #pragma once
 
+#include "core/BuzzRound.h"
 #include "core/ContestRules.h"
 #include "core/Journal.h"
 
@@ -77,6 +78,12 @@ struct RoundsState {
 // The fold: entries oldest first (the journal's draws, score events, renames
 // and plan rows; other kinds are passed over), undone ones skipped.
 RoundsState replayRounds(const ContestRules& rules, const QList<JournalEntry>& entries);
+
+// Per team, why its buzz key does nothing now: Why::Out for a team out of
+// the contest, Why::NotInTurn for every other team than the one in turn in
+// a round taken in turn; Why::None where it counts. Empty
+// without a plan or once it is over, when only the round's own rules hold.
+QList<BuzzRecord::Why> buzzBars(const ContestRules& rules, const RoundsState& state);
 
 // "第二环节 抢答题 3/10"; "比赛结束" once the plan is over; empty without a plan.
 QString roundPositionText(const ContestRules& rules, const RoundsState& state);

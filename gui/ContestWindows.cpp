@@ -18,6 +18,7 @@
 #include "gui/Notices.h"
 #include "gui/PasswordDialog.h"
 #include "gui/PlanPanel.h"
+#include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
 
@@ -436,6 +437,15 @@ void ContestWindows::showScores(const ContestRules& rules)
         buzzWindows_->attachConsole(*console_);
     if (!rules.rounds.isEmpty()) {
         rounds_ = new Rounds(bank_, contest_, *scores_, &contest_);
+        buzzSession_->followPlan(*rounds_);
+        const auto showOut = [this] {
+            QList<bool> out;
+            for (const int round : rounds_->state().outInRound)
+                out << (round >= 0);
+            scoreWindows_->strip().setOut(out);
+        };
+        showOut();
+        connect(rounds_, &Rounds::changed, scoreWindows_.get(), showOut);
         attachPlanPanel(rounds_, console_);
     }
 }

@@ -2,6 +2,7 @@
 // stands after every step (round, question k of n, whose turn, who may
 // buzz, the board, who is out, the judges' marks, the ranking), the same
 // live as replayed from the bank's journal and after a restart or a kill.
+#include "core/BuzzSession.h"
 #include "core/Contest.h"
 #include "core/ContestBank.h"
 #include "core/ContestRecord.h"
@@ -198,6 +199,8 @@ private slots:
     void shippedExamplesPlanReads();
     void scriptsGiveStandingsLiveAndReplayed_data();
     void scriptsGiveStandingsLiveAndReplayed();
+    void buzzKeysFollowThePlan_data();
+    void buzzKeysFollowThePlan();
     void boardPicksUndoAndRestart();
     void refusalsChangeNothing();
     void judgesMarks_data();
@@ -445,6 +448,73 @@ void TestRounds::scriptsGiveStandingsLiveAndReplayed()
     // A restart of the whole program resumes there.
     PlanProgram restarted(bank.path());
     QCOMPARE(standing(restarted.rounds->rules(), restarted.rounds->state()), expected);
+}
+
+void TestRounds::buzzKeysFollowThePlan_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("winners"); // each team pressing alone on a buzz-in question, if one is open
+    QTest::addColumn<QString>("bars");
+    const QString firstRound = "d y d n d y d y d n d y";
+    QTest::newRow("in turn: the others' keys do nothing") << "d"
+                                                          << ""
+                                                          << "红队- 黄队不是本队答题 蓝队不是本队答题";
+    QTest::newRow("in turn: the turn moves on, and the bar with it") << "d y d"
+                                                                     << ""
+                                                                     << "红队不是本队答题 黄队- 蓝队不是本队答题";
+    QTest::newRow("buzz-in: every team standing may press") << firstRound + " a d"
+                                                            << "红队 黄队 蓝队"
+                                                            << "红队- 黄队- 蓝队-";
+    QTest::newRow("out in the next round taken in turn") << firstRound + " a d b0 y a"
+                                                         << ""
+                                                         << "红队- 黄队已淘汰 蓝队不是本队答题";
+}
+
+void TestRounds::buzzKeysFollowThePlan()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, winners);
+    QFETCH(QString, bars);
+    Bank bank;
+    PlanProgram p(bank.path());
+    BuzzSession buzz(p.bank, p.contest, *p.scores);
+    buzz.followPlan(*p.rounds);
+    for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
+        QString error;
+        QVERIFY2(p.step(step, &error), qPrintable(step + u' ' + error));
+    }
+    const ContestRules& rules = p.rounds->rules();
+    QStringList shown;
+    for (int team = 0; team < rules.teams.size() && !bars.isEmpty(); ++team) {
+        const BuzzRecord::Why why = buzz.barred(team);
+        BuzzRecord record;
+        record.kind = BuzzRecord::Kind::Ignored;
+        record.why = why;
+        shown << rules.teams[team].name + (why == BuzzRecord::Why::None ? QStringLiteral("-") : record.whyText());
+    }
+    QCOMPARE(shown.join(u' '), bars);
+    if (winners.isEmpty())
+        return;
+    // Each team alone on the question: a barred one neither wins nor leaves a row.
+    QStringList won;
+    quint64 at = 1000;
+    for (int team = 0; team < rules.teams.size(); ++team) {
+        p.contest.pressDraw();
+        p.contest.pressDraw();
+        const qint64 rowsBefore = journalOf(bank.path()).size();
+        buzz.open(at);
+        const qint64 opened = journalOf(bank.path()).size();
+        buzz.press({team, QString(), at + 50, false});
+        buzz.flush();
+        if (buzz.round().winner() == team)
+            won << rules.teams[team].name;
+        else
+            QCOMPARE(journalOf(bank.path()).size(), opened);
+        QVERIFY(opened > rowsBefore);
+        buzz.release(team);
+        at += 1000;
+    }
+    QCOMPARE(won.join(u' '), winners);
 }
 
 void TestRounds::boardPicksUndoAndRestart()
