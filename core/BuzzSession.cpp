@@ -1,5 +1,6 @@
 #include "core/BuzzSession.h"
 
+#include "core/AnswerTimer.h"
 #include "core/BuzzLog.h"
 #include "core/Contest.h"
 #include "core/Rounds.h"
@@ -68,8 +69,9 @@ void BuzzSession::close()
     emit closed();
 }
 
-void BuzzSession::followPlan(const Rounds& rounds)
+void BuzzSession::followPlan(Rounds& rounds)
 {
+    rounds_ = &rounds;
     const auto follow = [this, &rounds] {
         bars_ = buzzBars(rounds.rules(), rounds.state());
         // A team barred now (its turn is over) does not keep a key held in the round.
@@ -80,6 +82,27 @@ void BuzzSession::followPlan(const Rounds& rounds)
     follow();
     connect(&rounds, &Rounds::changed, this, follow);
     connect(&rounds, &QObject::destroyed, this, [this] { bars_.clear(); });
+}
+
+void BuzzSession::watchTimer(AnswerTimer& timer)
+{
+    if (timer_ == &timer)
+        return;
+    if (timer_)
+        disconnect(timer_, nullptr, this, nullptr);
+    timer_ = &timer;
+    connect(&timer, &AnswerTimer::expired, this, [this] {
+        const RoundPlan* round = rounds_ ? rounds_->currentRound() : nullptr;
+        if (!round || round->kind != RoundPlan::Kind::BuzzIn || !rounds_->state().open)
+            return;
+        // A team holding the question has run out of its answer time: that is the presenter's 错, not a void.
+        if (round_.state() == BuzzRound::State::Decided || round_.state() == BuzzRound::State::Closed)
+            return;
+        flush();
+        QString error;
+        if (rounds_->voidQuestion(&error))
+            close();
+    });
 }
 
 BuzzRecord::Why BuzzSession::barred(int team) const
@@ -198,6 +221,13 @@ bool BuzzSession::commit(const QList<BuzzRecord>& records, QList<JournalEntry> e
 void BuzzSession::follow(const BuzzRecord& record)
 {
     switch (record.kind) {
+    case BuzzRecord::Kind::Opened:
+    case BuzzRecord::Kind::SecondChance:
+        // The round's time is the time to buzz in; the winner gets it again to answer.
+        if (timer_ && rounds_ && rounds_->currentRound() && rounds_->currentRound()->kind == RoundPlan::Kind::BuzzIn
+            && timer_->fullSeconds() > 0)
+            timer_->restart();
+        break;
     case BuzzRecord::Kind::Winner:
     case BuzzRecord::Kind::Picked:
         scores_.chooseAnsweringTeam(record.team);

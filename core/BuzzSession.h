@@ -13,8 +13,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
+class AnswerTimer;
 class Contest;
 class ContestBank;
 class Rounds;
@@ -62,7 +64,13 @@ public:
     // round taken in turn the teams not in turn, have keys that do nothing (no record,
     // no journal row), whatever source the press comes from. Followed until
     // rounds goes.
-    void followPlan(const Rounds& rounds);
+    // In the plan's buzz-in rounds, buzzing that opens starts the answer
+    // timer on the round's time, and a question nobody holds when the time
+    // is up (nobody buzzed, or nobody again after a wrong answer) is void by
+    // itself: journaled as 作废, nobody scores.
+    void followPlan(Rounds& rounds);
+    // The timer the plan's buzz-in rounds run on; the program's one.
+    void watchTimer(AnswerTimer& timer);
     // Why team's presses do nothing now; Why::None when they count.
     BuzzRecord::Why barred(int team) const;
 
@@ -107,6 +115,8 @@ private:
     QList<int> fouls_;
     // Per team, from the plan; empty without one.
     QList<BuzzRecord::Why> bars_;
+    QPointer<Rounds> rounds_;
+    QPointer<AnswerTimer> timer_;
     // Presses waiting for the next batch, each with its entry as of its
     // press (the question on screen then).
     QList<BuzzRecord> waiting_;

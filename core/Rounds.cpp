@@ -95,15 +95,19 @@ public:
             openQuestion();
         } else if (kind == JournalKind::Replace) {
             if (s_.open) {
+                s_.voided = false;
                 s_.replacing = true;
                 s_.marks.reset();
                 s_.wrong.clear();
             }
         } else if (kind == JournalKind::Void) {
-            if (s_.open)
+            if (s_.open) {
                 settle();
+                s_.voided = true;
+            }
         } else if (kind == JournalKind::Pass) {
             settle();
+            s_.passedTeam = team;
         } else if (kind == JournalKind::JudgesMarks) {
             settle();
             JudgedMarks marks = judgeMarks(marksIn(entry.text));
@@ -171,7 +175,8 @@ private:
     void startRound()
     {
         s_.opened = s_.settled = 0;
-        s_.open = s_.replacing = false;
+        s_.open = s_.replacing = s_.voided = false;
+        s_.passedTeam = -1;
         s_.picked.clear();
         s_.marks.reset();
         s_.wrong.clear();
@@ -200,6 +205,8 @@ private:
     // A draw or a pick: the next question, unless it takes a replaced one's place.
     void openQuestion()
     {
+        s_.passedTeam = -1;
+        s_.voided = false;
         s_.wrong.clear();
         s_.marks.reset();
         if (s_.replacing) {
@@ -330,6 +337,13 @@ QList<BuzzRecord::Why> buzzBars(const ContestRules& rules, const RoundsState& st
             bars << (taken && team != state.turnTeam ? BuzzRecord::Why::NotInTurn : BuzzRecord::Why::None);
     }
     return bars;
+}
+
+TimerSettings roundTimerSettings(TimerSettings settings, const RoundPlan* round)
+{
+    if (round)
+        settings.objectiveSeconds = settings.subjectiveSeconds = round->seconds;
+    return settings;
 }
 
 QString roundPositionText(const ContestRules& rules, const RoundsState& state)

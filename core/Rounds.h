@@ -7,6 +7,7 @@
 #include "core/BuzzRound.h"
 #include "core/ContestRules.h"
 #include "core/Journal.h"
+#include "core/Settings.h"
 
 #include <QList>
 #include <QObject>
@@ -66,6 +67,10 @@ struct RoundsState {
     std::optional<JudgedMarks> marks; // the newest marks of the round, until the next question
     // The next draw (or pick) takes the place of a question replaced (换题).
     bool replacing = false;
+    // What the stage says until the next question: the team whose pass (弃权)
+    // was the newest step (-1: none), and whether the newest question was voided (作废).
+    int passedTeam = -1;
+    bool voided = false;
     // Who the cut would put out if the round ended now, and whether it falls in a tie.
     QList<int> wouldGoOut;
     bool cutTied = false;
@@ -87,6 +92,11 @@ QList<BuzzRecord::Why> buzzBars(const ContestRules& rules, const RoundsState& st
 
 // "第二环节 抢答题 3/10"; "比赛结束" once the plan is over; empty without a plan.
 QString roundPositionText(const ContestRules& rules, const RoundsState& state);
+
+// The answer timer's settings for a question of round: the round's answer
+// time for every kind of question (none for 不计时); settings as they are
+// without a round.
+TimerSettings roundTimerSettings(TimerSettings settings, const RoundPlan* round);
 
 struct RankedTeam {
     int team = -1;

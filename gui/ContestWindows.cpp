@@ -431,8 +431,10 @@ void ContestWindows::showScores(const ContestRules& rules)
             notices_.notice(audience_.get(), message + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
     });
     buzzWindows_->setSound(buzzSound_.get());
-    if (timer_)
+    if (timer_) {
         buzzWindows_->watchTimer(*timer_);
+        buzzSession_->watchTimer(*timer_);
+    }
     if (console_)
         buzzWindows_->attachConsole(*console_);
     if (!rules.rounds.isEmpty()) {
@@ -522,6 +524,8 @@ void ContestWindows::showTimer(AnswerTimer& timer)
         scoreWindows_->watchTimer(timer);
     if (buzzWindows_)
         buzzWindows_->watchTimer(timer);
+    if (buzzSession_)
+        buzzSession_->watchTimer(timer);
 }
 
 void ContestWindows::openConsole()
