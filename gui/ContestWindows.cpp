@@ -18,6 +18,7 @@
 #include "gui/Notices.h"
 #include "gui/PasswordDialog.h"
 #include "gui/PlanPanel.h"
+#include "gui/PlanStage.h"
 #include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
@@ -156,6 +157,15 @@ void ContestWindows::buildActions()
              if (buzzWindows_)
                  buzzWindows_->confirmFoul();
          }},
+        {QStringLiteral("动作下一环节"),
+         [this] {
+             if (!rounds_)
+                 return;
+             QString error;
+             // A refusal (the plan over) is said where the presenter looks: the console's panel, else the stage.
+             if (!rounds_->advance(&error) && (!console_ || !console_->isVisible()))
+                 notices_.notice(keyWindow(), error);
+         }},
         {QStringLiteral("动作比分榜"),
          [this] {
              if (scoreWindows_)
@@ -211,7 +221,7 @@ void ContestWindows::updateActions()
         const ContestActionSpec& spec = contestActionSpecs()[i];
         // Hidden, an action's key is free again: without teams, Y or B is
         // what it always was.
-        actions_[i]->setVisible(!spec.teamsOnly || scores_);
+        actions_[i]->setVisible(spec.planOnly ? rounds_ != nullptr : !spec.teamsOnly || scores_);
         // A team that buzzes with F1 keeps it; the page is in the menu.
         if (spec.key == QKeySequence(Qt::Key_F1))
             actions_[i]->setShortcut(f1Buzzes ? QKeySequence() : spec.key);
@@ -357,6 +367,7 @@ ContestWindows::~ContestWindows()
     // that are going: the console stops asking this object first.
     if (console_)
         console_->removeEventFilter(this);
+    planStage_.reset();
     buzzWindows_.reset();
     buzzSession_.reset();
     scoreWindows_.reset();
@@ -399,6 +410,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         QString error;
         scores_->renameTeams(teamRenames(scores_->rules(), rules), &error);
     }
+    planStage_.reset();
     buzzWindows_.reset();
     buzzSession_.reset();
     scoreWindows_.reset();
@@ -448,6 +460,8 @@ void ContestWindows::showScores(const ContestRules& rules)
         };
         showOut();
         connect(rounds_, &Rounds::changed, scoreWindows_.get(), showOut);
+        planStage_ = std::make_unique<PlanStage>(*rounds_, *scores_, contest_, *audience_);
+        updateActions();
         attachPlanPanel(rounds_, console_);
     }
 }

@@ -1,15 +1,28 @@
-// The plan on the stage, in the program as main() builds it: a buzz-in
-// question nobody takes within the round's time is void by itself, on the
-// fake clock the answer timer runs on.
+// The plan on the stage, in the program as main() builds it: the plan line
+// (whose turn, a stake, a pass, a void), the title card between rounds and
+// Ctrl+→ on either window, where they sit on 4:3 and 16:9 screens, and a
+// buzz-in question nobody takes within the round's time void by itself, on
+// the fake clock the answer timer runs on.
 #include "core/AnswerTimer.h"
 #include "core/BuzzSession.h"
 #include "core/Journal.h"
 #include "core/RoundLog.h"
 #include "core/Rounds.h"
 #include "core/Scores.h"
+#include "gui/ConsoleWindow.h"
+#include "gui/ContestKeys.h"
 #include "gui/ContestWindows.h"
+#include "gui/MainWindow.h"
+#include "gui/PlanStage.h"
+#include "gui/ScoreStrip.h"
+#include "gui/ScoreWindows.h"
 #include "tests/support/ProgramFixture.h"
 
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 namespace {
@@ -22,6 +35,23 @@ const QByteArray kBuzzFirst = "[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=�
 QList<QuestionValues> planQuestions()
 {
     return questionsIn({QStringLiteral("抢答题"), QStringLiteral("必答题")}, 6);
+}
+
+const QByteArray kPlan = "[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n4=绿队,4\n\n"
+                         "[members]\n红队=张三,李四\n\n"
+                         "[rounds]\n"
+                         "第一环节=必答题,必答,每队1题,30秒,10,0\n"
+                         "第二环节=风险题,风险,每队1题,60秒,10/20/30,淘汰=1\n"
+                         "第三环节=选答题,选答,共60题,30秒,20,0\n";
+
+QList<QuestionValues> stageQuestions()
+{
+    return questionsIn({QStringLiteral("必答题"), QStringLiteral("风险题"), QStringLiteral("选答题")}, 60);
+}
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 int rowsOf(const QString& bankPath, const QString& kind)
@@ -37,9 +67,184 @@ int rowsOf(const QString& bankPath, const QString& kind)
 class TestPlanStage : public QObject {
     Q_OBJECT
 private slots:
+    void planKeepsClearOfTheStage_data();
+    void planKeepsClearOfTheStage();
+    void lineSaysWhereThePlanStands_data();
+    void lineSaysWhereThePlanStands();
+    void titleCardBetweenRoundsAndCtrlRightInBothWindows();
     void buzzInNobodyTakesInTimeIsVoid_data();
     void buzzInNobodyTakesInTimeIsVoid();
 };
+
+void TestPlanStage::planKeepsClearOfTheStage_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("4:3, 1024x768") << QSize(1024, 768);
+    QTest::newRow("4:3, 1600x1200") << QSize(1600, 1200);
+    QTest::newRow("16:9, 1920x1080") << QSize(1920, 1080);
+    QTest::newRow("16:9, 3840x2160") << QSize(3840, 2160);
+}
+
+void TestPlanStage::planKeepsClearOfTheStage()
+{
+    QFETCH(QSize, window);
+    ProgramFixture f(stageQuestions(), {{QStringLiteral("data/比赛.ini"), kPlan}});
+    MainWindow& stage = *f.window;
+    stage.setFixedSize(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&stage));
+    QTRY_COMPARE(stage.size(), window);
+    PlanStage& plan = *f.program->windows->planStage();
+    const SceneScale scale = stage.sceneScale();
+    const QRect strip = f.program->windows->scoreWindows()->strip().geometry();
+    // The controls the presenter and the hall still need with the card or the board up.
+    QList<std::pair<QString, QRect>> kept = {{QStringLiteral("score strip"), strip},
+                                             {QStringLiteral("timer"), scale.map(MainWindow::timerArea())}};
+    for (const char* name : {"按钮抽题", "按钮答案", "透明标签1", "组合框1", "透明标签2"}) {
+        auto* control = stage.findChild<QWidget*>(QString::fromUtf8(name));
+        QVERIFY2(control, name);
+        kept << std::pair{QString::fromUtf8(name), control->geometry()};
+    }
+    QVERIFY(plan.card().isVisible());
+    QVERIFY(plan.line().isVisible());
+    // The card and the line: inside the window, clear of each other and of every control kept.
+    const QList<std::pair<QString, QWidget*>> shown = {
+        {QStringLiteral("card"), &plan.card()}, {QStringLiteral("line"), &plan.line()}, {QStringLiteral("board"), &plan.board()}};
+    for (const auto& [what, widget] : shown) {
+        const QRect at = widget->geometry();
+        QVERIFY2(stage.rect().contains(at), qPrintable(what + u' ' + rectText(at)));
+        for (const auto& [name, rect] : kept)
+            QVERIFY2(!at.intersects(rect), qPrintable(what + QStringLiteral(" covers ") + name));
+    }
+    QVERIFY(!plan.line().geometry().intersects(plan.card().geometry()));
+    // The name over the rule, both inside the card.
+    const RoundTitleCard& card = plan.card();
+    QVERIFY(card.rect().contains(card.nameRect()));
+    QVERIFY(card.rect().contains(card.ruleRect()));
+    QVERIFY(!card.nameRect().intersects(card.ruleRect()));
+    QCOMPARE(card.name(), QStringLiteral("第一环节"));
+    // The board's 60 tiles: each inside the board, none touching another, each big enough to read.
+    QuestionBoard& board = plan.board();
+    board.showBoard(60, {});
+    for (int number = 1; number <= 60; ++number) {
+        const QRect tile = board.tileRect(number);
+        QVERIFY2(board.rect().contains(tile), qPrintable(QString::number(number) + u' ' + rectText(tile)));
+        if (number > 1)
+            QVERIFY2(!tile.intersects(board.tileRect(number - 1)), qPrintable(QString::number(number)));
+        QVERIFY(tile.height() >= scale.length(40));
+    }
+    QVERIFY(!board.tileRect(1).intersects(board.tileRect(13)));
+}
+
+void TestPlanStage::lineSaysWhereThePlanStands_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("line");
+    // d a draw, y/n a ruling, p a pass, s<stake>, a the next round.
+    const QString firstRound = "d y d y d n d y";
+    QTest::newRow("the team in turn and its member") << ""
+                                                     << "轮到 红队（张三）";
+    QTest::newRow("the next team after a ruling") << "d y"
+                                                  << "轮到 黄队";
+    QTest::newRow("a stake round asks for a stake") << firstRound + " a"
+                                                    << "轮到 红队（张三）：押分或弃权";
+    QTest::newRow("the stake, before the question") << firstRound + " a s20"
+                                                    << "红队 押 20 分";
+    QTest::newRow("a pass, until the next question") << firstRound + " a p"
+                                                     << "红队 弃权";
+    QTest::newRow("the next team's stake after the pass") << firstRound + " a p s30"
+                                                          << "黄队 押 30 分";
+    QTest::newRow("the question after a pass") << firstRound + " a p s30 d"
+                                               << "黄队 押 30 分";
+    QTest::newRow("the board asks for a number") << firstRound + " a p p p p a"
+                                                 << "轮到 红队（张三）：请选题号";
+}
+
+void TestPlanStage::lineSaysWhereThePlanStands()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, line);
+    ProgramFixture f(stageQuestions(), {{QStringLiteral("data/比赛.ini"), kPlan}});
+    Rounds& rounds = *f.program->windows->rounds();
+    Scores& scores = *f.program->windows->scores();
+    for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
+        QString error;
+        bool done = true;
+        switch (step.front().unicode()) {
+        case 'd':
+            f.draw();
+            break;
+        case 'y':
+        case 'n':
+            done = scores.rule(step == u'y', &error);
+            break;
+        case 'p':
+            done = rounds.pass(&error);
+            break;
+        case 's':
+            done = scores.chooseStake(step.mid(1).toLongLong(), &error);
+            break;
+        case 'a':
+            done = rounds.advance(&error);
+            break;
+        }
+        QVERIFY2(done, qPrintable(step + u' ' + error));
+    }
+    const PlanLine& shown = f.program->windows->planStage()->line();
+    QCOMPARE(shown.text(), line);
+    QVERIFY(shown.isVisibleTo(f.window));
+    QCOMPARE(shown.accessibleName(), line);
+}
+
+void TestPlanStage::titleCardBetweenRoundsAndCtrlRightInBothWindows()
+{
+    ProgramFixture f(stageQuestions(), {{QStringLiteral("data/比赛.ini"), kPlan}}, true);
+    ContestWindows& windows = *f.program->windows;
+    RoundTitleCard& card = windows.planStage()->card();
+    QVERIFY(card.isVisibleTo(f.window));
+    QCOMPARE(card.rule(), QStringLiteral("必答 每队1题，每题30秒；答对 10 分，答错 0 分"));
+    // Gone at the first draw: the rolling preview already.
+    f.contest().pressDraw();
+    QVERIFY(!card.isVisibleTo(f.window));
+    f.contest().pressDraw();
+    QVERIFY(!card.isVisibleTo(f.window));
+    // Ctrl+→ on the stage: the next round, and its card.
+    QVERIFY(f.activate(f.window));
+    QTest::keyClick(f.window, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(windows.rounds()->state().round, 1);
+    QVERIFY(card.isVisibleTo(f.window));
+    QCOMPARE(card.name(), QStringLiteral("第二环节"));
+    // A pass counts as the round under way: the card goes.
+    QString error;
+    QVERIFY2(windows.rounds()->pass(&error), qPrintable(error));
+    QVERIFY(!card.isVisibleTo(f.window));
+    // The undo of the move brings the first round back, which has had its card.
+    QVERIFY2(windows.rounds()->undoNewest(&error), qPrintable(error));
+    QVERIFY2(windows.rounds()->undoNewest(&error), qPrintable(error));
+    QCOMPARE(windows.rounds()->state().round, 0);
+    QVERIFY(!card.isVisibleTo(f.window));
+    // Ctrl+→ in the console too, the same action.
+    QVERIFY(f.activate(f.console));
+    QTest::keyClick(f.console, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(windows.rounds()->state().round, 1);
+    QVERIFY(card.isVisibleTo(f.window));
+    // In the right-click menu with its key, and on the F1 page.
+    QAction* next = windows.action(QStringLiteral("动作下一环节"));
+    QVERIFY(next);
+    std::unique_ptr<QMenu> menu(windows.buildContextMenu(f.window));
+    QVERIFY(menu->actions().contains(next));
+    QCOMPARE(next->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Right));
+    windows.showKeysHelp();
+    QDialog* page = windows.keysHelp();
+    QVERIFY(page);
+    auto* table = page->findChild<QTableWidget*>(QStringLiteral("按键表"));
+    QVERIFY(table);
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows << table->item(row, 0)->text() + u'|' + table->item(row, 1)->text();
+    QVERIFY2(rows.contains(next->shortcut().toString(QKeySequence::NativeText) + u'|' + next->text()),
+             qPrintable(rows.join(u'\n')));
+    page->close();
+}
 
 void TestPlanStage::buzzInNobodyTakesInTimeIsVoid_data()
 {
