@@ -397,6 +397,14 @@ Rounds::Rounds(ContestBank& bank, Contest& contest, Scores& scores, QObject* par
         reload();
     });
     connect(&contest_, &Contest::bankChangedOutside, this, &Rounds::reload);
+    // The undo of a tile's question (Ctrl+Z) gives the tile back too.
+    connect(&contest_, &Contest::undone, this, [this](const Question& question) {
+        const int at = newestUndoable();
+        if (at < 0 || !isDrawOfPick(entries_[at], question))
+            return;
+        QString error;
+        undoNewest(&error);
+    });
 }
 
 void Rounds::reload()
@@ -571,11 +579,37 @@ bool Rounds::pickTile(int number, QString* error)
         return refuse(QStringLiteral("题板上没有 %1 号，请选 1 到 %2 号。").arg(number).arg(state_.total), error);
     if (state_.picked.contains(number))
         return refuse(QStringLiteral("%1 号已经选过了，请选别的号。").arg(number), error);
+    // Tile n is the n-th question of the round's group, in the bank's order.
+    const std::optional<Question> question = contest_.store().questionAt(round->group, number);
+    if (!question)
+        return refuse(QStringLiteral("题库的“%1”组里没有第 %2 道题，题板上的这个号没有题。请选别的号，或往这一组导入题目。")
+                          .arg(round->group)
+                          .arg(number),
+                      error);
     const int team = state_.turnTeam;
-    JournalEntry entry = entryNow(JournalKind::BoardPick, team, false);
+    // The question first, as a draw: marked drawn, journaled, on screen;
+    // then the pick that names it, so that the row says which question the tile was.
+    QString drawError;
+    if (!contest_.drawChosen(*question, &drawError))
+        return refuse(QStringLiteral("%1 号不能选：%2").arg(number).arg(drawError), error);
+    JournalEntry entry = journalEntryFor(JournalKind::BoardPick, *question, bank_.now());
+    if (team >= 0) {
+        entry.team = rules_.teams[team].name;
+        entry.total = state_.tenths[team] / 10;
+    }
     entry.value = number;
     entry.text = QStringLiteral("%1 选 %2 号").arg(entry.team).arg(number);
-    return commit(&entry, 0, QStringLiteral("选题"), error);
+    if (!commit(&entry, 0, QStringLiteral("选题"), error)) {
+        // Without its pick the draw would stand for no tile: it goes back too.
+        contest_.undoLastDraw();
+        return false;
+    }
+    return true;
+}
+
+bool Rounds::isDrawOfPick(const JournalEntry& pick, const Question& question)
+{
+    return pick.kind == JournalKind::BoardPick && pick.number == question.number && pick.group == question.group;
 }
 
 bool Rounds::judge(const QList<qint64>& marks, QString* error)
@@ -636,5 +670,11 @@ bool Rounds::undoNewest(QString* error)
     undo.type = struck.type;
     undo.question = struck.question;
     undo.text = QStringLiteral("撤销%1：%2").arg(struck.kind, rowWhat(struck));
-    return commit(&undo, struck.id, QStringLiteral("撤销"), error);
+    const JournalEntry pick = struck;
+    if (!commit(&undo, pick.id, QStringLiteral("撤销"), error))
+        return false;
+    // A tile given back takes its question off the screen, unmarked, as the undo of a draw does.
+    if (const std::optional<Question> drawn = contest_.undoableDraw(); drawn && isDrawOfPick(pick, *drawn))
+        contest_.undoLastDraw();
+    return true;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 
 class Contest;
+struct Question;
 class ContestBank;
 class Scores;
 
@@ -135,7 +136,10 @@ public:
     bool voidQuestion(QString* error);
     // The question on screen is voided for reason; the next draw takes its place.
     bool replaceQuestion(const QString& reason, QString* error);
-    // The team in turn picks tile number (1 to the round's questions) of the board.
+    // The team in turn picks tile number (1 to the round's questions) of the
+    // board: the number-th question of the round's group is drawn and shown,
+    // then the pick journaled. Undone together: undoNewest gives the tile
+    // back and takes its question off, and the undo of its draw gives the tile back.
     bool pickTile(int number, QString* error);
     // The judges' marks (tenths, rules().judges of them) of the team in turn's answer.
     bool judge(const QList<qint64>& marks, QString* error);
@@ -160,6 +164,8 @@ private:
     // The team in turn, or a refusal naming what needs one.
     bool needTurn(const QString& what, QString* error) const;
     int newestUndoable() const;
+    // Whether pick is the board's pick whose question is question.
+    static bool isDrawOfPick(const JournalEntry& pick, const Question& question);
     // Puts the round's group up when the round is another than roundBefore,
     // and gives the scores the plan's turn.
     void follow(int roundBefore);

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -72,6 +73,7 @@ private slots:
     void lineSaysWhereThePlanStands_data();
     void lineSaysWhereThePlanStands();
     void titleCardBetweenRoundsAndCtrlRightInBothWindows();
+    void boardPicksUndoAndRestart();
     void buzzInNobodyTakesInTimeIsVoid_data();
     void buzzInNobodyTakesInTimeIsVoid();
 };
@@ -244,6 +246,57 @@ void TestPlanStage::titleCardBetweenRoundsAndCtrlRightInBothWindows()
     QVERIFY2(rows.contains(next->shortcut().toString(QKeySequence::NativeText) + u'|' + next->text()),
              qPrintable(rows.join(u'\n')));
     page->close();
+}
+
+void TestPlanStage::boardPicksUndoAndRestart()
+{
+    const QByteArray rules = "[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队,2\n\n"
+                             "[rounds]\n选答=选答题,选答,共6题,30秒,20,0\n";
+    ProgramFixture f(questionsIn({QStringLiteral("选答题")}, 8), {{QStringLiteral("data/比赛.ini"), rules}}, true);
+    const auto board = [&f]() -> QuestionBoard& { return f.program->windows->planStage()->board(); };
+    const auto current = [&f] { return f.contest().current() ? f.contest().current()->number : QString(); };
+    RoundTitleCard& card = f.program->windows->planStage()->card();
+    QVERIFY(card.isVisibleTo(f.window));
+    QVERIFY(!board().isVisibleTo(f.window));
+    // A click puts the card away: the board is there to pick from.
+    QTest::mouseClick(&card, Qt::LeftButton, {}, card.rect().center());
+    QVERIFY(board().isVisibleTo(f.window));
+    QCOMPARE(board().count(), 6);
+
+    // A click on tile 2: the group's second question shows, and the board goes for it.
+    QTest::mouseClick(&board(), Qt::LeftButton, {}, board().tileRect(2).center());
+    QCOMPARE(current(), QStringLiteral("选2"));
+    QVERIFY(!board().isVisibleTo(f.window));
+    QString error;
+    QVERIFY2(f.program->windows->scores()->rule(true, &error), qPrintable(error));
+    QVERIFY(board().isVisibleTo(f.window));
+    QCOMPARE(board().picked(), QList<int>{2});
+
+    // A picked tile does nothing.
+    QTest::mouseClick(&board(), Qt::LeftButton, {}, board().tileRect(2).center());
+    QCOMPARE(board().picked(), QList<int>{2});
+    QCOMPARE(f.contest().draws().size(), 1);
+
+    // The number typed on the console, and Enter.
+    auto* entry = f.console->findChild<QLineEdit*>(QStringLiteral("输入环节"));
+    QVERIFY(entry);
+    entry->setText(QStringLiteral("5"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    QCOMPARE(current(), QStringLiteral("选5"));
+    QCOMPARE(f.program->windows->rounds()->state().picked, (QList<int>{2, 5}));
+    // The draw's undo (Ctrl+Z takes the newest draw) gives the tile back.
+    QVERIFY(f.contest().undoLastDraw());
+    QCOMPARE(f.program->windows->rounds()->state().picked, QList<int>{2});
+    QVERIFY(board().isVisibleTo(f.window));
+    QCOMPARE(f.drawn(), (QVariantList{0, 1, 0, 0, 0, 0, 0, 0}));
+
+    // After a restart: tile 2 still picked, its question still drawn, the board up (the round under way).
+    f.program.reset();
+    f.program = std::make_unique<StartedProgram>(f.dirs);
+    QVERIFY(!f.program->exitStatus);
+    QCOMPARE(board().picked(), QList<int>{2});
+    QVERIFY(board().isVisibleTo(f.program->window));
+    QCOMPARE(f.drawn(), (QVariantList{0, 1, 0, 0, 0, 0, 0, 0}));
 }
 
 void TestPlanStage::buzzInNobodyTakesInTimeIsVoid_data()

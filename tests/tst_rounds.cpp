@@ -526,12 +526,19 @@ void TestRounds::boardPicksUndoAndRestart()
         for (const QString& step : QString("d y d y d y d y d y d y a a p p p a").split(u' '))
             QVERIFY2(p.step(step, &error), qPrintable(step + u' ' + error));
         QVERIFY2(p.rounds->pickTile(3, &error), qPrintable(error));
+        // The tile's question is the one on screen: the group's third.
+        QCOMPARE(p.contest.current()->number, QStringLiteral("选3"));
+        QVERIFY(p.contest.current()->drawn);
         QVERIFY2(p.step("y", &error), qPrintable(error));
         QVERIFY2(p.rounds->pickTile(1, &error), qPrintable(error));
+        QCOMPARE(p.contest.current()->number, QStringLiteral("选1"));
         QCOMPARE(p.rounds->state().picked, (QList<int>{3, 1}));
         QCOMPARE(p.rounds->undoLabel(), QStringLiteral("撤销：黄队 选 1 号"));
         QVERIFY2(p.rounds->undoNewest(&error), qPrintable(error));
         QCOMPARE(p.rounds->state().picked, QList<int>{3});
+        // Its question went back with the tile: off the screen, not drawn.
+        QVERIFY(!p.contest.current());
+        QVERIFY(!p.contest.store().questionAt(QStringLiteral("选答题"), 1)->drawn);
         QCOMPARE(p.rounds->state().turnTeam, 1); // 黄队 picks again
         QVERIFY(!p.rounds->pickTile(3, &error));
         QCOMPARE(error, QStringLiteral("3 号已经选过了，请选别的号。"));
@@ -558,8 +565,8 @@ void TestRounds::boardPicksUndoAndRestart()
     QFile record(contestRecordFileBeside(bank.path()));
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(record.readAll());
-    QVERIFY2(text.contains(QStringLiteral(",选题,选答题,,,黄队 选 1 号")), qPrintable(text.right(600)));
-    QVERIFY2(text.contains(QStringLiteral(",撤销,选答题,,,撤销选题：黄队 选 1 号")), qPrintable(text.right(600)));
+    QVERIFY2(text.contains(QStringLiteral(",选题,选答题,选1,单选题,黄队 选 1 号")), qPrintable(text.right(600)));
+    QVERIFY2(text.contains(QStringLiteral(",撤销,选答题,选1,单选题,撤销选题：黄队 选 1 号")), qPrintable(text.right(600)));
 }
 
 void TestRounds::refusalsChangeNothing()
