@@ -81,6 +81,7 @@ const QList<ContestActionSpec>& contestActionSpecs()
             {QStringLiteral("动作开始抢答"), QStringLiteral("开始抢答 / 补答"), key(Qt::Key_B), true, true},
             {QStringLiteral("动作确认犯规"), QStringLiteral("确认最新的一次犯规"), key(Qt::Key_K), true},
             {QStringLiteral("动作比分榜"), QStringLiteral("显示 / 收起比分榜"), key(Qt::Key_F2), true},
+            {QStringLiteral("动作出选项"), QStringLiteral("分步出题：显示选项"), key(Qt::Key_O), true, false, true},
             {QStringLiteral("动作下一环节"), QStringLiteral("下一环节：结束这个环节，显示下一环节的标题"),
              key(Qt::CTRL | Qt::Key_Right), true, false, true},
             {QStringLiteral("动作全屏"), QStringLiteral("大屏幕全屏 / 回到窗口"), key(Qt::Key_F11), false, true},

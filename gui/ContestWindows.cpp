@@ -157,6 +157,7 @@ void ContestWindows::buildActions()
              if (buzzWindows_)
                  buzzWindows_->confirmFoul();
          }},
+        {QStringLiteral("动作出选项"), [this] { audience_->showOptions(); }},
         {QStringLiteral("动作下一环节"),
          [this] {
              if (!rounds_)
@@ -214,9 +215,12 @@ void ContestWindows::bindActions(QWidget& window)
 void ContestWindows::updateActions()
 {
     bool f1Buzzes = false;
+    bool oBuzzes = false;
     if (scores_)
-        for (const TeamSpec& team : scores_->rules().teams)
+        for (const TeamSpec& team : scores_->rules().teams) {
             f1Buzzes = f1Buzzes || (team.key.key == Qt::Key_F1 && !team.key.keypad);
+            oBuzzes = oBuzzes || (team.key.key == Qt::Key_O && !team.key.keypad);
+        }
     for (int i = 0; i < actions_.size(); ++i) {
         const ContestActionSpec& spec = contestActionSpecs()[i];
         // Hidden, an action's key is free again: without teams, Y or B is
@@ -225,6 +229,9 @@ void ContestWindows::updateActions()
         // A team that buzzes with F1 keeps it; the page is in the menu.
         if (spec.key == QKeySequence(Qt::Key_F1))
             actions_[i]->setShortcut(f1Buzzes ? QKeySequence() : spec.key);
+        // Likewise O, which shows the options step by step: the menu still has it.
+        if (spec.key == QKeySequence(Qt::Key_O))
+            actions_[i]->setShortcut(oBuzzes ? QKeySequence() : spec.key);
     }
 }
 

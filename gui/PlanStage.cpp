@@ -274,6 +274,7 @@ PlanStage::PlanStage(Rounds& rounds, Scores& scores, Contest& contest, MainWindo
     : rounds_(&rounds)
     , scores_(scores)
     , contest_(contest)
+    , audience_(audience)
     , line_(new PlanLine(audience))
     , card_(new RoundTitleCard(audience))
     , board_(new QuestionBoard(audience))
@@ -300,6 +301,7 @@ PlanStage::PlanStage(Rounds& rounds, Scores& scores, Contest& contest, MainWindo
 
 PlanStage::~PlanStage()
 {
+    audience_.setStepwise(false);
     delete line_;
     delete card_;
     delete board_;
@@ -318,6 +320,8 @@ void PlanStage::refresh()
     } else if (state.opened > 0) {
         cardDismissed_ = true;
     }
+    // The round's way of showing a question counts from its next one.
+    audience_.setStepwise(round && round->stepwise);
     const bool rolling = contest_.phase() == Contest::Phase::Rolling;
     const bool cardShown = round && !cardDismissed_ && !rolling;
     if (round)

@@ -114,6 +114,7 @@ private:
     QPointer<Rounds> rounds_;
     Scores& scores_;
     Contest& contest_;
+    MainWindow& audience_;
     QPointer<PlanLine> line_;
     QPointer<RoundTitleCard> card_;
     QPointer<QuestionBoard> board_;

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -74,6 +75,7 @@ private slots:
     void lineSaysWhereThePlanStands();
     void titleCardBetweenRoundsAndCtrlRightInBothWindows();
     void boardPicksUndoAndRestart();
+    void stepByStepStemThenOptionsThenAnswer();
     void buzzInNobodyTakesInTimeIsVoid_data();
     void buzzInNobodyTakesInTimeIsVoid();
 };
@@ -297,6 +299,42 @@ void TestPlanStage::boardPicksUndoAndRestart()
     QCOMPARE(board().picked(), QList<int>{2});
     QVERIFY(board().isVisibleTo(f.program->window));
     QCOMPARE(f.drawn(), (QVariantList{0, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+void TestPlanStage::stepByStepStemThenOptionsThenAnswer()
+{
+    const QByteArray rules = "[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队,2\n\n"
+                             "[rounds]\n分步=必答题,必答,每队2题,30秒,10,0,分步\n一次=风险题,必答,每队1题,30秒,10,0\n";
+    ProgramFixture f(questionsIn({QStringLiteral("必答题"), QStringLiteral("风险题")}, 6),
+                     {{QStringLiteral("data/比赛.ini"), rules}});
+    auto* stem = f.window->findChild<QLabel*>(QStringLiteral("透明标签题干"));
+    auto* answer = f.window->findChild<QLabel*>(QStringLiteral("标签答案"));
+    QVERIFY(stem && answer);
+    QVERIFY(f.activate(f.window));
+    const auto whole = [&f] { return f.contest().current()->stem + QStringLiteral("\n\nA.甲\nB.乙\n"); };
+    // The stem alone, then the options on O.
+    f.draw();
+    QCOMPARE(stem->text(), f.contest().current()->stem);
+    QTest::keyClick(f.window, Qt::Key_O);
+    QCOMPARE(stem->text(), whole());
+    QVERIFY(!answer->isVisible());
+    // O again does nothing more; the answer comes last.
+    QTest::keyClick(f.window, Qt::Key_O);
+    QCOMPARE(stem->text(), whole());
+    QTest::keyClick(f.window, Qt::Key_PageUp);
+    QVERIFY(answer->isVisible());
+    // The answer before the options brings them too.
+    f.draw();
+    QCOMPARE(stem->text(), f.contest().current()->stem);
+    QTest::keyClick(f.window, Qt::Key_PageUp);
+    QCOMPARE(stem->text(), whole());
+    QVERIFY(answer->isVisible());
+    // A round without 分步: all at once, as without a plan.
+    QString error;
+    QVERIFY2(f.program->windows->rounds()->advance(&error), qPrintable(error));
+    f.draw();
+    QCOMPARE(f.contest().current()->group, QStringLiteral("风险题"));
+    QCOMPARE(stem->text(), whole());
 }
 
 void TestPlanStage::buzzInNobodyTakesInTimeIsVoid_data()

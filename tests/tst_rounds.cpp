@@ -233,6 +233,12 @@ void TestRounds::planLinesRead_data()
     QTest::newRow("board, no timer, spaces")
         << QByteArray("第四环节 = 选答题 , 选答 , 共 12 题 , 不计时 , 20 , 0") << "第四环节=选答题,选答,共12题,不计时,20,0"
         << "选答 共12题；答对 20 分，答错 0 分";
+    QTest::newRow("step by step, after the cut or before it")
+        << QByteArray("必答=必答题,必答,每队1题,30秒,10,0,淘汰=1,分步") << "必答=必答题,必答,每队1题,30秒,10,0,淘汰=1,分步"
+        << "必答 每队1题，每题30秒；答对 10 分，答错 0 分；结束时淘汰 1 队；先出题面，再出选项，最后出答案";
+    QTest::newRow("step by step, before the cut")
+        << QByteArray("必答=必答题,必答,每队1题,30秒,10,0,分步,淘汰=1") << "必答=必答题,必答,每队1题,30秒,10,0,淘汰=1,分步"
+        << "必答 每队1题，每题30秒；答对 10 分，答错 0 分；结束时淘汰 1 队；先出题面，再出选项，最后出答案";
     QTest::newRow("judges take no points, seconds without 秒")
         << QByteArray("第五环节=评委题,评委,每队1题,120") << "第五环节=评委题,评委,每队1题,120秒"
         << "评委 每队1题，每题120秒；评委打分";
