@@ -291,6 +291,11 @@ PlanStage::PlanStage(Rounds& rounds, Scores& scores, Contest& contest, MainWindo
     connect(&contest, &Contest::drawn, this, dismiss);
     connect(&contest, &Contest::rollingStopped, this, &PlanStage::refresh);
     connect(card_, &RoundTitleCard::clicked, this, dismiss);
+    // A bank opened (the start, another bank) is a round under way or not, as its journal says.
+    connect(&contest, &Contest::bankOpened, this, [this] {
+        cardRound_ = -2;
+        refresh();
+    });
     connect(board_, &QuestionBoard::tileClicked, this, [this](int number) {
         QString error;
         if (rounds_)
@@ -317,8 +322,6 @@ void PlanStage::refresh()
         cardRound_ = state.round;
         // A round under way (a restart mid-round, an undo back into one) has had its card.
         cardDismissed_ = state.opened > 0 || state.open;
-    } else if (state.opened > 0) {
-        cardDismissed_ = true;
     }
     // The round's way of showing a question counts from its next one.
     audience_.setStepwise(round && round->stepwise);

@@ -217,10 +217,11 @@ void TestPlanStage::titleCardBetweenRoundsAndCtrlRightInBothWindows()
     QCOMPARE(windows.rounds()->state().round, 1);
     QVERIFY(card.isVisibleTo(f.window));
     QCOMPARE(card.name(), QStringLiteral("第二环节"));
-    // A pass counts as the round under way: the card goes.
+    // A pass before the first question leaves the card up, with the pass on the line under it.
     QString error;
     QVERIFY2(windows.rounds()->pass(&error), qPrintable(error));
-    QVERIFY(!card.isVisibleTo(f.window));
+    QVERIFY(card.isVisibleTo(f.window));
+    QCOMPARE(windows.planStage()->line().text(), QStringLiteral("红队 弃权"));
     // The undo of the move brings the first round back, which has had its card.
     QVERIFY2(windows.rounds()->undoNewest(&error), qPrintable(error));
     QVERIFY2(windows.rounds()->undoNewest(&error), qPrintable(error));
