@@ -4,6 +4,7 @@
 // buzz-in question nobody takes within the round's time void by itself, on
 // the fake clock the answer timer runs on.
 #include "core/AnswerTimer.h"
+#include "core/BuzzLog.h"
 #include "core/BuzzSession.h"
 #include "core/Journal.h"
 #include "core/RoundLog.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,6 +58,17 @@ QString rectText(const QRect& r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// A key event as the window system delivers it, with its own time.
+void tap(QWidget* window, Qt::Key key, quint64 at)
+{
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString());
+        event.setTimestamp(type == QEvent::KeyPress ? at : at + 40);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
 int rowsOf(const QString& bankPath, const QString& kind)
 {
     int rows = 0;
@@ -74,6 +87,7 @@ private slots:
     void lineSaysWhereThePlanStands_data();
     void lineSaysWhereThePlanStands();
     void titleCardBetweenRoundsAndCtrlRightInBothWindows();
+    void keysOfTeamsOutOrNotInTurnDoNothing();
     void boardPicksUndoAndRestart();
     void stepByStepStemThenOptionsThenAnswer();
     void buzzInNobodyTakesInTimeIsVoid_data();
@@ -249,6 +263,54 @@ void TestPlanStage::titleCardBetweenRoundsAndCtrlRightInBothWindows()
     QVERIFY2(rows.contains(next->shortcut().toString(QKeySequence::NativeText) + u'|' + next->text()),
              qPrintable(rows.join(u'\n')));
     page->close();
+}
+
+void TestPlanStage::keysOfTeamsOutOrNotInTurnDoNothing()
+{
+    const QByteArray rules = "[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n\n"
+                             "[rounds]\n必答=必答题,必答,每队1题,30秒,10,0,淘汰=1\n抢答=抢答题,抢答,共5题,20秒,10,-10,-10\n";
+    ProgramFixture f(questionsIn({QStringLiteral("必答题"), QStringLiteral("抢答题")}, 6),
+                     {{QStringLiteral("data/比赛.ini"), rules}});
+    StartedProgram& p = *f.program;
+    QVERIFY2(p.notices.texts.isEmpty(), qPrintable(p.notices.texts.join(u'\n')));
+    QVERIFY(f.activate(f.window));
+    BuzzSession& buzz = *p.windows->buzzSession();
+    const QString bank = f.dirs.bankPath();
+    // 必答: the teams not in turn are barred, the one in turn is not.
+    f.draw();
+    QCOMPARE((QList<BuzzRecord::Why>{buzz.barred(0), buzz.barred(1), buzz.barred(2)}),
+             (QList<BuzzRecord::Why>{BuzzRecord::Why::None, BuzzRecord::Why::NotInTurn, BuzzRecord::Why::NotInTurn}));
+    QString error;
+    Scores& scores = *p.windows->scores();
+    QVERIFY2(scores.rule(true, &error), qPrintable(error));
+    QCOMPARE((QList<BuzzRecord::Why>{buzz.barred(0), buzz.barred(1), buzz.barred(2)}),
+             (QList<BuzzRecord::Why>{BuzzRecord::Why::NotInTurn, BuzzRecord::Why::None, BuzzRecord::Why::NotInTurn}));
+    for (const bool right : {true, false}) {
+        f.draw();
+        QVERIFY2(scores.rule(right, &error), qPrintable(error));
+    }
+    // 蓝队 the lowest: out at the round's end, grey on the strip.
+    QVERIFY2(p.windows->rounds()->advance(&error), qPrintable(error));
+    ScoreStrip& strip = p.windows->scoreWindows()->strip();
+    QCOMPARE((QList<bool>{strip.isOut(0), strip.isOut(1), strip.isOut(2)}), (QList<bool>{false, false, true}));
+    QVERIFY2(strip.accessibleName().contains(QStringLiteral("蓝队 0（已淘汰）")), qPrintable(strip.accessibleName()));
+    // In the buzz-in round its key does nothing, before the others' presses and after.
+    f.draw();
+    QCOMPARE(rowsOf(bank, JournalKind::BuzzOpen), 0);
+    const int pressesBefore = rowsOf(bank, JournalKind::BuzzPress);
+    tap(f.window, Qt::Key_B, 5000);
+    tap(f.window, Qt::Key_3, 5100);
+    QCoreApplication::processEvents();
+    QCOMPARE(buzz.round().winner(), -1);
+    QCOMPARE(rowsOf(bank, JournalKind::BuzzPress), pressesBefore);
+    tap(f.window, Qt::Key_2, 5200);
+    QCoreApplication::processEvents();
+    QCOMPARE(buzz.round().winner(), 1);
+    // After a restart the team is still out.
+    f.program.reset();
+    f.program = std::make_unique<StartedProgram>(f.dirs);
+    QCOMPARE(f.program->windows->buzzSession()->barred(2), BuzzRecord::Why::Out);
+    QVERIFY(f.program->windows->scoreWindows()->strip().isOut(2));
 }
 
 void TestPlanStage::boardPicksUndoAndRestart()
