@@ -550,6 +550,17 @@ void TestRounds::boardPicksUndoAndRestart()
         QCOMPARE(error, QStringLiteral("3 号已经选过了，请选别的号。"));
         QVERIFY(!p.rounds->pickTile(5, &error));
         QCOMPARE(error, QStringLiteral("题板上没有 5 号，请选 1 到 4 号。"));
+        // A tile whose question the bank holds drawn already (an earlier contest) is refused, nothing kept.
+        QString markError;
+        QVERIFY2(p.contest.store().setDrawn(p.contest.store().questionAt(QStringLiteral("选答题"), 2)->id, true, &markError),
+                 qPrintable(markError));
+        const qsizetype rows = journalOf(bank.path()).size();
+        QVERIFY(!p.rounds->pickTile(2, &error));
+        QCOMPARE(error, QStringLiteral("2 号不能选：第选2题（选答题）已经抽过了。请选别的题，或在题库窗口里重设这一组。"));
+        QCOMPARE(journalOf(bank.path()).size(), rows);
+        QCOMPARE(p.rounds->state().picked, QList<int>{3});
+        QVERIFY2(p.contest.store().setDrawn(p.contest.store().questionAt(QStringLiteral("选答题"), 2)->id, false, &markError),
+                 qPrintable(markError));
         QVERIFY2(p.rounds->pickTile(4, &error), qPrintable(error));
     }
     PlanProgram restarted(bank.path());
