@@ -86,7 +86,8 @@ struct Replayed {
 };
 
 // The state after entries, oldest first: totals since the newest standing
-// new contest, whose turn it is, and a stake no ruling or draw has used up.
+// new contest, whose turn it is, and a stake no ruling has used up (nor a
+// draw, unless it was chosen between questions, for the next one).
 Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& entries)
 {
     Replayed state;
@@ -240,7 +241,8 @@ Scores::Scores(ContestBank& bank, Contest& contest, const ContestRules& rules, Q
         emit eventsChanged();
     });
 
-    // A new question waits for a new stake; in a buzz-in group it waits for
+    // A new question waits for a new stake (one chosen between questions is
+    // its own); in a buzz-in group it waits for
     // a buzz too, and a group outside the buzz-in rounds takes the turn back.
     connect(&contest_, &Contest::drawn, this, [this] {
         JournalEntry draw;
