@@ -7,6 +7,7 @@
 #include "core/ContestRecord.h"
 #include "core/Database.h"
 #include "core/QuestionStore.h"
+#include "core/Rounds.h"
 #include "core/Settings.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
@@ -286,7 +287,11 @@ std::optional<int> Program::start()
     p.timer = std::make_unique<AnswerTimer>(clock, *sound);
     // Read again at every question and every buzz, so that an edited file
     // counts from the next one.
-    const auto timerSettings = [settings = SettingsStore(paths)] { return settings.timer(); };
+    // In a plan of rounds the round's answer time is the time of its questions.
+    const auto timerSettings = [settings = SettingsStore(paths), &windows] {
+        const Rounds* rounds = windows.rounds();
+        return roundTimerSettings(settings.timer(), rounds ? rounds->currentRound() : nullptr);
+    };
     p.timer->setSettingsSource(timerSettings);
     p.timer->follow(p.contest);
     windows.showTimer(*p.timer);

@@ -33,7 +33,8 @@ bool isBuzzRecordKept(const BuzzRecord& record)
 {
     return !(record.kind == BuzzRecord::Kind::Ignored
              && (record.why == BuzzRecord::Why::AutoRepeat || record.why == BuzzRecord::Why::NotBuzzing
-                 || record.why == BuzzRecord::Why::UnknownTeam));
+                 || record.why == BuzzRecord::Why::UnknownTeam || record.why == BuzzRecord::Why::Out
+                 || record.why == BuzzRecord::Why::NotInTurn));
 }
 
 JournalEntry buzzJournalEntry(const Contest& contest, const QString& time, const BuzzRecord& record, const QStringList& teamNames)

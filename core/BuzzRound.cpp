@@ -57,6 +57,10 @@ QString BuzzRecord::whyText() const
         return QStringLiteral("已抢到");
     case Why::UnknownTeam:
         return QStringLiteral("没有这个队");
+    case Why::Out:
+        return QStringLiteral("已淘汰");
+    case Why::NotInTurn:
+        return QStringLiteral("不是本队答题");
     }
     return {};
 }

@@ -52,6 +52,8 @@ struct BuzzRecord {
         NotOpen,      // during mode, after a wrong answer, before buzzing opens again
         AlreadyFirst, // the team holds the win, or a share of the tie, already
         UnknownTeam,
+        Out,       // the team is out of the contest (a round's cut)
+        NotInTurn, // a round taken in turn: another team answers, nobody buzzes
     };
 
     Kind kind = Kind::Ignored;

@@ -1,7 +1,9 @@
 #include "core/BuzzSession.h"
 
+#include "core/AnswerTimer.h"
 #include "core/BuzzLog.h"
 #include "core/Contest.h"
+#include "core/Rounds.h"
 #include "core/Scores.h"
 
 #include <QTimer>
@@ -89,8 +91,59 @@ void BuzzSession::close()
     noteOpen();
 }
 
+void BuzzSession::followPlan(Rounds& rounds)
+{
+    rounds_ = &rounds;
+    const auto follow = [this, &rounds] {
+        bars_ = buzzBars(rounds.rules(), rounds.state());
+        // A team barred now (its turn is over) does not keep a key held in the round.
+        for (int team = 0; team < bars_.size(); ++team)
+            if (bars_[team] != BuzzRecord::Why::None)
+                round_.release(team);
+    };
+    follow();
+    connect(&rounds, &Rounds::changed, this, follow);
+    connect(&rounds, &QObject::destroyed, this, [this] { bars_.clear(); });
+}
+
+void BuzzSession::watchTimer(AnswerTimer& timer)
+{
+    if (timer_ == &timer)
+        return;
+    if (timer_)
+        disconnect(timer_, nullptr, this, nullptr);
+    timer_ = &timer;
+    connect(&timer, &AnswerTimer::expired, this, [this] {
+        const RoundPlan* round = rounds_ ? rounds_->currentRound() : nullptr;
+        if (!round || round->kind != RoundPlan::Kind::BuzzIn || !rounds_->state().open)
+            return;
+        // A team holding the question has run out of its answer time: that is the presenter's 错, not a void.
+        if (round_.state() == BuzzRound::State::Decided || round_.state() == BuzzRound::State::Closed)
+            return;
+        flush();
+        QString error;
+        if (rounds_->voidQuestion(&error))
+            close();
+    });
+}
+
+BuzzRecord::Why BuzzSession::barred(int team) const
+{
+    return team >= 0 && team < bars_.size() ? bars_[team] : BuzzRecord::Why::None;
+}
+
 BuzzRecord BuzzSession::press(const BuzzPress& press)
 {
+    // Never reaches the round: a barred team can neither win nor foul.
+    if (const BuzzRecord::Why why = barred(press.team); why != BuzzRecord::Why::None) {
+        BuzzRecord record;
+        record.kind = BuzzRecord::Kind::Ignored;
+        record.team = press.team;
+        record.why = why;
+        record.timestamp = press.at;
+        take(record);
+        return record;
+    }
     BuzzRecord record = round_.press(press.team, press.at, press.autoRepeat, press.accuracyUs);
     if (!press.source.isEmpty())
         record.key = press.source;
@@ -113,6 +166,8 @@ void BuzzSession::open(quint64 at)
 
 void BuzzSession::pick(int team)
 {
+    if (barred(team) != BuzzRecord::Why::None)
+        return;
     if (const std::optional<BuzzRecord> picked = round_.pick(team))
         take(*picked);
     noteOpen();
@@ -196,6 +251,13 @@ bool BuzzSession::commit(const QList<BuzzRecord>& records, QList<JournalEntry> e
 void BuzzSession::follow(const BuzzRecord& record)
 {
     switch (record.kind) {
+    case BuzzRecord::Kind::Opened:
+    case BuzzRecord::Kind::SecondChance:
+        // The round's time is the time to buzz in; the winner gets it again to answer.
+        if (timer_ && rounds_ && rounds_->currentRound() && rounds_->currentRound()->kind == RoundPlan::Kind::BuzzIn
+            && timer_->fullSeconds() > 0)
+            timer_->restart();
+        break;
     case BuzzRecord::Kind::Winner:
     case BuzzRecord::Kind::Picked:
         scores_.chooseAnsweringTeam(record.team);

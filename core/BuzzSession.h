@@ -13,10 +13,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
+class AnswerTimer;
 class Contest;
 class ContestBank;
+class Rounds;
 class Scores;
 struct Question;
 
@@ -65,6 +68,20 @@ public:
     void pick(int team);
     // Confirms the newest waiting foul; lockOut keeps the team from buzzing again on this question.
     void confirmFoul(bool lockOut);
+    // The plan of rounds decides who may press at all: a team out, and in a
+    // round taken in turn the teams not in turn, have keys that do nothing (no record,
+    // no journal row), whatever source the press comes from. Followed until
+    // rounds goes.
+    // In the plan's buzz-in rounds, buzzing that opens starts the answer
+    // timer on the round's time, and a question nobody holds when the time
+    // is up (nobody buzzed, or nobody again after a wrong answer) is void by
+    // itself: journaled as 作废, nobody scores.
+    void followPlan(Rounds& rounds);
+    // The timer the plan's buzz-in rounds run on; the program's one.
+    void watchTimer(AnswerTimer& timer);
+    // Why team's presses do nothing now; Why::None when they count.
+    BuzzRecord::Why barred(int team) const;
+
     // The presses' source lost the keyboard: no key counts as held any more.
     void forgetHeldKeys() { round_.forgetHeldKeys(); }
     // Presses this many ms apart or less tie; none: within their accuracies.
@@ -110,6 +127,10 @@ private:
     BuzzRound round_;
     quint64 lastInputAt_ = 0;
     QList<int> fouls_;
+    // Per team, from the plan; empty without one.
+    QList<BuzzRecord::Why> bars_;
+    QPointer<Rounds> rounds_;
+    QPointer<AnswerTimer> timer_;
     // Presses waiting for the next batch, each with its entry as of its
     // press (the question on screen then).
     QList<BuzzRecord> waiting_;

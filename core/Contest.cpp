@@ -160,6 +160,29 @@ void Contest::pressDraw()
     stopAndDraw();
 }
 
+bool Contest::drawChosen(const Question& question, QString* error)
+{
+    followBankFile();
+    if (phase_ != Phase::Idle) {
+        *error = QStringLiteral("正在滚动预览，先停下再选题。");
+        return false;
+    }
+    if (question.drawn || (store_.isOpen() && !store_.isReadOnly() && store_.stillDrawn(question))) {
+        *error = QStringLiteral("第%1题（%2）已经抽过了。请选别的题，或在题库窗口里重设这一组。")
+                     .arg(question.number, question.group);
+        return false;
+    }
+    chosen_ = question;
+    chosen_->drawn = false;
+    stopAndDraw();
+    chosen_.reset();
+    if (!current_ || current_->id != question.id || !current_->drawn) {
+        *error = QStringLiteral("第%1题（%2）没能抽出来：可能刚被别的程序抽走了。").arg(question.number, question.group);
+        return false;
+    }
+    return true;
+}
+
 void Contest::setAnswerShown(bool shown)
 {
     answerShown_ = shown;
@@ -188,9 +211,9 @@ void Contest::tick()
 void Contest::stopAndDraw()
 {
     setAnswerShown(false);
-    // The preset is used up by this draw, whatever it finds.
+    // The preset is used up by this draw, whatever it finds; a question chosen leaves it for the next.
     const Preset preset = preset_;
-    if (preset_ != Preset::None) {
+    if (preset_ != Preset::None && !chosen_) {
         preset_ = Preset::None;
         emit presetChanged(preset_);
     }
@@ -199,13 +222,18 @@ void Contest::stopAndDraw()
     JournalEntry entry;
     auto outcome = QuestionStore::MarkOutcome::Failed;
     for (int pick = 0; pick < kMaxPicks; ++pick) {
-        current_ = store_.pickUndrawn(group_, preset, generator_);
+        current_ = chosen_ ? chosen_ : store_.pickUndrawn(group_, preset, generator_);
         if (!current_ || store_.isReadOnly())
             break;
         entry = journalEntryFor(JournalKind::Draw, *current_, bank_.now());
         outcome = store_.markDrawn(*current_, &entry, &bank_, &error);
         if (outcome != QuestionStore::MarkOutcome::Lost)
             break;
+        if (chosen_) {
+            // Drawn by another program meanwhile: there is no other question to pick.
+            current_.reset();
+            break;
+        }
         // Another program drew it first: its mark stands, this draw picks again.
         current_.reset();
     }

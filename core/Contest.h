@@ -38,6 +38,11 @@ public:
     void armPreset(Preset preset);
     // Starts the rolling preview, or stops it and draws.
     void pressDraw();
+    // Draws question itself, as a draw stops on it (a tile of the question
+    // board): marked drawn and journaled, shown and undoable like any draw;
+    // a preset waits for the next draw. False, drawing nothing, while the
+    // preview rolls or when the question is drawn already (*error says which).
+    bool drawChosen(const Question& question, QString* error);
     // Shows or hides the current question's answer; nothing to show with no question.
     void toggleAnswer();
     // Takes back the newest draw of this run that is still standing: its mark
@@ -142,6 +147,8 @@ private:
     Preset preset_ = Preset::None;
     Phase phase_ = Phase::Idle;
     std::optional<Question> current_;
+    // The question drawChosen asks for, while its draw runs.
+    std::optional<Question> chosen_;
     bool answerShown_ = false;
     QList<Question> draws_;
     // The journal entry of each of draws_; 0 for a read-only bank's draw.

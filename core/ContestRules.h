@@ -71,6 +71,8 @@ struct RoundPlan {
     int seconds = 0;   // the answer time; 0: none
     GroupRule rule;    // the points, as the group's [rules] value; unused for Judges
     int eliminate = 0; // 淘汰=N: the lowest N teams are out when the round ends
+    // 分步: the stem first, the options on a key, the answer last; otherwise all at once.
+    bool stepwise = false;
     bool operator==(const RoundPlan& other) const = default;
 };
 

@@ -316,6 +316,21 @@ std::optional<Question> QuestionStore::pickUndrawn(const QString& group, Preset 
     return pickRandom(statements_, candidates, generator, remembered_);
 }
 
+std::optional<Question> QuestionStore::questionAt(const QString& group, int position)
+{
+    if (!isOpen() || position < 1)
+        return std::nullopt;
+    const Conditions conditions{{"组别", group}};
+    InUse walk(statements_.get(rowSelect() + whereClause(conditions) + " ORDER BY rowid LIMIT 1 OFFSET ?"));
+    if (!walk || !bindConditions(walk.get(), conditions))
+        return std::nullopt;
+    sqlite3_bind_int64(walk.get(), int(conditions.size()) + 1, position - 1);
+    std::optional<Question> question = loadRow(walk.get());
+    if (question && isRemembered(*question))
+        question->drawn = true;
+    return question;
+}
+
 std::optional<Question> QuestionStore::pickAnyUndrawn(std::mt19937& generator)
 {
     if (!isOpen())

@@ -84,6 +84,9 @@ public:
     // never leaves the audience facing an empty screen. Nothing when the
     // group has no undrawn question.
     std::optional<Question> pickUndrawn(const QString& group, Preset preset, std::mt19937& generator);
+    // The position-th question of group (from 1) in the bank's order, drawn
+    // or not: a numbered tile of the question board. Nothing past the group's end.
+    std::optional<Question> questionAt(const QString& group, int position);
     // An undrawn question of any group, for the rolling preview.
     std::optional<Question> pickAnyUndrawn(std::mt19937& generator);
 

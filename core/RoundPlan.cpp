@@ -80,7 +80,11 @@ std::optional<RoundPlan> parseRoundLine(const QString& name, const QString& rawV
     QStringList fields = ContestRulesLines::plainPunctuation(rawValue).split(u',');
     for (QString& field : fields)
         field = field.trimmed();
-    // 淘汰=N closes the line when it is there.
+    // 分步 and 淘汰=N close the line when they are there, in either order.
+    if (!fields.isEmpty() && fields.last() == QStringLiteral("分步")) {
+        round.stepwise = true;
+        fields.removeLast();
+    }
     static const QRegularExpression eliminateForm(QStringLiteral("^淘汰\\s*=\\s*(\\d{1,3})(\\s*队)?$"));
     if (!fields.isEmpty() && fields.last().startsWith(QStringLiteral("淘汰"))) {
         const QRegularExpressionMatch match = eliminateForm.match(fields.last());
@@ -88,6 +92,10 @@ std::optional<RoundPlan> parseRoundLine(const QString& name, const QString& rawV
             return fail(QStringLiteral("“%1”看不懂").arg(excerpt(fields.last())),
                         QStringLiteral("行末写 淘汰=2 这样的正整数（这个环节结束时分数最低的 2 队出局）"));
         round.eliminate = match.captured(1).toInt();
+        fields.removeLast();
+    }
+    if (!fields.isEmpty() && fields.last() == QStringLiteral("分步") && !round.stepwise) {
+        round.stepwise = true;
         fields.removeLast();
     }
     if (fields.size() < 4)
@@ -162,6 +170,8 @@ QString roundLineText(const RoundPlan& round)
     }
     if (round.eliminate > 0)
         fields << QStringLiteral("淘汰=%1").arg(round.eliminate);
+    if (round.stepwise)
+        fields << QStringLiteral("分步");
     return round.name + u'=' + fields.join(u',');
 }
 
@@ -193,5 +203,7 @@ QString roundRuleSummary(const RoundPlan& round)
     }
     if (round.eliminate > 0)
         text += QStringLiteral("；结束时淘汰 %1 队").arg(round.eliminate);
+    if (round.stepwise)
+        text += QStringLiteral("；先出题面，再出选项，最后出答案");
     return text;
 }

@@ -1,14 +1,15 @@
 // How a round of the contest plan reads as a line of [rounds] in 比赛.ini,
 // for its reader and its writer alike:
 //
-//   环节名=组别,类型,题数,答题时间,计分[,淘汰=N]
+//   环节名=组别,类型,题数,答题时间,计分[,淘汰=N][,分步]
 //   第一环节=必答题,必答,每队2题,30秒,10,0
 //   第二环节=抢答题,抢答,共10题,20秒,10,-10,-10
 //   第三环节=风险题,风险,每队1题,60秒,10/20/30,淘汰=2
 //   第四环节=选答题,选答,共12题,30秒,20,0
 //   第五环节=评委题,评委,每队1题,120秒
 //
-// 计分 is the group's [rules] value; a 评委 round has none (the judges'
+// 分步: the stage shows the stem first, the options on a key, the answer
+// last. 计分 is the group's [rules] value; a 评委 round has none (the judges'
 // marks are the points). Full-width commas and equals signs read as plain.
 #pragma once
 

@@ -95,15 +95,19 @@ public:
             openQuestion();
         } else if (kind == JournalKind::Replace) {
             if (s_.open) {
+                s_.voided = false;
                 s_.replacing = true;
                 s_.marks.reset();
                 s_.wrong.clear();
             }
         } else if (kind == JournalKind::Void) {
-            if (s_.open)
+            if (s_.open) {
                 settle();
+                s_.voided = true;
+            }
         } else if (kind == JournalKind::Pass) {
             settle();
+            s_.passedTeam = team;
         } else if (kind == JournalKind::JudgesMarks) {
             settle();
             JudgedMarks marks = judgeMarks(marksIn(entry.text));
@@ -171,7 +175,8 @@ private:
     void startRound()
     {
         s_.opened = s_.settled = 0;
-        s_.open = s_.replacing = false;
+        s_.open = s_.replacing = s_.voided = false;
+        s_.passedTeam = -1;
         s_.picked.clear();
         s_.marks.reset();
         s_.wrong.clear();
@@ -200,6 +205,8 @@ private:
     // A draw or a pick: the next question, unless it takes a replaced one's place.
     void openQuestion()
     {
+        s_.passedTeam = -1;
+        s_.voided = false;
         s_.wrong.clear();
         s_.marks.reset();
         if (s_.replacing) {
@@ -317,6 +324,28 @@ RoundsState replayRounds(const ContestRules& rules, const QList<JournalEntry>& e
     return fold.finish();
 }
 
+QList<BuzzRecord::Why> buzzBars(const ContestRules& rules, const RoundsState& state)
+{
+    QList<BuzzRecord::Why> bars;
+    if (!state.hasPlan() || state.finished(rules))
+        return bars;
+    const bool taken = inTurn(rules.rounds[state.round].kind);
+    for (int team = 0; team < rules.teams.size(); ++team) {
+        if (team < state.outInRound.size() && state.outInRound[team] >= 0)
+            bars << BuzzRecord::Why::Out;
+        else
+            bars << (taken && team != state.turnTeam ? BuzzRecord::Why::NotInTurn : BuzzRecord::Why::None);
+    }
+    return bars;
+}
+
+TimerSettings roundTimerSettings(TimerSettings settings, const RoundPlan* round)
+{
+    if (round)
+        settings.objectiveSeconds = settings.subjectiveSeconds = round->seconds;
+    return settings;
+}
+
 QString roundPositionText(const ContestRules& rules, const RoundsState& state)
 {
     if (!state.hasPlan())
@@ -368,6 +397,14 @@ Rounds::Rounds(ContestBank& bank, Contest& contest, Scores& scores, QObject* par
         reload();
     });
     connect(&contest_, &Contest::bankChangedOutside, this, &Rounds::reload);
+    // The undo of a tile's question (Ctrl+Z) gives the tile back too.
+    connect(&contest_, &Contest::undone, this, [this](const Question& question) {
+        const int at = newestUndoable();
+        if (at < 0 || !isDrawOfPick(entries_[at], question))
+            return;
+        QString error;
+        undoNewest(&error);
+    });
 }
 
 void Rounds::reload()
@@ -542,11 +579,37 @@ bool Rounds::pickTile(int number, QString* error)
         return refuse(QStringLiteral("题板上没有 %1 号，请选 1 到 %2 号。").arg(number).arg(state_.total), error);
     if (state_.picked.contains(number))
         return refuse(QStringLiteral("%1 号已经选过了，请选别的号。").arg(number), error);
+    // Tile n is the n-th question of the round's group, in the bank's order.
+    const std::optional<Question> question = contest_.store().questionAt(round->group, number);
+    if (!question)
+        return refuse(QStringLiteral("题库的“%1”组里没有第 %2 道题，题板上的这个号没有题。请选别的号，或往这一组导入题目。")
+                          .arg(round->group)
+                          .arg(number),
+                      error);
     const int team = state_.turnTeam;
-    JournalEntry entry = entryNow(JournalKind::BoardPick, team, false);
+    // The question first, as a draw: marked drawn, journaled, on screen;
+    // then the pick that names it, so that the row says which question the tile was.
+    QString drawError;
+    if (!contest_.drawChosen(*question, &drawError))
+        return refuse(QStringLiteral("%1 号不能选：%2").arg(number).arg(drawError), error);
+    JournalEntry entry = journalEntryFor(JournalKind::BoardPick, *question, bank_.now());
+    if (team >= 0) {
+        entry.team = rules_.teams[team].name;
+        entry.total = state_.tenths[team] / 10;
+    }
     entry.value = number;
     entry.text = QStringLiteral("%1 选 %2 号").arg(entry.team).arg(number);
-    return commit(&entry, 0, QStringLiteral("选题"), error);
+    if (!commit(&entry, 0, QStringLiteral("选题"), error)) {
+        // Without its pick the draw would stand for no tile: it goes back too.
+        contest_.undoLastDraw();
+        return false;
+    }
+    return true;
+}
+
+bool Rounds::isDrawOfPick(const JournalEntry& pick, const Question& question)
+{
+    return pick.kind == JournalKind::BoardPick && pick.number == question.number && pick.group == question.group;
 }
 
 bool Rounds::judge(const QList<qint64>& marks, QString* error)
@@ -607,5 +670,11 @@ bool Rounds::undoNewest(QString* error)
     undo.type = struck.type;
     undo.question = struck.question;
     undo.text = QStringLiteral("撤销%1：%2").arg(struck.kind, rowWhat(struck));
-    return commit(&undo, struck.id, QStringLiteral("撤销"), error);
+    const JournalEntry pick = struck;
+    if (!commit(&undo, pick.id, QStringLiteral("撤销"), error))
+        return false;
+    // A tile given back takes its question off the screen, unmarked, as the undo of a draw does.
+    if (const std::optional<Question> drawn = contest_.undoableDraw(); drawn && isDrawOfPick(pick, *drawn))
+        contest_.undoLastDraw();
+    return true;
 }

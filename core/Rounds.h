@@ -4,8 +4,10 @@
 // it is kept anywhere else, so a restart (even after a kill) replays it.
 #pragma once
 
+#include "core/BuzzRound.h"
 #include "core/ContestRules.h"
 #include "core/Journal.h"
+#include "core/Settings.h"
 
 #include <QList>
 #include <QObject>
@@ -14,6 +16,7 @@
 #include <optional>
 
 class Contest;
+struct Question;
 class ContestBank;
 class Scores;
 
@@ -65,6 +68,10 @@ struct RoundsState {
     std::optional<JudgedMarks> marks; // the newest marks of the round, until the next question
     // The next draw (or pick) takes the place of a question replaced (换题).
     bool replacing = false;
+    // What the stage says until the next question: the team whose pass (弃权)
+    // was the newest step (-1: none), and whether the newest question was voided (作废).
+    int passedTeam = -1;
+    bool voided = false;
     // Who the cut would put out if the round ended now, and whether it falls in a tie.
     QList<int> wouldGoOut;
     bool cutTied = false;
@@ -78,8 +85,19 @@ struct RoundsState {
 // and plan rows; other kinds are passed over), undone ones skipped.
 RoundsState replayRounds(const ContestRules& rules, const QList<JournalEntry>& entries);
 
+// Per team, why its buzz key does nothing now: Why::Out for a team out of
+// the contest, Why::NotInTurn for every other team than the one in turn in
+// a round taken in turn; Why::None where it counts. Empty
+// without a plan or once it is over, when only the round's own rules hold.
+QList<BuzzRecord::Why> buzzBars(const ContestRules& rules, const RoundsState& state);
+
 // "第二环节 抢答题 3/10"; "比赛结束" once the plan is over; empty without a plan.
 QString roundPositionText(const ContestRules& rules, const RoundsState& state);
+
+// The answer timer's settings for a question of round: the round's answer
+// time for every kind of question (none for 不计时); settings as they are
+// without a round.
+TimerSettings roundTimerSettings(TimerSettings settings, const RoundPlan* round);
 
 struct RankedTeam {
     int team = -1;
@@ -118,7 +136,10 @@ public:
     bool voidQuestion(QString* error);
     // The question on screen is voided for reason; the next draw takes its place.
     bool replaceQuestion(const QString& reason, QString* error);
-    // The team in turn picks tile number (1 to the round's questions) of the board.
+    // The team in turn picks tile number (1 to the round's questions) of the
+    // board: the number-th question of the round's group is drawn and shown,
+    // then the pick journaled. Undone together: undoNewest gives the tile
+    // back and takes its question off, and the undo of its draw gives the tile back.
     bool pickTile(int number, QString* error);
     // The judges' marks (tenths, rules().judges of them) of the team in turn's answer.
     bool judge(const QList<qint64>& marks, QString* error);
@@ -143,6 +164,8 @@ private:
     // The team in turn, or a refusal naming what needs one.
     bool needTurn(const QString& what, QString* error) const;
     int newestUndoable() const;
+    // Whether pick is the board's pick whose question is question.
+    static bool isDrawOfPick(const JournalEntry& pick, const Question& question);
     // Puts the round's group up when the round is another than roundBefore,
     // and gives the scores the plan's turn.
     void follow(int roundBefore);

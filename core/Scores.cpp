@@ -79,10 +79,15 @@ struct Replayed {
     QList<qint64> totals;
     int turn = 0;
     std::optional<qint64> stake;
+    // The stake was chosen with no question waiting for a ruling: it is for
+    // the next question (风险 as the hall plays it: the stake first, then the question).
+    bool stakeAhead = false;
+    bool questionOpen = false;
 };
 
 // The state after entries, oldest first: totals since the newest standing
-// new contest, whose turn it is, and a stake no ruling or draw has used up.
+// new contest, whose turn it is, and a stake no ruling has used up (nor a
+// draw, unless it was chosen between questions, for the next one).
 Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& entries)
 {
     Replayed state;
@@ -91,25 +96,33 @@ Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& ent
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const JournalEntry& entry = entries[i];
         if (entry.kind == JournalKind::Draw) {
-            state.stake.reset();
+            // A stake chosen for the question on screen goes with it; one chosen ahead is this question's.
+            if (!state.stakeAhead)
+                state.stake.reset();
+            if (!entry.undone) {
+                state.stakeAhead = false;
+                state.questionOpen = true;
+            }
             continue;
         }
         if (entry.undone || entry.kind == JournalKind::Rename)
             continue;
         const int team = teamIndexIn(rules, names[i]);
         if (entry.kind == JournalKind::NewContest) {
-            state = Replayed{QList<qint64>(rules.teams.size(), entry.total), 0, std::nullopt};
+            state = Replayed{QList<qint64>(rules.teams.size(), entry.total), 0, std::nullopt, false, false};
         } else if (team < 0) {
             // A team the file no longer names.
         } else if (entry.kind == JournalKind::Ruling) {
             state.totals[team] += entry.value;
             state.stake.reset();
+            state.stakeAhead = state.questionOpen = false;
             if (rules.ruleFor(entry.group).kind != GroupRule::Kind::BuzzIn)
                 state.turn = (team + 1) % int(rules.teams.size());
         } else if (entry.kind == JournalKind::Adjust) {
             state.totals[team] += entry.value;
         } else if (entry.kind == JournalKind::Stake) {
             state.stake = entry.value;
+            state.stakeAhead = !state.questionOpen;
         }
     }
     return state;
@@ -228,7 +241,8 @@ Scores::Scores(ContestBank& bank, Contest& contest, const ContestRules& rules, Q
         emit eventsChanged();
     });
 
-    // A new question waits for a new stake; in a buzz-in group it waits for
+    // A new question waits for a new stake (one chosen between questions is
+    // its own); in a buzz-in group it waits for
     // a buzz too, and a group outside the buzz-in rounds takes the turn back.
     connect(&contest_, &Contest::drawn, this, [this] {
         JournalEntry draw;

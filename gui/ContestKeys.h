@@ -41,6 +41,8 @@ struct ContestActionSpec {
     bool teamsOnly = false;
     // Where the menu puts a separator before it.
     bool startsSection = false;
+    // Only while the rules file holds a plan of rounds ([rounds]).
+    bool planOnly = false;
 };
 
 // Every action, in the menu's order.

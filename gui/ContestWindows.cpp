@@ -23,6 +23,8 @@
 #include "gui/PhonePanel.h"
 #include "gui/Phones.h"
 #include "gui/PlanPanel.h"
+#include "gui/PlanStage.h"
+#include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
 
@@ -166,6 +168,16 @@ void ContestWindows::buildActions()
              if (buzzWindows_)
                  buzzWindows_->confirmFoul();
          }},
+        {QStringLiteral("动作出选项"), [this] { audience_->showOptions(); }},
+        {QStringLiteral("动作下一环节"),
+         [this] {
+             if (!rounds_)
+                 return;
+             QString error;
+             // A refusal (the plan over) is said where the presenter looks: the console's panel, else the stage.
+             if (!rounds_->advance(&error) && (!console_ || !console_->isVisible()))
+                 notices_.notice(keyWindow(), error);
+         }},
         {QStringLiteral("动作比分榜"),
          [this] {
              if (scoreWindows_)
@@ -214,17 +226,23 @@ void ContestWindows::bindActions(QWidget& window)
 void ContestWindows::updateActions()
 {
     bool f1Buzzes = false;
+    bool oBuzzes = false;
     if (scores_)
-        for (const TeamSpec& team : scores_->rules().teams)
+        for (const TeamSpec& team : scores_->rules().teams) {
             f1Buzzes = f1Buzzes || (team.key.key == Qt::Key_F1 && !team.key.keypad);
+            oBuzzes = oBuzzes || (team.key.key == Qt::Key_O && !team.key.keypad);
+        }
     for (int i = 0; i < actions_.size(); ++i) {
         const ContestActionSpec& spec = contestActionSpecs()[i];
         // Hidden, an action's key is free again: without teams, Y or B is
         // what it always was.
-        actions_[i]->setVisible(!spec.teamsOnly || scores_);
+        actions_[i]->setVisible(spec.planOnly ? rounds_ != nullptr : !spec.teamsOnly || scores_);
         // A team that buzzes with F1 keeps it; the page is in the menu.
         if (spec.key == QKeySequence(Qt::Key_F1))
             actions_[i]->setShortcut(f1Buzzes ? QKeySequence() : spec.key);
+        // Likewise O, which shows the options step by step: the menu still has it.
+        if (spec.key == QKeySequence(Qt::Key_O))
+            actions_[i]->setShortcut(oBuzzes ? QKeySequence() : spec.key);
     }
 }
 
@@ -368,6 +386,7 @@ ContestWindows::~ContestWindows()
     if (console_)
         console_->removeEventFilter(this);
     phones_.reset();
+    planStage_.reset();
     buzzWindows_.reset();
     buzzSession_.reset();
     scoreWindows_.reset();
@@ -410,6 +429,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         QString error;
         scores_->renameTeams(teamRenames(scores_->rules(), rules), &error);
     }
+    planStage_.reset();
     buzzWindows_.reset();
     buzzSession_.reset();
     scoreWindows_.reset();
@@ -446,12 +466,25 @@ void ContestWindows::showScores(const ContestRules& rules)
             notices_.notice(audience_.get(), message + QStringLiteral("\n这题的抢答已停止；按键不再计数，直到下一题。"));
     });
     buzzWindows_->setSound(buzzSound_.get());
-    if (timer_)
+    if (timer_) {
         buzzWindows_->watchTimer(*timer_);
+        buzzSession_->watchTimer(*timer_);
+    }
     if (console_)
         buzzWindows_->attachConsole(*console_);
     if (!rules.rounds.isEmpty()) {
         rounds_ = new Rounds(bank_, contest_, *scores_, &contest_);
+        buzzSession_->followPlan(*rounds_);
+        const auto showOut = [this] {
+            QList<bool> out;
+            for (const int round : rounds_->state().outInRound)
+                out << (round >= 0);
+            scoreWindows_->strip().setOut(out);
+        };
+        showOut();
+        connect(rounds_, &Rounds::changed, scoreWindows_.get(), showOut);
+        planStage_ = std::make_unique<PlanStage>(*rounds_, *scores_, contest_, *audience_);
+        updateActions();
         attachPlanPanel(rounds_, console_);
     }
 }
@@ -768,6 +801,8 @@ void ContestWindows::showTimer(AnswerTimer& timer)
         scoreWindows_->watchTimer(timer);
     if (buzzWindows_)
         buzzWindows_->watchTimer(timer);
+    if (buzzSession_)
+        buzzSession_->watchTimer(timer);
 }
 
 void ContestWindows::openConsole()

@@ -36,6 +36,7 @@ class Keyring;
 class MainWindow;
 class Notices;
 class QScreen;
+class PlanStage;
 class Rounds;
 class Scores;
 class ScoreWindows;
@@ -72,6 +73,8 @@ public:
     Scores* scores() const { return scores_; }
     // The plan of rounds; none without [rounds].
     Rounds* rounds() const { return rounds_; }
+    // The plan on the stage: the plan line, the title card, the board; none without [rounds].
+    PlanStage* planStage() const { return planStage_.get(); }
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
     // The buzz-in round while there are teams, else nothing: the session
     // takes the presses, the windows show it.
@@ -192,6 +195,7 @@ private:
     Scores* scores_ = nullptr;
     // The plan of rounds over the scores, when the rules hold one; also the contest's child.
     Rounds* rounds_ = nullptr;
+    std::unique_ptr<PlanStage> planStage_;
     std::unique_ptr<ScoreWindows> scoreWindows_;
     std::unique_ptr<BuzzSound> buzzSound_;
     std::unique_ptr<BuzzSession> buzzSession_;

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <utility>
 #include <variant>
 
 namespace {
@@ -425,6 +426,7 @@ void MainWindow::bindContest()
         showDrawnLabels(true);
         typeLine_->clear();
         stemLabel_->clear();
+        heldStem_.clear();
         answerBox_->clear();
     });
     connect(&contest_, &Contest::statusChanged, this, &MainWindow::setStatus);
@@ -456,6 +458,7 @@ void MainWindow::bindContest()
         showDrawnLabels(true);
         typeLine_->clear();
         stemLabel_->clear();
+        heldStem_.clear();
         answerBox_->clear();
         showAnswer(false);
         showShortfall(message);
@@ -518,8 +521,25 @@ void MainWindow::showShortfall(const QString& text)
     fitTexts();
 }
 
+void MainWindow::setStepwise(bool stepwise)
+{
+    stepwise_ = stepwise;
+}
+
+bool MainWindow::showOptions()
+{
+    if (heldStem_.isEmpty())
+        return false;
+    setCaption(*stemLabel_, std::exchange(heldStem_, QString()));
+    fitTexts();
+    return true;
+}
+
 void MainWindow::showAnswer(bool shown)
 {
+    // The answer is the last step: the options come with it.
+    if (shown)
+        showOptions();
     // An empty box would say nothing, and a message under it would be hidden.
     const bool visible = shown && !answerBox_->text().isEmpty() && !shortfallNotice_->isVisibleTo(this);
     // Every rolling tick hides the answer again: nothing to lay out then.
@@ -756,7 +776,12 @@ void MainWindow::presentQuestion(const Question& question, QLabel& stemLabel)
     answerOverStem_ = QRect(int((1024 - w) / 2.0), int((768 - h) / 2.0 + 20), w, h);
 
     setCaption(*typeLine_, question.type);
-    setCaption(stemLabel, composeStemText(question));
+    // Step by step the rolling preview shows no options either: the hall sees them when the presenter says.
+    const QString whole = composeStemText(question);
+    const bool hold = stepwise_ && whole != question.stem + QStringLiteral("\r\n\r\n");
+    setCaption(stemLabel, hold ? question.stem : whole);
+    if (&stemLabel == stemLabel_)
+        heldStem_ = hold ? whole : QString();
     setCaption(answer, question.answer);
     // The drawn question's picture; a rolling preview is text only.
     if (&stemLabel == stemLabel_)

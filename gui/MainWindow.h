@@ -68,6 +68,14 @@ public:
     // taken now gives them.
     void presentQuestion(const Question& question, QLabel& stemLabel);
     Contest& contest() { return contest_; }
+    // Step by step (a round's 分步): from the next question on, the stem
+    // shows first and its options wait for showOptions(); the answer shown
+    // brings them too. Off: all at once.
+    void setStepwise(bool stepwise);
+    bool isStepwise() const { return stepwise_; }
+    // The options of the question on screen, held back step by step; false when none wait.
+    bool showOptions();
+    bool optionsWaiting() const { return !heldStem_.isEmpty(); }
     // The groups of the group list file, in the chooser's order.
     const QStringList& groups() const { return groups_; }
     // Reads the group list file again into the chooser, the chosen group
@@ -195,6 +203,9 @@ private:
     AnswerPlacement answerPlacement_ = AnswerPlacement::Over;
     QSize windowedSize_ = kSceneSize;
     QStringList groups_;
+    bool stepwise_ = false;
+    // The drawn question's whole stem text while its options wait; empty otherwise.
+    QString heldStem_;
 
     PictureBox* headerPicture_ = nullptr;
     QLabel* typeLine_ = nullptr;

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,10 +110,7 @@ PlanPanel::PlanPanel(Rounds& rounds, QWidget* parent)
         act(rounds_->advance(&error), error);
     };
     connect(next_, &QPushButton::clicked, this, advance);
-    // In the console only: the stage's keys are the contest's table, and a team's key is never a Ctrl chord.
-    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), this);
-    key->setContext(Qt::WindowShortcut);
-    connect(key, &QShortcut::activated, this, advance);
+    // Ctrl+→ is the contest's action (ContestWindows), the same in the console and on the stage.
     connect(undo_, &QPushButton::clicked, this, [this] {
         if (!rounds_)
             return;
@@ -122,6 +118,11 @@ PlanPanel::PlanPanel(Rounds& rounds, QWidget* parent)
         act(rounds_->undoNewest(&error), error);
     });
     connect(&rounds, &Rounds::changed, this, &PlanPanel::refresh);
+    // A refusal of a command given elsewhere (Ctrl+→, a tile clicked on the stage) is said here too.
+    connect(&rounds, &Rounds::failed, this, [this](const QString& message) {
+        problem_->setText(message);
+        problem_->setVisible(true);
+    });
     refresh();
 }
 

@@ -25,4 +25,13 @@ inline QColor onGold()
 {
     return QColor(60, 40, 0);
 }
+// A team out of the contest: grey, its texts still readable but no longer bright.
+inline QColor outBand()
+{
+    return QColor(96, 104, 104);
+}
+inline QColor outText()
+{
+    return QColor(196, 200, 200);
+}
 } // namespace ScoreColours

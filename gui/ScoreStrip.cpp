@@ -110,6 +110,14 @@ void ScoreStrip::setStake(std::optional<qint64> stake)
     changed();
 }
 
+void ScoreStrip::setOut(const QList<bool>& out)
+{
+    if (out == out_)
+        return;
+    out_ = out;
+    changed();
+}
+
 void ScoreStrip::showScored(const ScoreEvent& event)
 {
     if (event.team < 0 || event.team >= names_.size())
@@ -177,7 +185,7 @@ void ScoreStrip::changed()
 {
     QStringList cells;
     for (int team = 0; team < names_.size(); ++team)
-        cells << cellText(team);
+        cells << cellText(team) + (isOut(team) ? QStringLiteral("（已淘汰）") : QString());
     setAccessibleName(QStringLiteral("比分：") + cells.join(QStringLiteral("，")));
     update();
 }
@@ -343,8 +351,9 @@ void ScoreStrip::paintEvent(QPaintEvent*)
     for (int team = 0; team < names_.size(); ++team) {
         const CellLayout layout = cellLayout(team, pixels);
         const bool lit = team == answering_;
+        const bool out = isOut(team);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(lit ? ScoreColours::gold() : ScoreColours::band());
+        painter.setBrush(out ? ScoreColours::outBand() : lit ? ScoreColours::gold() : ScoreColours::band());
         painter.drawRoundedRect(layout.cell, 3 * gap, 3 * gap);
         if (team == changedTeam_) {
             // Gold is the answering team's alone: the team just scored is
@@ -355,7 +364,7 @@ void ScoreStrip::paintEvent(QPaintEvent*)
             const qreal half = gap / 2;
             painter.drawRoundedRect(layout.cell.adjusted(-half, -half, half, half), 3.5 * gap, 3.5 * gap);
         }
-        const QColor colour = lit ? ScoreColours::onGold() : ScoreColours::text();
+        const QColor colour = out ? ScoreColours::outText() : lit ? ScoreColours::onGold() : ScoreColours::text();
         // At 4K the texts are above the size Qt keeps glyph images for.
         const auto draw = [&](const QRectF& box, int flags, const QString& text, const QFont& in) {
             drawTextFromGlyphImages(painter, box.toAlignedRect(), flags, text, in, colour);

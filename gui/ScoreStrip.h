@@ -41,6 +41,10 @@ public:
     void setTeams(const QStringList& names, const QList<qint64>& totals);
     void setAnsweringTeam(int team);
     void setStake(std::optional<qint64> stake);
+    // The teams out of the contest (a round's cut), per team: their cells
+    // stay in their places, greyed, so the hall still finds every team.
+    void setOut(const QList<bool>& out);
+    bool isOut(int team) const { return team >= 0 && team < out_.size() && out_[team]; }
     // A ruling or a manual change: the new total with its change beside it,
     // "110（+10）"; a change of 0 shows nothing beside the total.
     void showScored(const ScoreEvent& event);
@@ -107,6 +111,7 @@ private:
     QStringList names_;
     QList<qint64> totals_;
     int answering_ = -1;
+    QList<bool> out_;
     std::optional<qint64> stake_;
     // The newest change, shown beside its team's total until the timer ends.
     int changedTeam_ = -1;

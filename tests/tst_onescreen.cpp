@@ -162,10 +162,10 @@ void TestOneScreen::placement()
     // Room to the right of the 1024 × 768 stage: the console goes there, over none of it.
     QCOMPARE(stage, QRect(0, 0, 1024, 768));
     QVERIFY2(!console.intersects(stage), qPrintable(QStringLiteral("console at %1,%2, its least size %3 × %4")
-                                                         .arg(console.x())
-                                                         .arg(console.y())
-                                                         .arg(v.console->pageSize().width())
-                                                         .arg(v.console->pageSize().height())));
+                                                        .arg(console.x())
+                                                        .arg(console.y())
+                                                        .arg(v.console->pageSize().width())
+                                                        .arg(v.console->pageSize().height())));
     QVERIFY(desk.contains(console));
     QCOMPARE(console.left(), 1024);
     QVERIFY(!v.stage().isFullScreen());
@@ -349,8 +349,10 @@ void TestOneScreen::menuListsEveryActionWithItsKey()
         if (!item->isSeparator())
             listed << item->objectName();
     QStringList expected;
+    // The venue has teams but no plan of rounds.
     for (const ContestActionSpec& spec : contestActionSpecs())
-        expected << spec.id;
+        if (!spec.planOnly)
+            expected << spec.id;
     // Of the stakes, those of the group on screen: 10, 20 and 30.
     for (int i = 3; i < kStakeKeys; ++i)
         expected.removeOne(stakeActionId(i));
@@ -410,7 +412,7 @@ void TestOneScreen::f1OpensTheKeysPage()
     for (int row = 0; row < table->rowCount(); ++row)
         rows << table->item(row, 0)->text() + u'|' + table->item(row, 1)->text();
     for (const ContestActionSpec& spec : contestActionSpecs()) {
-        if (spec.id.startsWith(stakeActionId(0).chopped(1)))
+        if (spec.id.startsWith(stakeActionId(0).chopped(1)) || spec.planOnly)
             continue;
         const QString key = spec.key.isEmpty() ? QStringLiteral("（右键菜单）") : spec.key.toString(QKeySequence::NativeText);
         QVERIFY2(rows.contains(key + u'|' + spec.text), qPrintable(key));

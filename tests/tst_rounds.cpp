@@ -2,6 +2,7 @@
 // stands after every step (round, question k of n, whose turn, who may
 // buzz, the board, who is out, the judges' marks, the ranking), the same
 // live as replayed from the bank's journal and after a restart or a kill.
+#include "core/BuzzSession.h"
 #include "core/Contest.h"
 #include "core/ContestBank.h"
 #include "core/ContestRecord.h"
@@ -198,6 +199,8 @@ private slots:
     void shippedExamplesPlanReads();
     void scriptsGiveStandingsLiveAndReplayed_data();
     void scriptsGiveStandingsLiveAndReplayed();
+    void buzzKeysFollowThePlan_data();
+    void buzzKeysFollowThePlan();
     void boardPicksUndoAndRestart();
     void refusalsChangeNothing();
     void judgesMarks_data();
@@ -230,6 +233,12 @@ void TestRounds::planLinesRead_data()
     QTest::newRow("board, no timer, spaces")
         << QByteArray("第四环节 = 选答题 , 选答 , 共 12 题 , 不计时 , 20 , 0") << "第四环节=选答题,选答,共12题,不计时,20,0"
         << "选答 共12题；答对 20 分，答错 0 分";
+    QTest::newRow("step by step, after the cut or before it")
+        << QByteArray("必答=必答题,必答,每队1题,30秒,10,0,淘汰=1,分步") << "必答=必答题,必答,每队1题,30秒,10,0,淘汰=1,分步"
+        << "必答 每队1题，每题30秒；答对 10 分，答错 0 分；结束时淘汰 1 队；先出题面，再出选项，最后出答案";
+    QTest::newRow("step by step, before the cut")
+        << QByteArray("必答=必答题,必答,每队1题,30秒,10,0,分步,淘汰=1") << "必答=必答题,必答,每队1题,30秒,10,0,淘汰=1,分步"
+        << "必答 每队1题，每题30秒；答对 10 分，答错 0 分；结束时淘汰 1 队；先出题面，再出选项，最后出答案";
     QTest::newRow("judges take no points, seconds without 秒")
         << QByteArray("第五环节=评委题,评委,每队1题,120") << "第五环节=评委题,评委,每队1题,120秒"
         << "评委 每队1题，每题120秒；评委打分";
@@ -447,6 +456,73 @@ void TestRounds::scriptsGiveStandingsLiveAndReplayed()
     QCOMPARE(standing(restarted.rounds->rules(), restarted.rounds->state()), expected);
 }
 
+void TestRounds::buzzKeysFollowThePlan_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("winners"); // each team pressing alone on a buzz-in question, if one is open
+    QTest::addColumn<QString>("bars");
+    const QString firstRound = "d y d n d y d y d n d y";
+    QTest::newRow("in turn: the others' keys do nothing") << "d"
+                                                          << ""
+                                                          << "红队- 黄队不是本队答题 蓝队不是本队答题";
+    QTest::newRow("in turn: the turn moves on, and the bar with it") << "d y d"
+                                                                     << ""
+                                                                     << "红队不是本队答题 黄队- 蓝队不是本队答题";
+    QTest::newRow("buzz-in: every team standing may press") << firstRound + " a d"
+                                                            << "红队 黄队 蓝队"
+                                                            << "红队- 黄队- 蓝队-";
+    QTest::newRow("out in the next round taken in turn") << firstRound + " a d b0 y a"
+                                                         << ""
+                                                         << "红队- 黄队已淘汰 蓝队不是本队答题";
+}
+
+void TestRounds::buzzKeysFollowThePlan()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, winners);
+    QFETCH(QString, bars);
+    Bank bank;
+    PlanProgram p(bank.path());
+    BuzzSession buzz(p.bank, p.contest, *p.scores);
+    buzz.followPlan(*p.rounds);
+    for (const QString& step : script.split(u' ', Qt::SkipEmptyParts)) {
+        QString error;
+        QVERIFY2(p.step(step, &error), qPrintable(step + u' ' + error));
+    }
+    const ContestRules& rules = p.rounds->rules();
+    QStringList shown;
+    for (int team = 0; team < rules.teams.size() && !bars.isEmpty(); ++team) {
+        const BuzzRecord::Why why = buzz.barred(team);
+        BuzzRecord record;
+        record.kind = BuzzRecord::Kind::Ignored;
+        record.why = why;
+        shown << rules.teams[team].name + (why == BuzzRecord::Why::None ? QStringLiteral("-") : record.whyText());
+    }
+    QCOMPARE(shown.join(u' '), bars);
+    if (winners.isEmpty())
+        return;
+    // Each team alone on the question: a barred one neither wins nor leaves a row.
+    QStringList won;
+    quint64 at = 1000;
+    for (int team = 0; team < rules.teams.size(); ++team) {
+        p.contest.pressDraw();
+        p.contest.pressDraw();
+        const qint64 rowsBefore = journalOf(bank.path()).size();
+        buzz.open(at);
+        const qint64 opened = journalOf(bank.path()).size();
+        buzz.press({team, QString(), at + 50, false});
+        buzz.flush();
+        if (buzz.round().winner() == team)
+            won << rules.teams[team].name;
+        else
+            QCOMPARE(journalOf(bank.path()).size(), opened);
+        QVERIFY(opened > rowsBefore);
+        buzz.release(team);
+        at += 1000;
+    }
+    QCOMPARE(won.join(u' '), winners);
+}
+
 void TestRounds::boardPicksUndoAndRestart()
 {
     Bank bank;
@@ -456,17 +532,35 @@ void TestRounds::boardPicksUndoAndRestart()
         for (const QString& step : QString("d y d y d y d y d y d y a a p p p a").split(u' '))
             QVERIFY2(p.step(step, &error), qPrintable(step + u' ' + error));
         QVERIFY2(p.rounds->pickTile(3, &error), qPrintable(error));
+        // The tile's question is the one on screen: the group's third.
+        QCOMPARE(p.contest.current()->number, QStringLiteral("选3"));
+        QVERIFY(p.contest.current()->drawn);
         QVERIFY2(p.step("y", &error), qPrintable(error));
         QVERIFY2(p.rounds->pickTile(1, &error), qPrintable(error));
+        QCOMPARE(p.contest.current()->number, QStringLiteral("选1"));
         QCOMPARE(p.rounds->state().picked, (QList<int>{3, 1}));
         QCOMPARE(p.rounds->undoLabel(), QStringLiteral("撤销：黄队 选 1 号"));
         QVERIFY2(p.rounds->undoNewest(&error), qPrintable(error));
         QCOMPARE(p.rounds->state().picked, QList<int>{3});
+        // Its question went back with the tile: off the screen, not drawn.
+        QVERIFY(!p.contest.current());
+        QVERIFY(!p.contest.store().questionAt(QStringLiteral("选答题"), 1)->drawn);
         QCOMPARE(p.rounds->state().turnTeam, 1); // 黄队 picks again
         QVERIFY(!p.rounds->pickTile(3, &error));
         QCOMPARE(error, QStringLiteral("3 号已经选过了，请选别的号。"));
         QVERIFY(!p.rounds->pickTile(5, &error));
         QCOMPARE(error, QStringLiteral("题板上没有 5 号，请选 1 到 4 号。"));
+        // A tile whose question the bank holds drawn already (an earlier contest) is refused, nothing kept.
+        QString markError;
+        QVERIFY2(p.contest.store().setDrawn(p.contest.store().questionAt(QStringLiteral("选答题"), 2)->id, true, &markError),
+                 qPrintable(markError));
+        const qsizetype rows = journalOf(bank.path()).size();
+        QVERIFY(!p.rounds->pickTile(2, &error));
+        QCOMPARE(error, QStringLiteral("2 号不能选：第选2题（选答题）已经抽过了。请选别的题，或在题库窗口里重设这一组。"));
+        QCOMPARE(journalOf(bank.path()).size(), rows);
+        QCOMPARE(p.rounds->state().picked, QList<int>{3});
+        QVERIFY2(p.contest.store().setDrawn(p.contest.store().questionAt(QStringLiteral("选答题"), 2)->id, false, &markError),
+                 qPrintable(markError));
         QVERIFY2(p.rounds->pickTile(4, &error), qPrintable(error));
     }
     PlanProgram restarted(bank.path());
@@ -488,8 +582,8 @@ void TestRounds::boardPicksUndoAndRestart()
     QFile record(contestRecordFileBeside(bank.path()));
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(record.readAll());
-    QVERIFY2(text.contains(QStringLiteral(",选题,选答题,,,黄队 选 1 号")), qPrintable(text.right(600)));
-    QVERIFY2(text.contains(QStringLiteral(",撤销,选答题,,,撤销选题：黄队 选 1 号")), qPrintable(text.right(600)));
+    QVERIFY2(text.contains(QStringLiteral(",选题,选答题,选1,单选题,黄队 选 1 号")), qPrintable(text.right(600)));
+    QVERIFY2(text.contains(QStringLiteral(",撤销,选答题,选1,单选题,撤销选题：黄队 选 1 号")), qPrintable(text.right(600)));
 }
 
 void TestRounds::refusalsChangeNothing()

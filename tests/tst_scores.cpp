@@ -246,6 +246,20 @@ void TestScores::stakeGroupWantsAStakeFromItsMenu()
     p.draw("风险题");
     QVERIFY(!p.scores->stake());
     QCOMPARE(stakes.size(), 2);
+    // A stake chosen between questions (after a ruling) is the next question's: the hall sees it before the question.
+    p.must(p.scores->chooseStake(10, &error), error);
+    p.must(p.scores->rule(true, &error), error);
+    p.must(p.scores->chooseStake(30, &error), error);
+    p.draw("风险题");
+    QCOMPARE(p.scores->stake(), 30);
+    p.must(p.scores->rule(false, &error), error);
+    QVERIFY(!p.scores->stake());
+    {
+        // And so after a restart, from the journal.
+        p.must(p.scores->chooseStake(20, &error), error);
+        ScoresProgram restarted(bank.path(), threeTeams());
+        QCOMPARE(restarted.scores->stake(), 20);
+    }
     // And a plain group offers none.
     p.draw("必答题");
     QVERIFY(!p.scores->chooseStake(10, &error));
