@@ -81,6 +81,8 @@ const QList<ContestActionSpec>& contestActionSpecs()
             {QStringLiteral("动作开始抢答"), QStringLiteral("开始抢答 / 补答"), key(Qt::Key_B), true, true},
             {QStringLiteral("动作确认犯规"), QStringLiteral("确认最新的一次犯规"), key(Qt::Key_K), true},
             {QStringLiteral("动作比分榜"), QStringLiteral("显示 / 收起比分榜"), key(Qt::Key_F2), true},
+            {QStringLiteral("动作名次"), QStringLiteral("最终名次：从最后一名起每按一次出一名，最后一起出冠军"),
+             key(Qt::CTRL | Qt::Key_M), true},
             {QStringLiteral("动作全屏"), QStringLiteral("大屏幕全屏 / 回到窗口"), key(Qt::Key_F11), false, true},
             {QStringLiteral("动作控制台"), QStringLiteral("打开主持人控制台"), key(Qt::CTRL | Qt::Key_P)},
             {QStringLiteral("动作题库"), QStringLiteral("题库…"), key(Qt::CTRL | Qt::Key_I)},

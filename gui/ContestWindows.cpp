@@ -3,8 +3,10 @@
 #include "core/AnswerTimer.h"
 #include "core/BuzzSession.h"
 #include "core/Contest.h"
+#include "core/ContestResults.h"
 #include "core/ContestRules.h"
 #include "core/GroupListFile.h"
+#include "core/QuestionStore.h"
 #include "core/Rounds.h"
 #include "core/Scores.h"
 #include "core/SettingsFile.h"
@@ -160,6 +162,7 @@ void ContestWindows::buildActions()
              if (scoreWindows_)
                  scoreWindows_->toggleScoreboard();
          }},
+        {QStringLiteral("动作名次"), [this] { stepRanking(); }},
         // From the console too it is the stage that goes full screen.
         {QStringLiteral("动作全屏"), [this] { audience_->toggleFullScreen(); }},
         {QStringLiteral("动作控制台"), [this] { openConsole(); }},
@@ -481,6 +484,24 @@ void ContestWindows::setBuzzSound(TimerSound& player, std::function<TimerSetting
 void ContestWindows::openContestSettings()
 {
     openContestSettingsOver(frontWindow());
+}
+
+void ContestWindows::stepRanking()
+{
+    if (!scores_ || !scoreWindows_)
+        return;
+    ContestResults results;
+    QString error;
+    DatabaseConnection& connection = bank_.store().connection();
+    if (!connection.isOpen()) {
+        notices_.notice(keyWindow(), QStringLiteral("没有打开的题库，读不到比赛日志，所以排不出名次。请先打开题库。"));
+        return;
+    }
+    if (!readContestResults(connection, scores_->rules(), &results, &error)) {
+        notices_.notice(keyWindow(), QStringLiteral("读不出比赛日志，排不出名次：%1").arg(error));
+        return;
+    }
+    scoreWindows_->stepRanking(results);
 }
 
 void ContestWindows::openContestSettingsOver(QWidget* over)

@@ -133,6 +133,8 @@ private:
     // ends a watch on the file itself.
     void watchRules();
     void openContestSettingsOver(QWidget* over);
+    // The ranking key: the next step of the final ranking on the stage, from the journal as it is now.
+    void stepRanking();
     // Builds the actions of contestActionSpecs() with what each does.
     void buildActions();
     // Gives window every action, so that its keys work there, and the menu.

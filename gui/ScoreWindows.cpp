@@ -6,10 +6,12 @@
 #include "gui/ConsoleWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
+#include "gui/RankingScreen.h"
 #include "gui/ScorePanel.h"
 #include "gui/ScoreStrip.h"
 #include "gui/Scoreboard.h"
 
+#include <QEvent>
 
 namespace {
 
@@ -31,8 +33,12 @@ ScoreWindows::ScoreWindows(Scores& scores, Contest& contest, MainWindow& audienc
     , notices_(notices)
     , strip_(new ScoreStrip)
     , board_(new Scoreboard)
+    , ranking_(new RankingScreen(&audience))
 {
     audience_.showScores(*strip_, *board_);
+    // Over everything on the stage, the control row too: the ranking is the whole screen.
+    ranking_->setGeometry(audience_.rect());
+    audience_.installEventFilter(this);
     connect(&scores_, &Scores::totalsChanged, this, &ScoreWindows::showTotals);
     // Read again from the bank (it opened, or was swapped): every view starts over from it.
     connect(&scores_, &Scores::reloaded, this, &ScoreWindows::showTotals);
@@ -86,7 +92,26 @@ ScoreWindows::~ScoreWindows()
 {
     delete strip_;
     delete board_;
+    delete ranking_;
     delete panel_;
+}
+
+bool ScoreWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &audience_ && event->type() == QEvent::Resize && ranking_)
+        ranking_->setGeometry(audience_.rect());
+    return QObject::eventFilter(watched, event);
+}
+
+RankingScreen& ScoreWindows::rankingScreen()
+{
+    return *ranking_;
+}
+
+void ScoreWindows::stepRanking(const ContestResults& results)
+{
+    ranking_->setGeometry(audience_.rect());
+    ranking_->step(results);
 }
 
 ScoreStrip& ScoreWindows::strip()

@@ -14,6 +14,8 @@ class ConsoleWindow;
 class Contest;
 class MainWindow;
 class Notices;
+struct ContestResults;
+class RankingScreen;
 class ScorePanel;
 class ScoreStrip;
 class Scoreboard;
@@ -30,9 +32,12 @@ public:
     // Offers 错 for the answering team when the answer time runs out.
     void watchTimer(AnswerTimer& timer);
     void toggleScoreboard();
+    // The ranking key: the final ranking over the whole stage, a place at a press (see RankingScreen).
+    void stepRanking(const ContestResults& results);
 
     ScoreStrip& strip();
     Scoreboard& scoreboard();
+    RankingScreen& rankingScreen();
     // The console's panel once attached, else nothing.
     ScorePanel* panel() const;
 
@@ -41,6 +46,7 @@ signals:
     void settingsRequested();
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showTotals();
     void showRule();
 
@@ -50,6 +56,7 @@ private:
     Notices& notices_;
     QPointer<ScoreStrip> strip_;
     QPointer<Scoreboard> board_;
+    QPointer<RankingScreen> ranking_;
     QPointer<ScorePanel> panel_;
 };
 

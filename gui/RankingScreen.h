@@ -1,0 +1,50 @@
+// The final ranking on the stage: from the last place up, one team a press,
+// teams with the same total sharing a place (1, 1, 3), then the winners all
+// together, with a chart of each team's total after every stage of the
+// contest. It covers the whole audience window, so that nothing of the
+// question beneath distracts from it.
+#pragma once
+
+#include "core/ContestResults.h"
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+class QPainter;
+
+class RankingScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit RankingScreen(QWidget* parent = nullptr);
+
+    // One press of the ranking key. Hidden, it shows results with the last
+    // place in view; each further press shows the next place up; the
+    // winners come together, with the chart; the press after that hides
+    // the screen, and the next starts over with the results given then.
+    void step(const ContestResults& results);
+    // How many of results().ranking are in view, counted from the last place.
+    int revealed() const { return revealed_; }
+    bool complete() const { return revealed_ == results_.ranking.size(); }
+    const ContestResults& results() const { return results_; }
+    // The places in view as the hall reads them, best first: "并列第一　红队　118.5".
+    QStringList rowTexts() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ContestResults results_;
+    int revealed_ = 0;
+};
+
+// A total as the results show it: with one decimal when any total has
+// one (judges' marks), else in whole points.
+QString resultTotalText(qint64 tenths, bool fractional);
+// The colour of team's line in the chart, one of twelve apart from each other.
+QColor teamColour(int team);
+// The chart of each team's total after every stage, in box: the stages
+// along, the totals up, a line per team in its colour with a key of names.
+// pixel is the size of one scene pixel in painter units.
+void paintTotalsChart(QPainter& painter, const QRectF& box, const ContestResults& results, qreal pixel, const QColor& ink,
+                      const QColor& grid);

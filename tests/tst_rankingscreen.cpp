@@ -1,0 +1,145 @@
+// The final ranking on the stage, as the program runs it: Ctrl+M in either
+// window shows the last place first, one more place a press, the winners
+// together with the chart, hides it, and shows it again from the journal as
+// it is then; with a plan the judges' tenths show, without one the totals.
+#include "core/Contest.h"
+#include "core/Rounds.h"
+#include "core/Scores.h"
+#include "gui/ConsoleWindow.h"
+#include "gui/ContestWindows.h"
+#include "gui/MainWindow.h"
+#include "gui/RankingScreen.h"
+#include "tests/support/ProgramFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+const QByteArray kTeams = "[contest]\nstart=0\njudges=3\n\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n4=绿队,4\n\n";
+const QByteArray kPlan = "[rounds]\n第一环节=必答题,必答,每队1题,30秒,10,0\n第二环节=评委题,评委,每队1题,120秒\n";
+
+struct RankingProgram : ProgramFixture {
+    explicit RankingProgram(const QByteArray& rules)
+        : ProgramFixture(questionsIn({QStringLiteral("必答题"), QStringLiteral("评委题")}, 4),
+                         {{QStringLiteral("data/比赛.ini"), rules}}, true)
+    {
+    }
+    Scores& scores() const { return *program->windows->scores(); }
+    RankingScreen& screen() const { return *control<RankingScreen>(*window, "最终名次"); }
+    // Ctrl+M in window, active as a click would make it.
+    void press(QWidget* in)
+    {
+        QVERIFY(activate(in));
+        QTest::keyClick(in, Qt::Key_M, Qt::ControlModifier);
+    }
+    void give(int team, qint64 points)
+    {
+        QString error;
+        QVERIFY2(scores().adjust(team, points, QString(), &error), qPrintable(error));
+    }
+};
+
+} // namespace
+
+class TestRankingScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void placesFromTheLast_data();
+    void placesFromTheLast();
+    void shownAgainAsTheJournalIsThen();
+    void judgesTenthsAndTheChartWithAPlan();
+    void noKeyWithoutTeams();
+};
+
+void TestRankingScreen::placesFromTheLast_data()
+{
+    QTest::addColumn<QList<int>>("points");
+    // What the stage shows after each press, its places joined by " | ".
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("a tie in the middle comes a team a press")
+        << QList<int>{30, 20, 20, 10}
+        << QStringList{"第四　绿队　10", "并列第二　蓝队　20 | 第四　绿队　10",
+                       "并列第二　黄队　20 | 并列第二　蓝队　20 | 第四　绿队　10",
+                       "第一　红队　30 | 并列第二　黄队　20 | 并列第二　蓝队　20 | 第四　绿队　10"};
+    QTest::newRow("winners tied come together")
+        << QList<int>{30, 30, 10, 0}
+        << QStringList{"第四　绿队　0", "第三　蓝队　10 | 第四　绿队　0",
+                       "并列第一　红队　30 | 并列第一　黄队　30 | 第三　蓝队　10 | 第四　绿队　0"};
+    QTest::newRow("every team tied: all at the first press")
+        << QList<int>{0, 0, 0, 0} << QStringList{"并列第一　红队　0 | 并列第一　黄队　0 | 并列第一　蓝队　0 | 并列第一　绿队　0"};
+}
+
+void TestRankingScreen::placesFromTheLast()
+{
+    QFETCH(QList<int>, points);
+    QFETCH(QStringList, shown);
+    RankingProgram p(kTeams);
+    for (int team = 0; team < points.size(); ++team)
+        if (points[team] != 0)
+            p.give(team, points[team]);
+    QVERIFY(!p.screen().isVisible());
+    for (int press = 0; press < shown.size(); ++press) {
+        // The presenter's console drives it as the stage does.
+        p.press(press % 2 == 0 ? static_cast<QWidget*>(p.window) : p.console);
+        QVERIFY(p.screen().isVisible());
+        QCOMPARE(p.screen().rowTexts().join(QStringLiteral(" | ")), shown[press]);
+    }
+    QVERIFY(p.screen().complete());
+    QCOMPARE(p.screen().geometry(), p.window->rect());
+    p.press(p.window);
+    QVERIFY(!p.screen().isVisible());
+}
+
+void TestRankingScreen::shownAgainAsTheJournalIsThen()
+{
+    RankingProgram p(kTeams);
+    p.give(0, 10);
+    for (int press = 0; press < 4; ++press)
+        p.press(p.window);
+    QVERIFY(p.screen().complete());
+    p.press(p.window);
+    QVERIFY(!p.screen().isVisible());
+    p.give(3, 50);
+    p.press(p.window);
+    QVERIFY(p.screen().isVisible());
+    QCOMPARE(p.screen().rowTexts(), QStringList{"并列第三　蓝队　0"});
+    QCOMPARE(p.screen().results().ranking.first().name, QStringLiteral("绿队"));
+}
+
+void TestRankingScreen::judgesTenthsAndTheChartWithAPlan()
+{
+    RankingProgram p(kTeams + kPlan);
+    Rounds* rounds = p.program->windows->rounds();
+    QVERIFY(rounds);
+    QString error;
+    for (const bool right : {true, false, true, false}) {
+        p.draw();
+        QVERIFY2(p.scores().rule(right, &error), qPrintable(error));
+    }
+    QVERIFY2(rounds->advance(&error), qPrintable(error));
+    p.draw();
+    QVERIFY2(rounds->judge({85, 90, 90}, &error), qPrintable(error));
+    for (int press = 0; press < 4; ++press)
+        p.press(p.window);
+    QVERIFY(p.screen().complete());
+    QCOMPARE(p.screen().rowTexts(),
+             (QStringList{"第一　红队　18.8", "第二　蓝队　10.0", "并列第三　黄队　0.0", "并列第三　绿队　0.0"}));
+    QCOMPARE(p.screen().results().stages, (QStringList{"开始", "第一环节", "第二环节"}));
+    // The chart is drawn with the winners: a line of the first team's colour on the screen.
+    const QImage shot = p.screen().grab().toImage();
+    bool colourFound = false;
+    for (int y = shot.height() / 4; y < shot.height() && !colourFound; y += 2)
+        for (int x = shot.width() / 2; x < shot.width() && !colourFound; ++x)
+            colourFound = shot.pixelColor(x, y) == teamColour(0);
+    QVERIFY(colourFound);
+}
+
+void TestRankingScreen::noKeyWithoutTeams()
+{
+    RankingProgram p(QByteArray{});
+    QVERIFY(!p.window->findChild<RankingScreen*>());
+    QVERIFY(!p.program->windows->action(QStringLiteral("动作名次"))->isVisible());
+}
+
+QTEST_MAIN(TestRankingScreen)
+#include "tst_rankingscreen.moc"
