@@ -6,7 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -56,6 +56,7 @@ void RankingScreen::step(const ContestResults& results)
 {
     if (isHidden()) {
         results_ = results;
+        chart_ = QImage();
         const int teams = int(results_.ranking.size());
         const int winners = winnerCount(results_.ranking);
         // The last place first; with every team sharing the first place, all of them at once.
@@ -73,6 +74,10 @@ void RankingScreen::step(const ContestResults& results)
     }
     setAccessibleName(QStringLiteral("最终名次：") + rowTexts().join(QStringLiteral("；")));
     update();
+    // Smooth lines are slow to stroke at 4K (some 7 ms): the chart is drawn
+    // into an image while the presenter speaks, after this press's paint,
+    // so that the winners' press only copies it.
+    QTimer::singleShot(0, this, &RankingScreen::prepareChart);
 }
 
 QStringList RankingScreen::rowTexts() const
@@ -102,11 +107,8 @@ void RankingScreen::paintEvent(QPaintEvent*)
     if (teams == 0)
         return;
 
-    // Beside the chart once the winners are in, across the screen until then.
-    const qreal margin = 32 * unit;
-    const QRectF body(margin, titleBox.bottom() + 12 * unit, width() - 2 * margin, height() - titleBox.bottom() - 40 * unit);
     const bool chart = complete() && results_.stageCount() > 0;
-    const QRectF rows = chart ? QRectF(body.left(), body.top(), body.width() * 0.48, body.height()) : body;
+    const QRectF rows = rowsBox(chart);
     const qreal rowHeight = std::min(rows.height() / teams, 84 * unit);
     // Large, yet with room for the longest place, four characters of name and a total in one line.
     const QFont font = screenFont(std::max(12 * unit, std::min(rowHeight * 0.56, rows.width() / 15)));
@@ -136,11 +138,40 @@ void RankingScreen::paintEvent(QPaintEvent*)
         draw(total, Qt::AlignRight, resultTotalText(team.tenths, results_.fractional));
     }
     if (chart) {
-        const QRectF box(rows.right() + 24 * unit, body.top(), body.right() - rows.right() - 24 * unit, body.height());
-        painter.fillRect(box, ScoreColours::band().darker(160));
-        paintTotalsChart(painter, box.adjusted(8 * unit, 8 * unit, -8 * unit, -8 * unit), results_, unit, ScoreColours::text(),
-                         ScoreColours::band());
+        prepareChart();
+        painter.drawImage(chartBox().topLeft(), chart_);
     }
+}
+
+QRectF RankingScreen::rowsBox(bool besideChart) const
+{
+    const qreal unit = std::min(width() / 1024.0, height() / 768.0);
+    const qreal margin = 32 * unit;
+    const qreal top = 100 * unit; // under the title
+    const QRectF body(margin, top, width() - 2 * margin, height() - top - 40 * unit);
+    // Beside the chart once the winners are in, across the screen until then.
+    return besideChart ? QRectF(body.left(), body.top(), body.width() * 0.48, body.height()) : body;
+}
+
+QRect RankingScreen::chartBox() const
+{
+    const qreal unit = std::min(width() / 1024.0, height() / 768.0);
+    const QRectF rows = rowsBox(true);
+    return QRectF(rows.right() + 24 * unit, rows.top(), width() - 32 * unit - rows.right() - 24 * unit, rows.height()).toRect();
+}
+
+void RankingScreen::prepareChart()
+{
+    const QRect box = chartBox();
+    if (results_.stageCount() == 0 || box.isEmpty() || chart_.size() == box.size())
+        return;
+    const qreal unit = std::min(width() / 1024.0, height() / 768.0);
+    chart_ = QImage(box.size(), QImage::Format_RGB32);
+    chart_.fill(ScoreColours::band().darker(160));
+    QPainter painter(&chart_);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintTotalsChart(painter, QRectF(QPointF(0, 0), QSizeF(box.size())).adjusted(8 * unit, 8 * unit, -8 * unit, -8 * unit),
+                     results_, unit, ScoreColours::text(), ScoreColours::band());
 }
 
 void paintTotalsChart(QPainter& painter, const QRectF& box, const ContestResults& results, qreal pixel, const QColor& ink,
@@ -229,17 +260,11 @@ void paintTotalsChart(QPainter& painter, const QRectF& box, const ContestResults
     }
     painter.setRenderHint(QPainter::Antialiasing);
     for (int team = 0; team < teams; ++team) {
-        QPainterPath path;
-        for (int stage = 0; stage < stages; ++stage) {
-            const QPointF at(xAt(stage), yAt(results.totals[stage][team]));
-            if (stage == 0)
-                path.moveTo(at);
-            else
-                path.lineTo(at);
-        }
+        QPolygonF line;
+        for (int stage = 0; stage < stages; ++stage)
+            line << QPointF(xAt(stage), yAt(results.totals[stage][team]));
         painter.setPen(QPen(teamColour(team), std::max(1.5, 3 * pixel), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        painter.drawPolyline(line);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     const qreal keyTop = box.bottom() - keyHeight;

@@ -8,6 +8,7 @@
 #include "core/ContestResults.h"
 
 #include <QColor>
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 
@@ -34,8 +35,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the places go: across the screen, or beside the chart.
+    QRectF rowsBox(bool besideChart) const;
+    QRect chartBox() const;
+    // Draws the chart into chart_ unless it is drawn already for its box's size.
+    void prepareChart();
+
     ContestResults results_;
     int revealed_ = 0;
+    // The chart as last drawn, for its box's size; null until drawn for these results.
+    QImage chart_;
 };
 
 // A total as the results show it: with one decimal when any total has
