@@ -122,9 +122,9 @@ ContestResults contestResults(const ContestRules& rules, const QList<JournalEntr
         std::stable_sort(results.ranking.begin(), results.ranking.end(),
                          [](const RankedTeam& a, const RankedTeam& b) { return a.rank < b.rank; });
     }
-    for (const QList<qint64>& stage : std::as_const(results.totals))
-        for (const qint64 total : stage)
-            results.fractional = results.fractional || total % 10 != 0;
+    // The same rule as the score strip's: a plan with judges' marks shows every total with its decimal.
+    for (const RoundPlan& plan : rules.rounds)
+        results.fractional = results.fractional || plan.kind == RoundPlan::Kind::Judges;
     return results;
 }
 

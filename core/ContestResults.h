@@ -38,7 +38,7 @@ struct ContestResults {
     // tenths at its end; the totals at the start come first, named "开始".
     QStringList stages;
     QList<QList<qint64>> totals;
-    // Whether any total is not a whole number of points (judges' marks).
+    // Whether the totals show with one decimal: the plan has a round of judges' marks.
     bool fractional = false;
     // Every ruling, manual change and judges' marks since the newest standing
     // 新比赛, oldest first, struck ones flagged.

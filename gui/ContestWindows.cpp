@@ -439,6 +439,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         buzzWindows_->attachConsole(*console_);
     if (!rules.rounds.isEmpty()) {
         rounds_ = new Rounds(bank_, contest_, *scores_, &contest_);
+        scoreWindows_->followPlan(rounds_);
         attachPlanPanel(rounds_, console_);
     }
 }

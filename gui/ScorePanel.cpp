@@ -1,5 +1,6 @@
 #include "gui/ScorePanel.h"
 
+#include "core/Rounds.h"
 #include "gui/ControlTable.h"
 #include "gui/Notices.h"
 #include "gui/ScoreStrip.h"
@@ -196,7 +197,7 @@ void ScorePanel::setTeams(const QStringList& names, const QList<qint64>& totals)
 void ScorePanel::setTotals(const QList<qint64>& totals)
 {
     for (int team = 0; team < rows_.size(); ++team)
-        rows_[team].total->setText(QString::number(totals.value(team)));
+        rows_[team].total->setText(tenths_ ? tenthsText(totals.value(team)) : QString::number(totals.value(team)));
 }
 
 void ScorePanel::setAnsweringTeam(int team)

@@ -28,6 +28,8 @@ public:
 
     void setTeams(const QStringList& names, const QList<qint64>& totals);
     void setTotals(const QList<qint64>& totals);
+    // As ScoreStrip::setTenths.
+    void setTenths(bool tenths) { tenths_ = tenths; }
     void setAnsweringTeam(int team);
     // The question's group's rule: the stake menu shows in a stake group only.
     void setRule(const GroupRule& rule);
@@ -91,6 +93,7 @@ private:
     QPushButton* settingsButton_ = nullptr;
     QListWidget* eventList_ = nullptr;
     QPushButton* strikeButton_ = nullptr;
+    bool tenths_ = false;
 };
 
 // One line of the console's list: "19:02:11　红队　+10　总分 110（第12题）", struck ones marked.

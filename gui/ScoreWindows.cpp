@@ -2,6 +2,7 @@
 
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
+#include "core/Rounds.h"
 #include "core/Scores.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/MainWindow.h"
@@ -12,6 +13,8 @@
 #include "gui/Scoreboard.h"
 
 #include <QEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -134,7 +137,8 @@ void ScoreWindows::attachConsole(ConsoleWindow& console)
     if (panel_)
         return;
     panel_ = new ScorePanel(notices_);
-    panel_->setTeams(teamNames(scores_), scores_.totals());
+    panel_->setTenths(tenths_);
+    panel_->setTeams(teamNames(scores_), shownTotals());
     panel_->setAnsweringTeam(scores_.answeringTeam());
     panel_->setEvents(scores_.runEvents());
     showRule();
@@ -187,19 +191,63 @@ void ScoreWindows::watchTimer(AnswerTimer& timer)
 
 void ScoreWindows::toggleScoreboard()
 {
-    board_->setStandings(scores_.standings());
+    board_->setStandings(shownStandings());
     board_->setVisible(!board_->isVisible());
     if (board_->isVisible())
         board_->raise();
 }
 
+void ScoreWindows::followPlan(Rounds* rounds)
+{
+    if (rounds_)
+        disconnect(rounds_, nullptr, this, nullptr);
+    rounds_ = rounds;
+    tenths_ = false;
+    if (rounds_) {
+        for (const RoundPlan& round : rounds_->rules().rounds)
+            tenths_ = tenths_ || round.kind == RoundPlan::Kind::Judges;
+        // Judges' marks are the plan's rows, not the scores' events: the totals follow the plan's fold.
+        connect(rounds_, &Rounds::changed, this, &ScoreWindows::showTotals);
+    }
+    strip_->setTenths(tenths_);
+    board_->setTenths(tenths_);
+    if (panel_)
+        panel_->setTenths(tenths_);
+    showTotals();
+}
+
+QList<qint64> ScoreWindows::shownTotals() const
+{
+    if (tenths_ && rounds_ && rounds_->state().tenths.size() == scores_.rules().teams.size())
+        return rounds_->state().tenths;
+    if (!tenths_)
+        return scores_.totals();
+    QList<qint64> tenths;
+    for (const qint64 total : scores_.totals())
+        tenths << total * 10;
+    return tenths;
+}
+
+QList<Standing> ScoreWindows::shownStandings() const
+{
+    if (!tenths_)
+        return scores_.standings();
+    const QList<qint64> totals = shownTotals();
+    const QList<int> ranks = sharedRanks(totals);
+    QList<Standing> standings;
+    for (int team = 0; team < totals.size(); ++team)
+        standings << Standing{team, scores_.rules().teams[team].name, totals[team], ranks[team]};
+    std::stable_sort(standings.begin(), standings.end(), [](const Standing& a, const Standing& b) { return a.rank < b.rank; });
+    return standings;
+}
+
 void ScoreWindows::showTotals()
 {
-    const QList<qint64> totals = scores_.totals();
+    const QList<qint64> totals = shownTotals();
     strip_->setTeams(teamNames(scores_), totals);
     strip_->setAnsweringTeam(scores_.answeringTeam());
     strip_->setStake(scores_.stake());
-    board_->setStandings(scores_.standings());
+    board_->setStandings(shownStandings());
     if (panel_) {
         panel_->setTotals(totals);
         panel_->setAnsweringTeam(scores_.answeringTeam());

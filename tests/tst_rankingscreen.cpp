@@ -9,8 +9,12 @@
 #include "gui/ContestWindows.h"
 #include "gui/MainWindow.h"
 #include "gui/RankingScreen.h"
+#include "gui/ScoreStrip.h"
+#include "gui/ScoreWindows.h"
+#include "gui/Scoreboard.h"
 #include "tests/support/ProgramFixture.h"
 
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -119,6 +123,14 @@ void TestRankingScreen::judgesTenthsAndTheChartWithAPlan()
     QVERIFY2(rounds->advance(&error), qPrintable(error));
     p.draw();
     QVERIFY2(rounds->judge({85, 90, 90}, &error), qPrintable(error));
+    // The strip, the scoreboard and the console show the judges' tenths, as the ranking will.
+    auto* strip = control<ScoreStrip>(*p.window, "比分条");
+    QCOMPARE(strip->cellText(0), QStringLiteral("红队 18.8"));
+    QCOMPARE(strip->cellText(2), QStringLiteral("蓝队 10.0"));
+    QCOMPARE(control<QLabel>(*p.console, "标签总分1")->text(), QStringLiteral("18.8"));
+    p.program->windows->scoreWindows()->toggleScoreboard();
+    QCOMPARE(control<Scoreboard>(*p.window, "比分榜")->rowTexts().first(), QStringLiteral("第一　红队　18.8"));
+    p.program->windows->scoreWindows()->toggleScoreboard();
     for (int press = 0; press < 4; ++press)
         p.press(p.window);
     QVERIFY(p.screen().complete());

@@ -164,6 +164,7 @@ void TestResults::stages_data()
     QTest::addColumn<bool>("plan");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("stages");
+    // With a round of judges in the plan every total shows its decimal, whole or not.
     QTest::addColumn<bool>("fractional");
     QTest::newRow("nothing ruled: the start alone") << false << "d1"
                                                     << "开始:0,0,0,0" << false;
@@ -176,11 +177,11 @@ void TestResults::stages_data()
         << true << "d1 r+10 d2 y+0 d3 b+10 d4 g+0 a @评委题 d1 jr:85,90,90"
         << "开始:0,0,0,0 第一环节:10,0,10,0 第二环节:18.8,0,10,0" << true;
     QTest::newRow("a round ended without points is a stage still") << true << "a"
-                                                                   << "开始:0,0,0,0 第一环节:0,0,0,0" << false;
+                                                                   << "开始:0,0,0,0 第一环节:0,0,0,0" << true;
     QTest::newRow("a move on struck out is no stage") << true << "r+10 a! y+10"
-                                                      << "开始:0,0,0,0 第一环节:10,10,0,0" << false;
+                                                      << "开始:0,0,0,0 第一环节:10,10,0,0" << true;
     QTest::newRow("a new contest starts the stages over") << true << "r+10 a n50 y+10"
-                                                          << "开始:50,50,50,50 第一环节:50,60,50,50" << false;
+                                                          << "开始:50,50,50,50 第一环节:50,60,50,50" << true;
 }
 
 void TestResults::stages()
