@@ -34,6 +34,13 @@ QString questionKey(const QString& group, const QString& number)
     return group + u'\x1f' + number;
 }
 
+// The rows of the list of rulings: what changed a total, a stake chosen, a new contest.
+bool listed(const QString& kind)
+{
+    return kind == JournalKind::Ruling || kind == JournalKind::Adjust || kind == JournalKind::JudgesMarks
+        || kind == JournalKind::Stake || kind == JournalKind::NewContest;
+}
+
 bool changesTotal(const QString& kind)
 {
     return kind == JournalKind::Ruling || kind == JournalKind::Adjust || kind == JournalKind::JudgesMarks;
@@ -72,41 +79,47 @@ ContestResults contestResults(const ContestRules& rules, const QList<JournalEntr
         stageHasPoints = false;
     };
     QHash<QString, QString> drawn; // the stem each question was drawn with
+    // The totals as the journal went, across every contest it holds, for the list of rulings.
+    QList<qint64> running(rules.teams.size(), rules.start * 10);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const JournalEntry& entry = entries[i];
         if (entry.kind == JournalKind::Draw)
             drawn.insert(questionKey(entry.group, entry.number), entry.text);
-        if (i < first)
-            continue;
-        if (results.plan && entry.kind == JournalKind::RoundAdvance && !entry.undone) {
+        if (i >= first && results.plan && entry.kind == JournalKind::RoundAdvance && !entry.undone) {
             if (round < rules.rounds.size())
                 closeStage(rules.rounds[round].name);
             ++round;
             continue;
         }
-        if (!changesTotal(entry.kind))
+        if (!listed(entry.kind))
             continue;
         const int team = teamNamed(rules, names[i]);
-        if (!results.plan && !entry.undone && team >= 0 && stageHasPoints && entry.group != group)
-            closeStage(group);
+        const bool counts = changesTotal(entry.kind) && !entry.undone && team >= 0;
         const qint64 change = entry.kind == JournalKind::JudgesMarks ? entry.value : entry.value * 10;
-        if (!entry.undone && team >= 0) {
-            totals[team] += change;
-            group = entry.group;
-            stageHasPoints = true;
-        }
+        if (entry.kind == JournalKind::NewContest && !entry.undone)
+            running = QList<qint64>(rules.teams.size(), entry.total * 10);
+        else if (counts)
+            running[team] += change;
         ContestRuling ruling;
         ruling.time = entry.time;
         ruling.kind = entry.kind;
-        ruling.team = names[i];
+        ruling.team = entry.kind == JournalKind::NewContest ? QString() : names[i];
         ruling.group = entry.group;
         ruling.number = entry.number;
         ruling.question = entry.number.isEmpty() ? QString() : drawn.value(questionKey(entry.group, entry.number));
-        ruling.change = change;
-        ruling.total = team >= 0 ? totals[team] : 0;
-        ruling.note = entry.text;
+        ruling.change = changesTotal(entry.kind) ? change : 0;
+        ruling.stake = entry.kind == JournalKind::Stake ? entry.value : 0;
+        ruling.total = entry.kind == JournalKind::NewContest ? entry.total * 10 : team >= 0 ? running[team] : 0;
+        ruling.note = entry.kind == JournalKind::Stake || entry.kind == JournalKind::NewContest ? QString() : entry.text;
         ruling.undone = entry.undone;
         results.rulings << ruling;
+        if (i < first || !counts)
+            continue;
+        if (!results.plan && stageHasPoints && entry.group != group)
+            closeStage(group);
+        totals[team] += change;
+        group = entry.group;
+        stageHasPoints = true;
     }
     if (results.plan) {
         // The round under way, once it has brought any points.
@@ -141,6 +154,11 @@ bool readContestResults(DatabaseConnection& connection, const ContestRules& rule
         return false;
     *results = contestResults(rules, entries);
     return true;
+}
+
+QString resultTotalText(qint64 tenths, bool fractional)
+{
+    return fractional ? tenthsText(tenths) : QString::number(tenths / 10);
 }
 
 QString placeText(const QList<RankedTeam>& ranking, int row)

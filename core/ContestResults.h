@@ -18,13 +18,14 @@ class DatabaseConnection;
 
 struct ContestRuling {
     QString time;
-    QString kind; // JournalKind::Ruling, Adjust, JudgesMarks or NewContest
+    QString kind; // JournalKind::Ruling, Adjust, JudgesMarks, Stake or NewContest
     QString team;
     QString group;
     QString number;
     QString question;  // the stem's beginning as drawn; empty when the journal has no draw of it
-    qint64 change = 0; // tenths
-    qint64 total = 0;  // tenths, the team's total after it
+    qint64 change = 0; // tenths; 0 for a stake or a new contest
+    qint64 stake = 0;  // a stake chosen, in points
+    qint64 total = 0;  // tenths: the team's total after it; a new contest's start
     QString note;      // 答对, 答错, the reason of a manual change, the judges' marks
     bool undone = false;
 };
@@ -40,8 +41,8 @@ struct ContestResults {
     QList<QList<qint64>> totals;
     // Whether the totals show with one decimal: the plan has a round of judges' marks.
     bool fractional = false;
-    // Every ruling, manual change and judges' marks since the newest standing
-    // 新比赛, oldest first, struck ones flagged.
+    // Every ruling, manual change, judges' marks, stake and new contest the
+    // journal holds, earlier contests too, oldest first, struck ones flagged.
     QList<ContestRuling> rulings;
 
     // A stage's points of team: its total at the stage's end less at its start.
@@ -53,5 +54,8 @@ struct ContestResults {
 ContestResults contestResults(const ContestRules& rules, const QList<JournalEntry>& entries);
 // Reads the bank's journal and folds it as above.
 bool readContestResults(DatabaseConnection& connection, const ContestRules& rules, ContestResults* results, QString* error);
+// A total as the results show it: with one decimal when fractional (a plan
+// with judges' marks), else in whole points.
+QString resultTotalText(qint64 tenths, bool fractional);
 // "第一", "并列第二": a place as the hall hears it, shared when another team has the same rank.
 QString placeText(const QList<RankedTeam>& ranking, int row);

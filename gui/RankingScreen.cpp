@@ -28,11 +28,6 @@ int winnerCount(const QList<RankedTeam>& ranking)
 
 } // namespace
 
-QString resultTotalText(qint64 tenths, bool fractional)
-{
-    return fractional ? tenthsText(tenths) : QString::number(tenths / 10);
-}
-
 QColor teamColour(int team)
 {
     static const QColor kColours[] = {

@@ -47,9 +47,6 @@ private:
     QImage chart_;
 };
 
-// A total as the results show it: with one decimal when any total has
-// one (judges' marks), else in whole points.
-QString resultTotalText(qint64 tenths, bool fractional);
 // The colour of team's line in the chart, one of twelve apart from each other.
 QColor teamColour(int team);
 // The chart of each team's total after every stage, in box: the stages
