@@ -20,6 +20,7 @@
 #include "gui/Notices.h"
 #include "gui/PasswordDialog.h"
 #include "gui/PlanPanel.h"
+#include "gui/Readers.h"
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
 
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -420,6 +422,7 @@ void ContestWindows::showScores(const ContestRules& rules)
     updateActions();
     scoreWindows_ = std::make_unique<ScoreWindows>(*scores_, contest_, *audience_, notices_);
     connect(scoreWindows_.get(), &ScoreWindows::settingsRequested, this, &ContestWindows::openContestSettings);
+    connect(scoreWindows_.get(), &ScoreWindows::resultsExportRequested, this, &ContestWindows::exportResults);
     if (timer_)
         scoreWindows_->watchTimer(*timer_);
     if (console_)
@@ -487,22 +490,50 @@ void ContestWindows::openContestSettings()
     openContestSettingsOver(frontWindow());
 }
 
-void ContestWindows::stepRanking()
+std::optional<ContestResults> ContestWindows::readResults()
 {
-    if (!scores_ || !scoreWindows_)
-        return;
-    ContestResults results;
-    QString error;
+    if (!scores_)
+        return std::nullopt;
     DatabaseConnection& connection = bank_.store().connection();
     if (!connection.isOpen()) {
         notices_.notice(keyWindow(), QStringLiteral("没有打开的题库，读不到比赛日志，所以排不出名次。请先打开题库。"));
-        return;
+        return std::nullopt;
     }
+    ContestResults results;
+    QString error;
     if (!readContestResults(connection, scores_->rules(), &results, &error)) {
         notices_.notice(keyWindow(), QStringLiteral("读不出比赛日志，排不出名次：%1").arg(error));
+        return std::nullopt;
+    }
+    return results;
+}
+
+void ContestWindows::stepRanking()
+{
+    if (!scoreWindows_)
+        return;
+    if (const std::optional<ContestResults> results = readResults())
+        scoreWindows_->stepRanking(*results);
+}
+
+void ContestWindows::exportResults()
+{
+    const std::optional<ContestResults> results = readResults();
+    if (!results)
+        return;
+    const QString target = fileDialogs_->saveFile(frontWindow(), QStringLiteral("导出成绩"), QStringLiteral("比赛成绩.xlsx"),
+                                                  QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (target.isEmpty())
+        return;
+    QString error;
+    ReaderModule* readers = readersModule(&error);
+    if (!readers || !readers->exportResultsFile(*results, target, &error)) {
+        notices_.notice(frontWindow(), QStringLiteral("导出成绩失败：") + error);
         return;
     }
-    scoreWindows_->stepRanking(results);
+    notices_.notice(frontWindow(), QStringLiteral("已把名次、各环节得分和 %1 条记分记录写到 %2")
+                                       .arg(results->rulings.size())
+                                       .arg(QDir::toNativeSeparators(target)));
 }
 
 void ContestWindows::openContestSettingsOver(QWidget* over)

@@ -4,8 +4,10 @@
 // needs to know the other.
 #pragma once
 
+#include "core/ContestResults.h"
 #include "core/ProgramPaths.h"
 #include "core/Settings.h"
+#include "gui/FileDialogs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,6 +84,8 @@ public:
     // Where the 题库 window's change of password keeps a remembered password;
     // without one the password cannot be changed from the program.
     void setKeyring(Keyring& keyring) { keyring_ = &keyring; }
+    // Where the windows ask for a file from now on; tests answer there.
+    void setFileDialogs(std::unique_ptr<FileDialogs> dialogs) { fileDialogs_ = std::move(dialogs); }
 
     // The notices every window of the contest uses: the one place that
     // decides where a notice or a question opens.
@@ -135,6 +139,10 @@ private:
     void openContestSettingsOver(QWidget* over);
     // The ranking key: the next step of the final ranking on the stage, from the journal as it is now.
     void stepRanking();
+    // The results from the journal as it is now, or nothing once the presenter has been told why not.
+    std::optional<ContestResults> readResults();
+    // 导出成绩: asks where, and writes the workbook through the readers module.
+    void exportResults();
     // Builds the actions of contestActionSpecs() with what each does.
     void buildActions();
     // Gives window every action, so that its keys work there, and the menu.

@@ -56,6 +56,8 @@ signals:
     void strikeRequested(qint64 eventId);
     void scoreboardToggled();
     void settingsRequested();
+    // 导出成绩…: the results as a workbook.
+    void resultsExportRequested();
 
 private:
     void rule(bool right);
@@ -91,6 +93,7 @@ private:
     QPushButton* newContestButton_ = nullptr;
     QPushButton* scoreboardButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
     QListWidget* eventList_ = nullptr;
     QPushButton* strikeButton_ = nullptr;
     bool tenths_ = false;

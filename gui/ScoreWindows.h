@@ -51,6 +51,8 @@ public:
 signals:
     // The panel's 比赛设置 was pressed.
     void settingsRequested();
+    // The panel's 导出成绩 was pressed.
+    void resultsExportRequested();
 
 private:
     // In tenths while the plan has judges' marks, else in whole points, in [teams] order.

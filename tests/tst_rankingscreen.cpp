@@ -2,17 +2,22 @@
 // window shows the last place first, one more place a press, the winners
 // together with the chart, hides it, and shows it again from the journal as
 // it is then; with a plan the judges' tenths show, without one the totals.
+// The console's 导出成绩 writes the same results as a workbook.
 #include "core/Contest.h"
 #include "core/Rounds.h"
 #include "core/Scores.h"
+#include "formats/XlsxReader.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/ContestWindows.h"
+#include "gui/FileDialogs.h"
 #include "gui/MainWindow.h"
 #include "gui/RankingScreen.h"
 #include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
 #include "gui/Scoreboard.h"
 #include "tests/support/ProgramFixture.h"
+
+#include <QPushButton>
 
 #include <QLabel>
 #include <QtTest>
@@ -43,6 +48,48 @@ struct RankingProgram : ProgramFixture {
     }
 };
 
+// Answers the save dialog with path; what it was asked is kept.
+class ChosenFile : public FileDialogs {
+public:
+    explicit ChosenFile(QString path, QStringList* asked)
+        : path_(std::move(path))
+        , asked_(asked)
+    {
+    }
+    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFile(QWidget*, const QString& title, const QString& suggested, const QString&) override
+    {
+        *asked_ << title << suggested;
+        return path_;
+    }
+
+private:
+    QString path_;
+    QStringList* asked_;
+};
+
+// A sheet's rows as the program's own reader reads them, the header first.
+QList<QStringList> sheetRows(const QString& path, const QString& sheet)
+{
+    QFile file(path);
+    SourceTable table;
+    QString error;
+    if (!file.open(QIODevice::ReadOnly) || !parseXlsx(file.readAll(), path, sheet, &table, &error)) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(error));
+        return {};
+    }
+    const auto texts = [](const QList<SourceCell>& cells) {
+        QStringList row;
+        for (const SourceCell& cell : cells)
+            row << cell.text;
+        return row;
+    };
+    QList<QStringList> rows{texts(table.header)};
+    for (const SourceRecord& record : std::as_const(table.records))
+        rows << texts(record.cells);
+    return rows;
+}
+
 } // namespace
 
 class TestRankingScreen : public QObject {
@@ -53,6 +100,7 @@ private slots:
     void shownAgainAsTheJournalIsThen();
     void judgesTenthsAndTheChartWithAPlan();
     void noKeyWithoutTeams();
+    void consoleExportsTheWorkbook();
 };
 
 void TestRankingScreen::placesFromTheLast_data()
@@ -151,6 +199,39 @@ void TestRankingScreen::noKeyWithoutTeams()
     RankingProgram p(QByteArray{});
     QVERIFY(!p.window->findChild<RankingScreen*>());
     QVERIFY(!p.program->windows->action(QStringLiteral("动作名次"))->isVisible());
+}
+
+void TestRankingScreen::consoleExportsTheWorkbook()
+{
+    RankingProgram p(kTeams + kPlan);
+    QString error;
+    for (const bool right : {true, false, true, false}) {
+        p.draw();
+        QVERIFY2(p.scores().rule(right, &error), qPrintable(error));
+    }
+    QVERIFY2(p.program->windows->rounds()->advance(&error), qPrintable(error));
+    p.draw();
+    QVERIFY2(p.program->windows->rounds()->judge({85, 90, 90}, &error), qPrintable(error));
+    const QString target = p.dirs.programDir() + QStringLiteral("/成绩.xlsx");
+    QStringList asked;
+    p.program->windows->setFileDialogs(std::make_unique<ChosenFile>(target, &asked));
+    control<QPushButton>(*p.console, "按钮导出成绩")->click();
+    QCOMPARE(asked, (QStringList{"导出成绩", "比赛成绩.xlsx"}));
+    QVERIFY2(p.program->notices.texts.last().contains(QStringLiteral("5 条记分记录")),
+             qPrintable(p.program->notices.texts.join(u'\n')));
+    QCOMPARE(sheetRows(target, "名次"),
+             (QList<QStringList>{
+                 {"名次", "队伍", "总分"}, {"1", "红队", "18.8"}, {"2", "蓝队", "10"}, {"3", "黄队", "0"}, {"3", "绿队", "0"}}));
+    QCOMPARE(sheetRows(target, "各环节得分"), (QList<QStringList>{{"名次", "队伍", "第一环节", "第二环节", "开始分", "总分"},
+                                                                  {"1", "红队", "10", "8.8", "0", "18.8"},
+                                                                  {"2", "蓝队", "10", "0", "0", "10"},
+                                                                  {"3", "黄队", "0", "0", "0", "0"},
+                                                                  {"3", "绿队", "0", "0", "0", "0"}}));
+    const QList<QStringList> rulings = sheetRows(target, "记分记录");
+    QCOMPARE(rulings.size(), 6);
+    QCOMPARE(rulings.last().mid(1, 4), (QStringList{"评委打分", "红队", "评委题", rulings.last()[4]}));
+    QVERIFY(!rulings.last()[5].isEmpty()); // the judged question's stem
+    QCOMPARE(rulings.last().mid(6), (QStringList{"8.8", "18.8", "评委打分 8.5 9.0 9.0", "否"}));
 }
 
 QTEST_MAIN(TestRankingScreen)
