@@ -10,6 +10,7 @@
 #include "core/Rounds.h"
 #include "core/Scores.h"
 #include "core/SettingsFile.h"
+#include "formats/ContestReport.h"
 #include "gui/BankWindow.h"
 #include "gui/BuzzSound.h"
 #include "gui/BuzzWindows.h"
@@ -423,6 +424,7 @@ void ContestWindows::showScores(const ContestRules& rules)
     scoreWindows_ = std::make_unique<ScoreWindows>(*scores_, contest_, *audience_, notices_);
     connect(scoreWindows_.get(), &ScoreWindows::settingsRequested, this, &ContestWindows::openContestSettings);
     connect(scoreWindows_.get(), &ScoreWindows::resultsExportRequested, this, &ContestWindows::exportResults);
+    connect(scoreWindows_.get(), &ScoreWindows::reportRequested, this, &ContestWindows::printReport);
     if (timer_)
         scoreWindows_->watchTimer(*timer_);
     if (console_)
@@ -534,6 +536,28 @@ void ContestWindows::exportResults()
     notices_.notice(frontWindow(), QStringLiteral("已把名次、各环节得分和 %1 条记分记录写到 %2")
                                        .arg(results->rulings.size())
                                        .arg(QDir::toNativeSeparators(target)));
+}
+
+void ContestWindows::printReport()
+{
+    const std::optional<ContestResults> results = readResults();
+    if (!results)
+        return;
+    const QString target = fileDialogs_->saveFile(frontWindow(), QStringLiteral("成绩报告"), QStringLiteral("比赛成绩.pdf"),
+                                                  QStringLiteral("PDF 文件 (*.pdf)"));
+    if (target.isEmpty())
+        return;
+    ContestReport report;
+    report.title = settings_.display().title.text;
+    report.date = QDate::currentDate();
+    report.results = *results;
+    report.judges = scores_->rules().judges;
+    QString error;
+    if (!writeContestReport(report, target, &error)) {
+        notices_.notice(frontWindow(), QStringLiteral("写出成绩报告失败：") + error);
+        return;
+    }
+    notices_.notice(frontWindow(), QStringLiteral("已把成绩报告写到 %1，可以打印。").arg(QDir::toNativeSeparators(target)));
 }
 
 void ContestWindows::openContestSettingsOver(QWidget* over)

@@ -143,6 +143,8 @@ private:
     std::optional<ContestResults> readResults();
     // 导出成绩: asks where, and writes the workbook through the readers module.
     void exportResults();
+    // 成绩报告: asks where, and writes the printable report.
+    void printReport();
     // Builds the actions of contestActionSpecs() with what each does.
     void buildActions();
     // Gives window every action, so that its keys work there, and the menu.

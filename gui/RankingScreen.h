@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/ContestResults.h"
+#include "formats/ResultsChart.h"
 
 #include <QColor>
 #include <QImage>
@@ -46,11 +47,3 @@ private:
     // The chart as last drawn, for its box's size; null until drawn for these results.
     QImage chart_;
 };
-
-// The colour of team's line in the chart, one of twelve apart from each other.
-QColor teamColour(int team);
-// The chart of each team's total after every stage, in box: the stages
-// along, the totals up, a line per team in its colour with a key of names.
-// pixel is the size of one scene pixel in painter units.
-void paintTotalsChart(QPainter& painter, const QRectF& box, const ContestResults& results, qreal pixel, const QColor& ink,
-                      const QColor& grid);

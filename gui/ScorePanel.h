@@ -58,6 +58,8 @@ signals:
     void settingsRequested();
     // 导出成绩…: the results as a workbook.
     void resultsExportRequested();
+    // 成绩报告: the printable report as a PDF.
+    void reportRequested();
 
 private:
     void rule(bool right);
@@ -94,6 +96,7 @@ private:
     QPushButton* scoreboardButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;
+    QPushButton* reportButton_ = nullptr;
     QListWidget* eventList_ = nullptr;
     QPushButton* strikeButton_ = nullptr;
     bool tenths_ = false;

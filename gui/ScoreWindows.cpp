@@ -168,6 +168,7 @@ void ScoreWindows::attachConsole(ConsoleWindow& console)
     connect(panel_, &ScorePanel::scoreboardToggled, this, &ScoreWindows::toggleScoreboard);
     connect(panel_, &ScorePanel::settingsRequested, this, &ScoreWindows::settingsRequested);
     connect(panel_, &ScorePanel::resultsExportRequested, this, &ScoreWindows::resultsExportRequested);
+    connect(panel_, &ScorePanel::reportRequested, this, &ScoreWindows::reportRequested);
     // The console's undo button names the newest entry, a draw or a score event.
     connect(&scores_, &Scores::eventsChanged, &console, &ConsoleWindow::showUndo);
     // Gone (new teams saved): the button names what takes its place, once it has gone.

@@ -53,6 +53,8 @@ signals:
     void settingsRequested();
     // The panel's 导出成绩 was pressed.
     void resultsExportRequested();
+    // The panel's 成绩报告 was pressed.
+    void reportRequested();
 
 private:
     // In tenths while the plan has judges' marks, else in whole points, in [teams] order.

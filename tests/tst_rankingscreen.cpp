@@ -20,6 +20,8 @@
 #include <QPushButton>
 
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -28,13 +30,26 @@ const QByteArray kTeams = "[contest]\nstart=0\njudges=3\n\n[teams]\n1=红队,1\n
 const QByteArray kPlan = "[rounds]\n第一环节=必答题,必答,每队1题,30秒,10,0\n第二环节=评委题,评委,每队1题,120秒\n";
 
 struct RankingProgram : ProgramFixture {
-    explicit RankingProgram(const QByteArray& rules)
+    explicit RankingProgram(const QByteArray& rules, const ProgramFiles& more = {})
         : ProgramFixture(questionsIn({QStringLiteral("必答题"), QStringLiteral("评委题")}, 4),
-                         {{QStringLiteral("data/比赛.ini"), rules}}, true)
+                         ProgramFiles{{QStringLiteral("data/比赛.ini"), rules}} + more, true)
     {
     }
     Scores& scores() const { return *program->windows->scores(); }
     RankingScreen& screen() const { return *control<RankingScreen>(*window, "最终名次"); }
+    // Four rulings in the first round (红队 and 蓝队 right), the next round,
+    // and the judges' 8.5 9.0 9.0 for 红队.
+    void playPlan()
+    {
+        QString error;
+        for (const bool right : {true, false, true, false}) {
+            draw();
+            QVERIFY2(scores().rule(right, &error), qPrintable(error));
+        }
+        QVERIFY2(program->windows->rounds()->advance(&error), qPrintable(error));
+        draw();
+        QVERIFY2(program->windows->rounds()->judge({85, 90, 90}, &error), qPrintable(error));
+    }
     // Ctrl+M in window, active as a click would make it.
     void press(QWidget* in)
     {
@@ -101,6 +116,7 @@ private slots:
     void judgesTenthsAndTheChartWithAPlan();
     void noKeyWithoutTeams();
     void consoleExportsTheWorkbook();
+    void consoleWritesTheReport();
 };
 
 void TestRankingScreen::placesFromTheLast_data()
@@ -232,6 +248,47 @@ void TestRankingScreen::consoleExportsTheWorkbook()
     QCOMPARE(rulings.last().mid(1, 4), (QStringList{"评委打分", "红队", "评委题", rulings.last()[4]}));
     QVERIFY(!rulings.last()[5].isEmpty()); // the judged question's stem
     QCOMPARE(rulings.last().mid(6), (QStringList{"8.8", "18.8", "评委打分 8.5 9.0 9.0", "否"}));
+}
+
+void TestRankingScreen::consoleWritesTheReport()
+{
+    RankingProgram p(kTeams + kPlan, {{QStringLiteral("data/字号大小.ini"), "[title]\ntext=第三届校园知识竞赛\n"}});
+    p.playPlan();
+    const QString target = p.dirs.programDir() + QStringLiteral("/成绩.pdf");
+    QStringList asked;
+    p.program->windows->setFileDialogs(std::make_unique<ChosenFile>(target, &asked));
+    control<QPushButton>(*p.console, "按钮成绩报告")->click();
+    QCOMPARE(asked, (QStringList{"成绩报告", "比赛成绩.pdf"}));
+    QVERIFY2(p.program->notices.texts.last().contains(QStringLiteral("已把成绩报告写到")),
+             qPrintable(p.program->notices.texts.join(u'\n')));
+    QFile pdf(target);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed: the report's text goes unchecked");
+    QProcess text;
+    text.start(pdftotext, {QStringLiteral("-layout"), target, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QCOMPARE(text.exitCode(), 0);
+    // Every line of the report's text, its runs of spaces made one.
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines << line.simplified();
+    // The CJK fonts map some characters to their radicals' code points (⽇ for 日); compatibility
+    // normalisation, on both sides, reads them as the characters drawn.
+    const QString all = lines.join(u'\n').normalized(QString::NormalizationForm_KC);
+    const QDate today = QDate::currentDate();
+    for (const QString& expected :
+         {QStringLiteral("第三届校园知识竞赛"),
+          QStringLiteral("日期：%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()),
+          QStringLiteral("名次 队伍 总分"), QStringLiteral("第一 红队 18.8"), QStringLiteral("第二 蓝队 10.0"),
+          QStringLiteral("并列第三 绿队 0.0"), QStringLiteral("名次 队伍 第一环节 第二环节 总分"),
+          QStringLiteral("1 红队 10.0 8.8 18.8"), QStringLiteral("评委签字"), QStringLiteral("评委3：")})
+        QVERIFY2(all.contains(expected.normalized(QString::NormalizationForm_KC)),
+                 qPrintable(expected + QStringLiteral(" is not in:\n") + all));
 }
 
 QTEST_MAIN(TestRankingScreen)
