@@ -8,6 +8,8 @@
 #include "formats/XlsxReader.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -55,6 +57,7 @@ private slots:
     void cleanup();
     void printsStandingsWithSharedRanks();
     void workbookHoldsStandingsAndHistory();
+    void pdfReportFromTheTool();
     void badRulesFileIsReported();
     void noTeamsNoScores();
 
@@ -163,6 +166,46 @@ void TestScoreTool::workbookHoldsStandingsAndHistory()
     // An existing file is kept unless --overwrite says otherwise.
     QCOMPARE(runTool({"scores", "--xlsx", "比分.xlsx"}, {}, dir_->programDir()).status, 1);
     QCOMPARE(runTool({"scores", "--xlsx", "比分.xlsx", "--overwrite"}, {}, dir_->programDir()).status, 0);
+}
+
+void TestScoreTool::pdfReportFromTheTool()
+{
+    playContest();
+    writeFile("data/字号大小.ini", "[title]\ntext=区中学生知识竞赛\n");
+    // Called as a library, with no Qt Gui started, the report is refused, and says why.
+    const Run inProcess = runTool({"scores", "--pdf", "库.pdf"}, {}, dir_->programDir());
+    QCOMPARE(inProcess.status, 1);
+    QVERIFY2(inProcess.err.join(u'\n').contains(QStringLiteral("图形界面")), qPrintable(inProcess.err.join(u'\n')));
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUIZDRAW_DATA"), QDir::current().absoluteFilePath(QStringLiteral("data")));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the tool picks its own
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(QUIZDRAW_BANK_TOOL),
+               {QStringLiteral("scores"), QStringLiteral("--pdf"), QStringLiteral("报告.pdf")});
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QVERIFY(QString::fromUtf8(tool.readAllStandardOutput()).contains(QStringLiteral("已把成绩报告写到")));
+    QVERIFY(fileBytes("报告.pdf").startsWith("%PDF-"));
+
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed: the report's text goes unchecked");
+    QProcess text;
+    text.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("报告.pdf"), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(text.readAllStandardOutput()).split(u'\n'))
+        lines << line.simplified();
+    // The CJK fonts map a few characters to radicals' code points: compatibility form on both sides.
+    const QString all = lines.join(u'\n').normalized(QString::NormalizationForm_KC);
+    for (const QString& expected :
+         {QStringLiteral("区中学生知识竞赛"), QStringLiteral("第一 蓝队 130"), QStringLiteral("并列第二 红队 110"),
+          QStringLiteral("第四 绿队 80"), QStringLiteral("名次 队伍 必答题"), QStringLiteral("1 蓝队 30 0 130"),
+          QStringLiteral("4 绿队 0 -20 80"), QStringLiteral("评委签字"), QStringLiteral("评委5：")})
+        QVERIFY2(all.contains(expected.normalized(QString::NormalizationForm_KC)),
+                 qPrintable(expected + QStringLiteral(" is not in:\n") + all));
 }
 
 void TestScoreTool::badRulesFileIsReported()

@@ -6,6 +6,8 @@
 #include "core/ContestResults.h"
 #include "core/ContestRules.h"
 #include "core/Database.h"
+#include "core/Settings.h"
+#include "formats/ContestReport.h"
 #include "formats/Export.h"
 
 namespace {
@@ -24,6 +26,9 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     const QString target = a.values.value(QStringLiteral("--xlsx"));
     if (!target.isEmpty() && refuseExisting(command, a, target, io))
         return Failed;
+    const QString report = a.values.value(QStringLiteral("--pdf"));
+    if (!report.isEmpty() && refuseExisting(command, a, report, io))
+        return Failed;
     DatabaseConnection connection;
     ContestResults results;
     QString error;
@@ -33,14 +38,24 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     io.out(QStringLiteral("名次\t队伍\t总分"));
     for (const RankedTeam& team : results.ranking)
         io.out(QStringLiteral("%1\t%2\t%3").arg(team.rank).arg(team.name, resultTotalText(team.tenths, results.fractional)));
-    if (target.isEmpty())
-        return Done;
-    if (!exportResultsXlsx(results, target, &error))
-        return command.fail(io, error);
-    io.out(QStringLiteral("已把名次、%1和 %2 条记分记录写到 %3")
-               .arg(results.plan ? QStringLiteral("各环节得分") : QStringLiteral("各组得分"))
-               .arg(results.rulings.size())
-               .arg(nearPath(target)));
+    if (!target.isEmpty()) {
+        if (!exportResultsXlsx(results, target, &error))
+            return command.fail(io, error);
+        io.out(QStringLiteral("已把名次、%1和 %2 条记分记录写到 %3")
+                   .arg(results.plan ? QStringLiteral("各环节得分") : QStringLiteral("各组得分"))
+                   .arg(results.rulings.size())
+                   .arg(nearPath(target)));
+    }
+    if (!report.isEmpty()) {
+        ContestReport printed;
+        printed.title = SettingsStore(a.paths).display().title.text;
+        printed.date = QDate::currentDate();
+        printed.results = results;
+        printed.judges = rules.judges;
+        if (!writeContestReport(printed, report, &error))
+            return command.fail(io, error);
+        io.out(QStringLiteral("已把成绩报告写到 %1").arg(nearPath(report)));
+    }
     return Done;
 }
 
@@ -50,9 +65,9 @@ const Command& scoresCommand()
 {
     static const Command command{
         .name = QStringLiteral("scores"),
-        .synopsis = QStringLiteral("[--xlsx 文件]"),
+        .synopsis = QStringLiteral("[--xlsx 文件] [--pdf 文件]"),
         .summary = QStringLiteral("显示各队比分，或导出为 .xlsx"),
-        .help = QStringLiteral("用法：quizdraw-bank scores [--xlsx 文件.xlsx] [--overwrite] [--bank 路径]\n"
+        .help = QStringLiteral("用法：quizdraw-bank scores [--xlsx 文件.xlsx] [--pdf 文件.pdf] [--overwrite] [--bank 路径]\n"
                                "按题库里的比赛日志算出各队这场比赛（最近一次“新比赛”以来）的总分，按名次列出，\n"
                                "每行是名次、队伍、总分，用制表符隔开；同分的队伍名次相同（1、2、2、4）。\n"
                                "队伍和开始分数取自数据文件夹里的 比赛.ini。\n"
@@ -61,10 +76,12 @@ const Command& scoresCommand()
                                "                “各环节得分”（没有 [rounds] 时是“各组得分”）是每队在每个环节的得分和总分，\n"
                                "                “记分记录”是全部记分（时间、动作、队伍、组别、题号、题目、分数变化、\n"
                                "                总分、说明、是否已撤销），包括以前各场比赛的\n"
+                               "  --pdf 文件    另外写一份可以打印的成绩报告（PDF）：比赛标题、日期、名次、各环节得分、\n"
+                               "                总分变化图和评委签字处\n"
                                "  --overwrite   文件已存在时覆盖它\n"
                                "比赛.ini 有写错的行时退出码为 3，并列出这些行。\n")
               + bankOptionHelp(),
-        .valueOptions = {QStringLiteral("--xlsx")},
+        .valueOptions = {QStringLiteral("--xlsx"), QStringLiteral("--pdf")},
         .flagOptions = {QStringLiteral("--overwrite")},
         .failed = QStringLiteral("比分读取失败"),
         .readsOnly = true,
