@@ -1,8 +1,10 @@
 #include "formats/Export.h"
 
 #include "core/BankContents.h"
+#include "core/ContestResults.h"
 #include "core/Database.h"
 #include "core/Files.h"
+#include "core/RoundLog.h"
 #include "core/Schema.h"
 #include "core/Scores.h"
 #include "core/TextCodec.h"
@@ -283,7 +285,17 @@ bool writeTemplate(const QString& path, QString* error)
     return exportQuestionsFile({templateExampleRow()}, path, error);
 }
 
-bool exportScoresXlsx(const ScoreHistory& history, const QString& path, QString* error)
+namespace {
+
+// Points in tenths as the sheet holds them: a number, 8.8 or 110.
+XlsxCell pointsCell(qint64 tenths)
+{
+    return XlsxCell::ofNumber(double(tenths) / 10);
+}
+
+} // namespace
+
+bool exportResultsXlsx(const ContestResults& results, const QString& path, QString* error)
 {
     if (!QFileInfo(path).absoluteDir().exists()) {
         *error = QStringLiteral("无法写入文件 %1：文件夹 %2 不存在。").arg(shownPath(path), QFileInfo(path).absolutePath());
@@ -293,33 +305,53 @@ bool exportScoresXlsx(const ScoreHistory& history, const QString& path, QString*
     if (!writer.open(path, QStringLiteral("名次"), {QStringLiteral("名次"), QStringLiteral("队伍"), QStringLiteral("总分")},
                      {8, 16, 10}, error))
         return false;
-    for (const Standing& standing : history.standings) {
-        if (!writer.addRow(
-                {XlsxCell::ofNumber(standing.rank), XlsxCell::ofText(standing.name), XlsxCell::ofNumber(double(standing.score))},
-                error))
+    for (const RankedTeam& team : results.ranking)
+        if (!writer.addRow({XlsxCell::ofNumber(team.rank), XlsxCell::ofText(team.name), pointsCell(team.tenths)}, error))
+            return false;
+
+    // A team a row, best first; a column for each round (or run of one group) and the total.
+    QStringList header = {QStringLiteral("名次"), QStringLiteral("队伍")};
+    QList<double> widths = {8, 16};
+    for (int stage = 0; stage < results.stageCount(); ++stage) {
+        header << results.stages[stage + 1];
+        widths << std::max(10.0, displayWidth(results.stages[stage + 1]) + 2);
+    }
+    header << QStringLiteral("开始分") << QStringLiteral("总分");
+    widths << 8 << 10;
+    if (!writer.addSheet(results.plan ? QStringLiteral("各环节得分") : QStringLiteral("各组得分"), header, widths, error))
+        return false;
+    for (const RankedTeam& team : results.ranking) {
+        QList<XlsxCell> cells = {XlsxCell::ofNumber(team.rank), XlsxCell::ofText(team.name)};
+        for (int stage = 0; stage < results.stageCount(); ++stage)
+            cells << pointsCell(results.pointsIn(stage, team.team));
+        cells << pointsCell(results.totals.first().value(team.team)) << pointsCell(team.tenths);
+        if (!writer.addRow(cells, error))
             return false;
     }
-    const QStringList header = {QStringLiteral("时间"), QStringLiteral("动作"), QStringLiteral("队伍"),
-                                QStringLiteral("组别"), QStringLiteral("题号"), QStringLiteral("分数变化"),
-                                QStringLiteral("总分"), QStringLiteral("说明"), QStringLiteral("已撤销")};
-    if (!writer.addSheet(QStringLiteral("记分记录"), header, {26, 8, 12, 12, 8, 10, 10, 24, 8}, error))
+
+    const QStringList rulingHeader = {QStringLiteral("时间"),     QStringLiteral("动作"), QStringLiteral("队伍"),
+                                      QStringLiteral("组别"),     QStringLiteral("题号"), QStringLiteral("题目"),
+                                      QStringLiteral("分数变化"), QStringLiteral("总分"), QStringLiteral("说明"),
+                                      QStringLiteral("已撤销")};
+    if (!writer.addSheet(QStringLiteral("记分记录"), rulingHeader, {26, 8, 12, 12, 8, 30, 10, 10, 24, 8}, error))
         return false;
-    for (const ScoreEvent& event : history.events) {
-        const bool changes = event.kind == JournalKind::Ruling || event.kind == JournalKind::Adjust;
-        QString note = event.reason;
-        if (event.kind == JournalKind::Ruling)
-            note = event.right ? QStringLiteral("答对") : QStringLiteral("答错");
-        else if (event.kind == JournalKind::Stake)
-            note = QStringLiteral("押 %1 分").arg(event.change);
-        const QList<XlsxCell> cells = {XlsxCell::ofText(event.time),
-                                       XlsxCell::ofText(event.kind),
-                                       XlsxCell::ofText(event.teamName),
-                                       XlsxCell::ofText(event.group),
-                                       XlsxCell::ofText(event.number),
-                                       changes ? XlsxCell::ofNumber(double(event.change)) : XlsxCell{},
-                                       XlsxCell::ofNumber(double(event.total)),
+    for (const ContestRuling& ruling : results.rulings) {
+        const bool changes = ruling.kind != JournalKind::Stake && ruling.kind != JournalKind::NewContest;
+        QString note = ruling.note;
+        if (ruling.kind == JournalKind::Stake)
+            note = QStringLiteral("押 %1 分").arg(ruling.stake);
+        else if (ruling.kind == JournalKind::JudgesMarks)
+            note = QStringLiteral("评委打分 ") + ruling.note;
+        const QList<XlsxCell> cells = {XlsxCell::ofText(ruling.time),
+                                       XlsxCell::ofText(ruling.kind),
+                                       XlsxCell::ofText(ruling.team),
+                                       XlsxCell::ofText(ruling.group),
+                                       XlsxCell::ofText(ruling.number),
+                                       XlsxCell::ofText(ruling.question),
+                                       changes ? pointsCell(ruling.change) : XlsxCell{},
+                                       pointsCell(ruling.total),
                                        XlsxCell::ofText(note),
-                                       XlsxCell::ofText(event.undone ? QStringLiteral("是") : QStringLiteral("否"))};
+                                       XlsxCell::ofText(ruling.undone ? QStringLiteral("是") : QStringLiteral("否"))};
         if (!writer.addRow(cells, error))
             return false;
     }

@@ -8,7 +8,7 @@
 #include "formats/Import.h"
 
 class DatabaseConnection;
-struct ScoreHistory;
+struct ContestResults;
 
 // The whole table with its header, in a form the import reads back to the
 // same rows. CSV: UTF-8 with BOM (what spreadsheet programs recognise), CRLF,
@@ -25,6 +25,9 @@ bool exportBank(DatabaseConnection& connection, const QString& path, qint64* cou
 Question templateExampleRow();
 bool writeTemplate(const QString& path, QString* error);
 
-// A contest's scores as a workbook: sheet 名次 with the standings (shared
-// ranks), sheet 记分记录 with every score event, struck ones marked.
-bool exportScoresXlsx(const ScoreHistory& history, const QString& path, QString* error);
+// A contest's results as a workbook: sheet 名次 with the final ranking
+// (shared ranks), 各环节得分 (各组得分 without a plan) with each team's
+// points in each round and its total, and 记分记录 with every ruling,
+// change, stake and new contest of the journal, its time and question,
+// struck ones marked. Points in tenths are numbers with their decimal.
+bool exportResultsXlsx(const ContestResults& results, const QString& path, QString* error);

@@ -5,6 +5,7 @@
 // directly.
 #pragma once
 
+#include "core/ContestResults.h"
 #include "core/DataFolder.h"
 #include "formats/AccessMigration.h"
 #include "formats/Import.h"
@@ -28,7 +29,9 @@ public:
                                 QString* error) = 0;
     // As writeTemplate.
     virtual bool writeTemplate(const QString& path, QString* error) = 0;
+    // As exportResultsXlsx: the console's 导出成绩.
+    virtual bool exportResultsFile(const ContestResults& results, const QString& path, QString* error) = 0;
 };
 
-#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/5"
+#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/6"
 Q_DECLARE_INTERFACE(ReaderModule, QUIZDRAW_READER_MODULE_IID)

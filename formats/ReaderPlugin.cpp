@@ -34,6 +34,11 @@ public:
     }
 
     bool writeTemplate(const QString& path, QString* error) override { return ::writeTemplate(path, error); }
+
+    bool exportResultsFile(const ContestResults& results, const QString& path, QString* error) override
+    {
+        return exportResultsXlsx(results, path, error);
+    }
 };
 
 #include "ReaderPlugin.moc"

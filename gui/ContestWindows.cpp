@@ -3,14 +3,17 @@
 #include "core/AnswerTimer.h"
 #include "core/BuzzSession.h"
 #include "core/Contest.h"
+#include "core/ContestResults.h"
 #include "core/ContestRules.h"
 #include "core/ContestRulesFile.h"
 #include "core/GroupListFile.h"
 #include "core/PhoneSettings.h"
 #include "core/PhoneTokens.h"
+#include "core/QuestionStore.h"
 #include "core/Rounds.h"
 #include "core/Scores.h"
 #include "core/SettingsFile.h"
+#include "formats/ContestReport.h"
 #include "gui/BankWindow.h"
 #include "gui/BuzzSound.h"
 #include "gui/BuzzWindows.h"
@@ -24,6 +27,7 @@
 #include "gui/Phones.h"
 #include "gui/PlanPanel.h"
 #include "gui/PlanStage.h"
+#include "gui/Readers.h"
 #include "gui/ScoreStrip.h"
 #include "gui/ScoreWindows.h"
 #include "gui/SettingsWindow.h"
@@ -183,6 +187,7 @@ void ContestWindows::buildActions()
              if (scoreWindows_)
                  scoreWindows_->toggleScoreboard();
          }},
+        {QStringLiteral("动作名次"), [this] { stepRanking(); }},
         // From the console too it is the stage that goes full screen.
         {QStringLiteral("动作全屏"), [this] { audience_->toggleFullScreen(); }},
         {QStringLiteral("动作控制台"), [this] { openConsole(); }},
@@ -450,6 +455,8 @@ void ContestWindows::showScores(const ContestRules& rules)
     updateActions();
     scoreWindows_ = std::make_unique<ScoreWindows>(*scores_, contest_, *audience_, notices_);
     connect(scoreWindows_.get(), &ScoreWindows::settingsRequested, this, &ContestWindows::openContestSettings);
+    connect(scoreWindows_.get(), &ScoreWindows::resultsExportRequested, this, &ContestWindows::exportResults);
+    connect(scoreWindows_.get(), &ScoreWindows::reportRequested, this, &ContestWindows::printReport);
     if (timer_)
         scoreWindows_->watchTimer(*timer_);
     if (console_)
@@ -485,6 +492,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         connect(rounds_, &Rounds::changed, scoreWindows_.get(), showOut);
         planStage_ = std::make_unique<PlanStage>(*rounds_, *scores_, contest_, *audience_);
         updateActions();
+        scoreWindows_->followPlan(rounds_);
         attachPlanPanel(rounds_, console_);
     }
 }
@@ -770,6 +778,74 @@ void ContestWindows::setBuzzSound(TimerSound& player, std::function<TimerSetting
 void ContestWindows::openContestSettings()
 {
     openContestSettingsOver(frontWindow());
+}
+
+std::optional<ContestResults> ContestWindows::readResults()
+{
+    if (!scores_)
+        return std::nullopt;
+    DatabaseConnection& connection = bank_.store().connection();
+    if (!connection.isOpen()) {
+        notices_.notice(keyWindow(), QStringLiteral("没有打开的题库，读不到比赛日志，所以排不出名次。请先打开题库。"));
+        return std::nullopt;
+    }
+    ContestResults results;
+    QString error;
+    if (!readContestResults(connection, scores_->rules(), &results, &error)) {
+        notices_.notice(keyWindow(), QStringLiteral("读不出比赛日志，排不出名次：%1").arg(error));
+        return std::nullopt;
+    }
+    return results;
+}
+
+void ContestWindows::stepRanking()
+{
+    if (!scoreWindows_)
+        return;
+    if (const std::optional<ContestResults> results = readResults())
+        scoreWindows_->stepRanking(*results);
+}
+
+void ContestWindows::exportResults()
+{
+    const std::optional<ContestResults> results = readResults();
+    if (!results)
+        return;
+    const QString target = fileDialogs_->saveFile(frontWindow(), QStringLiteral("导出成绩"), QStringLiteral("比赛成绩.xlsx"),
+                                                  QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (target.isEmpty())
+        return;
+    QString error;
+    ReaderModule* readers = readersModule(&error);
+    if (!readers || !readers->exportResultsFile(*results, target, &error)) {
+        notices_.notice(frontWindow(), QStringLiteral("导出成绩失败：") + error);
+        return;
+    }
+    notices_.notice(frontWindow(), QStringLiteral("已把名次、各环节得分和 %1 条记分记录写到 %2")
+                                       .arg(results->rulings.size())
+                                       .arg(QDir::toNativeSeparators(target)));
+}
+
+void ContestWindows::printReport()
+{
+    const std::optional<ContestResults> results = readResults();
+    if (!results)
+        return;
+    const QString target = fileDialogs_->saveFile(frontWindow(), QStringLiteral("成绩报告"), QStringLiteral("比赛成绩.pdf"),
+                                                  QStringLiteral("PDF 文件 (*.pdf)"));
+    if (target.isEmpty())
+        return;
+    ContestReport report;
+    report.title = settings_.display().title.text;
+    report.date = QDate::currentDate();
+    report.results = *results;
+    report.judges = scores_->rules().judges;
+    QString error;
+    if (!writeContestReport(report, target, &error)) {
+        notices_.notice(frontWindow(), QStringLiteral("写出成绩报告失败：") + error);
+        return;
+    }
+    notices_.notice(frontWindow(), QStringLiteral("已把成绩报告写到 %1，可以打印。").arg(QDir::toNativeSeparators(target)));
 }
 
 void ContestWindows::openContestSettingsOver(QWidget* over)

@@ -4,8 +4,10 @@
 // needs to know the other.
 #pragma once
 
+#include "core/ContestResults.h"
 #include "core/ProgramPaths.h"
 #include "core/Settings.h"
+#include "gui/FileDialogs.h"
 
 #include <QByteArray>
 #include <QList>
@@ -166,6 +168,14 @@ private:
     // ends a watch on the file itself.
     void watchRules();
     void openContestSettingsOver(QWidget* over);
+    // The ranking key: the next step of the final ranking on the stage, from the journal as it is now.
+    void stepRanking();
+    // The results from the journal as it is now, or nothing once the presenter has been told why not.
+    std::optional<ContestResults> readResults();
+    // 导出成绩: asks where, and writes the workbook through the readers module.
+    void exportResults();
+    // 成绩报告: asks where, and writes the printable report.
+    void printReport();
     // Builds the actions of contestActionSpecs() with what each does.
     void buildActions();
     // Gives window every action, so that its keys work there, and the menu.

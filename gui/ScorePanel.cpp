@@ -1,5 +1,6 @@
 #include "gui/ScorePanel.h"
 
+#include "core/Rounds.h"
 #include "gui/ControlTable.h"
 #include "gui/Notices.h"
 #include "gui/ScoreStrip.h"
@@ -88,13 +89,18 @@ ScorePanel::ScorePanel(Notices& notices, QWidget* parent)
     newContestButton_ = named(new QPushButton(QStringLiteral("新比赛…"), this), u"按钮新比赛");
     scoreboardButton_ = named(new QPushButton(QStringLiteral("比分榜（F2）"), this), u"按钮比分榜");
     settingsButton_ = named(new QPushButton(QStringLiteral("比赛设置…"), this), u"按钮比赛设置");
+    exportButton_ = named(new QPushButton(QStringLiteral("导出成绩…"), this), u"按钮导出成绩");
+    exportButton_->setToolTip(QStringLiteral("把名次、各环节得分和全部记分写成一个 Excel 工作簿"));
+    reportButton_ = named(new QPushButton(QStringLiteral("成绩报告（PDF）…"), this), u"按钮成绩报告");
+    reportButton_->setToolTip(QStringLiteral("可打印的成绩报告：名次、各环节得分、总分变化图和评委签字处"));
     eventList_ = named(new QListWidget(this), u"列表本场比分");
     eventList_->setFocusPolicy(Qt::ClickFocus);
     strikeButton_ = named(new QPushButton(QStringLiteral("划掉所选的一条…"), this), u"按钮划掉");
     strikeButton_->setEnabled(false);
     for (QLabel* label : {stakeLine_, scoredLine_, timeoutLine_})
         label->setTextFormat(Qt::PlainText);
-    for (QPushButton* button : {rightButton_, wrongButton_, newContestButton_, scoreboardButton_, settingsButton_, strikeButton_})
+    for (QPushButton* button : {rightButton_, wrongButton_, newContestButton_, scoreboardButton_, settingsButton_, exportButton_,
+                                reportButton_, strikeButton_})
         button->setAutoDefault(false);
     QFont large = rightButton_->font();
     large.setPixelSize(22);
@@ -109,6 +115,9 @@ ScorePanel::ScorePanel(Notices& notices, QWidget* parent)
     contest->addWidget(scoreboardButton_);
     contest->addWidget(newContestButton_);
     contest->addWidget(settingsButton_);
+    auto* results = new QHBoxLayout;
+    results->addWidget(exportButton_);
+    results->addWidget(reportButton_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -120,6 +129,7 @@ ScorePanel::ScorePanel(Notices& notices, QWidget* parent)
     column->addWidget(timeoutLine_);
     column->addWidget(scoredLine_);
     column->addLayout(contest);
+    column->addLayout(results);
     column->addWidget(new QLabel(QStringLiteral("本场比分记录（最新在上）"), this));
     column->addWidget(eventList_, 1);
     column->addWidget(strikeButton_);
@@ -130,6 +140,8 @@ ScorePanel::ScorePanel(Notices& notices, QWidget* parent)
     connect(newContestButton_, &QPushButton::clicked, this, &ScorePanel::askNewContest);
     connect(scoreboardButton_, &QPushButton::clicked, this, &ScorePanel::scoreboardToggled);
     connect(settingsButton_, &QPushButton::clicked, this, &ScorePanel::settingsRequested);
+    connect(exportButton_, &QPushButton::clicked, this, &ScorePanel::resultsExportRequested);
+    connect(reportButton_, &QPushButton::clicked, this, &ScorePanel::reportRequested);
     connect(strikeButton_, &QPushButton::clicked, this, &ScorePanel::askStrike);
     connect(eventList_, &QListWidget::currentRowChanged, this, [this](int row) {
         const ScoreEvent* event = row < 0 ? nullptr : &events_[events_.size() - 1 - row];
@@ -196,7 +208,7 @@ void ScorePanel::setTeams(const QStringList& names, const QList<qint64>& totals)
 void ScorePanel::setTotals(const QList<qint64>& totals)
 {
     for (int team = 0; team < rows_.size(); ++team)
-        rows_[team].total->setText(QString::number(totals.value(team)));
+        rows_[team].total->setText(tenths_ ? tenthsText(totals.value(team)) : QString::number(totals.value(team)));
 }
 
 void ScorePanel::setAnsweringTeam(int team)

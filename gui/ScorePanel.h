@@ -28,6 +28,8 @@ public:
 
     void setTeams(const QStringList& names, const QList<qint64>& totals);
     void setTotals(const QList<qint64>& totals);
+    // As ScoreStrip::setTenths.
+    void setTenths(bool tenths) { tenths_ = tenths; }
     void setAnsweringTeam(int team);
     // The question's group's rule: the stake menu shows in a stake group only.
     void setRule(const GroupRule& rule);
@@ -54,6 +56,10 @@ signals:
     void strikeRequested(qint64 eventId);
     void scoreboardToggled();
     void settingsRequested();
+    // 导出成绩…: the results as a workbook.
+    void resultsExportRequested();
+    // 成绩报告: the printable report as a PDF.
+    void reportRequested();
 
 private:
     void rule(bool right);
@@ -89,8 +95,11 @@ private:
     QPushButton* newContestButton_ = nullptr;
     QPushButton* scoreboardButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QPushButton* reportButton_ = nullptr;
     QListWidget* eventList_ = nullptr;
     QPushButton* strikeButton_ = nullptr;
+    bool tenths_ = false;
 };
 
 // One line of the console's list: "19:02:11　红队　+10　总分 110（第12题）", struck ones marked.

@@ -1,5 +1,6 @@
 #include "gui/ScoreStrip.h"
 
+#include "core/Rounds.h"
 #include "core/Scores.h"
 #include "gui/Fonts.h"
 #include "gui/LargeTextLabel.h"
@@ -98,6 +99,17 @@ void ScoreStrip::setTeams(const QStringList& names, const QList<qint64>& totals)
     changed();
 }
 
+void ScoreStrip::setTenths(bool tenths)
+{
+    tenths_ = tenths;
+    changed();
+}
+
+QString ScoreStrip::totalText(int team) const
+{
+    return tenths_ ? tenthsText(totals_.value(team)) : QString::number(totals_.value(team));
+}
+
 void ScoreStrip::setAnsweringTeam(int team)
 {
     answering_ = team;
@@ -122,7 +134,8 @@ void ScoreStrip::showScored(const ScoreEvent& event)
 {
     if (event.team < 0 || event.team >= names_.size())
         return;
-    totals_[event.team] = event.total;
+    if (!tenths_)
+        totals_[event.team] = event.total;
     // No change is shown as nothing: a "0" beside a total reads as one more digit from the back of the hall.
     if (event.change == 0) {
         clearChange();
@@ -154,7 +167,7 @@ QString ScoreStrip::besideTotal(int team) const
 QString ScoreStrip::scoreText(int team) const
 {
     const QString beside = besideTotal(team);
-    const QString total = QString::number(totals_.value(team));
+    const QString total = totalText(team);
     return beside.isEmpty() ? total : QStringLiteral("%1（%2）").arg(total, beside);
 }
 
@@ -233,7 +246,7 @@ int ScoreStrip::textPixels() const
     const auto fits = [&](int pixels) {
         const QFontMetricsF metrics(stripFont(pixels));
         for (int team = 0; team < names_.size(); ++team) {
-            const QString total = QString::number(totals_.value(team));
+            const QString total = totalText(team);
             if (std::max(scoreWidth(total, besideTotal(team), pixels), scoreWidth(total, QStringLiteral("+88"), pixels)) > room)
                 return false;
             // A name may be cut short with "…", but not before the text is down to the least size.
@@ -269,7 +282,7 @@ ScoreStrip::CellLayout ScoreStrip::cellLayout(int team, int pixels) const
     const qreal gap = this->gap();
     CellLayout layout;
     layout.cell = QRectF(cellRect(team)).adjusted(gap, gap, -gap, -gap);
-    layout.score = QString::number(totals_.value(team));
+    layout.score = totalText(team);
     layout.beside = besideTotal(team);
     // A gap in from the tile's border each side: the width textRoom gives the texts.
     const QRectF inner = layout.cell.adjusted(gap, 0, -gap, 0);

@@ -39,6 +39,10 @@ public:
     void place(const SceneScale& scale, const QSize& window);
 
     void setTeams(const QStringList& names, const QList<qint64>& totals);
+    // The totals given are in tenths of a point and show with one decimal
+    // ("118.5", "110.0"): a plan with judges' marks. A ruling's whole-point
+    // total then waits for the totals given next.
+    void setTenths(bool tenths);
     void setAnsweringTeam(int team);
     void setStake(std::optional<qint64> stake);
     // The teams out of the contest (a round's cut), per team: their cells
@@ -110,6 +114,8 @@ private:
 
     QStringList names_;
     QList<qint64> totals_;
+    bool tenths_ = false;
+    QString totalText(int team) const;
     int answering_ = -1;
     QList<bool> out_;
     std::optional<qint64> stake_;

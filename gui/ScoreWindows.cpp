@@ -2,14 +2,19 @@
 
 #include "core/AnswerTimer.h"
 #include "core/Contest.h"
+#include "core/Rounds.h"
 #include "core/Scores.h"
 #include "gui/ConsoleWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/Notices.h"
+#include "gui/RankingScreen.h"
 #include "gui/ScorePanel.h"
 #include "gui/ScoreStrip.h"
 #include "gui/Scoreboard.h"
 
+#include <QEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,8 +36,12 @@ ScoreWindows::ScoreWindows(Scores& scores, Contest& contest, MainWindow& audienc
     , notices_(notices)
     , strip_(new ScoreStrip)
     , board_(new Scoreboard)
+    , ranking_(new RankingScreen(&audience))
 {
     audience_.showScores(*strip_, *board_);
+    // Over everything on the stage, the control row too: the ranking is the whole screen.
+    ranking_->setGeometry(audience_.rect());
+    audience_.installEventFilter(this);
     connect(&scores_, &Scores::totalsChanged, this, &ScoreWindows::showTotals);
     // Read again from the bank (it opened, or was swapped): every view starts over from it.
     connect(&scores_, &Scores::reloaded, this, &ScoreWindows::showTotals);
@@ -86,7 +95,26 @@ ScoreWindows::~ScoreWindows()
 {
     delete strip_;
     delete board_;
+    delete ranking_;
     delete panel_;
+}
+
+bool ScoreWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &audience_ && event->type() == QEvent::Resize && ranking_)
+        ranking_->setGeometry(audience_.rect());
+    return QObject::eventFilter(watched, event);
+}
+
+RankingScreen& ScoreWindows::rankingScreen()
+{
+    return *ranking_;
+}
+
+void ScoreWindows::stepRanking(const ContestResults& results)
+{
+    ranking_->setGeometry(audience_.rect());
+    ranking_->step(results);
 }
 
 ScoreStrip& ScoreWindows::strip()
@@ -109,7 +137,8 @@ void ScoreWindows::attachConsole(ConsoleWindow& console)
     if (panel_)
         return;
     panel_ = new ScorePanel(notices_);
-    panel_->setTeams(teamNames(scores_), scores_.totals());
+    panel_->setTenths(tenths_);
+    panel_->setTeams(teamNames(scores_), shownTotals());
     panel_->setAnsweringTeam(scores_.answeringTeam());
     panel_->setEvents(scores_.runEvents());
     showRule();
@@ -138,6 +167,8 @@ void ScoreWindows::attachConsole(ConsoleWindow& console)
     });
     connect(panel_, &ScorePanel::scoreboardToggled, this, &ScoreWindows::toggleScoreboard);
     connect(panel_, &ScorePanel::settingsRequested, this, &ScoreWindows::settingsRequested);
+    connect(panel_, &ScorePanel::resultsExportRequested, this, &ScoreWindows::resultsExportRequested);
+    connect(panel_, &ScorePanel::reportRequested, this, &ScoreWindows::reportRequested);
     // The console's undo button names the newest entry, a draw or a score event.
     connect(&scores_, &Scores::eventsChanged, &console, &ConsoleWindow::showUndo);
     // Gone (new teams saved): the button names what takes its place, once it has gone.
@@ -162,19 +193,63 @@ void ScoreWindows::watchTimer(AnswerTimer& timer)
 
 void ScoreWindows::toggleScoreboard()
 {
-    board_->setStandings(scores_.standings());
+    board_->setStandings(shownStandings());
     board_->setVisible(!board_->isVisible());
     if (board_->isVisible())
         board_->raise();
 }
 
+void ScoreWindows::followPlan(Rounds* rounds)
+{
+    if (rounds_)
+        disconnect(rounds_, nullptr, this, nullptr);
+    rounds_ = rounds;
+    tenths_ = false;
+    if (rounds_) {
+        for (const RoundPlan& round : rounds_->rules().rounds)
+            tenths_ = tenths_ || round.kind == RoundPlan::Kind::Judges;
+        // Judges' marks are the plan's rows, not the scores' events: the totals follow the plan's fold.
+        connect(rounds_, &Rounds::changed, this, &ScoreWindows::showTotals);
+    }
+    strip_->setTenths(tenths_);
+    board_->setTenths(tenths_);
+    if (panel_)
+        panel_->setTenths(tenths_);
+    showTotals();
+}
+
+QList<qint64> ScoreWindows::shownTotals() const
+{
+    if (tenths_ && rounds_ && rounds_->state().tenths.size() == scores_.rules().teams.size())
+        return rounds_->state().tenths;
+    if (!tenths_)
+        return scores_.totals();
+    QList<qint64> tenths;
+    for (const qint64 total : scores_.totals())
+        tenths << total * 10;
+    return tenths;
+}
+
+QList<Standing> ScoreWindows::shownStandings() const
+{
+    if (!tenths_)
+        return scores_.standings();
+    const QList<qint64> totals = shownTotals();
+    const QList<int> ranks = sharedRanks(totals);
+    QList<Standing> standings;
+    for (int team = 0; team < totals.size(); ++team)
+        standings << Standing{team, scores_.rules().teams[team].name, totals[team], ranks[team]};
+    std::stable_sort(standings.begin(), standings.end(), [](const Standing& a, const Standing& b) { return a.rank < b.rank; });
+    return standings;
+}
+
 void ScoreWindows::showTotals()
 {
-    const QList<qint64> totals = scores_.totals();
+    const QList<qint64> totals = shownTotals();
     strip_->setTeams(teamNames(scores_), totals);
     strip_->setAnsweringTeam(scores_.answeringTeam());
     strip_->setStake(scores_.stake());
-    board_->setStandings(scores_.standings());
+    board_->setStandings(shownStandings());
     if (panel_) {
         panel_->setTotals(totals);
         panel_->setAnsweringTeam(scores_.answeringTeam());

@@ -6,6 +6,7 @@
 // on disk.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -14,10 +15,14 @@ class ConsoleWindow;
 class Contest;
 class MainWindow;
 class Notices;
+struct ContestResults;
+class RankingScreen;
+class Rounds;
 class ScorePanel;
 class ScoreStrip;
 class Scoreboard;
 class Scores;
+struct Standing;
 
 class ScoreWindows : public QObject {
     Q_OBJECT
@@ -30,17 +35,32 @@ public:
     // Offers 错 for the answering team when the answer time runs out.
     void watchTimer(AnswerTimer& timer);
     void toggleScoreboard();
+    // The plan in force (none: the scores alone). Its fold counts the
+    // judges' marks, in tenths: with a 评委 round every view shows its
+    // totals with one decimal, the same totals the final ranking ranks.
+    void followPlan(Rounds* rounds);
+    // The ranking key: the final ranking over the whole stage, a place at a press (see RankingScreen).
+    void stepRanking(const ContestResults& results);
 
     ScoreStrip& strip();
     Scoreboard& scoreboard();
+    RankingScreen& rankingScreen();
     // The console's panel once attached, else nothing.
     ScorePanel* panel() const;
 
 signals:
     // The panel's 比赛设置 was pressed.
     void settingsRequested();
+    // The panel's 导出成绩 was pressed.
+    void resultsExportRequested();
+    // The panel's 成绩报告 was pressed.
+    void reportRequested();
 
 private:
+    // In tenths while the plan has judges' marks, else in whole points, in [teams] order.
+    QList<qint64> shownTotals() const;
+    QList<Standing> shownStandings() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showTotals();
     void showRule();
 
@@ -50,6 +70,9 @@ private:
     Notices& notices_;
     QPointer<ScoreStrip> strip_;
     QPointer<Scoreboard> board_;
+    QPointer<RankingScreen> ranking_;
+    QPointer<Rounds> rounds_;
+    bool tenths_ = false;
     QPointer<ScorePanel> panel_;
 };
 

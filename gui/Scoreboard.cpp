@@ -1,5 +1,6 @@
 #include "gui/Scoreboard.h"
 
+#include "core/Rounds.h"
 #include "gui/Fonts.h"
 #include "gui/LargeTextLabel.h"
 #include "gui/ScoreColours.h"
@@ -57,11 +58,22 @@ void Scoreboard::setStandings(const QList<Standing>& standings)
     update();
 }
 
+void Scoreboard::setTenths(bool tenths)
+{
+    tenths_ = tenths;
+    update();
+}
+
+QString Scoreboard::scoreText(const Standing& standing) const
+{
+    return tenths_ ? tenthsText(standing.score) : QString::number(standing.score);
+}
+
 QStringList Scoreboard::rowTexts() const
 {
     QStringList rows;
     for (int row = 0; row < standings_.size(); ++row)
-        rows << QStringLiteral("%1　%2　%3").arg(rankText(standings_, row), standings_[row].name).arg(standings_[row].score);
+        rows << QStringLiteral("%1　%2　%3").arg(rankText(standings_, row), standings_[row].name).arg(scoreText(standings_[row]));
     return rows;
 }
 
@@ -106,6 +118,6 @@ void Scoreboard::paintEvent(QPaintEvent*)
         };
         draw(rank, Qt::AlignLeft, rankText(standings_, row));
         draw(name, Qt::AlignLeft, metrics.elidedText(standing.name, Qt::ElideRight, name.width()));
-        draw(score, Qt::AlignRight, QString::number(standing.score));
+        draw(score, Qt::AlignRight, scoreText(standing));
     }
 }

@@ -19,6 +19,8 @@ public:
 
     // Ranked best first, each with its rank.
     void setStandings(const QList<Standing>& standings);
+    // As ScoreStrip::setTenths: the standings' scores are in tenths.
+    void setTenths(bool tenths);
     const QList<Standing>& standings() const { return standings_; }
     // Each row as the hall reads it: "并列第二　黄队　90".
     QStringList rowTexts() const;
@@ -28,6 +30,8 @@ protected:
 
 private:
     QList<Standing> standings_;
+    bool tenths_ = false;
+    QString scoreText(const Standing& standing) const;
 };
 
 // "第一" … "第十二", or "并列第二" when another standing shares the rank.

@@ -10,7 +10,8 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-q
 if [ "${1:-run}" = test ]; then
   # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
   # Debian's libsqlcipher0 uses (OpenSSL).
-  packages+=(libbenchmark-dev clang libclang-rt-14-dev libssl-dev)
+  # poppler-utils: pdftotext reads the printed results report's text back.
+  packages+=(libbenchmark-dev clang libclang-rt-14-dev libssl-dev poppler-utils)
   # qt6-image-formats-plugins: the media tests write WebP pictures through Qt.
   packages+=(qt6-image-formats-plugins)
   # The package's build and its checks, and a virtual display for the run command.

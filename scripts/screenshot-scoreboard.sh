@@ -7,6 +7,9 @@
 # during a buzz-in question, saved as docs/stage-buzz.png (红队 has just
 # buzzed), docs/stage-ruled.png (ruled right from the console) and
 # docs/stage-answer.png (the answer shown after the ruling).
+# With --ranking: five rulings on the stage (红队 20, 蓝队 and 绿队 tied at
+# 110, 黄队 100), then Ctrl+M: the last place alone (docs/ranking-last.png),
+# and three presses on, every place with the chart (docs/ranking.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -44,6 +47,33 @@ if [ "${1:-}" = "--stage" ]; then
     kill $pid $wm
   '
   echo "已保存 docs/stage-buzz.png、docs/stage-ruled.png、docs/stage-answer.png"
+  exit 0
+fi
+if [ "${1:-}" = "--ranking" ]; then
+  # 抢答题 taken in turn, so that the stage's Y rules for the team in turn.
+  sed -i 's/^抢答题=10,-10,-10$/抢答题=10,0/' "$work/data/比赛.ini"
+  xvfb-run -a -s "-screen 0 1920x800x24" bash -c '
+    set -e
+    source "'"$root"'/scripts/screenshot-common.sh"
+    cd "'"$work"'"
+    start_under_openbox 3
+    open_console_from_stage
+    xdotool windowmove "$console" 1030 0; sleep 0.5
+    xdotool windowactivate --sync "$audience"; sleep 0.5
+    xdotool mousemove 550 712 click 1; sleep 0.6   # the group chooser: the second group, here taken in turn
+    xdotool key Down Return; sleep 0.6
+    # A question for each team in turn: 对, 错, 对, 对, then 对 again for 红队.
+    for key in y n y y y; do
+      xdotool key Next; sleep 1; xdotool key Next; sleep 1   # PageDown twice: the draw
+      xdotool key $key; sleep 0.5
+    done
+    xdotool key ctrl+m; sleep 1
+    import -window "$audience" "'"$root"'/docs/ranking-last.png"
+    for press in 1 2 3; do xdotool key ctrl+m; sleep 1; done
+    import -window "$audience" "'"$root"'/docs/ranking.png"
+    kill $pid
+  '
+  echo "已保存 docs/ranking-last.png、docs/ranking.png"
   exit 0
 fi
 xvfb-run -a -s "-screen 0 1920x800x24" bash -c '

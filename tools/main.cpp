@@ -2,8 +2,11 @@
 #include "tools/BankTool.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #ifdef Q_OS_WIN
@@ -130,7 +133,17 @@ void quietLibraryMessages(QtMsgType type, const QMessageLogContext&, const QStri
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(quietLibraryMessages);
-    QCoreApplication app(argc, argv);
+    // Only the printed report draws (fonts, QPdfWriter): it alone starts Qt
+    // Gui, on the offscreen platform unless told otherwise, since the tool
+    // shows no window and may run where there is no display.
+    bool drawing = false;
+    for (int i = 1; i < argc; ++i)
+        drawing = drawing || std::strcmp(argv[i], "--pdf") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> application = drawing ? std::make_unique<QGuiApplication>(argc, argv)
+                                                                  : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     ToolOutput output;
     output.out = [](const QString& text) { print(stdout, text); };
     output.err = [](const QString& text) { print(stderr, text); };

@@ -1,0 +1,20 @@
+// The chart of each team's total after every stage of a contest, drawn the
+// same on the stage's ranking screen and in the printed report: the stages
+// along, the totals up, a line per team in its colour, a key of names.
+#pragma once
+
+#include "core/ContestResults.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+
+class QPainter;
+
+// The colour of team's line in the chart, one of twelve apart from each other.
+QColor teamColour(int team);
+// Draws the chart in box. pixel is the size of one scene pixel in painter
+// units (the texts are 13 of them); ink the texts' colour, grid the scale's
+// lines'; face the font family the texts use.
+void paintTotalsChart(QPainter& painter, const QRectF& box, const ContestResults& results, qreal pixel, const QColor& ink,
+                      const QColor& grid, const QFont& face);
