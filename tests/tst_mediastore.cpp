@@ -366,7 +366,7 @@ void TestMediaStore::bankMadeBeforeMediaTakesThem()
     const std::optional<Question> drawn = store.pickUndrawn(QStringLiteral("抢答题"), Preset::None, generator);
     QVERIFY(drawn);
     JournalEntry entry = journalEntryFor(JournalKind::Draw, *drawn, QStringLiteral("2027-01-04T20:00:00+08:00"));
-    QCOMPARE(store.markDrawn(*drawn, &entry, &error), QuestionStore::MarkOutcome::Done);
+    QCOMPARE(store.markDrawn(*drawn, &entry, nullptr, &error), QuestionStore::MarkOutcome::Done);
     QCOMPARE(mediaOf(store.connection(), first).size(), 1);
 }
 
