@@ -4,6 +4,8 @@
 // behind. The workbooks are in tests/data/media (see make-fixtures.py).
 #include "core/Database.h"
 #include "core/MediaStore.h"
+#include "formats/Export.h"
+#include "formats/FileFormat.h"
 #include "formats/Import.h"
 #include "tests/support/MediaSamples.h"
 
@@ -114,6 +116,9 @@ private slots:
     void replacingDropsTheOldMedia();
     void failedImportKeepsNoMedia_data();
     void failedImportKeepsNoMedia();
+    void exportedAndImportedAgain_data();
+    void exportedAndImportedAgain();
+    void templateHasTheMediaColumns();
 };
 
 void TestMediaImport::whichQuestionGetsWhich_data()
@@ -253,6 +258,89 @@ void TestMediaImport::failedImportKeepsNoMedia()
     report = importFile(dir.filePath(QStringLiteral("题目.csv")), fresh, ImportMode::Replace);
     QVERIFY(!report.ok);
     QVERIFY(!QFileInfo::exists(fresh));
+}
+
+void TestMediaImport::exportedAndImportedAgain_data()
+{
+    QTest::addColumn<QString>("fixture"); // empty: the CSV below
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("exported");
+    QTest::addColumn<QStringList>("folder"); // the files beside the export, sorted
+
+    const QByteArray named = "题号,组别,题干,答案,图片,答案图片,声音,视频\n"
+                             "1,听音题,听一听,A,,$RED,声音/铃声.wav,\n"
+                             "2,看图题,看一看,B,$RED,,,视频/片段.mp4\n"
+                             "3,看图题,一张 WebP,C,图/小.webp,,,\n";
+    // A workbook keeps the pictures it shows itself; the rest go beside it.
+    QTest::newRow("pictures over cells, to .xlsx") << "pictures.xlsx" << QByteArray() << "导出.xlsx" << QStringList{};
+    QTest::newRow("pictures in cells, to .xlsx") << "wps-cell-images.xlsx" << QByteArray() << "导出.xlsx" << QStringList{};
+    QTest::newRow("pictures over cells, to .csv")
+        << "pictures.xlsx" << QByteArray() << "导出.csv" << QStringList{"green.png", "image2.png", "image3.png", "image4.png"};
+    QTest::newRow("named files, to .xlsx") << QString() << named << "导出.xlsx" << QStringList{"小.webp", "片段.mp4", "铃声.wav"};
+    QTest::newRow("named files, to .csv") << QString() << named << "导出.csv"
+                                          << QStringList{"red.png", "小.webp", "片段.mp4", "铃声.wav"};
+}
+
+void TestMediaImport::exportedAndImportedAgain()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, exported);
+    QFETCH(QStringList, folder);
+
+    QTemporaryDir dir;
+    if (fixture.isEmpty())
+        writeFile(dir.filePath(QStringLiteral("图/小.webp")), MediaSamples::picture("WEBP", 6, 4));
+    const QString first = dir.filePath(QStringLiteral("一.db"));
+    ImportReport report = importFile(sourceFile(dir, fixture, csv), first, ImportMode::Replace);
+    QVERIFY2(report.ok, qPrintable(report.error));
+    QStringList before;
+    QString error;
+    QVERIFY2(bankMedia(first, &before, &error), qPrintable(error));
+    QVERIFY(!before.isEmpty());
+
+    // Exported into a folder of its own, then imported from there.
+    const QString out = dir.filePath(QStringLiteral("出/") + exported);
+    QVERIFY(QDir().mkpath(QFileInfo(out).absolutePath()));
+    {
+        DatabaseConnection connection;
+        QVERIFY2(connection.open(first, defaultBankPassword(), &error), qPrintable(error));
+        qint64 count = 0;
+        QVERIFY2(exportBank(connection, out, &count, &error), qPrintable(error));
+        QCOMPARE(count, qint64(report.imported));
+    }
+    QStringList beside = QDir(dir.filePath(QStringLiteral("出/导出的媒体"))).entryList(QDir::Files);
+    beside.sort();
+    // One file for a picture two questions use.
+    QCOMPARE(beside, folder);
+
+    const QString second = dir.filePath(QStringLiteral("二.db"));
+    report = importFile(out, second, ImportMode::Replace);
+    QVERIFY2(report.ok, qPrintable(report.error));
+    QStringList after;
+    QVERIFY2(bankMedia(second, &after, &error), qPrintable(error));
+    // Pictures the workbook holds come back under the names it gives them; the bytes are the same.
+    QCOMPARE(after, before);
+}
+
+void TestMediaImport::templateHasTheMediaColumns()
+{
+    QTemporaryDir dir;
+    for (const QString& name : {QStringLiteral("模板.xlsx"), QStringLiteral("模板.csv")}) {
+        const QString path = dir.filePath(name);
+        QString error;
+        QVERIFY2(writeTemplate(path, &error), qPrintable(error));
+        SourceTable table;
+        FileFormat format = FileFormat::Unknown;
+        QVERIFY2(checkSourceFormat(path, &format, &error) && readSource(path, format, {}, &table, &error), qPrintable(error));
+        QStringList header;
+        for (const SourceCell& cell : table.header)
+            header << cell.text;
+        QCOMPARE(header.mid(header.size() - 4), (QStringList{"图片", "答案图片", "声音", "视频"}));
+        // And it imports as it is.
+        const ImportReport report = importFile(path, dir.filePath(QStringLiteral("题库.db")), ImportMode::Replace);
+        QVERIFY2(report.ok && report.imported == 1, qPrintable(report.error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMediaImport)
