@@ -6,6 +6,7 @@
 #include "ToolTestSupport.h"
 
 #include "core/Database.h"
+#include "core/MediaStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,8 +14,8 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +233,36 @@ QByteArray xlsClaiming(quint32 rows, quint16 columns)
     return bytes;
 }
 
+// One question, with a picture over its stem: part's bytes, or none when the
+// drawing points at a part the package lacks.
+QByteArray questionWithPicture(const QByteArray& picture, const QString& part = QStringLiteral("xl/media/image1.png"))
+{
+    return workbookWithPicture(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + inlineCell("B2", "问")
+                                   + inlineCell("C2", "A") + "</row>",
+                               picture, part);
+}
+
+// A PNG's signature and header claiming w × h pixels, and no pixels.
+QByteArray pngClaiming(quint32 w, quint32 h)
+{
+    auto be32 = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) + QByteArray("\x08\x02\x00\x00\x00", 5)
+         + be32(0);
+}
+
+// A JPEG's frame and scan headers and the start of its data, cut off before the end.
+QByteArray truncatedJpeg()
+{
+    return QByteArray("\xFF\xD8"
+                      "\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00"
+                      "\xFF\xDA\x00\x0C\x03\x01\x00\x02\x00\x03\x00\x00\x3F\x00",
+                      35)
+         + QByteArray(2000, '\x55');
+}
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -295,6 +326,17 @@ void TestHostileFiles::endsCleanly_data()
     QTest::newRow("workbook: 3 million used shared strings")
         << "多.xlsx" << manyUsedIndicesWorkbook(300)
         << QStringList{"多.xlsx", "用到的共享文字合计超过了 128 MB", "分成几个工作表"} << 512 << 1024 << false;
+    // Pictures that cannot be taken: the question comes in without them,
+    // with one line that says which picture and why.
+    QTest::newRow("workbook: a drawing pointing at a missing part")
+        << "缺图.xlsx" << questionWithPicture({}) << QStringList{"已导入 1 道题", "xl/media/image1.png 不在工作簿里"} << 200
+        << 4096 << true;
+    QTest::newRow("workbook: a picture claiming 100,000 × 100,000 pixels")
+        << "巨图.xlsx" << questionWithPicture(pngClaiming(100000, 100000))
+        << QStringList{"已导入 1 道题", "B2 单元格上的图片 image1.png", "5000 万像素"} << 200 << 4096 << true;
+    QTest::newRow("workbook: a truncated JPEG")
+        << "半图.xlsx" << questionWithPicture(truncatedJpeg(), QStringLiteral("xl/media/image1.jpeg"))
+        << QStringList{"已导入 1 道题", "image1.jpeg", "不完整"} << 200 << 4096 << true;
     // A damaged copy: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
     QTest::newRow("Access: damaged") << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
@@ -331,6 +373,15 @@ void TestHostileFiles::endsCleanly()
         QCOMPARE(rows.first().group, QString("甲"));
         QCOMPARE(rows.first().stem, QString("问"));
         QCOMPARE(rows.first().answer, QString("A"));
+        // Nothing of a file made to hurt is kept but its question.
+        DatabaseConnection connection;
+        QString error;
+        qint64 contents = -1;
+        qint64 bytes = 0;
+        QVERIFY2(connection.open(dir.filePath("新题库.db"), bankPassword(), &error)
+                     && mediaContentTotals(connection, &contents, &bytes, &error),
+                 qPrintable(error));
+        QCOMPARE(contents, qint64(0));
         return;
     }
     QCOMPARE(run.status, 1);
@@ -358,14 +409,16 @@ void TestHostileFiles::checkSettingsFiles_data()
     const QString groups = QStringLiteral("组别列表.txt"), display = QStringLiteral("字号大小.ini"),
                   contest = QStringLiteral("比赛.ini");
     for (const QString& file : {groups, display, contest}) {
-        QTest::addRow("%s linked to /dev/zero", qPrintable(file)) << file << "zero" << QByteArray() << QStringList{file, "设备"} << 3;
+        QTest::addRow("%s linked to /dev/zero", qPrintable(file))
+            << file << "zero" << QByteArray() << QStringList{file, "设备"} << 3;
         QTest::addRow("%s a pipe", qPrintable(file)) << file << "fifo" << QByteArray() << QStringList{file, "管道"} << 3;
         QTest::addRow("%s a folder", qPrintable(file)) << file << "dir" << QByteArray() << QStringList{file, "文件夹"} << 3;
     }
-    QTest::newRow("100000 teams") << contest << "bytes" << "[teams]\r\n" + manyTeams << QStringList{"超过了 12 支"} << 3;
-    QTest::newRow("a 1000000-character team")
-        << contest << "bytes" << "[teams]\r\n1=" + QByteArray(1000000, 'x') + ",1\r\n2=蓝队,2\r\n"
-        << QStringList{"超过了 50 个字"} << 3;
+    QTest::newRow("100000 teams") << contest << "bytes"
+                                  << "[teams]\r\n" + manyTeams << QStringList{"超过了 12 支"} << 3;
+    QTest::newRow("a 1000000-character team") << contest << "bytes"
+                                              << "[teams]\r\n1=" + QByteArray(1000000, 'x') + ",1\r\n2=蓝队,2\r\n"
+                                              << QStringList{"超过了 50 个字"} << 3;
     // Mixed line endings read fine: a reminder, not a problem.
     QTest::newRow("group list with mixed endings")
         << groups << "bytes" << QByteArray("甲\r\n乙\n") << QStringList{"提醒：", "换行方式不统一", "没有发现问题"} << 0;
