@@ -126,9 +126,23 @@ void addPicture(const ZipPackage& package, const QString& filePath, const QHash<
     }
     picture.part = relation->target;
     picture.name = relation->target.section(u'/', -1);
+    if (const auto read = found->parts.constFind(relation->target); read != found->parts.constEnd()) {
+        picture.bytes = *read;
+        found->pictures << picture;
+        return;
+    }
+    if (found->partBytes > kMaxWorkbookPictureBytes) {
+        found->warnings << QStringLiteral("文件 %1 里%2的图片 %3 没有导入：这个工作簿的图片合计已超过 %4 MB。"
+                                          "请把题目分成几个工作簿导入。")
+                               .arg(shownFile(filePath), where, relation->target)
+                               .arg(kMaxWorkbookPictureBytes >> 20);
+        return;
+    }
     // One byte over the largest picture is enough to tell it is too large.
     switch (package.read(relation->target, &picture.bytes, MediaLimits::kMaxPictureBytes + 1)) {
     case ZipPackage::Read::Ok:
+        found->parts.insert(relation->target, picture.bytes);
+        found->partBytes += picture.bytes.size();
         found->pictures << picture;
         return;
     case ZipPackage::Read::TooLarge:

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,14 @@ struct SheetPictures {
     QList<SheetPicture> pictures;
     // One line each: a picture that is only linked, a part that is missing or too large.
     QStringList warnings;
+    // The parts read so far: a part shown at many places is read and held once.
+    QHash<QString, QByteArray> parts;
+    qint64 partBytes = 0;
 };
+
+// What the pictures of one workbook may hold in all, unpacked: a file of a
+// few megabytes whose parts unpack to gigabytes is no honest workbook.
+inline constexpr qint64 kMaxWorkbookPictureBytes = 1ll << 30;
 
 // The part that holds the cells of the workbook's sheet named sheet, e.g.
 // xl/worksheets/sheet1.xml; empty when there is no such sheet. With no name:

@@ -109,7 +109,7 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
     return zipParts(parts);
 }
 
-QByteArray workbookWithPicture(const QByteArray& sheetXml, const QByteArray& picture, const QString& partName)
+QByteArray workbookWithPicture(const QByteArray& sheetXml, const QByteArray& picture, const QString& partName, int places)
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const QByteArray r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -118,12 +118,14 @@ QByteArray workbookWithPicture(const QByteArray& sheetXml, const QByteArray& pic
                "Type=\""
              + r + "/" + type + "\" Target=\"" + target + "\"/></Relationships>";
     };
-    const QByteArray drawing = "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
-                               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:r=\""
-                             + r
-                             + "\"><xdr:oneCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:row>1</xdr:row></xdr:from>"
-                               "<xdr:pic><xdr:blipFill><a:blip r:embed=\"rId1\"/></xdr:blipFill></xdr:pic>"
-                               "</xdr:oneCellAnchor></xdr:wsDr>";
+    QByteArray drawing = "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:r=\""
+                       + r + "\">";
+    for (int place = 1; place <= places; ++place)
+        drawing += "<xdr:oneCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:row>" + QByteArray::number(place)
+                 + "</xdr:row></xdr:from><xdr:pic><xdr:blipFill><a:blip r:embed=\"rId1\"/></xdr:blipFill></xdr:pic>"
+                   "</xdr:oneCellAnchor>";
+    drawing += "</xdr:wsDr>";
     QList<std::pair<QString, QByteArray>> parts = {
         {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + r
                                 + "\"><sheets><sheet name=\"题库\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},

@@ -242,6 +242,18 @@ QByteArray questionWithPicture(const QByteArray& picture, const QString& part = 
                                picture, part);
 }
 
+// count questions, each with the same picture over its stem.
+QByteArray questionsSharingPicture(int count, const QByteArray& picture)
+{
+    QByteArray rows = headerRow();
+    for (int r = 2; r <= count + 1; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\">" + inlineCell("A" + n, "甲") + inlineCell("B" + n, "问") + inlineCell("C" + n, "A")
+              + "</row>";
+    }
+    return workbookWithPicture(rows, picture, QStringLiteral("xl/media/image1.png"), count);
+}
+
 // A PNG's signature and header claiming w × h pixels, and no pixels.
 QByteArray pngClaiming(quint32 w, quint32 h)
 {
@@ -337,6 +349,10 @@ void TestHostileFiles::endsCleanly_data()
     QTest::newRow("workbook: a truncated JPEG")
         << "半图.xlsx" << questionWithPicture(truncatedJpeg(), QStringLiteral("xl/media/image1.jpeg"))
         << QStringList{"已导入 1 道题", "image1.jpeg", "不完整"} << 200 << 4096 << true;
+    // One part of 5 MB shown over 200 questions is read and held once.
+    QTest::newRow("workbook: one 5 MB picture over 200 questions")
+        << "同图.xlsx" << questionsSharingPicture(200, pngClaiming(100, 100) + QByteArray(5 << 20, '\0'))
+        << QStringList{"已导入 200 道题"} << 200 << 4096 << true;
     // A damaged copy: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
     QTest::newRow("Access: damaged") << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
@@ -369,7 +385,8 @@ void TestHostileFiles::endsCleanly()
         bool ok = false;
         const QList<Question> rows = bankRows(dir.filePath("新题库.db"), bankPassword(), &ok);
         QVERIFY(ok);
-        QCOMPARE(rows.size(), 1);
+        // As many as the tool said, which the mentions name.
+        QVERIFY2(!rows.isEmpty() && out.contains(QStringLiteral("已导入 %1 道题").arg(rows.size())), qPrintable(out));
         QCOMPARE(rows.first().group, QString("甲"));
         QCOMPARE(rows.first().stem, QString("问"));
         QCOMPARE(rows.first().answer, QString("A"));
@@ -381,7 +398,8 @@ void TestHostileFiles::endsCleanly()
         QVERIFY2(connection.open(dir.filePath("新题库.db"), bankPassword(), &error)
                      && mediaContentTotals(connection, &contents, &bytes, &error),
                  qPrintable(error));
-        QCOMPARE(contents, qint64(0));
+        // The one picture all of them show is the only one kept.
+        QCOMPARE(contents, qint64(rows.size() > 1 ? 1 : 0));
         return;
     }
     QCOMPARE(run.status, 1);
