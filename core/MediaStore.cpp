@@ -265,7 +265,8 @@ bool putQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole
     MediaInfo info;
     if (!checkMedia(file.bytes, label, file.name, &info, error))
         return false;
-    const QByteArray hash = QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256);
+    const QByteArray hash = file.sha256.isEmpty() ? QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256)
+                                                  : file.sha256;
 
     MediaChange change(connection);
     qint64 content = 0;

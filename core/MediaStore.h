@@ -48,6 +48,9 @@ struct MediaItem {
 struct MediaFile {
     QByteArray bytes;
     QString name;
+    // The bytes' SHA-256 when the caller has it already (an import giving
+    // one picture to many questions); empty: computed here.
+    QByteArray sha256;
 };
 
 // Creates both tables, their indexes and triggers where missing. Inside the

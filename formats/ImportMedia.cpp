@@ -71,7 +71,7 @@ QList<RowMedia> placeSheetPictures(const QList<SheetPicture>& pictures, const QS
         media.row = p.row;
         media.role = p.column == answerColumn || (answerPictureColumn >= 0 && p.column == answerPictureColumn) ? MediaRole::Answer
                                                                                                                : MediaRole::Stem;
-        media.file = {p.bytes, p.name};
+        media.file = {p.bytes, p.name, p.sha256};
         QString error;
         if (!checkMedia(p.bytes, rowLabel(filePath, p.row), pictureWhere(p), &media.info, &error)) {
             *warnings << error;

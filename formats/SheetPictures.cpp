@@ -3,6 +3,7 @@
 #include "core/MediaFormat.h"
 #include "formats/ZipPackage.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -127,7 +128,8 @@ void addPicture(const ZipPackage& package, const QString& filePath, const QHash<
     picture.part = relation->target;
     picture.name = relation->target.section(u'/', -1);
     if (const auto read = found->parts.constFind(relation->target); read != found->parts.constEnd()) {
-        picture.bytes = *read;
+        picture.bytes = read->first;
+        picture.sha256 = read->second;
         found->pictures << picture;
         return;
     }
@@ -141,7 +143,8 @@ void addPicture(const ZipPackage& package, const QString& filePath, const QHash<
     // One byte over the largest picture is enough to tell it is too large.
     switch (package.read(relation->target, &picture.bytes, MediaLimits::kMaxPictureBytes + 1)) {
     case ZipPackage::Read::Ok:
-        found->parts.insert(relation->target, picture.bytes);
+        picture.sha256 = QCryptographicHash::hash(picture.bytes, QCryptographicHash::Sha256);
+        found->parts.insert(relation->target, {picture.bytes, picture.sha256});
         found->partBytes += picture.bytes.size();
         found->pictures << picture;
         return;

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class ZipPackage;
 
 struct SheetPicture {
@@ -21,6 +23,7 @@ struct SheetPicture {
     QString part; // the package part holding the bytes, e.g. xl/media/image1.png, for messages
     QString name; // the name it goes into the bank with: the part's file name
     QByteArray bytes;
+    QByteArray sha256; // of bytes, worked out once for a part shown at many places
 };
 
 struct SheetPictures {
@@ -28,7 +31,7 @@ struct SheetPictures {
     // One line each: a picture that is only linked, a part that is missing or too large.
     QStringList warnings;
     // The parts read so far: a part shown at many places is read and held once.
-    QHash<QString, QByteArray> parts;
+    QHash<QString, std::pair<QByteArray, QByteArray>> parts; // bytes and their SHA-256
     qint64 partBytes = 0;
 };
 
