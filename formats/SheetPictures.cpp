@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -29,9 +30,57 @@ QString shownFile(const QString& filePath)
     return QFileInfo(filePath).absoluteFilePath();
 }
 
+// QXmlStreamReader keeps every element still open: a part nested millions
+// deep would take gigabytes. No drawing or relationship part of an honest
+// workbook comes near this.
+constexpr int kMaxXmlDepth = 256;
+
+bool nestsTooDeep(const QByteArray& xml)
+{
+    const char* p = xml.constData();
+    const char* const end = p + xml.size();
+    auto skipPast = [&](const char* from, const QByteArray& marker) {
+        const qsizetype at = xml.indexOf(marker, from - xml.constData());
+        return at < 0 ? end : xml.constData() + at + marker.size();
+    };
+    int depth = 0;
+    while ((p = static_cast<const char*>(memchr(p, '<', size_t(end - p))))) {
+        if (p + 1 >= end)
+            break;
+        if (p[1] == '/') {
+            --depth;
+            ++p;
+        } else if (p[1] == '?') {
+            p = skipPast(p, "?>");
+        } else if (xml.mid(p - xml.constData(), 4) == "<!--") {
+            p = skipPast(p, "-->");
+        } else if (p[1] == '!') {
+            p = skipPast(p, xml.mid(p - xml.constData(), 9) == "<![CDATA[" ? QByteArray("]]>") : QByteArray(">"));
+        } else {
+            // The tag's end, past any quoted attribute value that may hold a '>'.
+            const char* q = p + 1;
+            while (q < end && *q != '>') {
+                if (*q == '"' || *q == '\'') {
+                    const void* close = memchr(q + 1, *q, size_t(end - q - 1));
+                    q = close ? static_cast<const char*>(close) : end;
+                }
+                ++q;
+            }
+            if (q >= end)
+                break;
+            if (q[-1] != '/' && ++depth > kMaxXmlDepth)
+                return true;
+            p = q;
+        }
+        if (p >= end)
+            break;
+    }
+    return false;
+}
+
 bool readXml(const ZipPackage& package, const QString& part, QByteArray* bytes)
 {
-    return package.read(part, bytes, kMaxXmlPart) == ZipPackage::Read::Ok;
+    return package.read(part, bytes, kMaxXmlPart) == ZipPackage::Read::Ok && !nestsTooDeep(*bytes);
 }
 
 // A relationship's target, from the part that names it: relative to that

@@ -109,7 +109,8 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
     return zipParts(parts);
 }
 
-QByteArray workbookWithPicture(const QByteArray& sheetXml, const QByteArray& picture, const QString& partName, int places)
+QByteArray workbookWithPicture(const QByteArray& sheetXml, const QByteArray& picture, const QString& partName, int places,
+                               const QByteArray& drawingPart)
 {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const QByteArray r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -133,7 +134,7 @@ QByteArray workbookWithPicture(const QByteArray& sheetXml, const QByteArray& pic
         {"xl/worksheets/sheet1.xml", "<worksheet " + ns + " xmlns:r=\"" + r + "\"><sheetData>" + sheetXml
                                          + "</sheetData><drawing r:id=\"rId1\"/></worksheet>"},
         {"xl/worksheets/_rels/sheet1.xml.rels", relationships("drawing", "../drawings/drawing1.xml")},
-        {"xl/drawings/drawing1.xml", drawing},
+        {"xl/drawings/drawing1.xml", drawingPart.isEmpty() ? drawing : drawingPart},
         {"xl/drawings/_rels/drawing1.xml.rels", relationships("image", "../media/" + partName.section(u'/', -1).toUtf8())},
     };
     if (!picture.isEmpty())

@@ -254,6 +254,23 @@ QByteArray questionsSharingPicture(int count, const QByteArray& picture)
     return workbookWithPicture(rows, picture, QStringLiteral("xl/media/image1.png"), count);
 }
 
+// One question whose sheet's drawing nests five million elements deep.
+QByteArray deepDrawingWorkbook()
+{
+    const int depth = 5 * 1000 * 1000;
+    QByteArray deep;
+    deep.reserve(depth * 7 + 200);
+    deep += "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">";
+    for (int i = 0; i < depth; ++i)
+        deep += "<a>";
+    for (int i = 0; i < depth; ++i)
+        deep += "</a>";
+    deep += "</xdr:wsDr>";
+    return workbookWithPicture(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + inlineCell("B2", "问")
+                                   + inlineCell("C2", "A") + "</row>",
+                               {}, QStringLiteral("xl/media/image1.png"), 0, deep);
+}
+
 // A PNG's signature and header claiming w × h pixels, and no pixels.
 QByteArray pngClaiming(quint32 w, quint32 h)
 {
@@ -349,6 +366,8 @@ void TestHostileFiles::endsCleanly_data()
     QTest::newRow("workbook: a truncated JPEG")
         << "半图.xlsx" << questionWithPicture(truncatedJpeg(), QStringLiteral("xl/media/image1.jpeg"))
         << QStringList{"已导入 1 道题", "image1.jpeg", "不完整"} << 200 << 4096 << true;
+    QTest::newRow("workbook: a drawing nested five million deep")
+        << "深图.xlsx" << deepDrawingWorkbook() << QStringList{"已导入 1 道题", "drawing1.xml"} << 200 << 4096 << true;
     // One part of 5 MB shown over 200 questions is read and held once.
     QTest::newRow("workbook: one 5 MB picture over 200 questions")
         << "同图.xlsx" << questionsSharingPicture(200, pngClaiming(100, 100) + QByteArray(5 << 20, '\0'))
