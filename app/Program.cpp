@@ -6,6 +6,7 @@
 #include "core/Contest.h"
 #include "core/ContestRecord.h"
 #include "core/Database.h"
+#include "core/MediaStore.h"
 #include "core/QuestionStore.h"
 #include "core/Rounds.h"
 #include "core/Settings.h"
@@ -25,6 +26,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QTextStream>
+#include <QThread>
+#include <atomic>
 
 #include <chrono>
 #include <future>
@@ -153,6 +156,49 @@ constexpr bool kDecodeBackgroundAhead = true;
 
 } // namespace
 
+namespace {
+
+// The check of the media's pages, after the start: a gigabyte of media
+// takes seconds to read, which neither the first paint nor the first draw
+// waits for. On a connection of its own, reading a piece at a time, so that
+// the contest's writes go on meanwhile; damage found is told like damage
+// found at the opening. At the idle priority, so that the rolling never
+// waits for it on a machine of two cores. Ends, stopping the check, before
+// the windows do.
+class MediaCheck {
+public:
+    MediaCheck(const QString& bankPath, const QString& password, ContestWindows& windows, MainWindow& window)
+        : thread_(QThread::create([this, bankPath, password, &windows, &window] {
+            DatabaseConnection connection;
+            QString error;
+            QStringList problems;
+            if (stop_.load() || !connection.open(bankPath, password, &error)
+                || !findMediaDamage(
+                    connection, [this] { return stop_.load(); }, &problems, &error)
+                || problems.isEmpty() || stop_.load())
+                return;
+            const QString notice = damagedBankNotice(bankPath, problems.mid(0, 5).join(QStringLiteral("；")));
+            QMetaObject::invokeMethod(
+                &window, [&windows, &window, notice] { windows.notices().notice(&window, notice); }, Qt::QueuedConnection);
+        }))
+    {
+        thread_->start(QThread::IdlePriority);
+    }
+    ~MediaCheck()
+    {
+        stop_.store(true);
+        thread_->wait();
+    }
+    MediaCheck(const MediaCheck&) = delete;
+    MediaCheck& operator=(const MediaCheck&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::unique_ptr<QThread> thread_;
+};
+
+} // namespace
+
 // Declared in the order they are built; each one's end comes before the end
 // of those it uses.
 class Program::Parts {
@@ -174,6 +220,7 @@ public:
     std::unique_ptr<DeferredSound> deferredSound;
     std::unique_ptr<AnswerTimer> timer;
     FirstPaintQuit firstPaint;
+    std::unique_ptr<MediaCheck> mediaCheck;
 };
 
 Program::Program(ProgramOptions options, ProgramParts parts)
@@ -334,6 +381,11 @@ std::optional<int> Program::start()
     // A read-only bank is open too (opened is false for it, to say so).
     if (p.store.isOpen() && !damage.isEmpty())
         windows.notices().notice(&window, damagedBankNotice(paths.bankFile(), damage));
+    qint64 mediaContents = 0;
+    qint64 mediaBytes = 0;
+    if (QString ignored; p.store.isOpen() && damage.isEmpty()
+                         && mediaContentTotals(p.store.connection(), &mediaContents, &mediaBytes, &ignored) && mediaContents > 0)
+        p.mediaCheck = std::make_unique<MediaCheck>(paths.bankFile(), p.store.password(), windows, window);
     if (options_.quitWhenShown)
         p.firstPaint.quitWhenShown();
     return std::nullopt;

@@ -1,8 +1,9 @@
 // Media in the bank: opening a bank that holds a gigabyte of media against
-// one that holds none (the same, since opening reads no media; the check of
-// every page at the program's start reads them all), reading a player's
-// slice at a random place of a large video, and adding a picture of the
-// largest size taken.
+// one that holds none (the same, since neither opening nor the page check
+// the start waits for reads media), the check of the media's pieces that
+// runs beside the contest after the start, reading a player's slice at a
+// random place of a large video, and adding a picture of the largest size
+// taken.
 #include "core/MediaStore.h"
 #include "core/QuestionStore.h"
 #include "tests/support/MediaSamples.h"
@@ -63,8 +64,8 @@ void BM_OpenBank(benchmark::State& state)
 }
 BENCHMARK(BM_OpenBank)->Arg(0)->Arg(1024)->Unit(benchmark::kMillisecond);
 
-// What the program's start waits for: the key and the check of every page,
-// media pages too.
+// What the program's start waits for: the key and the check of every page
+// but the media's.
 void BM_OpenBankFileWithPageCheck(benchmark::State& state)
 {
     const QString path = bankWithMedia(int(state.range(0)));
@@ -75,6 +76,23 @@ void BM_OpenBankFileWithPageCheck(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenBankFileWithPageCheck)->Arg(0)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The media's pieces read and held against their SHA-256 one read at a
+// time, on the thread that runs it after the start.
+void BM_MediaCheckAfterStart(benchmark::State& state)
+{
+    const QString path = bankWithMedia(int(state.range(0)));
+    DatabaseConnection connection;
+    QString error;
+    if (!connection.open(path, bankPassword(), &error))
+        state.SkipWithError(qPrintable(error));
+    for (auto _ : state) {
+        QStringList problems;
+        if (!findMediaDamage(connection, {}, &problems, &error) || !problems.isEmpty())
+            state.SkipWithError(qPrintable(error + problems.join(u'\n')));
+    }
+}
+BENCHMARK(BM_MediaCheckAfterStart)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_ReadSliceOfLargeVideo(benchmark::State& state)
 {

@@ -131,6 +131,23 @@ bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(co
     return true;
 }
 
+bool questionRowids(DatabaseConnection& connection, QList<qint64>* ids, QString* error)
+{
+    ids->clear();
+    StatementHandle select = connection.prepare("SELECT rowid FROM \"题库\" ORDER BY rowid", error);
+    if (!select)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW)
+        ids->append(sqlite3_column_int64(select.get(), 0));
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("读取题库文件 %1 的题目失败%2。")
+                     .arg(connection.path(), sqliteErrorText(connection.handle(), rc));
+        return false;
+    }
+    return true;
+}
+
 bool readAllQuestions(DatabaseConnection& connection, QList<Question>* questions, QString* error)
 {
     QList<Question> result;

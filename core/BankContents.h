@@ -41,6 +41,8 @@ bool countQuestions(DatabaseConnection& connection, qint64* count, QString* erro
 // Every question in table order (rowid), one at a time, so that a large bank
 // is never held whole; stops (and returns false) when each returns false.
 bool forEachQuestion(DatabaseConnection& connection, const std::function<bool(const Question&)>& each, QString* error);
+// The rowid of every question, in the order forEachQuestion gives them.
+bool questionRowids(DatabaseConnection& connection, QList<qint64>* ids, QString* error);
 // The same, all at once.
 bool readAllQuestions(DatabaseConnection& connection, QList<Question>* questions, QString* error);
 

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <sqlite3.h>
 
+#include <array>
+
 void SqliteCloser::operator()(sqlite3* db) const
 {
     // v2 defers the close if a statement is still alive, so a stray handle
@@ -449,28 +451,77 @@ QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath)
          + readOnlyReasonText(reason, bankPath) + remedy;
 }
 
-QString bankDamage(DatabaseConnection& connection)
+namespace {
+
+QByteArray quotedName(const QString& name)
 {
-    // quick_check walks every table and index page (and the free list)
-    // without comparing each index with its table: it finds what makes
-    // reading fail, at a fraction of integrity_check's time.
+    return '"' + name.toUtf8().replace('"', "\"\"") + '"';
+}
+
+// Steps through every row of sql; the engine's word when a page does not read.
+QString readAllRows(DatabaseConnection& connection, const QByteArray& sql)
+{
     QString error;
-    const StatementHandle statement = connection.prepare("PRAGMA quick_check(5)", &error);
+    const StatementHandle statement = connection.prepare(sql, &error);
     if (!statement)
         return error;
-    QStringList findings;
     int code = SQLITE_ROW;
-    // Each finding on one line, without the heading the engine gives the
-    // first one ("*** in database main ***"): there is only the one database.
-    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
-        findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)))
-                        .remove(QStringLiteral("*** in database main ***"))
-                        .trimmed()
-                        .replace(u'\n', QStringLiteral("；"));
+    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    }
+    return code == SQLITE_DONE ? QString() : sqliteErrorText(connection.handle(), code);
+}
+
+} // namespace
+
+QString bankDamage(DatabaseConnection& connection)
+{
+    // Every row of every table, each value read whole, and every index walked
+    // in its order: a page that does not decrypt or whose links are broken
+    // stops the read. The media's pieces are left to findMediaDamage: a
+    // gigabyte of them would keep the start waiting seconds.
+    QString error;
+    StatementHandle list = connection.prepare("SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table', 'index') "
+                                              "AND tbl_name <> '媒体数据' ORDER BY type = 'index', name",
+                                              &error);
+    if (!list)
+        return error;
+    QList<std::array<QString, 3>> objects;
+    int code = SQLITE_ROW;
+    while ((code = sqlite3_step(list.get())) == SQLITE_ROW) {
+        std::array<QString, 3> object;
+        for (int i = 0; i < 3; ++i)
+            object[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), i)));
+        objects << object;
+    }
     if (code != SQLITE_DONE)
-        findings << sqliteErrorText(connection.handle(), code);
-    if (findings == QStringList{QStringLiteral("ok")})
-        return {};
+        return sqliteErrorText(connection.handle(), code);
+    list.reset();
+    QStringList findings;
+    for (const auto& [type, name, table] : std::as_const(objects)) {
+        QString found;
+        if (type == QLatin1String("table")) {
+            if (name.startsWith(QLatin1String("sqlite_")))
+                continue;
+            found = readAllRows(connection, "SELECT * FROM " + quotedName(name));
+        } else {
+            // An index is walked through its first column, which it alone covers.
+            StatementHandle info = connection.prepare("PRAGMA index_info(" + quotedName(name) + ")", &error);
+            if (!info)
+                continue;
+            if (sqlite3_step(info.get()) != SQLITE_ROW || sqlite3_column_type(info.get(), 2) == SQLITE_NULL)
+                continue;
+            const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2)));
+            info.reset();
+            found = readAllRows(connection, "SELECT " + quotedName(column) + " FROM " + quotedName(table) + " INDEXED BY "
+                                                + quotedName(name) + " ORDER BY " + quotedName(column));
+        }
+        if (!found.isEmpty())
+            findings << QStringLiteral("%1 %2：%3")
+                            .arg(type == QLatin1String("table") ? QStringLiteral("表") : QStringLiteral("索引"), name,
+                                 found.trimmed());
+        if (findings.size() >= 5)
+            break;
+    }
     return findings.join(QStringLiteral("；"));
 }
 

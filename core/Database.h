@@ -93,10 +93,11 @@ QString readOnlyReasonText(ReadOnlyReason reason, const QString& bankPath);
 // read-only: draws still present questions but none is recorded.
 QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath);
 
-// What SQLite's quick check finds wrong with the pages of the bank open on
-// connection: empty when nothing, else its first findings (a damaged page
-// may also stop the check itself; that is a finding too). Reads every page
-// once, so it is for a worker thread.
+// What is wrong with the pages of the bank open on connection, but for the
+// media's pieces (findMediaDamage reads those): every table read row by row
+// and every index walked, empty when all read, else the first findings.
+// Reads every such page once, so it is for a worker thread; a bank with a
+// gigabyte of media is checked as fast as one without.
 QString bankDamage(DatabaseConnection& connection);
 // What the program tells the presenter, at once after opening, about a bank
 // whose pages bankDamage() found wrong: which file, what may go wrong, what to do.

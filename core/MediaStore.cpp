@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -264,7 +265,8 @@ bool putQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole
     MediaInfo info;
     if (!checkMedia(file.bytes, label, file.name, &info, error))
         return false;
-    const QByteArray hash = QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256);
+    const QByteArray hash = file.sha256.isEmpty() ? QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256)
+                                                  : file.sha256;
 
     MediaChange change(connection);
     qint64 content = 0;
@@ -545,4 +547,79 @@ bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QS
             *problems << QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(name).arg(id);
     }
     return rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("读取"), error);
+}
+
+bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>& stop, QStringList* problems, QString* error)
+{
+    problems->clear();
+    bool exists = false;
+    if (!mediaTablesExist(connection, &exists, error))
+        return false;
+    if (!exists)
+        return true;
+    struct Content {
+        qint64 id;
+        qint64 size;
+        QByteArray hash;
+        QString name;
+    };
+    QList<Content> contents;
+    {
+        StatementHandle list = connection.prepare(
+            "SELECT c.\"编号\", c.\"大小\", c.\"散列\", (SELECT m.\"原名\" FROM \"题目媒体\" m WHERE m.\"内容\" = c.\"编号\" "
+            "LIMIT 1) FROM \"媒体内容\" c ORDER BY c.\"编号\"",
+            error);
+        if (!list)
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
+            contents.append({sqlite3_column_int64(list.get(), 0), sqlite3_column_int64(list.get(), 1), columnBlob(list.get(), 2),
+                             columnText(list.get(), 3)});
+        if (rc != SQLITE_DONE)
+            return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    }
+    // Whether the content is still the one listed: the 题库 window or an
+    // import may have taken it away since, which is no damage.
+    auto stillThere = [&](const Content& c) {
+        QString ignored;
+        StatementHandle find = connection.prepare("SELECT 1 FROM \"媒体内容\" WHERE \"编号\" = ? AND \"散列\" = ?", &ignored);
+        if (!find)
+            return true;
+        sqlite3_bind_int64(find.get(), 1, c.id);
+        sqlite3_bind_blob(find.get(), 2, c.hash.constData(), int(c.hash.size()), SQLITE_STATIC);
+        return sqlite3_step(find.get()) == SQLITE_ROW;
+    };
+    for (const Content& c : std::as_const(contents)) {
+        QCryptographicHash sum(QCryptographicHash::Sha256);
+        QByteArray piece;
+        bool whole = true;
+        for (qint64 at = 0; at < c.size && whole; at += kPieceBytes) {
+            if (stop && stop())
+                return true;
+            // Each piece in a read of its own: a draw's write in between
+            // waits at most as long as one piece takes.
+            QString readError;
+            whole = readMediaSlice(connection, c.id, at, kPieceBytes, &piece, &readError);
+            for (int tries = 0; !whole && tries < 100; ++tries) {
+                const int code = sqlite3_errcode(connection.handle()) & 0xFF;
+                if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+                    break;
+                if (stop && stop())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                whole = readMediaSlice(connection, c.id, at, kPieceBytes, &piece, &readError);
+            }
+            sum.addData(piece);
+        }
+        const int code = sqlite3_errcode(connection.handle()) & 0xFF;
+        if (!whole && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+            return true; // the bank stayed busy: nothing found, nothing to say
+        if ((!whole || sum.result() != c.hash) && !stillThere(c))
+            continue;
+        if (!whole)
+            *problems << QStringLiteral("媒体“%1”（内容 %2）缺了一部分，放不出来").arg(c.name).arg(c.id);
+        else if (sum.result() != c.hash)
+            *problems << QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(c.name).arg(c.id);
+    }
+    return true;
 }

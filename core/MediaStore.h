@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DatabaseConnection;
 
 inline const QString kMediaLinkTable = QStringLiteral("题目媒体");
@@ -46,6 +48,9 @@ struct MediaItem {
 struct MediaFile {
     QByteArray bytes;
     QString name;
+    // The bytes' SHA-256 when the caller has it already (an import giving
+    // one picture to many questions); empty: computed here.
+    QByteArray sha256;
 };
 
 // Creates both tables, their indexes and triggers where missing. Inside the
@@ -81,6 +86,13 @@ bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offse
 // SHA-256, a media row whose question or content is gone. Reads every
 // media byte, so it is for the bank tool's check or a worker thread.
 bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QString* error);
+
+// The same for the media's bytes alone, for a check that runs beside a
+// contest: every piece read in a read of its own, so that a draw's write is
+// never held back longer than one piece takes, and a content the program
+// removes meanwhile is no damage. Stops early, finding nothing more, when
+// stop returns true or the bank stays busy.
+bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>& stop, QStringList* problems, QString* error);
 
 // How many distinct contents the bank holds, and their bytes in all.
 bool mediaContentTotals(DatabaseConnection& connection, qint64* contents, qint64* bytes, QString* error);

@@ -4,16 +4,20 @@
 #include "core/ContestResults.h"
 #include "core/Database.h"
 #include "core/Files.h"
+#include "core/MediaStore.h"
 #include "core/RoundLog.h"
 #include "core/Schema.h"
 #include "core/Scores.h"
 #include "core/TextCodec.h"
+#include "formats/ImportMedia.h"
 #include "formats/XlsxWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdlib>
@@ -77,6 +81,138 @@ bool isCanonicalInteger(const QString& text, double* value)
 
 namespace {
 
+// A picture the workbook holds itself, placed over its cell.
+struct PlacedPicture {
+    int column = 0; // among the media columns: 0 图片, 1 答案图片
+    QByteArray bytes;
+    int height = 0;
+};
+
+// The media of the exported questions: the columns 图片, 答案图片, 声音 and
+// 视频, and the files they name in a folder beside the exported file
+// ("题库.xlsx" beside "题库的媒体/"), which an import of the file reads
+// back. A workbook keeps the pictures it can show itself over their cells.
+class MediaExport {
+public:
+    // connection: the bank; none for a file without media (a template:
+    // withColumns still gives it the columns to fill in).
+    MediaExport(DatabaseConnection* connection, const QString& target, bool withColumns)
+        : connection_(connection)
+        , target_(target)
+        , folderName_(QFileInfo(target).completeBaseName() + QStringLiteral("的媒体"))
+        , columns_(withColumns)
+    {
+    }
+
+    bool begin(QString* error)
+    {
+        if (!connection_)
+            return true;
+        QList<qint64> ids;
+        if (!questionsWithMedia(*connection_, &ids, error))
+            return false;
+        withMedia_ = QSet<qint64>(ids.cbegin(), ids.cend());
+        columns_ = columns_ || !withMedia_.isEmpty();
+        return true;
+    }
+    bool columns() const { return columns_; }
+
+    // The four cells of question's row; its pictures placed when placing.
+    bool of(const Question& question, bool placing, QStringList* cells, QList<PlacedPicture>* placed, QString* error)
+    {
+        *cells = QStringList(int(mediaColumns().size()));
+        placed->clear();
+        if (!connection_ || !withMedia_.contains(question.id))
+            return true;
+        QList<MediaItem> items;
+        if (!questionMedia(*connection_, question.id, &items, error))
+            return false;
+        for (const MediaItem& item : std::as_const(items)) {
+            const int column = columnOf(item);
+            if (column < 0)
+                continue;
+            QByteArray bytes;
+            if (!readMediaBytes(*connection_, item.content, &bytes, error))
+                return false;
+            const bool inWorkbook = item.format == MediaFormat::Png || item.format == MediaFormat::Jpeg
+                                 || item.format == MediaFormat::Gif || item.format == MediaFormat::Bmp;
+            if (placing && item.kind == MediaKind::Picture && inWorkbook) {
+                placed->append({column, bytes, item.height});
+                continue;
+            }
+            QString name;
+            if (!writeFile(item, bytes, &name, error))
+                return false;
+            (*cells)[column] = name;
+        }
+        return true;
+    }
+
+private:
+    static int columnOf(const MediaItem& item)
+    {
+        const QList<MediaColumn>& all = mediaColumns();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].kind == item.kind && (all[i].role == item.role || item.kind != MediaKind::Picture))
+                return i;
+        return -1;
+    }
+
+    // Into the folder under the name it came by, made unique; the name the
+    // column gives it, relative to the exported file.
+    bool writeFile(const MediaItem& item, const QByteArray& bytes, QString* name, QString* error)
+    {
+        // The same file for two questions is written once and named twice.
+        if (const auto done = written_.constFind(item.content); done != written_.constEnd()) {
+            *name = *done;
+            return true;
+        }
+        const QDir dir(QFileInfo(target_).absoluteDir().filePath(folderName_));
+        if (!dir.exists() && !QDir().mkpath(dir.path())) {
+            *error = QStringLiteral("无法创建放媒体文件的文件夹 %1。请检查写入权限和磁盘空间后重试。").arg(dir.path());
+            return false;
+        }
+        // Only the file's own name: a name stored with slashes or dots must not reach outside the folder.
+        QString base = QFileInfo(item.name).fileName().remove(u'\\');
+        if (base.isEmpty() || base.startsWith(u'.'))
+            base = QStringLiteral("媒体%1.%2").arg(item.content).arg(mediaFormatExtension(item.format));
+        QString chosen = base;
+        for (int n = 2; used_.contains(chosen.toLower()); ++n)
+            chosen = QStringLiteral("%1 (%2).%3").arg(QFileInfo(base).completeBaseName()).arg(n).arg(QFileInfo(base).suffix());
+        used_.insert(chosen.toLower());
+        QSaveFile file(dir.filePath(chosen));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            *error = writeFailed(dir.filePath(chosen), file.errorString());
+            return false;
+        }
+        *name = folderName_ + u'/' + chosen;
+        written_.insert(item.content, *name);
+        return true;
+    }
+
+    static QString writeFailed(const QString& path, const QString& why)
+    {
+        return QStringLiteral("无法写入文件 %1（%2）。请检查写入权限和磁盘空间后重试。").arg(shownPath(path), why);
+    }
+
+    DatabaseConnection* connection_;
+    QString target_;
+    QString folderName_;
+    bool columns_;
+    QSet<qint64> withMedia_;
+    QSet<QString> used_;
+    QHash<qint64, QString> written_;
+};
+
+QStringList headerOf(const MediaExport& media)
+{
+    QStringList header = questionColumns();
+    if (media.columns())
+        for (const MediaColumn& c : mediaColumns())
+            header << c.name;
+    return header;
+}
+
 QString csvLine(const QStringList& fields)
 {
     QString line;
@@ -109,20 +245,31 @@ QString writeFailed(const QString& path, const QString& why)
         .arg(shownPath(path), why);
 }
 
-bool writeCsv(const QuestionSource& source, const QString& path, qint64* count, QString* error)
+bool writeCsv(const QuestionSource& source, MediaExport& media, const QString& path, qint64* count, QString* error)
 {
+    if (!media.begin(error))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = writeFailed(path, file.errorString());
         return false;
     }
     // UTF-8 with BOM, which spreadsheet programs recognise.
-    QByteArray chunk = encodeText(csvLine(questionColumns()), TextEncoding::Utf8, true);
+    QByteArray chunk = encodeText(csvLine(headerOf(media)), TextEncoding::Utf8, true);
     bool writeOk = true;
+    QString mediaError;
     *count = 0;
     const bool read = source(
         [&](const Question& row) {
-            chunk += csvLine(rowTexts(row)).toUtf8();
+            QStringList texts = rowTexts(row);
+            if (media.columns()) {
+                QStringList cells;
+                QList<PlacedPicture> none;
+                if (!media.of(row, false, &cells, &none, &mediaError))
+                    return false;
+                texts << cells;
+            }
+            chunk += csvLine(texts).toUtf8();
             ++*count;
             if (chunk.size() >= (1 << 20)) {
                 writeOk = file.write(chunk) == chunk.size();
@@ -131,6 +278,10 @@ bool writeCsv(const QuestionSource& source, const QString& path, qint64* count, 
             return writeOk;
         },
         error);
+    if (!mediaError.isEmpty()) {
+        *error = mediaError;
+        return false;
+    }
     if (writeOk && read)
         writeOk = file.write(chunk) == chunk.size();
     if (!read && writeOk)
@@ -156,7 +307,8 @@ QByteArray csvBytes(const QList<Question>& rows)
 bool exportCsv(const QList<Question>& rows, const QString& path, QString* error)
 {
     qint64 count = 0;
-    return writeCsv(sourceOf(rows), path, &count, error);
+    MediaExport none(nullptr, path, false);
+    return writeCsv(sourceOf(rows), none, path, &count, error);
 }
 
 namespace {
@@ -164,7 +316,7 @@ namespace {
 // Wide enough for the header and the longest line a column holds, within
 // limits that keep a sheet of long stems readable: the stem may take 60
 // characters, an option or answer 30, and long texts wrap.
-bool columnWidths(const QuestionSource& source, QList<double>* widths, QString* error)
+bool columnWidths(const QuestionSource& source, bool mediaColumns, QList<double>* widths, QString* error)
 {
     const QStringList& header = questionColumns();
     const QList<double> least = {6, 8, 10, 8, 20, 10, 10, 10, 10, 8, 10, 12, 12, 12};
@@ -191,23 +343,34 @@ bool columnWidths(const QuestionSource& source, QList<double>* widths, QString* 
     widths->clear();
     for (int c = 0; c < header.size(); ++c)
         *widths << std::clamp(widest[c] + 2, least[c], most[c]);
+    // The picture columns as wide as the pictures placed in them, the file columns as a name.
+    if (mediaColumns)
+        *widths << 16 << 16 << 20 << 20;
     return read;
 }
 
 // Two passes over the questions, the first for the column widths, so that
 // a large bank streams from its table to the file without being held.
-bool writeXlsx(const QuestionSource& source, const QString& path, qint64* count, QString* error)
+bool writeXlsx(const QuestionSource& source, MediaExport& media, const QString& path, qint64* count, QString* error)
 {
     if (!QFileInfo(path).absoluteDir().exists()) {
         *error = QStringLiteral("无法写入文件 %1：文件夹 %2 不存在。").arg(shownPath(path), QFileInfo(path).absolutePath());
         return false;
     }
+    if (!media.begin(error))
+        return false;
     QList<double> widths;
-    if (!columnWidths(source, &widths, error))
+    if (!columnWidths(source, media.columns(), &widths, error))
         return false;
     XlsxWriter writer;
-    if (!writer.open(path, kQuestionTable, questionColumns(), widths, error))
+    if (!writer.open(path, kQuestionTable, headerOf(media), widths, error))
         return false;
+    const int firstMediaColumn = int(questionColumns().size());
+    // A placed picture at most this many pixels tall, in a row tall enough for it.
+    constexpr int kPictureHeight = 80;
+    constexpr double kPictureRowPoints = kPictureHeight * 0.75 + 4;
+    QStringList mediaCells;
+    QList<PlacedPicture> placed;
     QList<XlsxCell> cells;
     QString writeError;
     *count = 0;
@@ -225,7 +388,18 @@ bool writeXlsx(const QuestionSource& source, const QString& path, qint64* count,
             if (isCanonicalInteger(row.number, &number))
                 cells[0] = XlsxCell::ofNumber(number);
             ++*count;
-            return writer.addRow(cells, &writeError);
+            if (!media.columns())
+                return writer.addRow(cells, &writeError);
+            if (!media.of(row, true, &mediaCells, &placed, &writeError))
+                return false;
+            for (const QString& text : std::as_const(mediaCells))
+                cells << XlsxCell::ofText(text);
+            if (!writer.addRow(cells, &writeError, placed.isEmpty() ? 0 : kPictureRowPoints))
+                return false;
+            for (const PlacedPicture& p : std::as_const(placed))
+                if (!writer.addPicture(firstMediaColumn + p.column, p.bytes, p.height, kPictureHeight, &writeError))
+                    return false;
+            return true;
         },
         error);
     if (!writeError.isEmpty()) {
@@ -235,13 +409,13 @@ bool writeXlsx(const QuestionSource& source, const QString& path, qint64* count,
     return read && writer.finish(error);
 }
 
-bool writeByExtension(const QuestionSource& source, const QString& path, qint64* count, QString* error)
+bool writeByExtension(const QuestionSource& source, MediaExport& media, const QString& path, qint64* count, QString* error)
 {
     const QString extension = extensionOf(path);
     if (extension == QStringLiteral("csv"))
-        return writeCsv(source, path, count, error);
+        return writeCsv(source, media, path, count, error);
     if (extension == QStringLiteral("xlsx"))
-        return writeXlsx(source, path, count, error);
+        return writeXlsx(source, media, path, count, error);
     *error = unknownExtension(path);
     return false;
 }
@@ -251,21 +425,37 @@ bool writeByExtension(const QuestionSource& source, const QString& path, qint64*
 bool exportXlsx(const QList<Question>& rows, const QString& path, QString* error)
 {
     qint64 count = 0;
-    return writeXlsx(sourceOf(rows), path, &count, error);
+    MediaExport none(nullptr, path, false);
+    return writeXlsx(sourceOf(rows), none, path, &count, error);
 }
 
 bool exportBank(DatabaseConnection& connection, const QString& path, qint64* count, QString* error)
 {
     const QuestionSource table = [&connection](const EachQuestion& each, QString* error) {
-        return forEachQuestion(connection, each, error);
+        // The rows come in rowid order; their rowids, taken first in the
+        // same order, say whose media each row has.
+        QList<qint64> ids;
+        if (!questionRowids(connection, &ids, error))
+            return false;
+        qsizetype next = 0;
+        return forEachQuestion(
+            connection,
+            [&](const Question& row) {
+                Question withId = row;
+                withId.id = next < ids.size() ? ids[next++] : 0;
+                return each(withId);
+            },
+            error);
     };
-    return writeByExtension(table, path, count, error);
+    MediaExport media(&connection, path, false);
+    return writeByExtension(table, media, path, count, error);
 }
 
 bool exportQuestionsFile(const QList<Question>& rows, const QString& path, QString* error)
 {
     qint64 count = 0;
-    return writeByExtension(sourceOf(rows), path, &count, error);
+    MediaExport none(nullptr, path, false);
+    return writeByExtension(sourceOf(rows), none, path, &count, error);
 }
 
 Question templateExampleRow()
@@ -282,7 +472,11 @@ Question templateExampleRow()
 
 bool writeTemplate(const QString& path, QString* error)
 {
-    return exportQuestionsFile({templateExampleRow()}, path, error);
+    // With the media columns, empty, for the presenter to name files in.
+    const QList<Question> rows = {templateExampleRow()};
+    qint64 count = 0;
+    MediaExport columns(nullptr, path, true);
+    return writeByExtension(sourceOf(rows), columns, path, &count, error);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "core/BankWriter.h"
 #include "core/Database.h"
 #include "core/GroupListFile.h"
+#include "core/MediaStore.h"
+#include "formats/ImportMedia.h"
 #include "formats/RecordConverter.h"
 
 #include <QDir>
@@ -40,10 +42,17 @@ QString tooLargeMessage(const QString& path)
         .arg(QFileInfo(path).absoluteFilePath());
 }
 
-// Reads the file's records straight into the writer, one at a time.
-bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOptions& options, BankWriter& writer,
-                    const ImportControl& control, QStringList* warnings, QString* error)
+// Reads the file's records straight into the writer, one at a time, each
+// question's media beside it in the writer's transaction.
+bool streamIntoBank(DatabaseConnection& connection, const QString& sourcePath, FileFormat format, const ReadOptions& options,
+                    BankWriter& writer, const ImportControl& control, QStringList* warnings, QString* error)
 {
+    // The workbook's pictures are read before its first question, so that
+    // each row's can go in with it; not before the reader has seen the
+    // workbook's own parts, so that a damaged or hostile one is its to refuse.
+    StreamedMedia media(sourcePath, format);
+    bool picturesRead = false;
+
     SourceTable table;
     table.control = &control;
     RecordConverter converter(table);
@@ -57,8 +66,13 @@ bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOpti
         if (!headerChecked) {
             if (!converter.checkHeader(&sinkError))
                 return false;
+            if (!media.readPictures(options.sheet, &sinkError))
+                return false;
+            picturesRead = true;
+            media.takeHeader(source);
             headerChecked = true;
         }
+        media.clearPictureCells(&record);
         Question row;
         bool blank = false;
         if (!converter.convert(record, &row, &blank, &sinkError))
@@ -67,6 +81,9 @@ bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOpti
             return true;
         if (!writer.add(row, &sinkError))
             return false;
+        for (const RowMedia& m : media.mediaOf(record))
+            if (!putQuestionMedia(connection, writer.lastAdded(), m.role, m.file, nullptr, &sinkError))
+                return false;
         if (writer.textBytes() > ImportLimits::kMaxTotalTextBytes) {
             sinkError = atPlace(source, QStringLiteral("到第 %1 %2为止的题目文字已超过 %3 MB，不像是一份题库，没有导入。"
                                                        "请检查这个文件；题目确实这么多时请分成几个文件导入。")
@@ -96,7 +113,16 @@ bool streamIntoBank(const QString& sourcePath, FileFormat format, const ReadOpti
     // A header with no question under it is still checked.
     if (!headerChecked && !converter.checkHeader(error))
         return false;
-    *warnings = converter.warnings();
+    // A sheet with no question still has its pictures told.
+    if (!picturesRead && !media.readPictures(options.sheet, error))
+        return false;
+    media.finish();
+    *warnings = media.warnings() + converter.warnings();
+    if (format == FileFormat::Xls || format == FileFormat::Access) {
+        const QString unread = unreadablePicturesWarning(sourcePath, format, countEmbeddedPicturesInFile(sourcePath));
+        if (!unread.isEmpty())
+            *warnings << unread;
+    }
     return true;
 }
 
@@ -145,7 +171,8 @@ ImportReport importIntoBank(const ImportRequest& request, const ImportControl& c
             BankWriter writer(connection, request.mode);
             writer.setSourceName(QFileInfo(request.sourcePath).fileName());
             ok = writer.begin(&report.error)
-              && streamIntoBank(request.sourcePath, format, request.options, writer, control, &warnings, &report.error)
+              && streamIntoBank(connection, request.sourcePath, format, request.options, writer, control, &warnings,
+                                &report.error)
               && writer.commit(&report.error);
             written = writer.written();
         }

@@ -50,7 +50,7 @@ const MediaColumn* mediaColumnNamed(const QString& name)
 }
 
 QList<RowMedia> placeSheetPictures(const QList<SheetPicture>& pictures, const QSet<int>& questionRows, int answerColumn,
-                                   const QString& filePath, QStringList* warnings)
+                                   const QString& filePath, QStringList* warnings, int answerPictureColumn)
 {
     QList<RowMedia> placed;
     // The first picture of a place wins; pictures come in the order of the
@@ -69,8 +69,9 @@ QList<RowMedia> placeSheetPictures(const QList<SheetPicture>& pictures, const QS
         }
         RowMedia media;
         media.row = p.row;
-        media.role = p.column == answerColumn ? MediaRole::Answer : MediaRole::Stem;
-        media.file = {p.bytes, p.name};
+        media.role = p.column == answerColumn || (answerPictureColumn >= 0 && p.column == answerPictureColumn) ? MediaRole::Answer
+                                                                                                               : MediaRole::Stem;
+        media.file = {p.bytes, p.name, p.sha256};
         QString error;
         if (!checkMedia(p.bytes, rowLabel(filePath, p.row), pictureWhere(p), &media.info, &error)) {
             *warnings << error;
@@ -166,58 +167,154 @@ bool readWorkbookPictures(const QString& path, FileFormat format, const QString&
     return readXlsxSheetPictures(package, part, path, found, error);
 }
 
+namespace {
+
+// Enough for a presenter to find what is wrong; a file that names a missing
+// picture on every one of a million rows must not fill the memory with lines.
+constexpr int kListedWarnings = 200;
+
+} // namespace
+
+StreamedMedia::StreamedMedia(const QString& path, FileFormat format)
+    : path_(path)
+    , format_(format)
+    , folder_(QFileInfo(path).absolutePath())
+{
+}
+
+bool StreamedMedia::readPictures(const QString& sheet, QString* error)
+{
+    SheetPictures found;
+    if (!readWorkbookPictures(path_, format_, sheet, &found, error))
+        return false;
+    packageWarnings_ = found.warnings;
+    for (SheetPicture& p : found.pictures) {
+        if (p.inCell)
+            pictureCells_.insert({p.row, p.column});
+        byRow_[std::max(p.row, 0)].append(std::move(p));
+    }
+    return true;
+}
+
+void StreamedMedia::takeHeader(const SourceTable& table)
+{
+    named_.clear();
+    for (int i = 0; i < table.header.size(); ++i) {
+        const QString name = table.header[i].text.trimmed();
+        if (name == QStringLiteral("答案")) {
+            answerColumn_ = i;
+        } else if (const MediaColumn* c = mediaColumnNamed(name)) {
+            named_.append({i, c});
+            if (c->role == MediaRole::Answer && c->kind == MediaKind::Picture)
+                answerPictureColumn_ = i;
+        }
+    }
+}
+
+void StreamedMedia::clearPictureCells(SourceRecord* record) const
+{
+    if (pictureCells_.isEmpty())
+        return;
+    for (int c = 0; c < record->cells.size(); ++c)
+        if (pictureCells_.contains({record->location, c}))
+            record->cells[c] = SourceCell();
+    if (record->strayColumn >= 0 && pictureCells_.contains({record->location, record->strayColumn})) {
+        record->strayColumn = -1;
+        record->strayText.clear();
+    }
+}
+
+void StreamedMedia::warn(int row, const QString& text)
+{
+    if (warnings_.size() < kListedWarnings)
+        warnings_.append({row, text});
+    else
+        ++unlisted_;
+}
+
+QList<RowMedia> StreamedMedia::mediaOf(const SourceRecord& record)
+{
+    QList<RowMedia> media;
+    QStringList lines;
+    if (const auto it = byRow_.find(record.location); it != byRow_.end()) {
+        media = placeSheetPictures(it->second, {record.location}, answerColumn_, path_, &lines, answerPictureColumn_);
+        byRow_.erase(it);
+    }
+    for (const auto& [index, column] : std::as_const(named_)) {
+        if (index >= record.cells.size() || pictureCells_.contains({record.location, index}))
+            continue;
+        RowMedia one;
+        QString warning;
+        if (!readNamedMedia(record.cells[index].text, *column, record.location, folder_, path_, &one, &warning)) {
+            lines << warning;
+            continue;
+        }
+        if (one.file.bytes.isEmpty())
+            continue;
+        const auto taken = std::find_if(media.cbegin(), media.cend(),
+                                        [&](const RowMedia& m) { return m.role == one.role && m.info.kind == one.info.kind; });
+        if (taken != media.cend()) {
+            lines << QStringLiteral("%1已经有放在表格里的%2 %3，“%4”列写的文件“%5”没有导入：每道题的%4只有一个。")
+                         .arg(rowLabel(path_, record.location), column->name, taken->file.name, column->name,
+                              record.cells[index].text.trimmed());
+            continue;
+        }
+        media << one;
+    }
+    for (const QString& line : std::as_const(lines))
+        warn(record.location, line);
+    return media;
+}
+
+void StreamedMedia::finish()
+{
+    for (const auto& [row, pictures] : byRow_) {
+        QStringList lines;
+        placeSheetPictures(pictures, {}, answerColumn_, path_, &lines, answerPictureColumn_);
+        for (const QString& line : std::as_const(lines))
+            warn(row, line);
+    }
+    byRow_.clear();
+    std::stable_sort(warnings_.begin(), warnings_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+QStringList StreamedMedia::warnings() const
+{
+    QStringList lines = packageWarnings_;
+    for (const auto& [row, text] : warnings_)
+        lines << text;
+    if (unlisted_ > 0)
+        lines << QStringLiteral("文件 %1 里的图片、声音和视频还有 %2 条提醒没有列出，请先改正上面列出的，再导入一次看看。")
+                     .arg(shownFile(path_))
+                     .arg(unlisted_);
+    return lines;
+}
+
 bool readTableMedia(const QString& path, FileFormat format, const QString& sheet, const SourceTable& table,
                     QList<RowMedia>* media, QStringList* warnings, QString* error, QSet<std::pair<int, int>>* pictureCells)
 {
     media->clear();
-    QSet<std::pair<int, int>> inCells;
-    int answerColumn = -1;
-    QList<std::pair<int, const MediaColumn*>> named;
-    for (int i = 0; i < table.header.size(); ++i) {
-        const QString name = table.header[i].text.trimmed();
-        if (name == QStringLiteral("答案"))
-            answerColumn = i;
-        else if (const MediaColumn* c = mediaColumnNamed(name))
-            named.append({i, c});
+    StreamedMedia streamed(path, format);
+    if (!streamed.readPictures(sheet, error))
+        return false;
+    streamed.takeHeader(table);
+    for (SourceRecord record : table.records) {
+        streamed.clearPictureCells(&record);
+        if (!record.isBlank())
+            *media << streamed.mediaOf(record);
     }
-    QSet<int> questionRows;
-    for (const SourceRecord& r : table.records)
-        if (r.strayColumn >= 0
-            || std::any_of(r.cells.begin(), r.cells.end(), [](const SourceCell& c) { return c.kind != SourceCell::Kind::Empty; }))
-            questionRows.insert(r.location);
-
-    if (format == FileFormat::Xlsx || format == FileFormat::Ods) {
-        SheetPictures found;
-        if (!readWorkbookPictures(path, format, sheet, &found, error))
-            return false;
-        *warnings << found.warnings;
-        for (const SheetPicture& p : found.pictures)
-            if (p.inCell)
-                inCells.insert({p.row, p.column});
-        *media << placeSheetPictures(found.pictures, questionRows, answerColumn, path, warnings);
-    }
-
-    const QString folder = QFileInfo(path).absolutePath();
-    for (const SourceRecord& r : table.records) {
-        if (!questionRows.contains(r.location))
-            continue;
-        for (const auto& [index, column] : named) {
-            if (index >= r.cells.size() || inCells.contains({r.location, index}))
-                continue;
-            RowMedia one;
-            QString warning;
-            if (!readNamedMedia(r.cells[index].text, *column, r.location, folder, path, &one, &warning))
-                *warnings << warning;
-            else if (!one.file.bytes.isEmpty())
-                *media << one;
-        }
-    }
+    streamed.finish();
+    *warnings << streamed.warnings();
     if (pictureCells)
-        *pictureCells = inCells;
+        *pictureCells = streamed.pictureCells();
     return true;
 }
 
-int countEmbeddedPictures(const QByteArray& bytes)
+namespace {
+
+// The signatures whose last byte lies at or after from, so that a file read
+// in pieces, each behind the tail of the one before, counts each picture once.
+int countSignatures(const QByteArray& bytes, qsizetype from)
 {
     // Office keeps each picture of an .xls or an Access field as the
     // picture's own file; their signatures show them without parsing the container.
@@ -232,8 +329,38 @@ int countEmbeddedPictures(const QByteArray& bytes)
     int count = 0;
     for (const QByteArray& signature : signatures)
         for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + signature.size()))
-            ++count;
+            if (at + signature.size() - 1 >= from)
+                ++count;
     return count;
+}
+
+// The longest signature above, less one: the tail a piece carries into the next.
+constexpr qsizetype kSignatureTail = 7;
+
+} // namespace
+
+int countEmbeddedPictures(const QByteArray& bytes)
+{
+    return countSignatures(bytes, 0);
+}
+
+int countEmbeddedPicturesInFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    QByteArray buffer;
+    qsizetype carried = 0;
+    for (;;) {
+        const QByteArray piece = file.read(4 << 20);
+        if (piece.isEmpty())
+            break;
+        buffer = buffer.right(carried) + piece;
+        count += countSignatures(buffer, carried);
+        carried = std::min(kSignatureTail, buffer.size());
+    }
+    return file.error() == QFileDevice::NoError ? count : -1;
 }
 
 QString unreadablePicturesWarning(const QString& filePath, FileFormat format, int count)

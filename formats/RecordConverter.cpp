@@ -1,6 +1,7 @@
 #include "formats/RecordConverter.h"
 
 #include "core/Schema.h"
+#include "formats/ImportMedia.h"
 
 #include <QFileInfo>
 
@@ -41,6 +42,15 @@ bool looksMisdecoded(const QString& text)
             return true;
     }
     return false;
+}
+
+// Every name a header may use: the question's columns, then the media's.
+QStringList allowedColumnNames()
+{
+    QStringList all = questionColumns();
+    for (const MediaColumn& c : mediaColumns())
+        all << c.name;
+    return all;
 }
 
 // How many empty answers a warning names by their number.
@@ -101,13 +111,19 @@ bool RecordConverter::checkHeader(QString* error)
     QStringList duplicated;
     bool anyName = false;
     bool garbled = false;
+    // The media columns name files for the import's media, not question text.
+    QStringList mediaSeen;
     for (int i = 0; i < table.header.size(); ++i) {
         const QString name = table.header[i].text.trimmed();
         if (name.isEmpty())
             continue;
         anyName = true;
         const int column = int(names.indexOf(name));
-        if (column < 0) {
+        if (column < 0 && mediaColumnNamed(name)) {
+            if (mediaSeen.contains(name))
+                duplicated << quoted(name);
+            mediaSeen << name;
+        } else if (column < 0) {
             unknown << quoted(name);
             garbled = garbled || looksMisdecoded(name);
         } else if (sourceIndex_[column] >= 0)
@@ -122,7 +138,7 @@ bool RecordConverter::checkHeader(QString* error)
     }
     if (!unknown.isEmpty()) {
         *error = atPlace(table, QStringLiteral("的表头有不认识的列：%1。列名只能是 %2。请改正表头后重新导入。"))
-                     .arg(unknown.join(QStringLiteral("、")), names.join(QStringLiteral("、")));
+                     .arg(unknown.join(QStringLiteral("、")), allowedColumnNames().join(QStringLiteral("、")));
         if (garbled)
             *error += QStringLiteral("表头里有乱码，文件的编码可能不对：请用表格软件打开它，另存为 Excel 工作簿（.xlsx），"
                                      "或另存为 UTF-8 编码的 CSV（“另存为”时编码选 UTF-8），再导入另存的文件。");

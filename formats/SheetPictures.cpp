@@ -3,12 +3,14 @@
 #include "core/MediaFormat.h"
 #include "formats/ZipPackage.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -28,9 +30,57 @@ QString shownFile(const QString& filePath)
     return QFileInfo(filePath).absoluteFilePath();
 }
 
+// QXmlStreamReader keeps every element still open: a part nested millions
+// deep would take gigabytes. No drawing or relationship part of an honest
+// workbook comes near this.
+constexpr int kMaxXmlDepth = 256;
+
+bool nestsTooDeep(const QByteArray& xml)
+{
+    const char* p = xml.constData();
+    const char* const end = p + xml.size();
+    auto skipPast = [&](const char* from, const QByteArray& marker) {
+        const qsizetype at = xml.indexOf(marker, from - xml.constData());
+        return at < 0 ? end : xml.constData() + at + marker.size();
+    };
+    int depth = 0;
+    while ((p = static_cast<const char*>(memchr(p, '<', size_t(end - p))))) {
+        if (p + 1 >= end)
+            break;
+        if (p[1] == '/') {
+            --depth;
+            ++p;
+        } else if (p[1] == '?') {
+            p = skipPast(p, "?>");
+        } else if (xml.mid(p - xml.constData(), 4) == "<!--") {
+            p = skipPast(p, "-->");
+        } else if (p[1] == '!') {
+            p = skipPast(p, xml.mid(p - xml.constData(), 9) == "<![CDATA[" ? QByteArray("]]>") : QByteArray(">"));
+        } else {
+            // The tag's end, past any quoted attribute value that may hold a '>'.
+            const char* q = p + 1;
+            while (q < end && *q != '>') {
+                if (*q == '"' || *q == '\'') {
+                    const void* close = memchr(q + 1, *q, size_t(end - q - 1));
+                    q = close ? static_cast<const char*>(close) : end;
+                }
+                ++q;
+            }
+            if (q >= end)
+                break;
+            if (q[-1] != '/' && ++depth > kMaxXmlDepth)
+                return true;
+            p = q;
+        }
+        if (p >= end)
+            break;
+    }
+    return false;
+}
+
 bool readXml(const ZipPackage& package, const QString& part, QByteArray* bytes)
 {
-    return package.read(part, bytes, kMaxXmlPart) == ZipPackage::Read::Ok;
+    return package.read(part, bytes, kMaxXmlPart) == ZipPackage::Read::Ok && !nestsTooDeep(*bytes);
 }
 
 // A relationship's target, from the part that names it: relative to that
@@ -126,9 +176,25 @@ void addPicture(const ZipPackage& package, const QString& filePath, const QHash<
     }
     picture.part = relation->target;
     picture.name = relation->target.section(u'/', -1);
+    if (const auto read = found->parts.constFind(relation->target); read != found->parts.constEnd()) {
+        picture.bytes = read->first;
+        picture.sha256 = read->second;
+        found->pictures << picture;
+        return;
+    }
+    if (found->partBytes > kMaxWorkbookPictureBytes) {
+        found->warnings << QStringLiteral("文件 %1 里%2的图片 %3 没有导入：这个工作簿的图片合计已超过 %4 MB。"
+                                          "请把题目分成几个工作簿导入。")
+                               .arg(shownFile(filePath), where, relation->target)
+                               .arg(kMaxWorkbookPictureBytes >> 20);
+        return;
+    }
     // One byte over the largest picture is enough to tell it is too large.
     switch (package.read(relation->target, &picture.bytes, MediaLimits::kMaxPictureBytes + 1)) {
     case ZipPackage::Read::Ok:
+        picture.sha256 = QCryptographicHash::hash(picture.bytes, QCryptographicHash::Sha256);
+        found->parts.insert(relation->target, {picture.bytes, picture.sha256});
+        found->partBytes += picture.bytes.size();
         found->pictures << picture;
         return;
     case ZipPackage::Read::TooLarge:

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class ZipPackage;
 
@@ -20,13 +23,21 @@ struct SheetPicture {
     QString part; // the package part holding the bytes, e.g. xl/media/image1.png, for messages
     QString name; // the name it goes into the bank with: the part's file name
     QByteArray bytes;
+    QByteArray sha256; // of bytes, worked out once for a part shown at many places
 };
 
 struct SheetPictures {
     QList<SheetPicture> pictures;
     // One line each: a picture that is only linked, a part that is missing or too large.
     QStringList warnings;
+    // The parts read so far: a part shown at many places is read and held once.
+    QHash<QString, std::pair<QByteArray, QByteArray>> parts; // bytes and their SHA-256
+    qint64 partBytes = 0;
 };
+
+// What the pictures of one workbook may hold in all, unpacked: a file of a
+// few megabytes whose parts unpack to gigabytes is no honest workbook.
+inline constexpr qint64 kMaxWorkbookPictureBytes = 1ll << 30;
 
 // The part that holds the cells of the workbook's sheet named sheet, e.g.
 // xl/worksheets/sheet1.xml; empty when there is no such sheet. With no name:

@@ -122,8 +122,7 @@ bool XlsxWriter::open(const QString& path, const QString& sheetName, const QStri
     return addSheet(sheetName, header, columnWidths, error);
 }
 
-bool XlsxWriter::addSheet(const QString& sheetName, const QStringList& header, const QList<double>& columnWidths,
-                          QString* error)
+bool XlsxWriter::addSheet(const QString& sheetName, const QStringList& header, const QList<double>& columnWidths, QString* error)
 {
     State& s = *state_;
     s.sheet = workbook_add_worksheet(s.workbook, sheetName.toUtf8().constData());
@@ -144,7 +143,7 @@ bool XlsxWriter::addSheet(const QString& sheetName, const QStringList& header, c
     return addRow(cells, error);
 }
 
-bool XlsxWriter::addRow(const QList<XlsxCell>& cells, QString* error)
+bool XlsxWriter::addRow(const QList<XlsxCell>& cells, QString* error, double minHeight)
 {
     State& s = *state_;
     lxw_format* format = s.row == 0 ? s.header : s.body;
@@ -162,7 +161,7 @@ bool XlsxWriter::addRow(const QList<XlsxCell>& cells, QString* error)
         lines = std::max(lines, cellLines);
     }
     // Rows must be set up before their cells, in row order, to stream.
-    const double height = std::min(kMaxRowHeight, lines * kLineHeight);
+    const double height = std::min(kMaxRowHeight, std::max(minHeight, lines * kLineHeight));
     lxw_error rc = worksheet_set_row(s.sheet, s.row, height, format);
     for (int c = 0; c < cells.size() && rc == LXW_NO_ERROR; ++c) {
         switch (cells[c].kind) {
@@ -192,6 +191,28 @@ bool XlsxWriter::addRow(const QList<XlsxCell>& cells, QString* error)
         return false;
     }
     ++s.row;
+    return true;
+}
+
+bool XlsxWriter::addPicture(int column, const QByteArray& bytes, int height, int maxHeight, QString* error)
+{
+    State& s = *state_;
+    lxw_image_options options{};
+    const double scale = height > maxHeight && height > 0 ? double(maxHeight) / height : 1.0;
+    options.x_scale = scale;
+    options.y_scale = scale;
+    options.x_offset = 2;
+    options.y_offset = 2;
+    // Moves with its cells when the presenter sorts or inserts rows, so it stays on its question.
+    options.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
+    options.description = const_cast<char*>("");
+    const lxw_error rc = worksheet_insert_image_buffer_opt(s.sheet, s.row - 1, lxw_col_t(column),
+                                                           reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                           size_t(bytes.size()), &options);
+    if (rc != LXW_NO_ERROR) {
+        *error = writeFailed(s.path, lxw_strerror(rc));
+        return false;
+    }
     return true;
 }
 

@@ -38,7 +38,12 @@ public:
     bool addSheet(const QString& sheetName, const QStringList& header, const QList<double>& columnWidths, QString* error);
     // The next row, its height fitted to the lines its texts take when
     // wrapped at the column widths.
-    bool addRow(const QList<XlsxCell>& cells, QString* error);
+    // At least minHeight points tall, for a row that shows a picture.
+    bool addRow(const QList<XlsxCell>& cells, QString* error, double minHeight = 0);
+    // A picture (PNG, JPEG, GIF or BMP) height pixels tall placed with
+    // its top-left corner in column of the row added last, shrunk to at
+    // most maxHeight pixels tall, as the presenter would have put it there.
+    bool addPicture(int column, const QByteArray& bytes, int height, int maxHeight, QString* error);
     // Writes the workbook and renames it over path, so that a failure never
     // leaves half a file.
     bool finish(QString* error);

@@ -3,6 +3,7 @@
 // files named in the media columns, and every picture that cannot be taken
 // said in a warning. The workbooks are in tests/data/media (see make-fixtures.py).
 #include "formats/CsvReader.h"
+#include "formats/FileFormat.h"
 #include "formats/ImportMedia.h"
 #include "formats/OdsReader.h"
 #include "formats/SheetPictures.h"
@@ -71,7 +72,7 @@ void TestImportMedia::whichQuestionGetsWhich_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<FileFormat>("format");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<QStringList>("warnings"); // a part of each warning, in order
+    QTest::addColumn<QStringList>("warnings"); // a part of each warning, in the order of their rows
     QTest::addColumn<int>("inCells");          // pictures inside cells, whose text is no question text
 
     // The same sheet from LibreOffice both ways: red over the stem cell of
@@ -81,13 +82,13 @@ void TestImportMedia::whichQuestionGetsWhich_data()
     const QStringList laidOut = {"2 题干 red", "3 答案 blue", "4 题干 green", "5 题干 yellow"};
     QTest::newRow("anchored over cells, xlsx")
         << "pictures.xlsx" << FileFormat::Xlsx << laidOut
-        << QStringList{"A14 单元格上的图片 image1.png 不在任何一道题的行上（第 14 行没有题目）",
-                       "已经有题干图片（放在 C5 单元格上的图片", "“答案图片”列写的文件“pictures/none.png”找不到"}
+        << QStringList{"“答案图片”列写的文件“pictures/none.png”找不到", "已经有题干图片（放在 C5 单元格上的图片",
+                       "A14 单元格上的图片 image1.png 不在任何一道题的行上（第 14 行没有题目）"}
         << 0;
     QTest::newRow("anchored in cells, ods") << "pictures.ods" << FileFormat::Ods << laidOut
                                             << QStringList{"不在任何单元格上，不属于哪道题",
-                                                           "已经有题干图片（放在 C5 单元格上的图片",
-                                                           "“答案图片”列写的文件“pictures/none.png”找不到"}
+                                                           "“答案图片”列写的文件“pictures/none.png”找不到",
+                                                           "已经有题干图片（放在 C5 单元格上的图片"}
                                             << 0;
     // Both put red into E2 (the 图片 column) and blue into D3 (the answer).
     QTest::newRow("WPS cell images") << "wps-cell-images.xlsx" << FileFormat::Xlsx << QStringList{"2 题干 red", "3 答案 blue"}

@@ -44,6 +44,8 @@ private slots:
     void nothingInTheClearOnDisk();
     void damageIsFound_data();
     void damageIsFound();
+    void damagedPiecesFoundAfterTheOpening();
+    void damagedPiecesToldAfterTheStart();
 
 private:
     std::unique_ptr<TestDirectories> dirs_;
@@ -449,20 +451,23 @@ void TestMediaStore::damageIsFound_data()
 {
     QTest::addColumn<QByteArray>("damage"); // statements run on the bank; empty: none
     QTest::addColumn<QString>("expected");  // empty: nothing found
-    QTest::newRow("whole") << QByteArray() << "";
+    // Whether the check beside a contest, which reads the pieces alone, finds it too.
+    QTest::addColumn<bool>("inPieces");
+    QTest::newRow("whole") << QByteArray() << "" << true;
     QTest::newRow("a byte changed") << QByteArray("UPDATE \"媒体数据\" SET \"数据\" = zeroblob(length(\"数据\")) "
                                                   "WHERE \"内容\" = 2 AND \"序号\" = 0")
-                                    << "“铃.wav”（内容 2）的内容和存入时不同";
+                                    << "“铃.wav”（内容 2）的内容和存入时不同" << true;
     QTest::newRow("a piece missing") << QByteArray("DELETE FROM \"媒体数据\" WHERE \"序号\" = 1")
-                                     << "“铃.wav”（内容 2）缺了一部分";
+                                     << "“铃.wav”（内容 2）缺了一部分" << true;
     QTest::newRow("the question gone behind the triggers' back")
-        << QByteArray("DROP TRIGGER \"题库_删除媒体\"; DELETE FROM \"题库\" WHERE rowid = 1") << "但题库里没有这一行";
+        << QByteArray("DROP TRIGGER \"题库_删除媒体\"; DELETE FROM \"题库\" WHERE rowid = 1") << "但题库里没有这一行" << false;
 }
 
 void TestMediaStore::damageIsFound()
 {
     QFETCH(QByteArray, damage);
     QFETCH(QString, expected);
+    QFETCH(bool, inPieces);
     QString error;
     QVERIFY(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {picture("PNG", 4, 4), "图.png"}, nullptr, &error));
     QVERIFY(putQuestionMedia(connection_, ids_[1], MediaRole::Stem, {wav(20000), "铃.wav"}, nullptr, &error));
@@ -476,6 +481,71 @@ void TestMediaStore::damageIsFound()
     }
     QCOMPARE(problems.size(), 1);
     QVERIFY2(problems[0].contains(expected), qPrintable(problems[0]));
+
+    QStringList inPiecesFound;
+    QVERIFY2(findMediaDamage(connection_, {}, &inPiecesFound, &error), qPrintable(error));
+    QCOMPARE(inPiecesFound, inPieces ? problems : QStringList());
+}
+
+namespace {
+
+// A sound of 4 MB for the second question, then one page zeroed in the
+// middle of the file, as a failing disk or a copy cut short leaves it:
+// nearly every page holds the sound's pieces.
+void damageTheMediaPages(DatabaseConnection& connection, qint64 question, const QString& bankPath)
+{
+    QString error;
+    QVERIFY2(putQuestionMedia(connection, question, MediaRole::Stem, {wav(250000), "长.wav"}, nullptr, &error),
+             qPrintable(error));
+    connection.close();
+    QFile file(bankPath);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.size() > 4 << 20);
+    QVERIFY(file.seek(file.size() / 2 / 4096 * 4096));
+    QVERIFY(file.write(QByteArray(4096, '\0')) == 4096);
+}
+
+} // namespace
+
+void TestMediaStore::damagedPiecesFoundAfterTheOpening()
+{
+    damageTheMediaPages(connection_, ids_[1], dirs_->bankPath());
+    if (QTest::currentTestFailed())
+        return;
+    QString error;
+    // The opening reads the questions' pages, not the media's, and finds nothing wrong.
+    BankOpening opening = openBankFile(dirs_->bankPath(), bankPassword());
+    QVERIFY2(opening.opened, qPrintable(opening.error));
+    QCOMPARE(opening.damage, QString());
+
+    // Asked to stop, the check beside the contest stops before it finds anything.
+    QStringList problems;
+    QVERIFY2(findMediaDamage(
+                 opening.connection, [] { return true; }, &problems, &error),
+             qPrintable(error));
+    QVERIFY(problems.isEmpty());
+    QVERIFY2(findMediaDamage(opening.connection, {}, &problems, &error), qPrintable(error));
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains(QStringLiteral("“长.wav”")), qPrintable(problems[0]));
+}
+
+void TestMediaStore::damagedPiecesToldAfterTheStart()
+{
+    // The program started as main() starts it: the bank opens without
+    // waiting for the media's pages, and their damage is told once found.
+    damageTheMediaPages(connection_, ids_[1], dirs_->bankPath());
+    if (QTest::currentTestFailed())
+        return;
+    StartedProgram program(*dirs_);
+    QVERIFY(program.store.isOpen());
+    QCOMPARE(program.store.counts(QStringLiteral("必答题")).total, 2);
+    const auto told = [&] {
+        return std::any_of(program.notices.texts.cbegin(), program.notices.texts.cend(), [](const QString& text) {
+            return text.contains(QStringLiteral("已经损坏")) && text.contains(QStringLiteral("“长.wav”"));
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(told(), 30000);
+    QCOMPARE(program.notices.texts.size(), 1);
 }
 
 QTEST_MAIN(TestMediaStore)

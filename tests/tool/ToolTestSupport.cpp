@@ -109,6 +109,39 @@ QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStri
     return zipParts(parts);
 }
 
+QByteArray workbookWithPicture(const QByteArray& sheetXml, const QByteArray& picture, const QString& partName, int places,
+                               const QByteArray& drawingPart)
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray r = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    auto relationships = [&](const QByteArray& type, const QByteArray& target) {
+        return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+               "Type=\""
+             + r + "/" + type + "\" Target=\"" + target + "\"/></Relationships>";
+    };
+    QByteArray drawing = "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:r=\""
+                       + r + "\">";
+    for (int place = 1; place <= places; ++place)
+        drawing += "<xdr:oneCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:row>" + QByteArray::number(place)
+                 + "</xdr:row></xdr:from><xdr:pic><xdr:blipFill><a:blip r:embed=\"rId1\"/></xdr:blipFill></xdr:pic>"
+                   "</xdr:oneCellAnchor>";
+    drawing += "</xdr:wsDr>";
+    QList<std::pair<QString, QByteArray>> parts = {
+        {"xl/workbook.xml", "<workbook " + ns + " xmlns:r=\"" + r
+                                + "\"><sheets><sheet name=\"题库\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", relationships("worksheet", "worksheets/sheet1.xml")},
+        {"xl/worksheets/sheet1.xml", "<worksheet " + ns + " xmlns:r=\"" + r + "\"><sheetData>" + sheetXml
+                                         + "</sheetData><drawing r:id=\"rId1\"/></worksheet>"},
+        {"xl/worksheets/_rels/sheet1.xml.rels", relationships("drawing", "../drawings/drawing1.xml")},
+        {"xl/drawings/drawing1.xml", drawingPart.isEmpty() ? drawing : drawingPart},
+        {"xl/drawings/_rels/drawing1.xml.rels", relationships("image", "../media/" + partName.section(u'/', -1).toUtf8())},
+    };
+    if (!picture.isEmpty())
+        parts.append({partName, picture});
+    return zipParts(parts);
+}
+
 const QByteArray kHeaderRow =
     "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>组别</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>题干</t></is></c>"
     "<c r=\"C1\" t=\"inlineStr\"><is><t>答案</t></is></c><c r=\"D1\" t=\"inlineStr\"><is><t>题号</t></is></c>"

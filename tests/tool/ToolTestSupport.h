@@ -37,6 +37,13 @@ QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts);
 QByteArray workbookWith(const QByteArray& sheetXml, const QByteArray& sharedStrings = {},
                         const QString& sheetName = QStringLiteral("题库"), const QByteArray& styles = {}, bool date1904 = false);
 
+// The same whose sheet has a picture placed over cell B2 (the stem of its
+// first question), and over B3, B4... for places more: picture is the bytes
+// of the part partName (as xl/media/image1.png); empty, the drawing points
+// at a part the package lacks. drawing, when given, is the drawing part itself.
+QByteArray workbookWithPicture(const QByteArray& sheetXml, const QByteArray& picture, const QString& partName, int places = 1,
+                               const QByteArray& drawing = {});
+
 // A workbook of a question header (组别, 题干, 答案, 题号, 是否抽过: kHeaderRow)
 // and one question row given as cells.
 extern const QByteArray kHeaderRow;

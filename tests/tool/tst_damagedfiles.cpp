@@ -193,6 +193,16 @@ void TestDamagedFiles::failedImportLeavesBankUnchanged_data()
     QTest::newRow("xlsx: bad flag, workbook named .csv")
         << "题目.csv" << oneRow("<c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"E2\"><v>2</v></c>") << replace
         << QString() << true << QStringList{"题目.csv"} << true;
+    // The first question's picture is in the import's transaction when the second row turns out wrong.
+    QTest::newRow("xlsx: a picture on a question, a bad flag below")
+        << "题目.xlsx"
+        << workbookWithPicture(
+               kHeaderRow
+                   + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c>"
+                     "<c r=\"B2\" t=\"inlineStr\"><is><t>看图</t></is></c></row>"
+                     "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"E3\"><v>2</v></c></row>",
+               fileBytes(fixturePath("media/pictures/red.png")), QStringLiteral("xl/media/image1.png"))
+        << replace << QString() << true << QStringList{"第 3 行", "是否抽过"} << true;
     QTest::newRow("xls: old binary .xls") << "题目.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12) << replace
                                           << QString() << true << QStringList{"题目.xls"} << true;
 }

@@ -6,6 +6,7 @@
 #include "ToolTestSupport.h"
 
 #include "core/Database.h"
+#include "core/MediaStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -299,6 +300,65 @@ QByteArray odtPictureOutside()
                          "</office:text></office:body></office:document-content>"}});
 }
 
+// One question, with a picture over its stem: part's bytes, or none when the
+// drawing points at a part the package lacks.
+QByteArray questionWithPicture(const QByteArray& picture, const QString& part = QStringLiteral("xl/media/image1.png"))
+{
+    return workbookWithPicture(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + inlineCell("B2", "问")
+                                   + inlineCell("C2", "A") + "</row>",
+                               picture, part);
+}
+
+// count questions, each with the same picture over its stem.
+QByteArray questionsSharingPicture(int count, const QByteArray& picture)
+{
+    QByteArray rows = headerRow();
+    for (int r = 2; r <= count + 1; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\">" + inlineCell("A" + n, "甲") + inlineCell("B" + n, "问") + inlineCell("C" + n, "A")
+              + "</row>";
+    }
+    return workbookWithPicture(rows, picture, QStringLiteral("xl/media/image1.png"), count);
+}
+
+// One question whose sheet's drawing nests five million elements deep.
+QByteArray deepDrawingWorkbook()
+{
+    const int depth = 5 * 1000 * 1000;
+    QByteArray deep;
+    deep.reserve(depth * 7 + 200);
+    deep += "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\">";
+    for (int i = 0; i < depth; ++i)
+        deep += "<a>";
+    for (int i = 0; i < depth; ++i)
+        deep += "</a>";
+    deep += "</xdr:wsDr>";
+    return workbookWithPicture(headerRow() + "<row r=\"2\">" + inlineCell("A2", "甲") + inlineCell("B2", "问")
+                                   + inlineCell("C2", "A") + "</row>",
+                               {}, QStringLiteral("xl/media/image1.png"), 0, deep);
+}
+
+// A PNG's signature and header claiming w × h pixels, and no pixels.
+QByteArray pngClaiming(quint32 w, quint32 h)
+{
+    auto be32 = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) + QByteArray("\x08\x02\x00\x00\x00", 5)
+         + be32(0);
+}
+
+// A JPEG's frame and scan headers and the start of its data, cut off before the end.
+QByteArray truncatedJpeg()
+{
+    return QByteArray("\xFF\xD8"
+                      "\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03\x01\x11\x00\x02\x11\x00\x03\x11\x00"
+                      "\xFF\xDA\x00\x0C\x03\x01\x00\x02\x00\x03\x00\x00\x3F\x00",
+                      35)
+         + QByteArray(2000, '\x55');
+}
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -362,6 +422,23 @@ void TestHostileFiles::endsCleanly_data()
     QTest::newRow("workbook: 3 million used shared strings")
         << "多.xlsx" << manyUsedIndicesWorkbook(300)
         << QStringList{"多.xlsx", "用到的共享文字合计超过了 128 MB", "分成几个工作表"} << 512 << 1024 << false;
+    // Pictures that cannot be taken: the question comes in without them,
+    // with one line that says which picture and why.
+    QTest::newRow("workbook: a drawing pointing at a missing part")
+        << "缺图.xlsx" << questionWithPicture({}) << QStringList{"已导入 1 道题", "xl/media/image1.png 不在工作簿里"} << 200
+        << 4096 << true;
+    QTest::newRow("workbook: a picture claiming 100,000 × 100,000 pixels")
+        << "巨图.xlsx" << questionWithPicture(pngClaiming(100000, 100000))
+        << QStringList{"已导入 1 道题", "B2 单元格上的图片 image1.png", "5000 万像素"} << 200 << 4096 << true;
+    QTest::newRow("workbook: a truncated JPEG")
+        << "半图.xlsx" << questionWithPicture(truncatedJpeg(), QStringLiteral("xl/media/image1.jpeg"))
+        << QStringList{"已导入 1 道题", "image1.jpeg", "不完整"} << 200 << 4096 << true;
+    QTest::newRow("workbook: a drawing nested five million deep")
+        << "深图.xlsx" << deepDrawingWorkbook() << QStringList{"已导入 1 道题", "drawing1.xml"} << 200 << 4096 << true;
+    // One part of 5 MB shown over 200 questions is read and held once.
+    QTest::newRow("workbook: one 5 MB picture over 200 questions")
+        << "同图.xlsx" << questionsSharingPicture(200, pngClaiming(100, 100) + QByteArray(5 << 20, '\0'))
+        << QStringList{"已导入 200 道题"} << 200 << 4096 << true;
     // A damaged copy: 2% of the bytes after the first page overwritten.
     // This seed sends the library into an endless read of the catalog.
     // Question papers: each refused with one line, whatever its size unpacked.
@@ -413,10 +490,21 @@ void TestHostileFiles::endsCleanly()
         bool ok = false;
         const QList<Question> rows = bankRows(dir.filePath("新题库.db"), bankPassword(), &ok);
         QVERIFY(ok);
-        QCOMPARE(rows.size(), 1);
+        // As many as the tool said, which the mentions name.
+        QVERIFY2(!rows.isEmpty() && out.contains(QStringLiteral("已导入 %1 道题").arg(rows.size())), qPrintable(out));
         QCOMPARE(rows.first().group, QString("甲"));
         QCOMPARE(rows.first().stem, QString("问"));
         QCOMPARE(rows.first().answer, QString("A"));
+        // Nothing of a file made to hurt is kept but its question.
+        DatabaseConnection connection;
+        QString error;
+        qint64 contents = -1;
+        qint64 bytes = 0;
+        QVERIFY2(connection.open(dir.filePath("新题库.db"), bankPassword(), &error)
+                     && mediaContentTotals(connection, &contents, &bytes, &error),
+                 qPrintable(error));
+        // The one picture all of them show is the only one kept.
+        QCOMPARE(contents, qint64(rows.size() > 1 ? 1 : 0));
         return;
     }
     QCOMPARE(run.status, 1);
