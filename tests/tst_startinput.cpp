@@ -65,15 +65,27 @@ private:
 class TestStartInput : public QObject {
     Q_OBJECT
 private slots:
+    void drawPressedWhileKeyingIsDrawnOnceOpen_data();
     void drawPressedWhileKeyingIsDrawnOnceOpen();
 };
+
+void TestStartInput::drawPressedWhileKeyingIsDrawnOnceOpen_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("answerShown");
+    // Two presses of PageDown: start rolling, then stop and draw.
+    QTest::newRow("draw") << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << false;
+    // The answer's key counts only after the draw: the presses keep their order.
+    QTest::newRow("draw, then the answer") << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp} << true;
+}
 
 void TestStartInput::drawPressedWhileKeyingIsDrawnOnceOpen()
 {
     // No group to choose: a draw with none chosen draws from these.
     TestBank bank(questionsIn({QString()}, 3));
-    // Two presses of PageDown: start rolling, then stop and draw.
-    EarlyPresser presser({Qt::Key_PageDown, Qt::Key_PageDown});
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, answerShown);
+    EarlyPresser presser(keys);
     StartedProgram program(bank.dirs, [&presser] { presser.waitForPresses(); });
     QVERIFY(!program.exitStatus);
     QVERIFY(program.store.isOpen());
@@ -81,6 +93,7 @@ void TestStartInput::drawPressedWhileKeyingIsDrawnOnceOpen()
     // Acted on once the bank is open: one question drawn, nothing said to have failed.
     QTRY_VERIFY(program.contest.current().has_value());
     QCOMPARE(bank.drawn().count(QVariant(1)), 1);
+    QTRY_COMPARE(program.contest.answerShown(), answerShown);
     QCOMPARE(program.notices.texts, QStringList());
     // The stage's line under the question, which a draw without its bank fills.
     auto* hint = program.window->findChild<QLabel*>(QStringLiteral("透明标签提示"));
