@@ -308,9 +308,11 @@ std::optional<int> Program::start()
         if (kDecodeBackgroundAhead)
             backgroundDecoded = background.get_future();
         opening = std::async(std::launch::async, [&firstPaintWhileKeying, paths, background = std::move(background),
-                                                  password = bankPassword()]() mutable {
+                                                  password = bankPassword(), beforeKeying = given_.beforeKeying]() mutable {
             // Posted however the opening ends, so that the wait for it ends too.
             const auto done = qScopeGuard([&firstPaintWhileKeying] { firstPaintWhileKeying.keyDone(); });
+            if (beforeKeying)
+                beforeKeying();
             // Given up once set, so that the window holds the only reference.
             if (kDecodeBackgroundAhead)
                 std::promise<DecodedPicture>(std::move(background)).set_value(decodeBackgroundPicture(paths));

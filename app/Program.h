@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,10 @@ struct ProgramParts {
     MonotonicClock* clock = nullptr;
     TimerSound* sound = nullptr;
     Keyring* keyring = nullptr;
+    // Run on the thread that derives the bank's key, just before it does;
+    // none: nothing. The tests make a start as slow as a slow computer's
+    // with it, to press keys while the program waits for the key.
+    std::function<void()> beforeKeying;
 };
 
 class Program {

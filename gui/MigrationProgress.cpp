@@ -67,12 +67,25 @@ bool migrateWithProgress(QWidget* parent, const QString& mdbPath, const QString&
     std::unique_ptr<QThread> worker(
         QThread::create([&] { ok = readers->migrateAccessBank(mdbPath, dbPath, &workerError, control); }));
     QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    bool moved = false;
+    bool shown = false;
+    QObject::connect(worker.get(), &QThread::finished, &loop, [&] {
+        moved = true;
+        loop.quit();
+    });
     worker->start();
     // The window's own timer waits for a first value, which a move that
     // hangs before its first question never gives.
-    QTimer::singleShot(kShowAfterMs, &dialog, [&dialog] { dialog.show(); });
-    loop.exec();
+    QTimer::singleShot(kShowAfterMs, &dialog, [&] {
+        dialog.show();
+        shown = true;
+        loop.quit();
+    });
+    // Until the window shows, a key pressed on the stage waits, queued, so
+    // that it reaches the contest once the bank is open and not a contest
+    // without its bank; the window, once up, takes input for its cancel.
+    while (!moved)
+        loop.exec(shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     dialog.hide();
 

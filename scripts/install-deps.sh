@@ -13,7 +13,8 @@ if [ "${1:-run}" = test ]; then
   # poppler-utils: pdftotext reads the printed results report's text back.
   packages+=(libbenchmark-dev clang libclang-rt-14-dev libssl-dev poppler-utils)
   # qt6-image-formats-plugins: the media tests write WebP pictures through Qt.
-  packages+=(qt6-image-formats-plugins)
+  # qt6-base-private-dev: the start's tests press keys through Qt's window-system queue.
+  packages+=(qt6-image-formats-plugins qt6-base-private-dev)
   # The package's build and its checks, and a virtual display for the run command.
   packages+=(debhelper dpkg-dev lintian desktop-file-utils appstream xvfb xauth)
   # The phones' page is tested in a real browser, headless.

@@ -1,11 +1,15 @@
 // The window over moving an old Access bank at start: it can be cancelled
-// while the reading hangs, and a failed move leaves no bank file behind.
+// while the reading hangs, a failed move leaves no bank file behind, and a
+// key pressed on the stage meanwhile waits for the move to end.
 #include "gui/MigrationProgress.h"
 #include "tests/tool/ToolTestSupport.h"
+
+#include <QtGui/qpa/qwindowsysteminterface.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +22,7 @@ private slots:
     void cancelWhileReadingHangs();
     void failureLeavesNoBank_data();
     void failureLeavesNoBank();
+    void keyWaitsForTheMove();
     void cleanup();
 };
 
@@ -92,6 +97,41 @@ void TestMigrationProgress::failureLeavesNoBank()
     QVERIFY2(error.contains(mention), qPrintable(error));
     QVERIFY(!QFileInfo::exists(bank));
     QCOMPARE(fileBytes(access), bytes);
+}
+
+namespace {
+
+// The stage, as far as keys go: it counts the presses it is handed.
+class CountingWindow : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++presses; }
+};
+
+} // namespace
+
+void TestMigrationProgress::keyWaitsForTheMove()
+{
+    QTemporaryDir dir;
+    const QString access = dir.filePath("数据库.mdb");
+    // Ends at once, long before the window would show.
+    writeFile(access, fileBytes(fixturePath("access/V1997_no-password.mdb")));
+    CountingWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Pressed as a keyboard's press arrives, queued for the event loop; the
+    // move's loop is the first to run after it.
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(window.windowHandle(), QEvent::KeyPress,
+                                                                                         Qt::Key_PageDown, Qt::NoModifier);
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window.windowHandle(), QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QString error;
+    QVERIFY(!migrateWithProgress(&window, access, dir.filePath("data/数据库.db"), &error));
+    // Not handed over while no bank was open, and not lost either.
+    QCOMPARE(window.presses, 0);
+    QTRY_COMPARE(window.presses, 1);
 }
 
 QTEST_MAIN(TestMigrationProgress)

@@ -75,7 +75,18 @@ StartedProgram::StartedProgram(const TestDirectories& dirs, bool withConsole)
 }
 
 StartedProgram::StartedProgram(const ProgramPaths& paths, bool withConsole)
-    : program(std::make_unique<Program>(optionsFor(paths, withConsole), ProgramParts{&notices, &clock, &sound, &keyring}))
+    : StartedProgram(paths, withConsole, {})
+{
+}
+
+StartedProgram::StartedProgram(const TestDirectories& dirs, std::function<void()> beforeKeying)
+    : StartedProgram(dirs.paths(), false, std::move(beforeKeying))
+{
+}
+
+StartedProgram::StartedProgram(const ProgramPaths& paths, bool withConsole, std::function<void()> beforeKeying)
+    : program(std::make_unique<Program>(optionsFor(paths, withConsole),
+                                        ProgramParts{&notices, &clock, &sound, &keyring, std::move(beforeKeying)}))
     , exitStatus(program->start())
     , store(program->store())
     , contest(program->contest())

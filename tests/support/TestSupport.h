@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -94,6 +95,9 @@ struct StartedProgram {
     explicit StartedProgram(const TestDirectories& dirs, bool withConsole = false);
     // The same over a program directory given by its paths, as a child process sees it.
     explicit StartedProgram(const ProgramPaths& paths, bool withConsole = false);
+    // The same, with beforeKeying run where the program derives the bank's key (see ProgramParts).
+    StartedProgram(const TestDirectories& dirs, std::function<void()> beforeKeying);
+    StartedProgram(const ProgramPaths& paths, bool withConsole, std::function<void()> beforeKeying);
     ~StartedProgram();
     RecordingNotices notices;
     // The answer timer's clock, moved only by the test.
