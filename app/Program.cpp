@@ -1,22 +1,22 @@
 #include "app/Program.h"
 
 #include "app/Startup.h"
-#include "core/AnswerTimer.h"
-#include "core/BankLock.h"
-#include "core/Contest.h"
-#include "core/ContestRecord.h"
-#include "core/Database.h"
-#include "core/MediaStore.h"
-#include "core/QuestionStore.h"
-#include "core/Rounds.h"
-#include "core/Settings.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/DeferredSound.h"
-#include "gui/Keyring.h"
-#include "gui/MainWindow.h"
-#include "gui/Notices.h"
-#include "gui/Readers.h"
+#include "core/bank/BankLock.h"
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRecord.h"
+#include "core/contest/Rounds.h"
+#include "core/files/Settings.h"
+#include "core/media/MediaStore.h"
+#include "gui/bank/Keyring.h"
+#include "gui/common/Notices.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/modules/ReaderModuleLoader.h"
+#include "gui/sound/DeferredSound.h"
+#include "gui/stage/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -288,14 +288,14 @@ std::optional<int> Program::start()
     // Only a first start needs the readers; every other start leaves them unloaded.
     if (sampleBankNeeded) {
         QString why;
-        ReaderModule* readers = readersModule(&why);
+        ReaderModule* readers = readerModule(&why);
         if (!readers || !readers->buildSampleBank(data, &why))
             firstStartNotice = sampleBankNotice(why);
     }
     // Deriving the bank's key from its password takes longer than building
     // the windows, so the two run side by side, and the window may paint
     // before the key is done; the bank is still open before any input is
-    // handled, where openBank waits for it. Declared first: the future's end
+    // handled, where loadBank waits for it. Declared first: the future's end
     // waits for the key's thread, which posts to it.
     FirstPaintWhileKeying firstPaintWhileKeying;
     std::future<DecodedPicture> backgroundDecoded;
@@ -327,7 +327,7 @@ std::optional<int> Program::start()
     MainWindow& window = windows.audience();
     if (backgroundDecoded.valid())
         window.useBackgroundDecodedAhead(std::move(backgroundDecoded));
-    TimerSound* sound = given_.sound;
+    SoundPlayer* sound = given_.sound;
     if (!sound) {
         p.deferredSound = std::make_unique<DeferredSound>(windows.notices(), &window);
         sound = p.deferredSound.get();
@@ -365,7 +365,7 @@ std::optional<int> Program::start()
         early = opening.get();
     }
     const QString damage = early ? early->damage : QString();
-    const bool opened = openBank(paths, p.store, &error, &window, &keyring, early ? &*early : nullptr);
+    const bool opened = loadBank(paths, p.store, &error, &window, &keyring, early ? &*early : nullptr);
     // Everything read from the bank is read now that it is open: the scores,
     // the turn and the stake, and the record's missing lines (after a kill).
     p.contest.refreshFromBank();

@@ -5,7 +5,7 @@
 // boxes, the clock, the speakers, the system's keyring) can be handed in.
 #pragma once
 
-#include "core/DataFolder.h"
+#include "core/files/DataFolder.h"
 
 #include <QString>
 
@@ -24,7 +24,7 @@ class MonotonicClock;
 class Notices;
 class QScreen;
 class QuestionStore;
-class TimerSound;
+class SoundPlayer;
 
 struct ProgramOptions {
     DataFolder data;
@@ -43,7 +43,7 @@ struct ProgramOptions {
 struct ProgramParts {
     Notices* notices = nullptr;
     MonotonicClock* clock = nullptr;
-    TimerSound* sound = nullptr;
+    SoundPlayer* sound = nullptr;
     Keyring* keyring = nullptr;
     // Run on the thread that derives the bank's key, just before it does;
     // none: nothing. The tests make a start as slow as a slow computer's

@@ -1,17 +1,17 @@
 #include "app/Startup.h"
 
 #include "app/Program.h"
-#include "core/BankLock.h"
-#include "core/DataFolder.h"
-#include "core/ProgramPaths.h"
-#include "core/QuestionStore.h"
-#include "gui/FileDialogs.h"
-#include "gui/Fonts.h"
-#include "gui/Keyring.h"
-#include "gui/MigrationProgress.h"
-#include "gui/Notices.h"
-#include "gui/PasswordDialog.h"
-#include "gui/Readers.h"
+#include "core/bank/BankLock.h"
+#include "core/bank/QuestionStore.h"
+#include "core/files/DataFolder.h"
+#include "core/files/ProgramPaths.h"
+#include "gui/bank/Keyring.h"
+#include "gui/bank/MigrationProgress.h"
+#include "gui/bank/PasswordDialog.h"
+#include "gui/common/FileDialogs.h"
+#include "gui/common/Fonts.h"
+#include "gui/common/Notices.h"
+#include "gui/modules/ReaderModuleLoader.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,7 +25,7 @@
 #include <optional>
 #include <utility>
 
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent, Keyring* keyring,
+bool loadBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent, Keyring* keyring,
               BankOpening* early)
 {
     const QString bank = paths.bankFile();
@@ -37,7 +37,7 @@ bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, Q
             if (!migrateWithProgress(progressParent, access, bank, error))
                 return false;
         } else {
-            ReaderModule* readers = readersForMigration(access, error);
+            ReaderModule* readers = readerModuleForMigration(access, error);
             if (!readers || !readers->migrateAccessBank(access, bank, error, {}))
                 return false;
         }

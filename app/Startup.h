@@ -25,7 +25,7 @@ struct ProgramPaths;
 // over progressParent, and may have it remembered there. With early, the
 // bank file's opening with bankPassword() was started before (see
 // openBankFile) and stands for the first try, unless an old bank is moved over.
-bool openBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr,
+bool loadBank(const ProgramPaths& paths, QuestionStore& store, QString* error, QWidget* progressParent = nullptr,
               Keyring* keyring = nullptr, BankOpening* early = nullptr);
 
 // Takes lock, the lock of the bank at bankPath, for this copy of the

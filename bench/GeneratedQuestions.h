@@ -1,7 +1,7 @@
 // The large banks the import and export benchmarks work on.
 #pragma once
 
-#include "core/Question.h"
+#include "core/bank/Question.h"
 
 #include <QList>
 #include <QStringList>

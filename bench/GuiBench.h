@@ -4,9 +4,9 @@
 // application with the program's fonts.
 #pragma once
 
-#include "core/ProgramPaths.h"
-#include "gui/Fonts.h"
-#include "gui/Notices.h"
+#include "core/files/ProgramPaths.h"
+#include "gui/common/Fonts.h"
+#include "gui/common/Notices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,15 +6,15 @@
 // than the bank tool's own, which runs the same import on its one thread
 // (BM_ToolImport). Both replace the bank's questions with the file's.
 #include "bench/GeneratedQuestions.h"
-#include "core/Contest.h"
-#include "core/Database.h"
-#include "core/ProgramPaths.h"
-#include "core/QuestionStore.h"
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/Contest.h"
+#include "core/files/ProgramPaths.h"
 #include "formats/Export.h"
 #include "formats/Import.h"
-#include "gui/BankQuestions.h"
-#include "gui/BankWindow.h"
-#include "gui/Notices.h"
+#include "gui/bank/BankQuestions.h"
+#include "gui/bank/BankWindow.h"
+#include "gui/common/Notices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,10 +6,10 @@
 // frame (16 ms), and the heap in use must not grow from one storm to the next.
 // Also the winner's buzz: starting it must not hold up the frame that paints
 // the winner.
-#include "core/BuzzRound.h"
-#include "gui/BuzzSound.h"
-#include "gui/EffectSound.h"
-#include "gui/Notices.h"
+#include "core/contest/BuzzRound.h"
+#include "gui/common/Notices.h"
+#include "gui/sound/BuzzSound.h"
+#include "gui/sound/EffectSound.h"
 
 #include <QApplication>
 #include <QSoundEffect>

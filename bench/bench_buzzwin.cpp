@@ -4,14 +4,14 @@
 // And a storm of presses through the windows: eight teams, every press
 // journaled, the time per press.
 #include "bench/GuiBench.h"
-#include "core/BuzzLog.h"
-#include "core/Contest.h"
-#include "core/Database.h"
-#include "gui/BuzzBanner.h"
-#include "gui/BuzzWindows.h"
-#include "gui/ContestWindows.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
+#include "core/bank/Database.h"
+#include "core/contest/BuzzLog.h"
+#include "core/contest/Contest.h"
+#include "gui/buzz/BuzzBanner.h"
+#include "gui/buzz/BuzzWindows.h"
+#include "gui/common/Fonts.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

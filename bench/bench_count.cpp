@@ -1,7 +1,7 @@
 // Counting a group's questions, which runs on every group choice and after
 // every draw, on banks of contest size and far beyond.
-#include "core/QuestionStore.h"
-#include "core/Schema.h"
+#include "core/bank/QuestionStore.h"
+#include "core/bank/Schema.h"
 
 #include <QTemporaryDir>
 

@@ -1,10 +1,10 @@
 // One rolling tick and one draw on large banks: what the presenter feels ten
 // times a second while the display rolls, and at the stop.
-#include "core/Contest.h"
-#include "core/Schema.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
-#include "gui/Notices.h"
+#include "core/bank/Schema.h"
+#include "core/contest/Contest.h"
+#include "gui/common/Fonts.h"
+#include "gui/common/Notices.h"
+#include "gui/stage/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 // runs beside the contest after the start, reading a player's slice at a
 // random place of a large video, and adding a picture of the largest size
 // taken.
-#include "core/MediaStore.h"
-#include "core/QuestionStore.h"
+#include "core/bank/QuestionStore.h"
+#include "core/media/MediaStore.h"
 #include "tests/support/MediaSamples.h"
 #include "tests/support/TestSupport.h"
 

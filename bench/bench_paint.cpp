@@ -4,12 +4,12 @@
 // 1920 × 1080 and 3840 × 2160, with the longest stems of the sample bank,
 // so that shrinking the text to fit is part of every tick.
 #include "bench/GuiBench.h"
-#include "core/Contest.h"
+#include "core/contest/Contest.h"
 #include "formats/Import.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
-#include "gui/Notices.h"
-#include "gui/QuestionText.h"
+#include "gui/common/Fonts.h"
+#include "gui/common/Notices.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/QuestionText.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,9 +6,9 @@
 // the phones spend while the phones sit idle answering pings, and the memory
 // each connected phone takes (server and its client together: an upper
 // bound for the server's share).
-#include "core/PhoneClock.h"
-#include "core/PhoneTokens.h"
-#include "gui/Phones.h"
+#include "core/phones/PhoneClock.h"
+#include "core/phones/PhoneTokens.h"
+#include "gui/phones/Phones.h"
 #include "tests/support/FakePhone.h"
 #include "tests/support/SimulatedPhones.h"
 

@@ -5,9 +5,9 @@
 // iterations draw glyphs not drawn at that size before; the steady figure is
 // the one to read.
 #include "bench/GuiBench.h"
-#include "core/Contest.h"
-#include "gui/MainWindow.h"
-#include "gui/PlanStage.h"
+#include "core/contest/Contest.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/PlanStage.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 // and once complete, with the chart of the totals after every round.
 // Target: at most 8 ms at 3840 × 2160.
 #include "bench/GuiBench.h"
-#include "gui/RankingScreen.h"
+#include "gui/stage/RankingScreen.h"
 
 #include <QApplication>
 

@@ -2,14 +2,14 @@
 // 300 rulings journaled (with their draws, passes and round advances). What
 // the plan adds to a start is the journal read once more and folded; against
 // the scores alone, and the fold by itself.
-#include "core/Contest.h"
-#include "core/ContestBank.h"
-#include "core/ContestRules.h"
-#include "core/Journal.h"
-#include "core/RoundLog.h"
-#include "core/Rounds.h"
-#include "core/Schema.h"
-#include "core/Scores.h"
+#include "core/bank/ContestBank.h"
+#include "core/bank/Journal.h"
+#include "core/bank/Schema.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRules.h"
+#include "core/contest/RoundLog.h"
+#include "core/contest/Rounds.h"
+#include "core/contest/Scores.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 // A restart in the middle of a contest: opening the bank and building the
 // contest, with the scores of 2,000 journaled score events replayed, against
 // the same start with no teams.
-#include "core/Contest.h"
-#include "core/ContestRules.h"
-#include "core/Journal.h"
-#include "core/Schema.h"
-#include "core/Scores.h"
+#include "core/bank/Journal.h"
+#include "core/bank/Schema.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRules.h"
+#include "core/contest/Scores.h"
 
 #include <QCoreApplication>
 #include <QDir>

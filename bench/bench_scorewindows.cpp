@@ -2,17 +2,17 @@
 // at 4K with twelve teams (the background under it included), and a ruling
 // from the console's key to both windows painted with the new total.
 #include "bench/GuiBench.h"
-#include "core/Contest.h"
-#include "core/ContestRecord.h"
-#include "core/Schema.h"
-#include "core/Scores.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
-#include "gui/Notices.h"
-#include "gui/ScoreStrip.h"
-#include "gui/Scoreboard.h"
+#include "core/bank/Schema.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRecord.h"
+#include "core/contest/Scores.h"
+#include "gui/common/Fonts.h"
+#include "gui/common/Notices.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/scores/ScoreStrip.h"
+#include "gui/scores/Scoreboard.h"
+#include "gui/stage/MainWindow.h"
 
 #include <QApplication>
 #include <QFile>

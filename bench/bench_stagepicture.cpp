@@ -3,12 +3,12 @@
 // parts of that time spent off the GUI thread: reading the picture's bytes
 // from the bank, and decoding them at the size shown.
 #include "bench/GuiBench.h"
-#include "core/Contest.h"
-#include "core/Database.h"
-#include "core/MediaStore.h"
-#include "gui/MainWindow.h"
-#include "gui/MediaPicture.h"
-#include "gui/StagePicture.h"
+#include "core/bank/Database.h"
+#include "core/contest/Contest.h"
+#include "core/media/MediaStore.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/MediaPicture.h"
+#include "gui/stage/StagePicture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // it for a spell, as a slow repaint or a long query would, and lets it go
 // for a quarter of that spell. The figures are counters in milliseconds; the time to
 // zero must stay within 50 ms of the true time.
-#include "core/AnswerTimer.h"
+#include "core/contest/AnswerTimer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +17,7 @@
 
 namespace {
 
-class SilentSound : public TimerSound {
+class SilentSound : public SoundPlayer {
 public:
     void prepare(const QString&) override {}
     void play(const QString&) override {}

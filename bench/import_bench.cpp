@@ -4,7 +4,7 @@
 // file: the 200 MB file within 300 MB at its peak. Each import runs in a
 // child process, so the peak_MB counter is that import's own.
 #include "bench/GeneratedQuestions.h"
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/Export.h"
 #include "formats/Import.h"
 

@@ -1,7 +1,7 @@
 #include "formats/AccessMigration.h"
 
-#include "core/Database.h"
-#include "core/Schema.h"
+#include "core/bank/Database.h"
+#include "core/bank/Schema.h"
 #include "formats/Import.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // instead.
 #include "formats/MdbReader.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // program and the bank tool both write it; it needs a QGuiApplication.
 #pragma once
 
-#include "core/ContestResults.h"
+#include "core/contest/ContestResults.h"
 
 #include <QDate>
 #include <QString>

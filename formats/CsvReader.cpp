@@ -1,6 +1,6 @@
 #include "formats/CsvReader.h"
 
-#include "core/TextCodec.h"
+#include "core/text/TextCodec.h"
 
 #include <QBuffer>
 #include <QFile>

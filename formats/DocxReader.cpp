@@ -4,7 +4,7 @@
 #include "formats/PaperDocument.h"
 #include "formats/PaperNumbering.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 #include "formats/XlsxScanner.h"
 #include "formats/ZipPackage.h"
 

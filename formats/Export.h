@@ -4,7 +4,7 @@
 
 // The rows come from the core's readAllQuestions and forEachQuestion, in
 // table order, so an export keeps the import's order.
-#include "core/BankContents.h"
+#include "core/bank/BankContents.h"
 #include "formats/Import.h"
 
 class DatabaseConnection;

@@ -2,7 +2,7 @@
 // name, and the reading of it into a table by that format.
 #pragma once
 
-#include "core/Question.h"
+#include "core/bank/Question.h"
 #include "formats/SourceTable.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "formats/FirstStart.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/Import.h"
 
 bool buildSampleBank(const DataFolder& data, QString* why)

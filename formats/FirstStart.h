@@ -2,7 +2,7 @@
 // an installed program's first start builds so that it opens on a working contest.
 #pragma once
 
-#include "core/DataFolder.h"
+#include "core/files/DataFolder.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "formats/Import.h"
 
-#include "core/BankWriter.h"
-#include "core/Database.h"
-#include "core/GroupListFile.h"
-#include "core/MediaStore.h"
+#include "core/bank/BankWriter.h"
+#include "core/bank/Database.h"
+#include "core/files/GroupListFile.h"
+#include "core/media/MediaStore.h"
 #include "formats/ImportMedia.h"
 #include "formats/RecordConverter.h"
 

@@ -3,9 +3,9 @@
 // it, which the bank tool and the 题库 window each show in their own words.
 #pragma once
 
-#include "core/BankContents.h"
-#include "core/BankWriter.h"
-#include "core/Question.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/BankWriter.h"
+#include "core/bank/Question.h"
 #include "formats/FileFormat.h"
 #include "formats/ImportControl.h"
 

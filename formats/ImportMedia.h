@@ -6,8 +6,8 @@
 // dropped without a word.
 #pragma once
 
-#include "core/MediaFormat.h"
-#include "core/MediaStore.h"
+#include "core/media/MediaFormat.h"
+#include "core/media/MediaStore.h"
 #include "formats/Import.h"
 #include "formats/SheetPictures.h"
 

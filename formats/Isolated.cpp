@@ -1,6 +1,6 @@
 #include "formats/Isolated.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "formats/OdsReader.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 #include "formats/XlsxScanner.h"
 #include "formats/ZipPackage.h"
 

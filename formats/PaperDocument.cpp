@@ -1,7 +1,7 @@
 #include "formats/PaperDocument.h"
 
-#include "core/Files.h"
-#include "core/TextCodec.h"
+#include "core/files/Files.h"
+#include "core/text/TextCodec.h"
 #include "formats/ZipPackage.h"
 
 #include <QFile>

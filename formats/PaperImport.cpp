@@ -1,10 +1,10 @@
 #include "formats/PaperImport.h"
 
-#include "core/BankContents.h"
-#include "core/BankWriter.h"
-#include "core/Database.h"
-#include "core/Files.h"
-#include "core/GroupListFile.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/BankWriter.h"
+#include "core/bank/Database.h"
+#include "core/files/Files.h"
+#include "core/files/GroupListFile.h"
 
 #include <QDir>
 #include <QFile>

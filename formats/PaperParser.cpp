@@ -1,6 +1,6 @@
 #include "formats/PaperParser.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 #include "formats/RecordConverter.h"
 #include "formats/SourceTable.h"
 

@@ -4,7 +4,7 @@
 // section headings. What cannot be placed is named by its paragraph.
 #pragma once
 
-#include "core/Question.h"
+#include "core/bank/Question.h"
 #include "formats/PaperDocument.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "formats/PhoneSheet.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 
 #include <QSaveFile>
 

@@ -5,8 +5,8 @@
 // directly.
 #pragma once
 
-#include "core/ContestResults.h"
-#include "core/DataFolder.h"
+#include "core/contest/ContestResults.h"
+#include "core/files/DataFolder.h"
 #include "formats/AccessMigration.h"
 #include "formats/Import.h"
 

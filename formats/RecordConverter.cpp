@@ -1,6 +1,6 @@
 #include "formats/RecordConverter.h"
 
-#include "core/Schema.h"
+#include "core/bank/Schema.h"
 #include "formats/ImportMedia.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // fault in the presenter's file.
 #pragma once
 
-#include "core/Question.h"
+#include "core/bank/Question.h"
 #include "formats/SourceTable.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // along, the totals up, a line per team in its colour, a key of names.
 #pragma once
 
-#include "core/ContestResults.h"
+#include "core/contest/ContestResults.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "formats/SheetPictures.h"
 
-#include "core/MediaFormat.h"
+#include "core/media/MediaFormat.h"
 #include "formats/ZipPackage.h"
 
 #include <QCryptographicHash>

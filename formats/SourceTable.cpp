@@ -1,7 +1,7 @@
 #include "formats/SourceTable.h"
 
-#include "core/Files.h"
-#include "core/Schema.h"
+#include "core/bank/Schema.h"
+#include "core/files/Files.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "formats/XlsReader.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 #include "formats/Isolated.h"
 #include "formats/XlsFormulas.h"
 

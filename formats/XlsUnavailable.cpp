@@ -2,7 +2,7 @@
 // library is not built for it): reading one says how to convert it.
 #include "formats/XlsReader.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 
 bool readXlsFile(const QString& path, const QString&, SourceTable*, QString* error)
 {

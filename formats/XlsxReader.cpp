@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 #include "formats/CellDates.h"
 #include "formats/XlsxScanner.h"
 #include "formats/ZipPackage.h"

@@ -1,6 +1,6 @@
 #include "formats/XlsxWriter.h"
 
-#include "core/Files.h"
+#include "core/files/Files.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // scripts until the bank tool imports media:
 //   put_media BANK GROUP NUMBER 题干|答案 FILE
 // The bank is opened with the program's password setting.
-#include "core/Database.h"
-#include "core/MediaStore.h"
+#include "core/bank/Database.h"
+#include "core/media/MediaStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The answer timer without a window: the countdown on a clock the test
 // moves, the [timer] keys of the display settings file, the sound at zero,
 // and the contest's draws stopping it.
-#include "core/AnswerTimer.h"
-#include "core/DisplaySettingsFile.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/files/DisplaySettingsFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>

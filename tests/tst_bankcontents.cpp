@@ -1,10 +1,10 @@
 // A bank asked about as a whole: its groups in import order with their
 // counts, whether a group or the table is there, the groups a group list
 // leaves out, a new password, and the reset that is recorded.
-#include "core/BankContents.h"
-#include "core/ContestRecord.h"
-#include "core/Database.h"
-#include "core/Schema.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/Database.h"
+#include "core/bank/Schema.h"
+#include "core/contest/ContestRecord.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -41,7 +41,7 @@ QStringList tallyTexts(const QList<GroupTally>& tallies)
     return texts;
 }
 
-void openBank(DatabaseConnection& connection, const TestDirectories& dirs)
+void connectToBank(DatabaseConnection& connection, const TestDirectories& dirs)
 {
     QString error;
     QVERIFY2(connection.open(dirs.bankPath(), bankPassword(), &error), qPrintable(error));
@@ -72,7 +72,7 @@ void TestBankContents::groupsInImportOrderWithCounts()
     QString error;
     QVERIFY2(createBank(dirs.bankPath(), questions, &error), qPrintable(error));
     DatabaseConnection connection;
-    openBank(connection, dirs);
+    connectToBank(connection, dirs);
     QList<GroupTally> groups{{QStringLiteral("left over"), {9, 9}}};
     QVERIFY2(groupsWithCounts(connection, &groups, &error), qPrintable(error));
     QCOMPARE(tallyTexts(groups), expected);
@@ -97,7 +97,7 @@ void TestBankContents::groupExists()
     QString error;
     QVERIFY2(createBank(dirs.bankPath(), {q("必答题", 1), q("O'Brien\"组")}, &error), qPrintable(error));
     DatabaseConnection connection;
-    openBank(connection, dirs);
+    connectToBank(connection, dirs);
     bool found = !exists;
     QVERIFY2(::groupExists(connection, group, &found, &error), qPrintable(error));
     QCOMPARE(found, exists);
@@ -155,7 +155,7 @@ void TestBankContents::newPasswordOpensTheBank()
     QVERIFY2(createBank(dirs.bankPath(), {q("必答题")}, &error), qPrintable(error));
     {
         DatabaseConnection connection;
-        openBank(connection, dirs);
+        connectToBank(connection, dirs);
         QVERIFY2(changeBankPassword(connection, QStringLiteral("新密码 2026"), &error), qPrintable(error));
     }
     DatabaseConnection old;
@@ -176,7 +176,7 @@ void TestBankContents::resetIsRecordedOnlyWhenItHappens()
     const QString recordPath = dirs.paths().contestRecordFile();
     ContestRecord record(recordPath);
     DatabaseConnection connection;
-    openBank(connection, dirs);
+    connectToBank(connection, dirs);
     const QString group = QStringLiteral("抢答题");
     int changed = -1;
     QString recordError = QStringLiteral("left over");

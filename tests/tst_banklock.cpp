@@ -4,7 +4,7 @@
 // bank that can be written refuses the start; every name of a bank meets
 // the same lock.
 #include "app/Startup.h"
-#include "core/BankLock.h"
+#include "core/bank/BankLock.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // between rounds: copied over the open file (cp, same inode) or moved into
 // its place (mv, a new inode). The program runs as a child process, so that
 // it can also be killed the way a crash ends it.
-#include "core/Contest.h"
-#include "core/Database.h"
-#include "core/QuestionStore.h"
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/Contest.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,15 +1,15 @@
 // The 题库 window against a temporary data folder: what each action does to
 // the bank, the group list and the record, and to the counts both contest
 // windows show.
-#include "core/Contest.h"
-#include "core/GroupListFile.h"
+#include "core/contest/Contest.h"
+#include "core/files/GroupListFile.h"
 #include "formats/Export.h"
 #include "formats/Import.h"
-#include "gui/BankWindow.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/SettingsWindow.h"
+#include "gui/bank/BankWindow.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/settings/SettingsWindow.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -465,7 +465,7 @@ void TestBankWindow::listChangesReachTheChoosers()
         control<QPushButton>(*bank, "按钮添加组别")->click();
         bank->close();
     });
-    program.windows->openBank();
+    program.windows->openBankWindow();
 
     for (QComboBox* chooser :
          {control<QComboBox>(*program.window, "组合框1"), control<QComboBox>(*program.windows->console(), "组合框组别")}) {

@@ -1,6 +1,6 @@
 // The buzz-in round as press timelines: who wins, who fouls, who is late
 // and by how much, and which presses count for nothing.
-#include "core/BuzzRound.h"
+#include "core/contest/BuzzRound.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The buzz-in winner's sound: what it asks of the program's player, and
 // when sound=0 keeps it quiet. The sound file itself is checked with the
 // sound at zero's in tst_timerwindow.
-#include "gui/BuzzSound.h"
+#include "gui/sound/BuzzSound.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>

@@ -3,19 +3,19 @@
 // winner shows large on the audience window and answers for 对/错; a foul
 // shows at once and costs points only when confirmed; every press is in the
 // journal; and the buzzer check keeps nothing.
-#include "core/BuzzLog.h"
-#include "core/BuzzSession.h"
-#include "core/Contest.h"
-#include "core/Database.h"
-#include "core/Scores.h"
-#include "gui/BuzzBanner.h"
-#include "gui/BuzzWindows.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/ScoreColours.h"
-#include "gui/ScoreStrip.h"
-#include "gui/ScoreWindows.h"
+#include "core/bank/Database.h"
+#include "core/contest/BuzzLog.h"
+#include "core/contest/BuzzSession.h"
+#include "core/contest/Contest.h"
+#include "core/contest/Scores.h"
+#include "gui/buzz/BuzzBanner.h"
+#include "gui/buzz/BuzzWindows.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/scores/ScoreColours.h"
+#include "gui/scores/ScoreStrip.h"
+#include "gui/scores/ScoreWindows.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QCheckBox>

@@ -2,12 +2,12 @@
 // shows the presenter and not the audience, and the keys both windows share.
 // Built twice: on one screen, and on two (laptop and projector) from Qt's
 // offscreen screen file.
-#include "core/AnswerTimer.h"
-#include "core/Contest.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/SettingsWindow.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/contest/Contest.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/settings/SettingsWindow.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The contest with no window: choosing a group, presets, the draw with its
 // rolling preview, what ends up in the bank, and what the contest signals.
-#include "core/Contest.h"
-#include "core/GroupListFile.h"
+#include "core/contest/Contest.h"
+#include "core/files/GroupListFile.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QSignalSpy>

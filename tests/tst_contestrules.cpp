@@ -1,10 +1,10 @@
 // 比赛.ini: teams with their buzz-in keys, a rule per group, the start score;
 // every bad line named with what to write, and the teams written back with
 // every other line kept.
-#include "core/ContestRules.h"
-#include "core/ContestRulesFile.h"
-#include "core/PhoneSettings.h"
-#include "core/TextCodec.h"
+#include "core/contest/ContestRules.h"
+#include "core/files/ContestRulesFile.h"
+#include "core/phones/PhoneSettings.h"
+#include "core/text/TextCodec.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,16 +4,16 @@
 // it, the program's own keys refused; wrong input is refused with a message
 // that names it; and a file written or changed on disk while the program
 // runs counts at once, through the console's button as well as by an editor.
-#include "core/AnswerTimer.h"
-#include "core/ContestRules.h"
-#include "core/ContestRulesFile.h"
-#include "core/Scores.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestSettingsDialog.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/ScoreStrip.h"
-#include "gui/SettingsWindow.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/contest/ContestRules.h"
+#include "core/contest/Scores.h"
+#include "core/files/ContestRulesFile.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/scores/ScoreStrip.h"
+#include "gui/settings/ContestSettingsDialog.h"
+#include "gui/settings/SettingsWindow.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QComboBox>

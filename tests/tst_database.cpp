@@ -1,9 +1,9 @@
 // The bank file itself: private new files, read-only places, and the cipher
 // layouts of both SQLCipher versions. Runs on whichever SQLCipher library is
 // loaded, so the same checks hold when it runs against SQLCipher 4.
-#include "core/Database.h"
-#include "core/Files.h"
-#include "core/MediaStore.h"
+#include "core/bank/Database.h"
+#include "core/files/Files.h"
+#include "core/media/MediaStore.h"
 #include "tests/support/PermissionsBind.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // Where both programs keep the presenter's files: the portable layout, the
 // installed program's own folder, and a folder named on purpose; and the
 // first start that fills the installed folder.
-#include "core/BankContents.h"
-#include "core/DataFolder.h"
-#include "core/Database.h"
-#include "core/Files.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/Database.h"
+#include "core/files/DataFolder.h"
+#include "core/files/Files.h"
 #include "formats/FirstStart.h"
 #include "formats/Import.h"
 #include "tests/support/PermissionsBind.h"

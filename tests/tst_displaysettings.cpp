@@ -1,8 +1,8 @@
 // The display settings file: reading, writing that keeps every other byte,
 // and the text-to-integer conversion of the sizes.
-#include "core/DisplaySettingsFile.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "gui/common/Fonts.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>

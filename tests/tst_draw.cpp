@@ -1,10 +1,10 @@
 // The draw as the audience window shows it: presentation, the answer box,
 // preset keys on the controls, the draw button with its rolling preview.
-#include "core/DisplaySettingsFile.h"
-#include "core/Files.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
-#include "gui/QuestionText.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "core/files/Files.h"
+#include "gui/common/Fonts.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/QuestionText.h"
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/ProgramFixture.h"
 

@@ -2,8 +2,8 @@
 // without ICU): where Qt has one (Linux, over ICU) the two must agree on
 // every code; everywhere, known codes decode and every character goes there
 // and back.
-#include "core/Gb18030.h"
-#include "core/TextCodec.h"
+#include "core/text/Gb18030.h"
+#include "core/text/TextCodec.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

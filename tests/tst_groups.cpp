@@ -1,8 +1,8 @@
 // The group list file, the group chooser and the status line under it.
-#include "core/Contest.h"
-#include "core/QuestionStore.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/Contest.h"
+#include "gui/common/Fonts.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>

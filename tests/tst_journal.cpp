@@ -3,12 +3,12 @@
 // agreeing after a restart; two programs drawing from one group never draw a
 // question twice; a read-only bank remembers its draws; changes made from
 // outside by the bank tool are noticed before an undo.
-#include "core/BankWriter.h"
-#include "core/Contest.h"
-#include "core/ContestRecord.h"
-#include "core/Files.h"
-#include "core/Journal.h"
-#include "core/JournalTransaction.h"
+#include "core/bank/BankWriter.h"
+#include "core/bank/Journal.h"
+#include "core/bank/JournalTransaction.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRecord.h"
+#include "core/files/Files.h"
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/ProgramFixture.h"
 

@@ -1,8 +1,8 @@
 // The question's large texts drawn from glyph images: the same letters in
 // the same places as Qt draws them, at every size the texts take on a
 // projector, and nothing changed at the sizes Qt draws itself.
-#include "gui/Fonts.h"
-#include "gui/LargeTextLabel.h"
+#include "gui/common/Fonts.h"
+#include "gui/stage/LargeTextLabel.h"
 
 #include <QAccessible>
 #include <QApplication>

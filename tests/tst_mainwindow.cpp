@@ -1,12 +1,12 @@
 // The contest screen: its layout, fonts, stacking and focus, and what the
 // start and the end of the program do to it.
 #include "app/Startup.h"
-#include "core/Contest.h"
-#include "core/QuestionStore.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
-#include "gui/Notices.h"
-#include "gui/PictureBox.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/Contest.h"
+#include "gui/common/Fonts.h"
+#include "gui/common/Notices.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/PictureBox.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -478,7 +478,7 @@ void TestMainWindow::picturesAtStart()
     // current directory for the bank.
     const ProgramPaths paths = ProgramPaths::at(dirs.programDir(), QDir::currentPath());
     QuestionStore store;
-    QVERIFY2(openBank(paths, store, &error), qPrintable(error));
+    QVERIFY2(loadBank(paths, store, &error), qPrintable(error));
     ContestBank bank(store);
     Contest contest(bank);
     RecordingNotices notices;

@@ -1,7 +1,7 @@
 // Media told from their bytes: the format, the sizes the header claims, and
 // the limits with their messages, for real files and for hostile headers
 // that claim too much, stop short or lie about what they are.
-#include "core/MediaFormat.h"
+#include "core/media/MediaFormat.h"
 #include "tests/support/MediaSamples.h"
 
 #include <QtTest>

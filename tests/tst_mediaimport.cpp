@@ -2,8 +2,8 @@
 // session: which question of the bank ends up with which media, which
 // warnings the report carries, and that a failed import leaves no media
 // behind. The workbooks are in tests/data/media (see make-fixtures.py).
-#include "core/Database.h"
-#include "core/MediaStore.h"
+#include "core/bank/Database.h"
+#include "core/media/MediaStore.h"
 #include "formats/Export.h"
 #include "formats/FileFormat.h"
 #include "formats/Import.h"

@@ -1,7 +1,7 @@
 // A question's picture decoded in memory at the size it is shown: scaled
 // down, never up, and refused before decoding when it claims too much or
 // is no picture.
-#include "gui/MediaPicture.h"
+#include "gui/stage/MediaPicture.h"
 #include "tests/support/MediaSamples.h"
 
 #include <QtTest>

@@ -2,12 +2,12 @@
 // use a file, replaced and removed in one step, gone with the questions a
 // replacing import or an older copy of the program removes, never in the
 // clear on disk, and invisible to whatever reads only 题库.
-#include "core/BankContents.h"
-#include "core/BankWriter.h"
-#include "core/Database.h"
-#include "core/MediaStore.h"
-#include "core/QuestionStore.h"
-#include "core/Schema.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/BankWriter.h"
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
+#include "core/bank/Schema.h"
+#include "core/media/MediaStore.h"
 #include "tests/support/MediaSamples.h"
 #include "tests/support/TestSupport.h"
 

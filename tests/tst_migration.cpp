@@ -1,5 +1,5 @@
 // Starting with an old Access bank and no bank file.
-#include "gui/MainWindow.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The window over moving an old Access bank at start: it can be cancelled
 // while the reading hangs, a failed move leaves no bank file behind, and a
 // key pressed on the stage meanwhile waits for the move to end.
-#include "gui/MigrationProgress.h"
+#include "gui/bank/MigrationProgress.h"
 #include "tests/tool/ToolTestSupport.h"
 
 #include <QtGui/qpa/qwindowsysteminterface.h>

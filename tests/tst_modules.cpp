@@ -2,9 +2,9 @@
 // refusing a missing, broken or wrong one with a message that names it, and
 // the sound at zero with and without its module.
 #include "formats/ReaderModule.h"
-#include "gui/DeferredSound.h"
-#include "gui/Modules.h"
-#include "gui/SoundModule.h"
+#include "gui/modules/ModuleLoader.h"
+#include "gui/sound/DeferredSound.h"
+#include "gui/sound/SoundModule.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

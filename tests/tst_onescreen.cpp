@@ -5,19 +5,19 @@
 // Built three times, each with the screens of one venue from Qt's offscreen
 // screen file: one 1920 × 1080 screen (ONE_WIDE), one 1024 × 768 screen
 // (ONE_SMALL), and a 1366 × 768 laptop beside a 1920 × 1080 projector (TWO).
-#include "core/AnswerTimer.h"
-#include "core/Contest.h"
-#include "core/DisplaySettingsFile.h"
-#include "core/Scores.h"
-#include "gui/BuzzWindows.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestKeys.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/ScorePanel.h"
-#include "gui/ScoreWindows.h"
-#include "gui/Scoreboard.h"
-#include "gui/SettingsWindow.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/contest/Contest.h"
+#include "core/contest/Scores.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "gui/buzz/BuzzWindows.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestKeys.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/scores/ScorePanel.h"
+#include "gui/scores/ScoreWindows.h"
+#include "gui/scores/Scoreboard.h"
+#include "gui/settings/SettingsWindow.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>

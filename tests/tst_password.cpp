@@ -1,9 +1,9 @@
 // The bank's password: which known password opens a bank, the dialog that
 // asks for it (three tries, 记住密码), and changing it from the program.
-#include "core/BankContents.h"
-#include "core/Database.h"
-#include "core/QuestionStore.h"
-#include "gui/PasswordDialog.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
+#include "gui/bank/PasswordDialog.h"
 #include "support/EnvironmentText.h"
 #include "support/FakeKeyring.h"
 #include "support/TestSupport.h"

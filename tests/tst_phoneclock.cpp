@@ -2,7 +2,7 @@
 // each, the second some milliseconds after the first. Whatever the delays
 // and the phones' clocks, the press converted to the program's clock must
 // put them in the order they were pressed, as often as the network allows.
-#include "core/PhoneClock.h"
+#include "core/phones/PhoneClock.h"
 #include "tests/support/SimulatedPhones.h"
 
 #include <QtTest>

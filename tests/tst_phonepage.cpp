@@ -3,8 +3,8 @@
 // page joins by its link, presses, shows the outcome, and joins again by
 // itself after a reload and after the program stopped listening a while.
 // Skips, saying what to install, where the browser is not there.
-#include "core/PhoneTokens.h"
-#include "gui/Phones.h"
+#include "core/phones/PhoneTokens.h"
+#include "gui/phones/Phones.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

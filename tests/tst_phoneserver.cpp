@@ -2,10 +2,10 @@
 // token, answers pings, presses and is told the outcome; every message it
 // should not send closes it and changes nothing; the server answers only
 // the page, and only local networks.
-#include "core/PhoneClock.h"
-#include "core/PhoneTokens.h"
-#include "gui/PhoneNetworks.h"
-#include "gui/Phones.h"
+#include "core/phones/PhoneClock.h"
+#include "core/phones/PhoneTokens.h"
+#include "gui/phones/PhoneNetworks.h"
+#include "gui/phones/Phones.h"
 #include "tests/support/FakePhone.h"
 
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 // The plan on the console, in the program as main() builds it: where the
 // contest stands, whose turn, the move to the next round by button and by
 // Ctrl+→, its undo, the cut's warning, and the same after a restart.
-#include "core/Rounds.h"
-#include "core/Scores.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
+#include "core/contest/Rounds.h"
+#include "core/contest/Scores.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>

@@ -2,8 +2,8 @@
 // translations or from a folder beside the program, and a program that
 // starts all the same where neither has them.
 #include "app/Startup.h"
-#include "core/DisplaySettingsFile.h"
-#include "gui/FileDialogs.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "gui/common/FileDialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,18 +3,18 @@
 // together with the chart, hides it, and shows it again from the journal as
 // it is then; with a plan the judges' tenths show, without one the totals.
 // The console's 导出成绩 writes the same results as a workbook.
-#include "core/Contest.h"
-#include "core/Rounds.h"
-#include "core/Scores.h"
+#include "core/contest/Contest.h"
+#include "core/contest/Rounds.h"
+#include "core/contest/Scores.h"
 #include "formats/XlsxReader.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/FileDialogs.h"
-#include "gui/MainWindow.h"
-#include "gui/RankingScreen.h"
-#include "gui/ScoreStrip.h"
-#include "gui/ScoreWindows.h"
-#include "gui/Scoreboard.h"
+#include "gui/common/FileDialogs.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/scores/ScoreStrip.h"
+#include "gui/scores/ScoreWindows.h"
+#include "gui/scores/Scoreboard.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/RankingScreen.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QPushButton>

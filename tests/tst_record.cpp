@@ -1,8 +1,8 @@
 // The contest record and undo, with no window: the record's bytes, the order
 // of disk and screen, a record that cannot be written, and taking draws back.
-#include "core/Contest.h"
-#include "core/ContestRecord.h"
-#include "core/Files.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRecord.h"
+#include "core/files/Files.h"
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/ProgramFixture.h"
 

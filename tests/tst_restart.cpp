@@ -2,11 +2,11 @@
 // whether it was quit or killed, and follows another bank opened meanwhile:
 // the strip, the scoreboard, the turn, a stake waiting for its ruling, and
 // what can be undone are the journal's, in the program as main() builds it.
-#include "core/Scores.h"
-#include "gui/ContestWindows.h"
-#include "gui/ScoreStrip.h"
-#include "gui/ScoreWindows.h"
-#include "gui/Scoreboard.h"
+#include "core/contest/Scores.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/scores/ScoreStrip.h"
+#include "gui/scores/ScoreWindows.h"
+#include "gui/scores/Scoreboard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>

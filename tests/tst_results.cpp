@@ -2,10 +2,10 @@
 // shared places, each team's total after every stage (a round of the plan,
 // or a run of rulings in one group without one), and the rulings with the
 // question each was about.
-#include "core/ContestResults.h"
-#include "core/ContestRules.h"
-#include "core/RoundLog.h"
-#include "core/Scores.h"
+#include "core/contest/ContestResults.h"
+#include "core/contest/ContestRules.h"
+#include "core/contest/RoundLog.h"
+#include "core/contest/Scores.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,17 +2,17 @@
 // stands after every step (round, question k of n, whose turn, who may
 // buzz, the board, who is out, the judges' marks, the ranking), the same
 // live as replayed from the bank's journal and after a restart or a kill.
-#include "core/BuzzSession.h"
-#include "core/Contest.h"
-#include "core/ContestBank.h"
-#include "core/ContestRecord.h"
-#include "core/ContestRules.h"
-#include "core/ContestRulesFile.h"
-#include "core/Files.h"
-#include "core/RoundLog.h"
-#include "core/RoundPlan.h"
-#include "core/Rounds.h"
-#include "core/Scores.h"
+#include "core/bank/ContestBank.h"
+#include "core/contest/BuzzSession.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRecord.h"
+#include "core/contest/ContestRules.h"
+#include "core/contest/RoundLog.h"
+#include "core/contest/RoundPlan.h"
+#include "core/contest/Rounds.h"
+#include "core/contest/Scores.h"
+#include "core/files/ContestRulesFile.h"
+#include "core/files/Files.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

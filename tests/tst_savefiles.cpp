@@ -1,11 +1,11 @@
 // Saving the group list and the settings: a save that fails at any step
 // leaves the old file and no temporary behind, and what a killed save left
 // is cleared at the next start without touching anything else.
-#include "core/DataFolder.h"
-#include "core/DisplaySettingsFile.h"
-#include "core/Files.h"
-#include "core/GroupListFile.h"
-#include "core/ProgramPaths.h"
+#include "core/files/DataFolder.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "core/files/Files.h"
+#include "core/files/GroupListFile.h"
+#include "core/files/ProgramPaths.h"
 
 #include <QDir>
 #include <QFile>

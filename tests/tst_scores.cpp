@@ -2,11 +2,11 @@
 // ranks, and the journal behind them: a restart resumes exactly, a process
 // killed at any step of a ruling leaves it wholly there or wholly absent,
 // undo and strike-out keep the struck entry in the journal.
-#include "core/Contest.h"
-#include "core/ContestRecord.h"
-#include "core/Files.h"
-#include "core/Journal.h"
-#include "core/Scores.h"
+#include "core/bank/Journal.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRecord.h"
+#include "core/contest/Scores.h"
+#include "core/files/Files.h"
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/ProgramFixture.h"
 

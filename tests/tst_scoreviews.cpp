@@ -1,14 +1,14 @@
 // The teams' windows as views: the audience window's score strip and its
 // scoreboard, and the console's score panel, fed with plain totals and
 // events and read back through their texts, geometry and signals.
-#include "core/Contest.h"
-#include "core/ContestBank.h"
-#include "core/DisplaySettingsFile.h"
-#include "core/QuestionStore.h"
-#include "gui/MainWindow.h"
-#include "gui/ScorePanel.h"
-#include "gui/ScoreStrip.h"
-#include "gui/Scoreboard.h"
+#include "core/bank/ContestBank.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/Contest.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "gui/scores/ScorePanel.h"
+#include "gui/scores/ScoreStrip.h"
+#include "gui/scores/Scoreboard.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFontMetricsF>

@@ -3,19 +3,19 @@
 // back through draws and score events newest first, the stake menu follows
 // the group, 比赛设置 saves the rules file, and without the file nothing of
 // it appears.
-#include "core/AnswerTimer.h"
-#include "core/Contest.h"
-#include "core/ContestRules.h"
-#include "core/Database.h"
-#include "core/QuestionStore.h"
-#include "core/Scores.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestSettingsDialog.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/ScoreStrip.h"
-#include "gui/ScoreWindows.h"
-#include "gui/Scoreboard.h"
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/contest/Contest.h"
+#include "core/contest/ContestRules.h"
+#include "core/contest/Scores.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/scores/ScoreStrip.h"
+#include "gui/scores/ScoreWindows.h"
+#include "gui/scores/Scoreboard.h"
+#include "gui/settings/ContestSettingsDialog.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QLabel>

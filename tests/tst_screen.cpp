@@ -5,15 +5,15 @@
 // laptop 1366 × 768 at (0, 0), projector 1920 × 1080 at (1366, 0) and
 // netbook 800 × 600 at (3286, 0).
 #include "app/Startup.h"
-#include "core/Contest.h"
-#include "core/DisplaySettingsFile.h"
-#include "core/Files.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
-#include "gui/PictureBox.h"
-#include "gui/SceneScale.h"
+#include "core/contest/Contest.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "core/files/Files.h"
+#include "gui/common/Fonts.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/PictureBox.h"
+#include "gui/stage/SceneScale.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>

@@ -4,11 +4,11 @@
 // the program goes on with its defaults. Each reading runs in a child process
 // under a timer and a limit on memory, so that a reader that hangs on a pipe
 // or reads a device for ever fails the case instead of the test run.
-#include "core/ContestRules.h"
-#include "core/DisplaySettingsFile.h"
-#include "core/Files.h"
-#include "core/GroupListFile.h"
-#include "core/SettingsFile.h"
+#include "core/contest/ContestRules.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "core/files/Files.h"
+#include "core/files/GroupListFile.h"
+#include "core/files/SettingsFile.h"
 #include "tests/support/PermissionsBind.h"
 
 #include <QDir>

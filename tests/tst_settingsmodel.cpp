@@ -1,9 +1,9 @@
 // The settings as values: what one reading of the display settings file
 // gives the program, what it says is wrong, and what the store's writes
 // leave in the file.
-#include "core/DisplaySettingsFile.h"
-#include "core/Files.h"
-#include "core/Settings.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "core/files/Files.h"
+#include "core/files/Settings.h"
 #include "tests/support/TestSupport.h"
 
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 // thread that is, rather than before main(); this test is linked the same way.
 // A library that is not SQLCipher ends the open with a text that says what
 // to install, and no crash.
-#include "core/Database.h"
-#include "core/QuestionStore.h"
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -3,11 +3,11 @@
 // alone over the window with Z, from either window and the console's button;
 // the answer's picture with the answer; gone with an undo or the next draw;
 // and a question without media exactly as before.
-#include "core/MediaStore.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/StagePicture.h"
+#include "core/media/MediaStore.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/StagePicture.h"
 #include "tests/support/MediaSamples.h"
 #include "tests/support/ProgramFixture.h"
 

@@ -3,7 +3,7 @@
 // window system hands a keyboard's presses over, queued for the event loop,
 // which is what the start holds back; a key sent straight to a widget would
 // pass by it.
-#include "gui/MainWindow.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QtGui/qpa/qwindowsysteminterface.h>

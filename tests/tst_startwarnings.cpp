@@ -1,11 +1,11 @@
 // The program starts, and opens its windows, without a word from Qt: a
 // warning such as "QFont::setPointSizeF: Point size <= 0" is a fault in a
 // size or a layout that a presenter would meet as a wrong-looking window.
-#include "gui/BankWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/Fonts.h"
-#include "gui/MainWindow.h"
-#include "gui/SettingsWindow.h"
+#include "gui/bank/BankWindow.h"
+#include "gui/common/Fonts.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/settings/SettingsWindow.h"
+#include "gui/stage/MainWindow.h"
 #include "support/TestSupport.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The bank store: counts per group, questions read field by field, open
 // failures, random picks within their set, presets, durable marks, resets.
-#include "core/QuestionStore.h"
-#include "core/Schema.h"
+#include "core/bank/QuestionStore.h"
+#include "core/bank/Schema.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -1,15 +1,15 @@
 // The answer timer as the audience sees and hears it: the digits in the
 // header band, their size and colour, the keys, and the sound player's
 // reports. No sound device is needed.
-#include "core/AnswerTimer.h"
-#include "core/Contest.h"
-#include "gui/BuzzSound.h"
-#include "gui/ConsoleWindow.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/PictureBox.h"
-#include "gui/TimerDisplay.h"
-#include "gui/TimerPanel.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/contest/Contest.h"
+#include "gui/console/ConsoleWindow.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/sound/BuzzSound.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/PictureBox.h"
+#include "gui/timer/TimerDisplay.h"
+#include "gui/timer/TimerPanel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
@@ -21,11 +21,11 @@
 #include <QtTest>
 
 #ifdef Q_OS_WIN
-#include "gui/SystemSound.h"
+#include "gui/sound/SystemSound.h"
 // Windows plays through its own player, which reads the file at once.
 using Player = SystemSound;
 #else
-#include "gui/EffectSound.h"
+#include "gui/sound/EffectSound.h"
 
 #include <QSoundEffect>
 using Player = EffectSound;

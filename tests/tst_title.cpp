@@ -1,13 +1,13 @@
 // The contest's title over the header band: its place in the display
 // settings file, how it is drawn beside the answer timer, and the settings
 // window's field that changes it.
-#include "core/AnswerTimer.h"
-#include "core/DisplaySettingsFile.h"
-#include "gui/ContestWindows.h"
-#include "gui/HeaderTitle.h"
-#include "gui/MainWindow.h"
-#include "gui/SettingsWindow.h"
-#include "gui/TimerDisplay.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/files/DisplaySettingsFile.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/settings/SettingsWindow.h"
+#include "gui/stage/HeaderTitle.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/timer/TimerDisplay.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>

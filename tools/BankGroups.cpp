@@ -1,8 +1,8 @@
 #include "tools/BankGroups.h"
 
-#include "core/Database.h"
-#include "core/GroupListFile.h"
-#include "core/Schema.h"
+#include "core/bank/Database.h"
+#include "core/bank/Schema.h"
+#include "core/files/GroupListFile.h"
 
 #include <QFileInfo>
 

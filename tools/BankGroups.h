@@ -2,7 +2,7 @@
 // its path, and those in the group list file.
 #pragma once
 
-#include "core/BankContents.h"
+#include "core/bank/BankContents.h"
 
 #include <QHash>
 #include <QList>

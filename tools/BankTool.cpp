@@ -3,7 +3,7 @@
 #include "tools/Command.h"
 #include "tools/commands/Commands.h"
 
-#include "core/DataFolder.h"
+#include "core/files/DataFolder.h"
 #include "formats/FirstStart.h"
 
 #include <QList>
@@ -62,31 +62,31 @@ int dispatch(const QStringList& args, const DataFolder& data, const ToolOutput& 
 {
     if (args.isEmpty()) {
         output.err(usageText());
-        return Usage;
+        return ExitStatus::Usage;
     }
     const QString name = args.front();
     if (name == QStringLiteral("--help") || name == QStringLiteral("-h") || name == QStringLiteral("help")) {
         output.out(usageText());
-        return Done;
+        return ExitStatus::Done;
     }
     if (name == QStringLiteral("--version")) {
         output.out(QStringLiteral("quizdraw-bank %1").arg(QStringLiteral(QUIZDRAW_VERSION)));
-        return Done;
+        return ExitStatus::Done;
     }
     const Command* command = findCommand(name);
     if (!command) {
         output.err(QStringLiteral("不认识的命令 %1。用 quizdraw-bank --help 查看所有命令。").arg(name));
-        return Usage;
+        return ExitStatus::Usage;
     }
     Arguments parsed;
     parsed.data = data;
     parsed.paths = data.paths;
     QString error;
     if (!parseArguments(args.mid(1), *command, &parsed, &error))
-        return command->fail(output, QStringLiteral("%1用 quizdraw-bank %2 --help 查看用法。").arg(error, name), Usage);
+        return command->fail(output, QStringLiteral("%1用 quizdraw-bank %2 --help 查看用法。").arg(error, name), ExitStatus::Usage);
     if (parsed.has(QStringLiteral("--help"))) {
         output.out(command->help);
-        return Done;
+        return ExitStatus::Done;
     }
     return command->run(*command, parsed, output);
 }
@@ -145,12 +145,12 @@ int runBankToolFrom(const QStringList& given, DataFolderSources sources, const T
             const bool inlineValue = a.size() > 6;
             if (!inlineValue && i + 1 >= given.size()) {
                 output.err(QStringLiteral("选项 --data 后面缺少文件夹。用 quizdraw-bank --help 查看用法。"));
-                return Usage;
+                return ExitStatus::Usage;
             }
             sources.option = inlineValue ? a.mid(7) : given[++i];
             if (sources.option.isEmpty()) {
                 output.err(QStringLiteral("选项 --data 的文件夹是空的。请写出文件夹的路径。"));
-                return Usage;
+                return ExitStatus::Usage;
             }
             continue;
         }
@@ -168,7 +168,7 @@ int runBankToolFrom(const QStringList& given, DataFolderSources sources, const T
             error.clear();
         } else if (!opened) {
             output.err(error);
-            return Usage;
+            return ExitStatus::Usage;
         }
         if (!notice.isEmpty())
             output.err(notice);

@@ -2,8 +2,8 @@
 // The commands live in a library so that tests run them in-process.
 #pragma once
 
-#include "core/DataFolder.h"
-#include "core/ProgramPaths.h"
+#include "core/files/DataFolder.h"
+#include "core/files/ProgramPaths.h"
 
 #include <QString>
 #include <QStringList>

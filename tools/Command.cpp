@@ -1,6 +1,6 @@
 #include "tools/Command.h"
 
-#include "core/Schema.h"
+#include "core/bank/Schema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,7 +74,7 @@ bool parseArguments(const QStringList& args, const Command& command, Arguments* 
     return true;
 }
 
-bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error, Use use)
+bool connectToBank(const Arguments& a, DatabaseConnection* connection, QString* error, Use use)
 {
     if (!connection->open(a.bankPath(), bankPassword(), error) || !verifyQuestionTable(*connection, error))
         return false;

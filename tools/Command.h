@@ -3,10 +3,10 @@
 // share: reading their arguments and opening the bank.
 #pragma once
 
-#include "core/BankLock.h"
-#include "core/DataFolder.h"
-#include "core/Database.h"
-#include "core/ProgramPaths.h"
+#include "core/bank/BankLock.h"
+#include "core/bank/Database.h"
+#include "core/files/DataFolder.h"
+#include "core/files/ProgramPaths.h"
 #include "tools/BankTool.h"
 
 #include <QHash>
@@ -15,7 +15,9 @@
 #include <QStringList>
 
 // The process exit status.
-enum Status { Done = 0, Failed = 1, Usage = 2, ProblemsFound = 3 };
+namespace ExitStatus {
+enum : int { Done = 0, Failed = 1, Usage = 2, ProblemsFound = 3 };
+}
 
 struct Arguments {
     DataFolder data;
@@ -47,7 +49,7 @@ struct Command {
     int (*run)(const Command& command, const Arguments& arguments, const ToolOutput& io) = nullptr;
 
     // Writes "failed：why" and returns status.
-    int fail(const ToolOutput& io, const QString& why, int status = Failed) const;
+    int fail(const ToolOutput& io, const QString& why, int status = ExitStatus::Failed) const;
 };
 
 // The --bank option as every command's help shows it.
@@ -59,7 +61,7 @@ bool parseArguments(const QStringList& args, const Command& command, Arguments* 
 enum class Use { Read, Write };
 // Opens the bank the arguments name and checks its table; for Use::Write a
 // bank that cannot be written is refused with what to do about it.
-bool openBank(const Arguments& a, DatabaseConnection* connection, QString* error, Use use = Use::Read);
+bool connectToBank(const Arguments& a, DatabaseConnection* connection, QString* error, Use use = Use::Read);
 
 // The writing commands that replace or rewrite the bank hold its lock while
 // they run, so that no program draws from a bank being rewritten. While a

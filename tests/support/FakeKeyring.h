@@ -1,7 +1,7 @@
 // A keyring held in memory, for tests: no Secret Service runs headless.
 #pragma once
 
-#include "gui/Keyring.h"
+#include "gui/bank/Keyring.h"
 
 #include <QHash>
 #include <QStringList>

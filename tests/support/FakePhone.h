@@ -3,7 +3,7 @@
 // hour ahead of the program's unless told otherwise) and keeps every message it is sent.
 #pragma once
 
-#include "core/PhoneClock.h"
+#include "core/phones/PhoneClock.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

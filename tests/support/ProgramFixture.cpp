@@ -1,8 +1,8 @@
 #include "tests/support/ProgramFixture.h"
 
-#include "core/ContestRecord.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
+#include "core/contest/ContestRecord.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/stage/MainWindow.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // and the program started as main() starts it over a bank and its files.
 #pragma once
 
-#include "core/ContestBank.h"
-#include "gui/ContestSettingsDialog.h"
+#include "core/bank/ContestBank.h"
+#include "gui/settings/ContestSettingsDialog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 // seeded generator, so every run sees the same networks.
 #pragma once
 
-#include "core/PhoneClock.h"
+#include "core/phones/PhoneClock.h"
 
 #include <random>
 

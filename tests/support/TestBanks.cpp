@@ -1,8 +1,8 @@
 #include "tests/support/TestBanks.h"
 
-#include "core/BankWriter.h"
-#include "core/Database.h"
-#include "core/Schema.h"
+#include "core/bank/BankWriter.h"
+#include "core/bank/Database.h"
+#include "core/bank/Schema.h"
 
 #include <QDir>
 #include <QFile>

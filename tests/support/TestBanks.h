@@ -2,9 +2,9 @@
 // tests make a bank, and a temporary program directory to run in.
 #pragma once
 
-#include "core/Database.h"
-#include "core/ProgramPaths.h"
-#include "core/Question.h"
+#include "core/bank/Database.h"
+#include "core/bank/Question.h"
+#include "core/files/ProgramPaths.h"
 
 #include <QHash>
 #include <QList>

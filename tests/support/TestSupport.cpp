@@ -2,10 +2,10 @@
 
 #include "app/Program.h"
 #include "app/Startup.h"
-#include "core/Schema.h"
-#include "gui/ContestWindows.h"
-#include "gui/MainWindow.h"
-#include "gui/SceneScale.h"
+#include "core/bank/Schema.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/stage/MainWindow.h"
+#include "gui/stage/SceneScale.h"
 
 #include <QApplication>
 #include <QDir>

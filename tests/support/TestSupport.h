@@ -3,13 +3,13 @@
 #pragma once
 
 #include "app/Program.h"
-#include "core/AnswerTimer.h"
-#include "core/Contest.h"
-#include "core/Database.h"
-#include "core/Journal.h"
-#include "core/ProgramPaths.h"
-#include "core/QuestionStore.h"
-#include "gui/Notices.h"
+#include "core/bank/Database.h"
+#include "core/bank/Journal.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/AnswerTimer.h"
+#include "core/contest/Contest.h"
+#include "core/files/ProgramPaths.h"
+#include "gui/common/Notices.h"
 #include "tests/support/FakeKeyring.h"
 #include "tests/support/TestBanks.h"
 
@@ -77,7 +77,7 @@ void runTimerSteps(AnswerTimer& timer, FakeClock& clock, const QString& script);
 
 // The sound at zero, recorded instead of played: one entry per call, the
 // file asked for ("" for the program's own sound).
-class RecordingSound : public TimerSound {
+class RecordingSound : public SoundPlayer {
 public:
     void prepare(const QString& file) override { prepared << file; }
     void play(const QString& file) override { played << file; }

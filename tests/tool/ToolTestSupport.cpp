@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/Export.h"
 
 #include "formats/ZipPackage.h"

@@ -2,7 +2,7 @@
 // errors a presenter meets, and the migration of an old Access bank.
 #include "ToolTestSupport.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/AccessMigration.h"
 #include "formats/MdbReader.h"
 

@@ -2,7 +2,7 @@
 // layout, or still has the password every copy shares.
 #include "ToolTestSupport.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "tests/support/PermissionsBind.h"
 #include "tools/BankTool.h"
 

@@ -2,9 +2,9 @@
 // the default bank path and the password setting.
 #include "ToolTestSupport.h"
 
-#include "core/BankLock.h"
-#include "core/ContestRecord.h"
-#include "core/Database.h"
+#include "core/bank/BankLock.h"
+#include "core/bank/Database.h"
+#include "core/contest/ContestRecord.h"
 #include "tests/support/EnvironmentText.h"
 #include "tests/support/PermissionsBind.h"
 #include "tools/BankTool.h"

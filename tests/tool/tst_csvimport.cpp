@@ -2,7 +2,7 @@
 // reader's edge cases, and the rule that a failed import changes nothing.
 #include "ToolTestSupport.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/CsvReader.h"
 #include "formats/Import.h"
 #include "formats/RecordConverter.h"

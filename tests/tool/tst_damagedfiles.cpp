@@ -3,7 +3,7 @@
 // any reason leaves the bank byte for byte as it was.
 #include "ToolTestSupport.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/MdbReader.h"
 #include "formats/OdsReader.h"
 #include "formats/XlsxReader.h"

@@ -2,7 +2,7 @@
 // formats, including the texts most likely to be bent on the way.
 #include "ToolTestSupport.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/Export.h"
 #include "formats/ZipPackage.h"
 

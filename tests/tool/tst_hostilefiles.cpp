@@ -5,8 +5,8 @@
 // reader's own child included) can be read from wait4.
 #include "ToolTestSupport.h"
 
-#include "core/Database.h"
-#include "core/MediaStore.h"
+#include "core/bank/Database.h"
+#include "core/media/MediaStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 // and the mistakes of 比赛.ini and the command line named.
 #include "tests/tool/ToolTestSupport.h"
 
-#include "core/Database.h"
-#include "core/PhoneTokens.h"
-#include "core/QuestionStore.h"
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
+#include "core/phones/PhoneTokens.h"
 
 #include <QDir>
 #include <QProcess>

@@ -2,9 +2,9 @@
 // ranks, the workbook of standings and score history, and a bad 比赛.ini.
 #include "tests/tool/ToolTestSupport.h"
 
-#include "core/Contest.h"
-#include "core/Database.h"
-#include "core/Scores.h"
+#include "core/bank/Database.h"
+#include "core/contest/Contest.h"
+#include "core/contest/Scores.h"
 #include "formats/XlsxReader.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // content; and .ods sheets made to measure for each way cells are written.
 #include "ToolTestSupport.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/CellDates.h"
 #include "formats/OdsReader.h"
 #include "formats/RecordConverter.h"

@@ -2,7 +2,7 @@
 // made to measure for each kind of cell and each way a package can be wrong.
 #include "ToolTestSupport.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/RecordConverter.h"
 #include "formats/XlsxReader.h"
 #include "formats/XlsxScanner.h"

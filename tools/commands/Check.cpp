@@ -3,15 +3,15 @@
 
 #include "tools/Command.h"
 
-#include "core/BankContents.h"
-#include "core/ContestRules.h"
-#include "core/Database.h"
-#include "core/Files.h"
-#include "core/GroupListFile.h"
-#include "core/IniFile.h"
-#include "core/Settings.h"
-#include "core/MediaStore.h"
-#include "core/SettingsFile.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/Database.h"
+#include "core/contest/ContestRules.h"
+#include "core/files/Files.h"
+#include "core/files/GroupListFile.h"
+#include "core/files/IniFile.h"
+#include "core/files/Settings.h"
+#include "core/files/SettingsFile.h"
+#include "core/media/MediaStore.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -24,7 +24,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     DatabaseConnection connection;
     QList<Question> rows;
     QString error;
-    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error))
+    if (!connectToBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error))
         return command.fail(io, error);
     QStringList problems;
     auto where = [](const Question& row, int ordinal) {
@@ -110,7 +110,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     for (const QString& p : problems)
         io.out(QStringLiteral("问题：%1").arg(p));
     io.out(problems.isEmpty() ? QStringLiteral("没有发现问题") : QStringLiteral("发现 %1 个问题").arg(problems.size()));
-    return problems.isEmpty() ? Done : ProblemsFound;
+    return problems.isEmpty() ? ExitStatus::Done : ExitStatus::ProblemsFound;
 }
 
 } // namespace

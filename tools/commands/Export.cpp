@@ -3,7 +3,7 @@
 
 #include "tools/Command.h"
 
-#include "core/Database.h"
+#include "core/bank/Database.h"
 #include "formats/Export.h"
 
 namespace {
@@ -12,14 +12,14 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
 {
     const QString target = a.positional.front();
     if (refuseExisting(command, a, target, io))
-        return Failed;
+        return ExitStatus::Failed;
     DatabaseConnection connection;
     qint64 count = 0;
     QString error;
-    if (!openBank(a, &connection, &error) || !exportBank(connection, target, &count, &error))
+    if (!connectToBank(a, &connection, &error) || !exportBank(connection, target, &count, &error))
         return command.fail(io, error);
     io.out(QStringLiteral("已导出 %1 道题到 %2").arg(count).arg(nearPath(target)));
-    return Done;
+    return ExitStatus::Done;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "tools/BankGroups.h"
 #include "tools/Command.h"
 
-#include "core/GroupListFile.h"
+#include "core/files/GroupListFile.h"
 
 #include <QFileInfo>
 
@@ -40,13 +40,13 @@ int showList(const Arguments& a, const ToolOutput& io)
     }
     if (!haveBank) {
         io.out(QStringLiteral("（没有显示各组题数：%1）").arg(error));
-        return Done;
+        return ExitStatus::Done;
     }
     const QStringList missing = groupsMissingFromList(groupNames(groups), listed);
     if (!missing.isEmpty())
         io.out(QStringLiteral("这些组别不在组别列表中，程序里选不到：%1。用 quizdraw-bank groups add 组别 把它们加进来。")
                    .arg(missing.join(QStringLiteral("、"))));
-    return Done;
+    return ExitStatus::Done;
 }
 
 int addToList(const Command& command, const Arguments& a, const QStringList& names, const ToolOutput& io)
@@ -67,7 +67,7 @@ int addToList(const Command& command, const Arguments& a, const QStringList& nam
         io.out(QStringLiteral("已把组别 %1 加进组别列表 %2").arg(added.join(QStringLiteral("、")), nearPath(path)));
     if (!already.isEmpty())
         io.out(QStringLiteral("组别 %1 已经在组别列表里，没有重复添加").arg(already.join(QStringLiteral("、"))));
-    return Done;
+    return ExitStatus::Done;
 }
 
 // Only listed names go, and without --force only those with no questions left.
@@ -101,7 +101,7 @@ int removeFromList(const Command& command, const Arguments& a, const QStringList
     if (!removeGroups(path, names, &error))
         return command.fail(io, error);
     io.out(QStringLiteral("已从组别列表 %1 删去组别 %2").arg(nearPath(path), names.join(QStringLiteral("、"))));
-    return Done;
+    return ExitStatus::Done;
 }
 
 int run(const Command& command, const Arguments& a, const ToolOutput& io)
@@ -113,14 +113,14 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     if (action != QStringLiteral("add") && action != QStringLiteral("remove"))
         return command.fail(
             io, QStringLiteral("不认识的操作 %1：只能是 add 或 remove。用 quizdraw-bank groups --help 查看用法。").arg(action),
-            Usage);
+            ExitStatus::Usage);
     if (names.isEmpty())
-        return command.fail(io, QStringLiteral("groups %1 后面要写至少一个组别。").arg(action), Usage);
+        return command.fail(io, QStringLiteral("groups %1 后面要写至少一个组别。").arg(action), ExitStatus::Usage);
     for (const QString& name : names)
         if (name.trimmed().isEmpty() || name.contains(u'\r') || name.contains(u'\n'))
-            return command.fail(io, QStringLiteral("组别名不能是空的，也不能含换行。"), Usage);
+            return command.fail(io, QStringLiteral("组别名不能是空的，也不能含换行。"), ExitStatus::Usage);
     if (action != QStringLiteral("remove") && a.has(QStringLiteral("--force")))
-        return command.fail(io, QStringLiteral("--force 只用于 groups remove。"), Usage);
+        return command.fail(io, QStringLiteral("--force 只用于 groups remove。"), ExitStatus::Usage);
     return action == QStringLiteral("add") ? addToList(command, a, names, io) : removeFromList(command, a, names, io);
 }
 

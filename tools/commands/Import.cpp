@@ -4,10 +4,10 @@
 #include "tools/Command.h"
 #include "tools/commands/Paper.h"
 
-#include "core/ContestRecord.h"
-#include "core/Database.h"
-#include "core/GroupListFile.h"
-#include "core/Journal.h"
+#include "core/bank/Database.h"
+#include "core/bank/Journal.h"
+#include "core/contest/ContestRecord.h"
+#include "core/files/GroupListFile.h"
 #include "formats/Import.h"
 
 #include <QFileInfo>
@@ -41,7 +41,7 @@ int keepGroupListInStep(const ImportReport& report, const QString& listPath, boo
 {
     if (!report.groupsCounted) {
         io.err(QStringLiteral("导入已完成，但无法检查组别列表：%1").arg(report.groupsError));
-        return Failed;
+        return ExitStatus::Failed;
     }
     const QString listFile = nearPath(listPath);
     if (!report.leftEmpty.isEmpty())
@@ -50,20 +50,20 @@ int keepGroupListInStep(const ImportReport& report, const QString& listPath, boo
                 .arg(listFile, report.leftEmpty.join(QStringLiteral("、")), typableNames(report.leftEmpty)));
     const QStringList& missing = report.notListed;
     if (missing.isEmpty())
-        return Done;
+        return ExitStatus::Done;
     if (add) {
         QString error;
         if (!appendGroups(listPath, missing, &error)) {
             io.err(QStringLiteral("导入已完成，但组别没有加进组别列表：%1").arg(error));
-            return Failed;
+            return ExitStatus::Failed;
         }
         io.out(QStringLiteral("已把组别 %1 加进组别列表 %2").arg(missing.join(QStringLiteral("、")), listFile));
-        return Done;
+        return ExitStatus::Done;
     }
     io.out(QStringLiteral("这些组别不在组别列表中，程序里选不到：%1。要加进组别列表 %2，请运行 quizdraw-bank groups add %3，"
                           "或导入时加 --add-groups。")
                .arg(missing.join(QStringLiteral("、")), listFile, typableNames(missing)));
-    return Done;
+    return ExitStatus::Done;
 }
 
 int run(const Command& command, const Arguments& a, const ToolOutput& io)
@@ -71,13 +71,13 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     const bool replace = a.has(QStringLiteral("--replace"));
     const bool append = a.has(QStringLiteral("--append"));
     if (replace && append)
-        return command.fail(io, QStringLiteral("--replace 和 --append 只能选一个。"), Usage);
+        return command.fail(io, QStringLiteral("--replace 和 --append 只能选一个。"), ExitStatus::Usage);
     const ImportMode mode = replace ? ImportMode::Replace : append ? ImportMode::Append : ImportMode::Refuse;
     // A question paper is read by its own parser; the bank side is the same.
     const bool paper = isPaperPath(a.positional.front());
     if (a.has(QStringLiteral("--dry-run")))
         return paper ? previewPaper(command, a, io)
-                     : command.fail(io, QStringLiteral("--dry-run 只用于试卷（.docx、.odt、.txt）。"), Usage);
+                     : command.fail(io, QStringLiteral("--dry-run 只用于试卷（.docx、.odt、.txt）。"), ExitStatus::Usage);
     ReadOptions options;
     options.sheet = a.values.value(QStringLiteral("--sheet"));
     options.table = a.values.value(QStringLiteral("--table"));
@@ -116,7 +116,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     // The import's journal entry goes into the record beside the bank; the
     // import stands when it cannot.
     DatabaseConnection connection;
-    if (!openBank(a, &connection, &error) || !catchUpRecordFile(connection, contestRecordFileBeside(bank), nullptr, &error))
+    if (!connectToBank(a, &connection, &error) || !catchUpRecordFile(connection, contestRecordFileBeside(bank), nullptr, &error))
         io.err(error);
     connection.close();
     return keepGroupListInStep(report, listPath, a.has(QStringLiteral("--add-groups")), io);

@@ -3,8 +3,8 @@
 
 #include "tools/Command.h"
 
-#include "core/BankContents.h"
-#include "core/Database.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/Database.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     QList<Question> rows;
     QList<GroupTally> groups;
     QString error;
-    if (!openBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)
+    if (!connectToBank(a, &connection, &error) || !readAllQuestions(connection, &rows, &error)
         || !groupsWithCounts(connection, &groups, &error))
         return command.fail(io, error);
     int undrawn = 0;
@@ -47,7 +47,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         io.out(QStringLiteral("预设%1（是否作弊%1）：%2")
                    .arg(presetNames[k], flagged.isEmpty() ? QStringLiteral("无") : flagged.join(QStringLiteral("；"))));
     }
-    return Done;
+    return ExitStatus::Done;
 }
 
 } // namespace

@@ -72,5 +72,5 @@ int previewPaper(const Command& command, const Arguments& a, const ToolOutput& i
         for (const QString& w : warnings)
             io.out(w);
     }
-    return Done;
+    return ExitStatus::Done;
 }

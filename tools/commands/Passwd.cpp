@@ -3,9 +3,9 @@
 
 #include "tools/Command.h"
 
-#include "core/BankContents.h"
-#include "core/Database.h"
-#include "core/Schema.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/Database.h"
+#include "core/bank/Schema.h"
 
 #include <QFileInfo>
 
@@ -16,7 +16,7 @@ int migrateCommand(const Arguments& a, const ToolOutput& io)
     // The conversion is its own task and says so in its failures.
     auto fail = [&](const QString& why) {
         io.err(QStringLiteral("转换格式失败：%1").arg(why));
-        return Failed;
+        return ExitStatus::Failed;
     };
     if (a.values.contains(QStringLiteral("--new-password-env")))
         return fail(QStringLiteral("--migrate 只转换格式、不改密码，不能和 --new-password-env 一起用。"
@@ -28,7 +28,7 @@ int migrateCommand(const Arguments& a, const ToolOutput& io)
     io.out(converted
                ? QStringLiteral("已把题库 %1 转换为 SQLCipher 3 和 4 都能读的格式，密码没有改变。").arg(nearPath(a.bankPath()))
                : QStringLiteral("题库 %1 已经是 SQLCipher 3 和 4 都能读的格式，不需要转换。").arg(nearPath(a.bankPath())));
-    return Done;
+    return ExitStatus::Done;
 }
 
 int run(const Command& command, const Arguments& a, const ToolOutput& io)
@@ -41,7 +41,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     if (a.has(QStringLiteral("--migrate")))
         return migrateCommand(a, io);
     DatabaseConnection connection;
-    if (!openBank(a, &connection, &error, Use::Write))
+    if (!connectToBank(a, &connection, &error, Use::Write))
         return command.fail(io, error);
 
     QString password;
@@ -74,7 +74,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         return command.fail(io, QStringLiteral("题库 %1 用新密码打不开（%2）。").arg(file, error));
     io.out(QStringLiteral("已修改题库 %1 的密码。请把设置 QUIZDRAW_BANK_PASSWORD 改为新密码，程序才能打开题库。")
                .arg(nearPath(a.bankPath())));
-    return Done;
+    return ExitStatus::Done;
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 
 #include "tools/Command.h"
 
-#include "core/ContestRules.h"
-#include "core/Database.h"
-#include "core/PhoneSettings.h"
-#include "core/PhoneTokens.h"
+#include "core/bank/Database.h"
+#include "core/contest/ContestRules.h"
+#include "core/phones/PhoneSettings.h"
+#include "core/phones/PhoneTokens.h"
 #ifdef QUIZDRAW_PHONE_SHEET
 #include "formats/PhoneSheet.h"
 #endif
@@ -48,14 +48,14 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     const ContestRules rules = readContestRules(rulesFile, &problems);
     const PhoneSettings settings = readPhoneSettings(rulesFile, &problems);
     if (!problems.isEmpty())
-        return command.fail(io, problems.join(u'\n'), ProblemsFound);
+        return command.fail(io, problems.join(u'\n'), ExitStatus::ProblemsFound);
     if (!rules.hasTeams())
         return command.fail(io, QStringLiteral("比赛设置文件 %1 里没有队伍，所以没有手机链接。请在它的 [teams] 一节里每队写一行，"
                                                "例如 1=红队,1。")
                                     .arg(nearPath(rulesFile)));
     const QString sheet = a.values.value(QStringLiteral("--pdf"));
     if (!sheet.isEmpty() && refuseExisting(command, a, sheet, io))
-        return Failed;
+        return ExitStatus::Failed;
 #ifndef QUIZDRAW_PHONE_SHEET
     if (!sheet.isEmpty())
         return command.fail(io, QStringLiteral("这一版 quizdraw-bank 不能生成二维码，没有写 %1。请在 Linux 版上运行，"
@@ -68,7 +68,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
                             QStringLiteral("--address 后面的“%1”不是 IPv4 地址。请写本机在会场网络里的地址，例如 "
                                            "192.168.1.20。")
                                 .arg(address.left(40)),
-                            Usage);
+                            ExitStatus::Usage);
     if (address.isEmpty()) {
         const QStringList found = privateAddresses();
         if (found.isEmpty()) {
@@ -95,7 +95,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     // New links make the old ones useless: never while the program serves them.
     if (renew && !lockForWriting(a, lock, &error))
         return command.fail(io, error);
-    if (!openBank(a, &connection, &error, Use::Read) || !readPhoneTokens(connection, &tokens, &error))
+    if (!connectToBank(a, &connection, &error, Use::Read) || !readPhoneTokens(connection, &tokens, &error))
         return command.fail(io, error);
     bool missing = false;
     for (const QString& team : teams)
@@ -127,7 +127,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         io.out(QStringLiteral("已换了 %1 支队伍的链接，以前打印的链接不再能用。").arg(teams.size()));
     if (!settings.on)
         io.out(QStringLiteral("手机答题还没有打开：在 %1 的 [phones] 一节写 on=1。").arg(nearPath(rulesFile)));
-    return Done;
+    return ExitStatus::Done;
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 
 #include "tools/Command.h"
 
-#include "core/BankContents.h"
-#include "core/ContestRecord.h"
-#include "core/Database.h"
+#include "core/bank/BankContents.h"
+#include "core/bank/Database.h"
+#include "core/contest/ContestRecord.h"
 
 #include <QFileInfo>
 
@@ -20,7 +20,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     BankLock lock(a.bankPath());
     if (!lockForWriting(a, lock, &error))
         return command.fail(io, error);
-    if (!openBank(a, &connection, &error, Use::Write))
+    if (!connectToBank(a, &connection, &error, Use::Write))
         return command.fail(io, error);
 
     if (oneGroup) {
@@ -42,7 +42,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         io.err(recordError);
     io.out(oneGroup ? QStringLiteral("已把组别“%1”的 %2 道题重置为未抽").arg(group).arg(changed)
                     : QStringLiteral("已把 %1 道题重置为未抽").arg(changed));
-    return Done;
+    return ExitStatus::Done;
 }
 
 } // namespace

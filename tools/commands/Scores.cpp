@@ -3,10 +3,10 @@
 
 #include "tools/Command.h"
 
-#include "core/ContestResults.h"
-#include "core/ContestRules.h"
-#include "core/Database.h"
-#include "core/Settings.h"
+#include "core/bank/Database.h"
+#include "core/contest/ContestResults.h"
+#include "core/contest/ContestRules.h"
+#include "core/files/Settings.h"
 #include "formats/ContestReport.h"
 #include "formats/Export.h"
 
@@ -18,21 +18,21 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     QStringList problems;
     const ContestRules rules = readContestRules(rulesFile, &problems);
     if (!problems.isEmpty())
-        return command.fail(io, problems.join(u'\n'), ProblemsFound);
+        return command.fail(io, problems.join(u'\n'), ExitStatus::ProblemsFound);
     if (!rules.hasTeams())
         return command.fail(io, QStringLiteral("比赛设置文件 %1 里没有队伍，所以没有比分。请在它的 [teams] 一节里每队写一行，"
                                                "例如 1=红队,1。")
                                     .arg(nearPath(rulesFile)));
     const QString target = a.values.value(QStringLiteral("--xlsx"));
     if (!target.isEmpty() && refuseExisting(command, a, target, io))
-        return Failed;
+        return ExitStatus::Failed;
     const QString report = a.values.value(QStringLiteral("--pdf"));
     if (!report.isEmpty() && refuseExisting(command, a, report, io))
-        return Failed;
+        return ExitStatus::Failed;
     DatabaseConnection connection;
     ContestResults results;
     QString error;
-    if (!openBank(a, &connection, &error) || !readContestResults(connection, rules, &results, &error))
+    if (!connectToBank(a, &connection, &error) || !readContestResults(connection, rules, &results, &error))
         return command.fail(io, error);
 
     io.out(QStringLiteral("名次\t队伍\t总分"));
@@ -56,7 +56,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
             return command.fail(io, error);
         io.out(QStringLiteral("已把成绩报告写到 %1").arg(nearPath(report)));
     }
-    return Done;
+    return ExitStatus::Done;
 }
 
 } // namespace

@@ -11,12 +11,12 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
 {
     const QString target = a.positional.front();
     if (refuseExisting(command, a, target, io))
-        return Failed;
+        return ExitStatus::Failed;
     QString error;
     if (!writeTemplate(target, &error))
         return command.fail(io, error);
     io.out(QStringLiteral("已写出题目模板 %1（表头和一道示例题）").arg(nearPath(target)));
-    return Done;
+    return ExitStatus::Done;
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 
 #include "tools/Command.h"
 
-#include "core/DataFolder.h"
-#include "core/Files.h"
+#include "core/files/DataFolder.h"
+#include "core/files/Files.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ int run(const Command&, const Arguments& a, const ToolOutput& io)
     io.out(QStringLiteral("抽题记录：%1").arg(shownPath(a.paths.contestRecordFile())));
     io.out(QStringLiteral("背景图片：%1").arg(shownPath(a.paths.backgroundPicture())));
     io.out(QStringLiteral("题头图片：%1").arg(shownPath(a.paths.headerPicture())));
-    return Done;
+    return ExitStatus::Done;
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#include "core/contest/RoundLog.h"
+
+#include "core/bank/ContestBank.h"
+#include "core/bank/JournalTransaction.h"
+#include "core/bank/QuestionStore.h"
+
+#include <QFileInfo>
+
+bool isRoundEntryKind(const QString& kind)
+{
+    return kind == JournalKind::RoundAdvance || kind == JournalKind::Pass || kind == JournalKind::Void
+        || kind == JournalKind::Replace || kind == JournalKind::BoardPick || kind == JournalKind::JudgesMarks;
+}
+
+bool journalRoundEntry(ContestBank& bank, JournalEntry* entry, qint64 strikeId, const QString& what, QString* error)
+{
+    QuestionStore& store = bank.store();
+    if (!store.isOpen() || store.isReadOnly()) {
+        *error = QStringLiteral("题库 %1 没有打开或只能读，%2没有记下。比赛进行到哪一步必须先存进题库；"
+                                "请把题库放到可以写入的地方，再重新打开程序。")
+                     .arg(QFileInfo(store.path()).absoluteFilePath(), what);
+        return false;
+    }
+    QString why;
+    // The write lock first: another program's write cannot come between the check and the row.
+    JournalTransaction transaction(store.connection(), &bank);
+    bool done = transaction.begin(&why);
+    if (done && strikeId > 0) {
+        done = transaction.markUndone(strikeId, &why);
+        if (done)
+            transaction.changed();
+    }
+    done = done && transaction.add(entry, &why) && transaction.commit(&why);
+    if (!done) {
+        *error = QStringLiteral("%1没有记下：%2").arg(what, why);
+        return false;
+    }
+    return true;
+}

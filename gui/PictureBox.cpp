@@ -1,9 +1,0 @@
-#include "gui/PictureBox.h"
-
-#include <QMouseEvent>
-
-void PictureBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    emit doubleClicked();
-    event->accept();
-}

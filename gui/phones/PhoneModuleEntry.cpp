@@ -1,0 +1,519 @@
+// The phone module: the page the teams' phones open and the WebSocket their
+// presses come over, on Qt HTTP Server and Qt WebSockets. It answers only
+// the machine itself and the private networks a hall's Wi-Fi uses, serves
+// its built-in page and nothing from disk, and closes any phone that sends
+// what the page never sends, too much, or too often.
+#include "gui/phones/PhoneModule.h"
+#include "gui/phones/PhoneNetworks.h"
+
+#include "core/phones/PhoneClock.h"
+#include "core/phones/PhoneTokens.h"
+#ifdef QUIZDRAW_PHONE_SHEET
+#include "formats/PhoneSheet.h"
+#endif
+
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+// The page sends at most a hundred bytes or so at a time.
+constexpr qint64 kLargestMessage = 512;
+constexpr qint64 kLargestRequest = 16 * 1024;
+constexpr int kMostConnections = 256;
+// A team's phones behind one access point share an address, and the hall's
+// router may put every phone behind one; a reload briefly holds two.
+constexpr int kMostPerAddress = 64;
+constexpr qint64 kNs = 1'000'000;
+constexpr qint64 kJoinWithin = 10'000 * kNs;
+constexpr qint64 kPingEvery = 2000 * kNs;
+// A phone that just joined is pinged more often, so that its first press is
+// already judged by its own clock.
+constexpr int kFirstPings = 5;
+constexpr qint64 kFirstPingEvery = 200 * kNs;
+constexpr int kPingsOut = 8;
+// Messages a phone may send: a press, a pong every two seconds, and room for
+// a player who hammers the button; more than that is no person.
+constexpr double kMessagesPerSecond = 10;
+constexpr double kMessageBurst = 30;
+constexpr int kTickMs = 250;
+
+// Takes connections from local networks only, and only so many.
+class GuardedTcpServer : public QTcpServer {
+public:
+    GuardedTcpServer(int idleMs, QObject* parent)
+        : QTcpServer(parent)
+        , idleMs_(idleMs)
+    {
+    }
+    int connections() const { return total_; }
+    // The connection from peer:port has become a phone's WebSocket: it is
+    // no idle connection any more.
+    void upgraded(const QString& peer, quint16 port) { open_.remove(peer + u'|' + QString::number(port)); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        const QString peer = plainAddress(socket->peerAddress()).toString();
+        if (!isLocalNetwork(socket->peerAddress()) || total_ >= kMostConnections || perAddress_.value(peer) >= kMostPerAddress) {
+            socket->abort();
+            delete socket;
+            return;
+        }
+        // The page's requests are a few hundred bytes and a phone's messages
+        // at most kLargestMessage: whatever more a connection sends waits in
+        // the network, not in the program's memory, until the idle time
+        // closes it.
+        socket->setReadBufferSize(kLargestRequest);
+        ++total_;
+        ++perAddress_[peer];
+        const QString key = peer + u'|' + QString::number(socket->peerPort());
+        open_.insert(key, socket);
+        QTimer::singleShot(idleMs_, socket, [this, socket, key] {
+            if (open_.value(key) == socket)
+                socket->abort();
+        });
+        // The socket lives on inside a WebSocket after the upgrade; it is
+        // counted until it goes, whoever deletes it.
+        connect(socket, &QObject::destroyed, this, [this, peer, key, socket] {
+            if (open_.value(key) == socket)
+                open_.remove(key);
+            --total_;
+            if (--perAddress_[peer] <= 0)
+                perAddress_.remove(peer);
+        });
+        addPendingConnection(socket);
+    }
+
+private:
+    int idleMs_;
+    int total_ = 0;
+    QHash<QString, int> perAddress_;
+    QHash<QString, QTcpSocket*> open_; // connections that are not a phone's WebSocket yet
+};
+
+QByteArray resource(const QString& name)
+{
+    QFile file(QStringLiteral(":/phonepage/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A number a phone's clock can be: finite, positive, and within a few
+// centuries of 1970 in milliseconds.
+bool phoneClock(const QJsonValue& value, qint64* ns)
+{
+    if (!value.isDouble())
+        return false;
+    const double ms = value.toDouble();
+    if (!std::isfinite(ms) || ms < 0 || ms > 1e13)
+        return false;
+    *ns = qint64(std::llround(ms * 1e6));
+    return true;
+}
+
+struct Phone {
+    quint64 id = 0;
+    QWebSocket* socket = nullptr; // owned: deleted later when the phone goes
+    QString address;
+    QString team;   // empty until it has joined
+    QString device; // the page's own id; may be empty
+    qint64 connectedAt = 0;
+    qint64 joinedAt = 0;
+    PhoneClock clock;
+    std::map<int, qint64> pingsOut; // ping id → program time it left
+    int nextPing = 1;
+    int pingsSent = 0;
+    qint64 nextPingAt = 0;
+    int toldOpen = -1; // what the phone's button shows: -1 not told yet
+    double allowance = kMessageBurst;
+    qint64 allowanceAt = 0;
+};
+
+class Server : public QObject, public PhoneServer {
+public:
+    explicit Server(PhoneListener& listener)
+        : listener_(listener)
+    {
+        page_ = resource(QStringLiteral("page.html"));
+        script_ = resource(QStringLiteral("page.js"));
+        const auto withHeaders = [](QHttpServerResponse&& response) {
+            // The token is in the page's address: no other site may learn it,
+            // and the page takes nothing from anywhere but here.
+            response.setHeader("Content-Security-Policy",
+                               "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                               "connect-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'; "
+                               "frame-ancestors 'none'");
+            response.setHeader("Referrer-Policy", "no-referrer");
+            response.setHeader("X-Content-Type-Options", "nosniff");
+            response.setHeader("Cache-Control", "no-store");
+            return std::move(response);
+        };
+        http_.route(QStringLiteral("/j/<arg>"), [this](const QString& token) {
+            if (!isPhoneTokenShape(token))
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+            return QHttpServerResponse("text/html; charset=utf-8", page_);
+        });
+        http_.route(QStringLiteral("/page.js"),
+                    [this] { return QHttpServerResponse("text/javascript; charset=utf-8", script_); });
+        // Qt upgrades only a request some route took, and only if that route
+        // wrote nothing back: this one leaves the WebSocket's handshake alone.
+        http_.route(QStringLiteral("/ws"), [](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+            if (request.value(QByteArrayLiteral("upgrade")).compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) != 0)
+                responder.write(QHttpServerResponder::StatusCode::NotFound);
+        });
+        http_.afterRequest(withHeaders);
+        connect(&http_, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+            while (http_.hasPendingWebSocketConnections())
+                adopt(http_.nextPendingWebSocketConnection().release());
+        });
+        connect(&ticks_, &QTimer::timeout, this, &Server::tick);
+    }
+
+    ~Server() override
+    {
+        for (auto& [id, phone] : phones_)
+            delete phone.socket;
+    }
+
+    bool listen(const PhoneServerOptions& options, QString* error) override
+    {
+        options_ = options;
+        auto* tcp = new GuardedTcpServer(options.idleMs, &http_);
+        const QHostAddress address = options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
+                                                                     : QHostAddress(options.listenAddress);
+        if (!tcp->listen(address, quint16(options.port))) {
+            *error = options.listenAddress.isEmpty()
+                       ? QStringLiteral("手机答题无法在端口 %1 上接受连接：%2。请关掉占用这个端口的程序，"
+                                        "或在 比赛.ini 的 [phones] 一节用 port= 换一个端口。")
+                             .arg(options.port)
+                             .arg(tcp->errorString())
+                       : QStringLiteral("手机答题无法在地址 %1 的端口 %2 上接受连接：%3。请检查 比赛.ini 的 [phones] 一节："
+                                        "address= 要是本机在会场网络里的地址，port= 的端口不能被别的程序占用。")
+                             .arg(options.listenAddress)
+                             .arg(options.port)
+                             .arg(tcp->errorString());
+            delete tcp;
+            return false;
+        }
+        tcp_ = tcp;
+        http_.bind(tcp);
+        ticks_.start(kTickMs);
+        return true;
+    }
+
+    int port() const override { return tcp_ ? tcp_->serverPort() : 0; }
+
+    QList<PhoneInfo> phones() const override
+    {
+        QList<PhoneInfo> list;
+        for (const auto& [id, phone] : phones_) {
+            if (phone.team.isEmpty())
+                continue;
+            list << PhoneInfo{id,
+                              phone.team,
+                              phone.address,
+                              phone.clock.shortestRoundTrip(),
+                              phone.clock.accuracy().value_or(-1),
+                              blockKeyOf(phone)};
+        }
+        return list;
+    }
+
+    void tell(quint64 id, const QString& text) override
+    {
+        if (auto it = phones_.find(id); it != phones_.end())
+            send(it->second, QJsonObject{{"t", "outcome"}, {"text", text}});
+    }
+
+    void setOpen(bool open) override
+    {
+        open_ = open;
+        tellOpen();
+    }
+
+    void setClosedTeams(const QStringList& teams) override
+    {
+        closedTeams_ = teams;
+        tellOpen();
+    }
+
+    void disconnectPhone(quint64 id) override { drop(id, {}, QWebSocketProtocol::CloseCodeGoingAway); }
+
+    void block(quint64 id) override
+    {
+        auto it = phones_.find(id);
+        if (it == phones_.end())
+            return;
+        const QString key = blockKeyOf(it->second);
+        if (!options_.blocked.contains(key))
+            options_.blocked << key;
+        // Every phone that answers to the same key goes with it.
+        QList<quint64> gone;
+        for (const auto& [other, phone] : phones_)
+            if (!phone.team.isEmpty() && blockKeyOf(phone) == key)
+                gone << other;
+        for (quint64 other : gone)
+            drop(other, kBlockedText);
+    }
+
+    void allow(const QString& key) override { options_.blocked.removeAll(key); }
+
+private:
+    static inline const QString kBlockedText = QStringLiteral("主持人禁止了这部手机抢答。有疑问请找主持人。");
+
+    static QString blockKeyOf(const Phone& phone)
+    {
+        return phone.device.isEmpty() ? QStringLiteral("地址 ") + phone.address : QStringLiteral("手机 ") + phone.device;
+    }
+
+    bool openFor(const Phone& phone) const { return open_ && !closedTeams_.contains(phone.team); }
+
+    void tellOpen()
+    {
+        for (auto& [id, phone] : phones_) {
+            if (phone.team.isEmpty())
+                continue;
+            const bool open = openFor(phone);
+            if (phone.toldOpen == int(open))
+                continue;
+            phone.toldOpen = int(open);
+            send(phone, QJsonObject{{"t", "open"}, {"open", open}});
+        }
+    }
+
+    void adopt(QWebSocket* socket)
+    {
+        if (!socket)
+            return;
+        socket->setMaxAllowedIncomingMessageSize(kLargestMessage);
+        socket->setMaxAllowedIncomingFrameSize(kLargestMessage);
+        if (socket->requestUrl().path() != QStringLiteral("/ws")) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+            socket->deleteLater();
+            return;
+        }
+        if (tcp_)
+            tcp_->upgraded(plainAddress(socket->peerAddress()).toString(), socket->peerPort());
+        Phone phone;
+        phone.id = nextId_++;
+        phone.socket = socket;
+        phone.address = plainAddress(socket->peerAddress()).toString();
+        phone.connectedAt = programClockNs();
+        phone.allowanceAt = phone.connectedAt;
+        const quint64 id = phone.id;
+        phones_.emplace(id, std::move(phone));
+        connect(socket, &QWebSocket::textMessageReceived, this, [this, id](const QString& text) { received(id, text); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, id] { drop(id); });
+        // Queued: a failed send may report the loss at once, inside a loop over the phones.
+        connect(
+            socket, &QWebSocket::disconnected, this, [this, id] { drop(id); }, Qt::QueuedConnection);
+    }
+
+    void send(Phone& phone, const QJsonObject& message)
+    {
+        phone.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    }
+
+    // The phone goes; told why when there is something to tell.
+    void drop(quint64 id, const QString& why = {},
+              QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated)
+    {
+        auto it = phones_.find(id);
+        if (it == phones_.end())
+            return;
+        Phone& phone = it->second;
+        if (!why.isEmpty())
+            send(phone, QJsonObject{{"t", "closed"}, {"text", why}});
+        const bool joined = !phone.team.isEmpty();
+        phone.socket->disconnect(this);
+        phone.socket->close(why.isEmpty() ? code : QWebSocketProtocol::CloseCodeNormal);
+        phone.socket->deleteLater();
+        phones_.erase(it);
+        if (joined)
+            listener_.phoneListChanged();
+    }
+
+    bool withinAllowance(Phone& phone, qint64 now)
+    {
+        phone.allowance = std::min(kMessageBurst, phone.allowance + double(now - phone.allowanceAt) / 1e9 * kMessagesPerSecond);
+        phone.allowanceAt = now;
+        if (phone.allowance < 1)
+            return false;
+        phone.allowance -= 1;
+        return true;
+    }
+
+    void received(quint64 id, const QString& text)
+    {
+        const qint64 now = programClockNs();
+        auto it = phones_.find(id);
+        if (it == phones_.end())
+            return;
+        Phone& phone = it->second;
+        if (!withinAllowance(phone, now))
+            return drop(id);
+        QJsonParseError parsed;
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parsed);
+        if (parsed.error != QJsonParseError::NoError || !document.isObject())
+            return drop(id);
+        const QJsonObject message = document.object();
+        const QString kind = message.value(QStringLiteral("t")).toString();
+        if (phone.team.isEmpty()) {
+            if (kind != QStringLiteral("hello"))
+                return drop(id);
+            return join(phone, message.value(QStringLiteral("token")).toString(),
+                        message.value(QStringLiteral("device")).toString(), now);
+        }
+        qint64 clock = 0;
+        if (kind == QStringLiteral("pong")) {
+            const auto sent = phone.pingsOut.find(message.value(QStringLiteral("id")).toInt(-1));
+            if (sent == phone.pingsOut.end() || !phoneClock(message.value(QStringLiteral("clock")), &clock))
+                return drop(id);
+            phone.clock.addSample({sent->second, clock, now});
+            phone.pingsOut.erase(sent);
+        } else if (kind == QStringLiteral("press")) {
+            if (!phoneClock(message.value(QStringLiteral("clock")), &clock))
+                return drop(id);
+            const ConvertedPress press = phone.clock.convert(clock, now);
+            listener_.phonePressed({phone.team, id, press.at, press.accuracy, press.fromPhoneTime});
+        } else {
+            return drop(id);
+        }
+    }
+
+    void join(Phone& phone, const QString& token, const QString& device, qint64 now)
+    {
+        const QString team = isPhoneTokenShape(token) ? options_.teamsByToken.value(token) : QString();
+        if (team.isEmpty())
+            return drop(phone.id, QStringLiteral("这个链接已经失效。请向主持人要这一队的新链接。"));
+        // The page's id is its own random hex; anything else is no id.
+        static const QRegularExpression deviceShape(QStringLiteral("^[0-9a-f]{16,64}$"));
+        if (deviceShape.match(device).hasMatch())
+            phone.device = device;
+        if (options_.blocked.contains(blockKeyOf(phone)))
+            return drop(phone.id, kBlockedText);
+        phone.team = team;
+        phone.joinedAt = now;
+        phone.nextPingAt = now;
+        // A new phone of the team replaces the oldest beyond the allowed number.
+        QList<quint64> sameTeam;
+        for (const auto& [id, other] : phones_)
+            if (other.team == team)
+                sameTeam << id; // oldest first: ids only grow
+        phone.toldOpen = int(openFor(phone));
+        send(phone, QJsonObject{{"t", "welcome"}, {"team", team}, {"open", openFor(phone)}});
+        for (qsizetype i = 0; i + qMax(1, options_.phonesPerTeam) < sameTeam.size(); ++i)
+            drop(sameTeam[i], QStringLiteral("%1 换了一部手机抢答，这部手机不再能抢答。").arg(team));
+        listener_.phoneListChanged();
+    }
+
+    void tick()
+    {
+        const qint64 now = programClockNs();
+        QList<quint64> late;
+        for (auto& [id, phone] : phones_) {
+            if (phone.team.isEmpty()) {
+                if (now - phone.connectedAt > kJoinWithin)
+                    late << id;
+                continue;
+            }
+            if (now < phone.nextPingAt)
+                continue;
+            while (phone.pingsOut.size() >= size_t(kPingsOut))
+                phone.pingsOut.erase(phone.pingsOut.begin());
+            const int ping = phone.nextPing++;
+            phone.pingsOut[ping] = programClockNs();
+            send(phone, QJsonObject{{"t", "ping"}, {"id", ping}});
+            ++phone.pingsSent;
+            phone.nextPingAt = now + (phone.pingsSent < kFirstPings ? kFirstPingEvery : kPingEvery);
+        }
+        for (quint64 id : late)
+            drop(id);
+    }
+
+    PhoneListener& listener_;
+    PhoneServerOptions options_;
+    QHttpServer http_;
+    QPointer<GuardedTcpServer> tcp_;
+    QByteArray page_;
+    QByteArray script_;
+    std::map<quint64, Phone> phones_;
+    quint64 nextId_ = 1;
+    bool open_ = false;
+    QStringList closedTeams_;
+    QTimer ticks_;
+};
+
+} // namespace
+
+class QtPhoneModule : public QObject, public PhoneModule {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QUIZDRAW_PHONE_MODULE_IID)
+    Q_INTERFACES(PhoneModule)
+
+public:
+    std::unique_ptr<PhoneServer> createServer(PhoneListener& listener) override { return std::make_unique<Server>(listener); }
+
+    QStringList localAddresses() const override
+    {
+        QStringList found;
+        for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
+            const auto flags = face.flags();
+            if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
+                || (flags & QNetworkInterface::IsLoopBack))
+                continue;
+            for (const QNetworkAddressEntry& entry : face.addressEntries())
+                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && isLocalNetwork(entry.ip()))
+                    found << entry.ip().toString();
+        }
+        // The laptop itself: a phone cannot reach it, but a test on this machine can.
+        found << QStringLiteral("127.0.0.1");
+        return found;
+    }
+
+    std::vector<std::vector<bool>> qrCode(const QString& text) const override
+    {
+#ifdef QUIZDRAW_PHONE_SHEET
+        return qrModules(text);
+#else
+        Q_UNUSED(text);
+        return {};
+#endif
+    }
+
+    bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error) const override
+    {
+#ifdef QUIZDRAW_PHONE_SHEET
+        return writePhoneSheet(path, QStringLiteral("手机抢答：每队用手机扫自己的二维码"), links, error);
+#else
+        Q_UNUSED(path);
+        Q_UNUSED(links);
+        *error = QStringLiteral("这一版程序不能写二维码页面（没有 libqrencode）。请用 quizdraw-bank phones 列出链接，另行打印。");
+        return false;
+#endif
+    }
+};
+
+#include "PhoneModuleEntry.moc"
