@@ -24,6 +24,25 @@ QStringList paperWarnings(const PaperResult& result, bool answeredOnly)
     return lines;
 }
 
+PaperPreview previewPaper(const QString& path, const PaperImportOptions& options)
+{
+    PaperPreview preview;
+    PaperResult result;
+    try {
+        if (!readPaperQuestions(path, options.paper, &result, &preview.error))
+            return preview;
+    } catch (const std::bad_alloc&) {
+        preview.error = QStringLiteral("读取 %1 时内存不够。请把试卷分成几个文件导入。").arg(shownPath(path));
+        return preview;
+    }
+    for (const PaperQuestion& q : std::as_const(result.questions))
+        if (!options.answeredOnly || !q.question.answer.trimmed().isEmpty())
+            preview.questions << q;
+    preview.warnings = paperWarnings(result, options.answeredOnly);
+    preview.ok = true;
+    return preview;
+}
+
 ImportReport importPaperIntoBank(const ImportRequest& request, const PaperImportOptions& options)
 {
     ImportReport report;

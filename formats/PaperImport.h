@@ -21,6 +21,18 @@ struct PaperImportOptions {
 // a bank file that did not exist before is removed again.
 ImportReport importPaperIntoBank(const ImportRequest& request, const PaperImportOptions& options);
 
+// A paper as the 题库 window previews it: the questions as they would be
+// stored (those without an answer left out when options.answeredOnly), and
+// the warnings the import would give. ok is false, with error, when the file
+// cannot be read or holds nothing that reads as a question.
+struct PaperPreview {
+    bool ok = false;
+    QString error;
+    QList<PaperQuestion> questions;
+    QStringList warnings;
+};
+PaperPreview previewPaper(const QString& path, const PaperImportOptions& options);
+
 // The warnings of a parsed paper: the flagged paragraphs, then a line on
 // the questions left without an answer.
 QStringList paperWarnings(const PaperResult& result, bool answeredOnly);

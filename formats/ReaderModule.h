@@ -9,6 +9,7 @@
 #include "core/files/DataFolder.h"
 #include "formats/AccessMigration.h"
 #include "formats/Import.h"
+#include "formats/PaperImport.h"
 
 #include <QtPlugin>
 
@@ -27,11 +28,19 @@ public:
     // as exportBank does.
     virtual bool exportBankFile(const QString& bankPath, const QString& password, const QString& target, qint64* count,
                                 QString* error) = 0;
+    // Whether path is a question paper (.docx, .odt, .txt, .doc) rather than
+    // a sheet, by its content as the bank tool decides.
+    virtual bool isPaperFile(const QString& path) = 0;
+    // As previewPaper; safe to call on a worker thread.
+    virtual PaperPreview previewPaperFile(const QString& path, const PaperImportOptions& options) = 0;
+    // As importPaperIntoBank; safe to call on a worker thread, since it
+    // opens its own connection to the bank.
+    virtual ImportReport importPaperFile(const ImportRequest& request, const PaperImportOptions& options) = 0;
     // As writeTemplate.
     virtual bool writeTemplate(const QString& path, QString* error) = 0;
     // As exportResultsXlsx: the console's 导出成绩.
     virtual bool exportResultsFile(const ContestResults& results, const QString& path, QString* error) = 0;
 };
 
-#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/6"
+#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/7"
 Q_DECLARE_INTERFACE(ReaderModule, QUIZDRAW_READER_MODULE_IID)

@@ -3,6 +3,8 @@
 #include "core/bank/Schema.h"
 #include "formats/Export.h"
 #include "formats/FirstStart.h"
+#include "formats/PaperDocument.h"
+#include "formats/PaperImport.h"
 #include "formats/ReaderModule.h"
 
 #include <QObject>
@@ -31,6 +33,18 @@ public:
         DatabaseConnection connection;
         return connection.open(bankPath, password, error) && verifyQuestionTable(connection, error)
             && exportBank(connection, target, count, error);
+    }
+
+    bool isPaperFile(const QString& path) override { return detectPaperFormat(path) != PaperFormat::None; }
+
+    PaperPreview previewPaperFile(const QString& path, const PaperImportOptions& options) override
+    {
+        return previewPaper(path, options);
+    }
+
+    ImportReport importPaperFile(const ImportRequest& request, const PaperImportOptions& options) override
+    {
+        return importPaperIntoBank(request, options);
     }
 
     bool writeTemplate(const QString& path, QString* error) override { return ::writeTemplate(path, error); }

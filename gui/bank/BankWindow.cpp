@@ -5,6 +5,7 @@
 #include "core/contest/Contest.h"
 #include "core/files/GroupListFile.h"
 #include "gui/bank/BankQuestions.h"
+#include "gui/bank/PaperPreviewDialog.h"
 #include "gui/common/Notices.h"
 #include "gui/console/ControlTable.h"
 #include "gui/console/DataFolderLine.h"
@@ -36,8 +37,9 @@ namespace {
 constexpr int kShowProgressAfterMs = 500;
 
 const QString kImportFilter = QStringLiteral(
-    "题目文件 (*.xlsx *.xls *.ods *.csv *.mdb *.accdb);;Excel 工作簿 (*.xlsx *.xls);;OpenDocument 表格 (*.ods);;"
-    "CSV 文件 (*.csv);;Access 数据库 (*.mdb *.accdb);;所有文件 (*)");
+    "题目文件 (*.xlsx *.xls *.ods *.csv *.mdb *.accdb *.docx *.doc *.odt *.txt);;Excel 工作簿 (*.xlsx *.xls);;"
+    "OpenDocument 表格 (*.ods);;CSV 文件 (*.csv);;Access 数据库 (*.mdb *.accdb);;"
+    "试卷 (*.docx *.doc *.odt *.txt);;所有文件 (*)");
 const QString kSaveFilter = QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)");
 
 QString shownPath(const QString& path)
@@ -303,11 +305,56 @@ void BankWindow::bankChanged()
 void BankWindow::chooseAndImport()
 {
     const QString path = dialogs_.openFile(this, QStringLiteral("选择要导入的题目文件"), kImportFilter);
-    if (!path.isEmpty())
-        startImport(path, replaceChoice_->isChecked() ? ImportMode::Replace : ImportMode::Append);
+    if (path.isEmpty())
+        return;
+    const ImportMode mode = replaceChoice_->isChecked() ? ImportMode::Replace : ImportMode::Append;
+    QString error;
+    ReaderModule* readers = readerModule(&error);
+    if (!readers) {
+        notices_.notice(this, QStringLiteral("无法导入 %1：%2").arg(shownPath(path), error));
+        return;
+    }
+    // A paper is looked at before it is imported; a sheet goes in at once.
+    if (readers->isPaperFile(path))
+        previewPaper(path);
+    else
+        startImport(path, mode);
+}
+
+void BankWindow::previewPaper(const QString& path)
+{
+    if (worker_ || paperPreview_)
+        return;
+    QString error;
+    ReaderModule* readers = readerModule(&error);
+    if (!readers) {
+        notices_.notice(this, QStringLiteral("无法导入 %1：%2").arg(shownPath(path), error));
+        return;
+    }
+    paperPreview_ = new PaperPreviewDialog(*readers, path, this);
+    connect(paperPreview_, &QDialog::finished, this, [this](int result) {
+        PaperPreviewDialog* preview = paperPreview_;
+        paperPreview_ = nullptr;
+        preview->deleteLater();
+        if (result != QDialog::Accepted)
+            return;
+        const PaperImportOptions options = preview->options();
+        startImportWith(preview->path(), replaceChoice_->isChecked() ? ImportMode::Replace : ImportMode::Append,
+                        [options](ReaderModule& readers, const ImportRequest& request, const ImportControl&) {
+                            return readers.importPaperFile(request, options);
+                        });
+    });
+    paperPreview_->open();
 }
 
 bool BankWindow::startImport(const QString& path, ImportMode mode)
+{
+    return startImportWith(path, mode, [](ReaderModule& readers, const ImportRequest& request, const ImportControl& control) {
+        return readers.importIntoBank(request, control);
+    });
+}
+
+bool BankWindow::startImportWith(const QString& path, ImportMode mode, const ImportStep& step)
 {
     if (worker_)
         return false;
@@ -333,7 +380,7 @@ bool BankWindow::startImport(const QString& path, ImportMode mode)
             this, [this, done, total] { showImportProgress(done, total); }, Qt::QueuedConnection);
     };
     const ImportRequest request{path, {}, bankPath(), password(), mode, paths_.groupListFile()};
-    worker_ = QThread::create([this, readers, request, control] { report_ = readers->importIntoBank(request, control); });
+    worker_ = QThread::create([this, readers, request, control, step] { report_ = step(*readers, request, control); });
     connect(worker_, &QThread::finished, this, &BankWindow::finishImport);
     for (QWidget* action :
          std::initializer_list<QWidget*>{importButton_, exportButton_, resetGroupButton_, resetAllButton_, addEntryButton_,

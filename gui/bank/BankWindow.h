@@ -20,6 +20,7 @@
 class BankQuestionsPanel;
 class Contest;
 class Notices;
+class PaperPreviewDialog;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -39,7 +40,8 @@ public:
     // Reads the bank's groups and the group list again and shows them.
     void reload();
 
-    // The import button: asks for a file, then imports it in the chosen mode.
+    // The import button: asks for a file; a paper opens its preview, any other
+    // file is imported in the chosen mode at once.
     void chooseAndImport();
     // Starts importing path on a worker thread; false, with a notice, when it
     // cannot start (the readers are missing, the preview is rolling and the
@@ -47,6 +49,11 @@ public:
     // to replace a bank that holds questions. importFinished tells when it
     // is over.
     bool startImport(const QString& path, ImportMode mode);
+    // Opens the preview of the paper at path; its 导入 imports it in the
+    // chosen mode as startImport does, its 取消 imports nothing.
+    void previewPaper(const QString& path);
+    // The paper's preview while it is open, else null.
+    PaperPreviewDialog* paperPreview() const { return paperPreview_; }
     bool importRunning() const { return worker_ != nullptr; }
     // Stops the running import; the bank stays as it was.
     void cancelImport();
@@ -95,6 +102,8 @@ private:
     // (named suggestedName first), and tells how it went.
     using WriteStep = std::function<bool(ReaderModule&, const QString& target, QString* done, QString* error)>;
     void writeThroughReaders(const QString& title, const QString& suggestedName, const QString& failed, const WriteStep& write);
+    using ImportStep = std::function<ImportReport(ReaderModule&, const ImportRequest&, const ImportControl&)>;
+    bool startImportWith(const QString& path, ImportMode mode, const ImportStep& step);
     QString bankPath() const;
     QString password() const;
 
@@ -110,6 +119,7 @@ private:
     QThread* worker_ = nullptr;
     std::atomic<bool> cancel_{false};
     ImportReport report_;
+    PaperPreviewDialog* paperPreview_ = nullptr;
 
     QLabel* bankLine_ = nullptr;
     QTableWidget* groupTable_ = nullptr;

@@ -1,0 +1,237 @@
+#include "gui/bank/PaperPreviewDialog.h"
+
+#include "formats/ReaderModule.h"
+#include "gui/console/ControlTable.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { ParagraphColumn, GroupColumn, TypeColumn, StemColumn, OptionsColumn, AnswerColumn, PictureColumn, ColumnCount };
+
+QTableWidgetItem* cell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setToolTip(text);
+    return item;
+}
+
+// A stored text's line breaks, shown in one table row.
+QString oneLine(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ⏎ "));
+}
+
+} // namespace
+
+PaperPreviewDialog::PaperPreviewDialog(ReaderModule& readers, const QString& path, QWidget* parent)
+    : QDialog(parent)
+    , readers_(readers)
+    , path_(path)
+{
+    setObjectName(QStringLiteral("试卷预览"));
+    setWindowTitle(QStringLiteral("导入试卷：%1").arg(QFileInfo(path).fileName()));
+    setWindowModality(Qt::WindowModal);
+    buildControls();
+    resize(900, 640);
+    startReading();
+}
+
+PaperPreviewDialog::~PaperPreviewDialog()
+{
+    // A reading only reads the file: it is let finish, its result dropped.
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+    }
+}
+
+void PaperPreviewDialog::buildControls()
+{
+    summaryLine_ = named(new QLabel(this), u"标签试卷统计");
+    summaryLine_->setTextFormat(Qt::PlainText);
+    summaryLine_->setWordWrap(true);
+
+    questionTable_ = named(new QTableWidget(0, ColumnCount, this), u"表格试卷题目");
+    questionTable_->setHorizontalHeaderLabels({QStringLiteral("段"), QStringLiteral("组别"), QStringLiteral("题型"),
+                                               QStringLiteral("题干"), QStringLiteral("选项"), QStringLiteral("答案"),
+                                               QStringLiteral("图片")});
+    questionTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    questionTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    questionTable_->verticalHeader()->hide();
+    questionTable_->setWordWrap(false);
+    questionTable_->horizontalHeader()->setSectionResizeMode(StemColumn, QHeaderView::Stretch);
+
+    flaggedTitle_ = named(new QLabel(QStringLiteral("需要看一下的段落（不会成为题目，或导入后要补上）："), this),
+                          u"标签需要看一下");
+    flaggedList_ = named(new QListWidget(this), u"列表需要看一下");
+    flaggedList_->setMaximumHeight(140);
+
+    oneGroupChoice_ = named(new QRadioButton(QStringLiteral("全部放进一个组别："), this), u"单选试卷一个组别");
+    oneGroupChoice_->setChecked(true);
+    groupEdit_ = named(new QLineEdit(this), u"编辑框试卷组别");
+    groupEdit_->setText(QFileInfo(path_).completeBaseName());
+    sectionGroupsChoice_ = named(new QRadioButton(QStringLiteral("每个大题一个组别（组别名是大题的标题）"), this),
+                                 u"单选每个大题一个组别");
+    unansweredCheck_ = named(new QCheckBox(QStringLiteral("导入找不到答案的题（答案留空，导入后补上）"), this),
+                             u"勾选导入没有答案的题");
+    unansweredCheck_->setChecked(true);
+    explanationsCheck_ = named(new QCheckBox(QStringLiteral("保留解析（放在答案下面一行）"), this), u"勾选保留解析");
+    explanationsCheck_->setChecked(true);
+
+    importButton_ = named(new QPushButton(QStringLiteral("导入"), this), u"按钮导入试卷");
+    cancelButton_ = named(new QPushButton(QStringLiteral("取消"), this), u"按钮取消试卷");
+    // Enter out of habit does not import a paper not yet looked at.
+    importButton_->setAutoDefault(false);
+    cancelButton_->setDefault(true);
+
+    auto* groupRow = new QHBoxLayout;
+    groupRow->addWidget(oneGroupChoice_);
+    groupRow->addWidget(groupEdit_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(importButton_);
+    buttons->addWidget(cancelButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(summaryLine_);
+    layout->addWidget(questionTable_, 1);
+    layout->addWidget(flaggedTitle_);
+    layout->addWidget(flaggedList_);
+    layout->addLayout(groupRow);
+    layout->addWidget(sectionGroupsChoice_);
+    layout->addWidget(unansweredCheck_);
+    layout->addWidget(explanationsCheck_);
+    layout->addLayout(buttons);
+
+    connect(importButton_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(oneGroupChoice_, &QRadioButton::toggled, this, [this](bool on) {
+        groupEdit_->setEnabled(on);
+        startReading();
+    });
+    connect(groupEdit_, &QLineEdit::editingFinished, this, [this] {
+        if (groupEdit_->isModified()) {
+            groupEdit_->setModified(false);
+            startReading();
+        }
+    });
+    connect(unansweredCheck_, &QCheckBox::toggled, this, &PaperPreviewDialog::startReading);
+    connect(explanationsCheck_, &QCheckBox::toggled, this, &PaperPreviewDialog::startReading);
+}
+
+PaperImportOptions PaperPreviewDialog::options() const
+{
+    PaperImportOptions options;
+    options.paper.groupPerSection = sectionGroupsChoice_->isChecked();
+    options.paper.group = options.paper.groupPerSection ? QString() : groupEdit_->text().trimmed();
+    options.paper.keepExplanations = explanationsCheck_->isChecked();
+    options.answeredOnly = !unansweredCheck_->isChecked();
+    return options;
+}
+
+void PaperPreviewDialog::startReading()
+{
+    if (worker_) {
+        readAgain_ = true;
+        return;
+    }
+    readAgain_ = false;
+    // What is shown may no longer be what 导入 would store.
+    importButton_->setEnabled(false);
+    summaryLine_->setText(QStringLiteral("正在读取 %1 …").arg(QFileInfo(path_).fileName()));
+    ReaderModule* readers = &readers_;
+    const QString path = path_;
+    const PaperImportOptions choices = options();
+    worker_ = QThread::create([this, readers, path, choices] { result_ = readers->previewPaperFile(path, choices); });
+    connect(worker_, &QThread::finished, this, &PaperPreviewDialog::readingDone);
+    worker_->start();
+}
+
+void PaperPreviewDialog::readingDone()
+{
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    if (readAgain_) {
+        startReading();
+        return;
+    }
+    showPreview(result_);
+}
+
+void PaperPreviewDialog::showPreview(const PaperPreview& preview)
+{
+    questionTable_->setRowCount(0);
+    flaggedList_->clear();
+    if (!preview.ok) {
+        // Nothing to import: the reason, and no import offered.
+        summaryLine_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 0, 0); }"));
+        summaryLine_->setText(preview.error);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{questionTable_, flaggedTitle_, flaggedList_, oneGroupChoice_, groupEdit_,
+                                             sectionGroupsChoice_, unansweredCheck_, explanationsCheck_, importButton_})
+            w->hide();
+        cancelButton_->setText(QStringLiteral("关闭"));
+        emit previewShown(false);
+        return;
+    }
+    summaryLine_->setStyleSheet({});
+    static const QString letters = QStringLiteral("ABCD");
+    QMap<QString, int> perType;
+    questionTable_->setRowCount(int(preview.questions.size()));
+    for (int row = 0; row < preview.questions.size(); ++row) {
+        const PaperQuestion& pq = preview.questions[row];
+        const Question& q = pq.question;
+        ++perType[q.type];
+        QStringList options;
+        for (int k = 0; k < 4; ++k)
+            if (!q.options[size_t(k)].isEmpty())
+                options << QStringLiteral("%1. %2").arg(letters[k], q.options[size_t(k)]);
+        QStringList pictures;
+        if (!pq.pictures.isEmpty())
+            pictures << QStringLiteral("题中 %1 张").arg(pq.pictures.size());
+        if (!pq.answerPictures.isEmpty())
+            pictures << QStringLiteral("答案中 %1 张").arg(pq.answerPictures.size());
+        questionTable_->setItem(row, ParagraphColumn, cell(QString::number(pq.paragraph)));
+        questionTable_->setItem(row, GroupColumn, cell(q.group));
+        questionTable_->setItem(row, TypeColumn, cell(q.type));
+        questionTable_->setItem(row, StemColumn, cell(oneLine(q.stem)));
+        questionTable_->setItem(row, OptionsColumn, cell(options.join(QStringLiteral("  "))));
+        questionTable_->setItem(row, AnswerColumn, cell(q.answer.isEmpty() ? QStringLiteral("（没有答案）") : oneLine(q.answer)));
+        questionTable_->setItem(row, PictureColumn, cell(pictures.join(QStringLiteral("，"))));
+    }
+    questionTable_->resizeColumnToContents(ParagraphColumn);
+    questionTable_->resizeColumnToContents(TypeColumn);
+    for (const QString& line : preview.warnings)
+        flaggedList_->addItem(line);
+    flaggedTitle_->setVisible(!preview.warnings.isEmpty());
+    flaggedList_->setVisible(!preview.warnings.isEmpty());
+
+    QStringList counts;
+    for (auto it = perType.cbegin(); it != perType.cend(); ++it)
+        counts << QStringLiteral("%1 %2 道").arg(it.key()).arg(it.value());
+    QString summary = QStringLiteral("将导入 %1 道题").arg(preview.questions.size());
+    if (!counts.isEmpty())
+        summary += QStringLiteral("：") + counts.join(QStringLiteral("，"));
+    summary += QStringLiteral("。");
+    if (!preview.warnings.isEmpty())
+        summary += QStringLiteral("下面 %1 处需要看一下。").arg(preview.warnings.size());
+    if (preview.questions.isEmpty())
+        summary += QStringLiteral("没有可以导入的题：要导入没有答案的题，请勾选“导入找不到答案的题”。");
+    summaryLine_->setText(summary);
+    importButton_->setEnabled(!preview.questions.isEmpty());
+    emit previewShown(true);
+}
