@@ -64,6 +64,7 @@ void PaperPreviewDialog::buildControls()
     summaryLine_ = named(new QLabel(this), u"标签试卷统计");
     summaryLine_->setTextFormat(Qt::PlainText);
     summaryLine_->setWordWrap(true);
+    summaryLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     questionTable_ = named(new QTableWidget(0, ColumnCount, this), u"表格试卷题目");
     questionTable_->setHorizontalHeaderLabels({QStringLiteral("段"), QStringLiteral("组别"), QStringLiteral("题型"),
@@ -74,6 +75,7 @@ void PaperPreviewDialog::buildControls()
     questionTable_->verticalHeader()->hide();
     questionTable_->setWordWrap(false);
     questionTable_->horizontalHeader()->setSectionResizeMode(StemColumn, QHeaderView::Stretch);
+    questionTable_->horizontalHeader()->setResizeContentsPrecision(50);
 
     flaggedTitle_ = named(new QLabel(QStringLiteral("需要看一下的段落（不会成为题目，或导入后要补上）："), this),
                           u"标签需要看一下");
@@ -213,8 +215,9 @@ void PaperPreviewDialog::showPreview(const PaperPreview& preview)
         questionTable_->setItem(row, AnswerColumn, cell(q.answer.isEmpty() ? QStringLiteral("（没有答案）") : oneLine(q.answer)));
         questionTable_->setItem(row, PictureColumn, cell(pictures.join(QStringLiteral("，"))));
     }
-    questionTable_->resizeColumnToContents(ParagraphColumn);
-    questionTable_->resizeColumnToContents(TypeColumn);
+    // Sized by the first rows only: a long paper is not measured row by row.
+    for (int column : {ParagraphColumn, GroupColumn, TypeColumn, OptionsColumn, AnswerColumn, PictureColumn})
+        questionTable_->resizeColumnToContents(column);
     for (const QString& line : preview.warnings)
         flaggedList_->addItem(line);
     flaggedTitle_->setVisible(!preview.warnings.isEmpty());
