@@ -1,0 +1,155 @@
+// The 题库 window's preview of a long question paper: 2,000 questions in
+// a plain-text paper, read and parsed on the preview's own thread and then
+// listed. The aims: the preview ready within 2 s (the benchmark's time),
+// and the longest gap between two paints of the GUI thread meanwhile under
+// 50 ms (longest_paint_gap_ms), the listing of the 2,000 rows included.
+#include "core/bank/Database.h"
+#include "core/bank/QuestionStore.h"
+#include "core/contest/Contest.h"
+#include "core/files/ProgramPaths.h"
+#include "gui/bank/BankWindow.h"
+#include "gui/bank/PaperPreviewDialog.h"
+#include "gui/common/Notices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kQuestions = 2000;
+
+class SilentNotices : public Notices {
+public:
+    void notice(QWidget*, const QString&) override {}
+    bool confirm(QWidget*, const QString&, bool) override { return false; }
+};
+
+class NoDialogs : public FileDialogs {
+public:
+    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// A window repainted every 5 ms: the gaps between its paints are how long
+// the GUI thread was held.
+class PaintWatch : public QWidget {
+public:
+    PaintWatch()
+    {
+        resize(320, 200);
+        connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        ticker_.start(5);
+    }
+    void restart()
+    {
+        longest_ = 0;
+        clock_.start();
+    }
+    qint64 longestGapMs() const { return longest_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), (++frames_ % 2) ? Qt::black : Qt::white);
+        if (clock_.isValid())
+            longest_ = std::max(longest_, clock_.restart());
+    }
+
+private:
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+    int frames_ = 0;
+};
+
+QByteArray longPaper()
+{
+    QByteArray text = "一、单项选择题（每题 1 分）\n";
+    for (int i = 1; i <= kQuestions; ++i) {
+        text += QByteArray::number(i) + "．下列关于安全生产的说法中，第 " + QByteArray::number(i)
+              + " 题要求选出正确的一项，请仔细阅读后作答（　）\n";
+        text += "A．选项甲的内容\tB．选项乙的内容\tC．选项丙的内容\tD．选项丁的内容\n";
+        text += "答案：" + QByteArray(1, "ABCD"[i % 4]) + "\n";
+    }
+    return text;
+}
+
+void BM_PaperPreview(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const ProgramPaths paths = ProgramPaths::at(dir.path(), dir.path());
+    QDir(dir.path()).mkpath(QStringLiteral("data"));
+    const QString path = dir.filePath(QStringLiteral("长试卷.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(longPaper()) < 0) {
+        state.SkipWithError("the paper could not be written");
+        return;
+    }
+    file.close();
+    QuestionStore store;
+    ContestBank bank(store);
+    Contest contest(bank);
+    SilentNotices notices;
+    NoDialogs dialogs;
+    BankWindow window(paths, contest, notices, dialogs);
+    PaintWatch watch;
+    window.show();
+    watch.show();
+    qint64 longest = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        watch.restart();
+        window.previewPaper(path);
+        PaperPreviewDialog* preview = window.paperPreview();
+        if (!preview) {
+            state.SkipWithError("the preview did not open");
+            return;
+        }
+        QEventLoop loop;
+        bool ok = false;
+        QObject::connect(preview, &PaperPreviewDialog::previewShown, &loop, [&](bool shown) {
+            ok = shown;
+            loop.quit();
+        });
+        loop.exec();
+        longest = std::max(longest, watch.longestGapMs());
+        if (const auto* table = preview->findChild<QTableWidget*>(QStringLiteral("表格试卷题目")))
+            rows = table->rowCount();
+        preview->reject();
+        QApplication::processEvents();
+        if (!ok) {
+            state.SkipWithError("the paper was not read");
+            return;
+        }
+    }
+    state.counters["longest_paint_gap_ms"] = double(longest);
+    // All of them listed, or the time is not the whole preview's.
+    if (rows != kQuestions)
+        state.SkipWithError("not every question was listed");
+    state.counters["questions"] = rows;
+}
+
+BENCHMARK(BM_PaperPreview)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
