@@ -111,6 +111,7 @@ private slots:
     void shows();
     void groupPerSection();
     void unansweredLeftOut();
+    void cancelImportsNothing_data();
     void cancelImportsNothing();
     void nothingRecognisable();
 };
@@ -143,7 +144,7 @@ void TestPaperPreview::shows_data()
                                                   "下图所示的交通标志表示什么？",
                                                   "A. 禁止通行  B. 注意行人  C. 前方施工  D. 允许掉头",
                                                   "A",
-                                                  "题中 1 张"}
+                                                  "题中 1 张，暂不导入"}
         << "将导入 2 道题" << QStringList{};
 }
 
@@ -226,19 +227,37 @@ void TestPaperPreview::unansweredLeftOut()
     QVERIFY(f.program->notices.texts.last().contains(QStringLiteral("1 道题找不到答案，没有导入。")));
 }
 
+void TestPaperPreview::cancelImportsNothing_data()
+{
+    QTest::addColumn<bool>("whileReading");
+    QTest::newRow("after the reading") << false;
+    // The reading then ends after its window is gone.
+    QTest::newRow("while reading") << true;
+}
+
 void TestPaperPreview::cancelImportsNothing()
 {
+    QFETCH(bool, whileReading);
     PaperFixture f;
     QVERIFY(f.ok);
-    PaperPreviewDialog* preview = f.open(paper(QStringLiteral("01-答案在题后.docx")));
-    QVERIFY(preview);
-    QVERIFY(control<QTableWidget>(*preview, "表格试卷题目")->rowCount() > 0);
+    PaperPreviewDialog* preview = nullptr;
+    if (whileReading) {
+        f.dialogs.next = paper(QStringLiteral("01-答案在题后.docx"));
+        control<QPushButton>(*f.window, "按钮导入")->click();
+        preview = f.window->paperPreview();
+        QVERIFY(preview);
+        QVERIFY(preview->reading());
+    } else {
+        preview = f.open(paper(QStringLiteral("01-答案在题后.docx")));
+        QVERIFY(preview);
+        QVERIFY(control<QTableWidget>(*preview, "表格试卷题目")->rowCount() > 0);
+    }
     QSignalSpy finished(f.window.get(), &BankWindow::importFinished);
     const qsizetype noticesBefore = f.program->notices.texts.size();
     control<QPushButton>(*preview, "按钮取消试卷")->click();
     QVERIFY(!f.window->paperPreview());
     QVERIFY(!f.window->importRunning());
-    QTest::qWait(50);
+    QTest::qWait(300);
     QCOMPARE(finished.size(), 0);
     QCOMPARE(f.bankColumn(QStringLiteral("题干")).size(), 1);
     QCOMPARE(f.program->notices.texts.size(), noticesBefore);

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 enum Column { ParagraphColumn, GroupColumn, TypeColumn, StemColumn, OptionsColumn, AnswerColumn, PictureColumn, ColumnCount };
@@ -50,14 +52,7 @@ PaperPreviewDialog::PaperPreviewDialog(ReaderModule& readers, const QString& pat
     startReading();
 }
 
-PaperPreviewDialog::~PaperPreviewDialog()
-{
-    // A reading only reads the file: it is let finish, its result dropped.
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-    }
-}
+PaperPreviewDialog::~PaperPreviewDialog() = default;
 
 void PaperPreviewDialog::buildControls()
 {
@@ -157,21 +152,19 @@ void PaperPreviewDialog::startReading()
     ReaderModule* readers = &readers_;
     const QString path = path_;
     const PaperImportOptions choices = options();
-    worker_ = QThread::create([this, readers, path, choices] { result_ = readers->previewPaperFile(path, choices); });
-    connect(worker_, &QThread::finished, this, &PaperPreviewDialog::readingDone);
+    // The reading owns its result: closing the preview does not wait for a
+    // slow one (an old .doc being converted); it ends on its own.
+    auto result = std::make_shared<PaperPreview>();
+    worker_ = QThread::create([readers, path, choices, result] { *result = readers->previewPaperFile(path, choices); });
+    connect(worker_, &QThread::finished, worker_, &QObject::deleteLater);
+    connect(worker_, &QThread::finished, this, [this, result] {
+        worker_ = nullptr;
+        if (readAgain_)
+            startReading();
+        else
+            showPreview(*result);
+    });
     worker_->start();
-}
-
-void PaperPreviewDialog::readingDone()
-{
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    if (readAgain_) {
-        startReading();
-        return;
-    }
-    showPreview(result_);
 }
 
 void PaperPreviewDialog::showPreview(const PaperPreview& preview)
@@ -213,7 +206,11 @@ void PaperPreviewDialog::showPreview(const PaperPreview& preview)
         questionTable_->setItem(row, StemColumn, cell(oneLine(q.stem)));
         questionTable_->setItem(row, OptionsColumn, cell(options.join(QStringLiteral("  "))));
         questionTable_->setItem(row, AnswerColumn, cell(q.answer.isEmpty() ? QStringLiteral("（没有答案）") : oneLine(q.answer)));
-        questionTable_->setItem(row, PictureColumn, cell(pictures.join(QStringLiteral("，"))));
+        // Listed so that the presenter adds them on the 题目 page: the import
+        // does not carry a paper's pictures into the bank yet.
+        questionTable_->setItem(
+            row, PictureColumn,
+            cell(pictures.isEmpty() ? QString() : pictures.join(QStringLiteral("，")) + QStringLiteral("，暂不导入")));
     }
     // Sized by the first rows only: a long paper is not measured row by row.
     for (int column : {ParagraphColumn, GroupColumn, TypeColumn, OptionsColumn, AnswerColumn, PictureColumn})

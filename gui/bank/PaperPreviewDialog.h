@@ -39,13 +39,11 @@ private:
     // Reads the paper with the current choices; a change during a reading
     // reads once more after it.
     void startReading();
-    void readingDone();
     void showPreview(const PaperPreview& preview);
 
     ReaderModule& readers_;
     QString path_;
     QThread* worker_ = nullptr;
-    PaperPreview result_;
     bool readAgain_ = false;
 
     QLabel* summaryLine_ = nullptr;
