@@ -203,6 +203,9 @@ void TestPaperPreview::groupPerSection()
     QCOMPARE(QSet<QString>(sections.begin(), sections.end()).size(), 3);
     QVERIFY2(sections.first().contains(QStringLiteral("单项选择题")), qPrintable(sections.first()));
     QVERIFY2(sections.last().contains(QStringLiteral("判断题")), qPrintable(sections.last()));
+    QVERIFY(control<QLabel>(*preview, "标签试卷统计")
+                ->text()
+                .startsWith(QStringLiteral("将导入 5 道题：单选题 2 道，多选题 2 道，判断题 1 道。")));
 
     QVERIFY(f.importPreview());
     QCOMPARE(f.bankColumn(QStringLiteral("组别")), QStringList{"甲组"} + sections);

@@ -6,11 +6,11 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -185,11 +185,15 @@ void PaperPreviewDialog::showPreview(const PaperPreview& preview)
     }
     summaryLine_->setStyleSheet({});
     static const QString letters = QStringLiteral("ABCD");
-    QMap<QString, int> perType;
+    // Counted in the paper's order of types, as its sections run.
+    QStringList types;
+    QHash<QString, int> perType;
     questionTable_->setRowCount(int(preview.questions.size()));
     for (int row = 0; row < preview.questions.size(); ++row) {
         const PaperQuestion& pq = preview.questions[row];
         const Question& q = pq.question;
+        if (!perType.contains(q.type))
+            types << q.type;
         ++perType[q.type];
         QStringList options;
         for (int k = 0; k < 4; ++k)
@@ -221,8 +225,8 @@ void PaperPreviewDialog::showPreview(const PaperPreview& preview)
     flaggedList_->setVisible(!preview.warnings.isEmpty());
 
     QStringList counts;
-    for (auto it = perType.cbegin(); it != perType.cend(); ++it)
-        counts << QStringLiteral("%1 %2 道").arg(it.key()).arg(it.value());
+    for (const QString& type : std::as_const(types))
+        counts << QStringLiteral("%1 %2 道").arg(type).arg(perType.value(type));
     QString summary = QStringLiteral("将导入 %1 道题").arg(preview.questions.size());
     if (!counts.isEmpty())
         summary += QStringLiteral("：") + counts.join(QStringLiteral("，"));
