@@ -73,22 +73,10 @@ QString bankFile(DatabaseConnection& connection)
     return QFileInfo(connection.path()).absoluteFilePath();
 }
 
-QString columnText(sqlite3_stmt* statement, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
-}
-
 QByteArray columnBlob(sqlite3_stmt* statement, int column)
 {
     const void* data = sqlite3_column_blob(statement, column);
     return QByteArray(static_cast<const char*>(data), data ? sqlite3_column_bytes(statement, column) : 0);
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 bool stepFailed(DatabaseConnection& connection, int rc, const QString& what, QString* error)
