@@ -224,6 +224,39 @@ void readItem(sqlite3_stmt* s, MediaItem* item)
     item->sha256 = columnBlob(s, 11);
 }
 
+// One stored content as the checks see it, with a name a message can use.
+struct StoredContent {
+    qint64 id;
+    qint64 size;
+    QByteArray hash;
+    QString name;
+};
+
+bool storedContents(DatabaseConnection& connection, QList<StoredContent>* contents, QString* error)
+{
+    StatementHandle list = connection.prepare(
+        "SELECT c.\"编号\", c.\"大小\", c.\"散列\", (SELECT m.\"原名\" FROM \"题目媒体\" m WHERE m.\"内容\" = c.\"编号\" "
+        "LIMIT 1) FROM \"媒体内容\" c ORDER BY c.\"编号\"",
+        error);
+    if (!list)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
+        contents->append({sqlite3_column_int64(list.get(), 0), sqlite3_column_int64(list.get(), 1), columnBlob(list.get(), 2),
+                          columnText(list.get(), 3)});
+    return rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("读取"), error);
+}
+
+// What is wrong with a content read whole or not, and hashed to sum; empty when nothing is.
+QString contentProblem(const StoredContent& c, bool whole, const QByteArray& sum)
+{
+    if (!whole)
+        return QStringLiteral("媒体“%1”（内容 %2）缺了一部分，放不出来").arg(c.name).arg(c.id);
+    if (sum != c.hash)
+        return QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(c.name).arg(c.id);
+    return {};
+}
+
 } // namespace
 
 bool createMediaTables(DatabaseConnection& connection, QString* error)
@@ -509,32 +542,24 @@ bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QS
         return stepFailed(connection, rc, QStringLiteral("读取"), error);
     orphans.reset();
 
-    StatementHandle contents = connection.prepare(
-        "SELECT c.\"编号\", c.\"大小\", c.\"散列\", (SELECT m.\"原名\" FROM \"题目媒体\" m WHERE m.\"内容\" = c.\"编号\" "
-        "LIMIT 1) FROM \"媒体内容\" c ORDER BY c.\"编号\"",
-        error);
-    if (!contents)
+    QList<StoredContent> contents;
+    if (!storedContents(connection, &contents, error))
         return false;
-    while ((rc = sqlite3_step(contents.get())) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(contents.get(), 0);
-        const qint64 size = sqlite3_column_int64(contents.get(), 1);
-        const QByteArray hash = columnBlob(contents.get(), 2);
-        const QString name = columnText(contents.get(), 3);
+    for (const StoredContent& c : std::as_const(contents)) {
         // A piece at a time, so that a large video is never held whole.
         QCryptographicHash sum(QCryptographicHash::Sha256);
         QByteArray piece;
         QString readError;
         bool whole = true;
-        for (qint64 at = 0; at < size && whole; at += kPieceBytes) {
-            whole = readMediaSlice(connection, id, at, kPieceBytes, &piece, &readError);
+        for (qint64 at = 0; at < c.size && whole; at += kPieceBytes) {
+            whole = readMediaSlice(connection, c.id, at, kPieceBytes, &piece, &readError);
             sum.addData(piece);
         }
-        if (!whole)
-            *problems << QStringLiteral("媒体“%1”（内容 %2）缺了一部分，放不出来").arg(name).arg(id);
-        else if (sum.result() != hash)
-            *problems << QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(name).arg(id);
+        const QString problem = contentProblem(c, whole, sum.result());
+        if (!problem.isEmpty())
+            *problems << problem;
     }
-    return rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("读取"), error);
+    return true;
 }
 
 bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>& stop, QStringList* problems, QString* error)
@@ -545,30 +570,12 @@ bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>
         return false;
     if (!exists)
         return true;
-    struct Content {
-        qint64 id;
-        qint64 size;
-        QByteArray hash;
-        QString name;
-    };
-    QList<Content> contents;
-    {
-        StatementHandle list = connection.prepare(
-            "SELECT c.\"编号\", c.\"大小\", c.\"散列\", (SELECT m.\"原名\" FROM \"题目媒体\" m WHERE m.\"内容\" = c.\"编号\" "
-            "LIMIT 1) FROM \"媒体内容\" c ORDER BY c.\"编号\"",
-            error);
-        if (!list)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
-            contents.append({sqlite3_column_int64(list.get(), 0), sqlite3_column_int64(list.get(), 1), columnBlob(list.get(), 2),
-                             columnText(list.get(), 3)});
-        if (rc != SQLITE_DONE)
-            return stepFailed(connection, rc, QStringLiteral("读取"), error);
-    }
+    QList<StoredContent> contents;
+    if (!storedContents(connection, &contents, error))
+        return false;
     // Whether the content is still the one listed: the 题库 window or an
     // import may have taken it away since, which is no damage.
-    auto stillThere = [&](const Content& c) {
+    auto stillThere = [&](const StoredContent& c) {
         QString ignored;
         StatementHandle find = connection.prepare("SELECT 1 FROM \"媒体内容\" WHERE \"编号\" = ? AND \"散列\" = ?", &ignored);
         if (!find)
@@ -577,7 +584,7 @@ bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>
         sqlite3_bind_blob(find.get(), 2, c.hash.constData(), int(c.hash.size()), SQLITE_STATIC);
         return sqlite3_step(find.get()) == SQLITE_ROW;
     };
-    for (const Content& c : std::as_const(contents)) {
+    for (const StoredContent& c : std::as_const(contents)) {
         QCryptographicHash sum(QCryptographicHash::Sha256);
         QByteArray piece;
         bool whole = true;
@@ -602,12 +609,9 @@ bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>
         const int code = sqlite3_errcode(connection.handle()) & 0xFF;
         if (!whole && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
             return true; // the bank stayed busy: nothing found, nothing to say
-        if ((!whole || sum.result() != c.hash) && !stillThere(c))
-            continue;
-        if (!whole)
-            *problems << QStringLiteral("媒体“%1”（内容 %2）缺了一部分，放不出来").arg(c.name).arg(c.id);
-        else if (sum.result() != c.hash)
-            *problems << QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(c.name).arg(c.id);
+        const QString problem = contentProblem(c, whole, sum.result());
+        if (!problem.isEmpty() && stillThere(c))
+            *problems << problem;
     }
     return true;
 }
