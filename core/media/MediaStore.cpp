@@ -257,6 +257,18 @@ QString contentProblem(const StoredContent& c, bool whole, const QByteArray& sum
     return {};
 }
 
+// A bank made before media has no media tables, and so nothing to read,
+// check or remove: each reader stops at Missing with success.
+enum class MediaTables { Failed, Missing, Present };
+
+MediaTables mediaTables(DatabaseConnection& connection, QString* error)
+{
+    bool exists = false;
+    if (!mediaTablesExist(connection, &exists, error))
+        return MediaTables::Failed;
+    return exists ? MediaTables::Present : MediaTables::Missing;
+}
+
 } // namespace
 
 bool createMediaTables(DatabaseConnection& connection, QString* error)
@@ -339,25 +351,18 @@ bool putQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole
 bool removeQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole role, MediaKind kind, bool* removed,
                          QString* error)
 {
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists) {
-        if (removed)
-            *removed = false;
-        return true;
-    }
+    if (removed)
+        *removed = false;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     MediaChange change(connection);
     return change.begin(error) && deleteSlot(connection, question, role, kind, removed, error) && change.commit(error);
 }
 
 bool removeAllQuestionMedia(DatabaseConnection& connection, qint64 question, QString* error)
 {
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     MediaChange change(connection);
     if (!change.begin(error))
         return false;
@@ -375,11 +380,8 @@ bool removeAllQuestionMedia(DatabaseConnection& connection, qint64 question, QSt
 bool questionMedia(DatabaseConnection& connection, qint64 question, QList<MediaItem>* items, QString* error)
 {
     items->clear();
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     StatementHandle select = connection.prepare(QByteArray("SELECT ") + kItemColumns
                                                     + " FROM \"题目媒体\" m WHERE \"题目\" = ? ORDER BY \"位置\" = '答案', "
                                                       "CASE \"种类\" WHEN '图片' THEN 0 WHEN '声音' THEN 1 ELSE 2 END",
@@ -399,11 +401,8 @@ bool questionMedia(DatabaseConnection& connection, qint64 question, QList<MediaI
 bool questionsWithMedia(DatabaseConnection& connection, QList<qint64>* questions, QString* error)
 {
     questions->clear();
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     StatementHandle select = connection.prepare("SELECT DISTINCT \"题目\" FROM \"题目媒体\" ORDER BY \"题目\"", error);
     if (!select)
         return false;
@@ -495,11 +494,8 @@ bool mediaContentTotals(DatabaseConnection& connection, qint64* contents, qint64
 {
     *contents = 0;
     *bytes = 0;
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     StatementHandle select = connection.prepare("SELECT count(*), coalesce(sum(\"大小\"), 0) FROM \"媒体内容\"", error);
     if (!select)
         return false;
@@ -514,11 +510,8 @@ bool mediaContentTotals(DatabaseConnection& connection, qint64* contents, qint64
 bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QString* error)
 {
     problems->clear();
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     // Media rows that point at nothing: the triggers keep this from
     // happening, unless a tool of its own changed the bank.
     StatementHandle orphans = connection.prepare(
@@ -565,11 +558,8 @@ bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QS
 bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>& stop, QStringList* problems, QString* error)
 {
     problems->clear();
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     QList<StoredContent> contents;
     if (!storedContents(connection, &contents, error))
         return false;
