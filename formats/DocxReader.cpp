@@ -269,10 +269,7 @@ private:
             return false;
         XmlScanner xml([&entry] { return entry->next(); });
         std::vector<QByteArray> stack;
-        int tableDepth = 0;
-        int tables = 0;
-        int row = -1;
-        int cell = -1;
+        PaperTables tables;
         int nestedParagraphs = 0;
         QString numId;
         int ilvl = 0;
@@ -316,7 +313,7 @@ private:
                     }
                     builder_.setAutoNumber(numberFor(effectiveNum, ilvl));
                 } else if (name == "tbl") {
-                    --tableDepth;
+                    tables.leaveTable();
                 }
                 if (!stack.empty())
                     stack.pop_back();
@@ -332,17 +329,12 @@ private:
                 continue;
             }
             if (name == "tbl") {
-                if (!package_.tableDepthAllowed(++tableDepth))
+                if (!package_.tableDepthAllowed(tables.enterTable()))
                     return false;
-                if (tableDepth == 1) {
-                    ++tables;
-                    row = -1;
-                }
-            } else if (name == "tr" && tableDepth == 1) {
-                ++row;
-                cell = -1;
-            } else if (name == "tc" && tableDepth == 1) {
-                ++cell;
+            } else if (name == "tr") {
+                tables.enterRow();
+            } else if (name == "tc") {
+                tables.enterCell();
             } else if (name == "p") {
                 if (builder_.inParagraph()) {
                     ++nestedParagraphs;
@@ -350,8 +342,7 @@ private:
                         return false;
                 } else {
                     builder_.begin();
-                    if (tableDepth > 0)
-                        builder_.setTablePlace(tables, std::max(row, 0), std::max(cell, 0));
+                    tables.place(builder_);
                     numId.clear();
                     hasNumId = false;
                     hasIlvl_ = false;

@@ -134,10 +134,7 @@ private:
         int listDepth = 0;
         int itemStart = 0;
         bool itemNumbered = true;
-        int tableDepth = 0;
-        int tables = 0;
-        int row = -1;
-        int cell = -1;
+        PaperTables tables;
         int nested = 0;
         QString lastListStyle;
         for (;;) {
@@ -171,8 +168,8 @@ private:
                     underlines.pop_back();
                 } else if (name == "list" && listDepth > 0) {
                     --listDepth;
-                } else if (name == "table" && tableDepth > 0) {
-                    --tableDepth;
+                } else if (name == "table") {
+                    tables.leaveTable();
                 } else if (name == "list-style") {
                     listStyle.clear();
                 }
@@ -212,20 +209,15 @@ private:
                 }
             }
             if (name == "table" && inBody(stack)) {
-                if (!package_.tableDepthAllowed(++tableDepth))
+                if (!package_.tableDepthAllowed(tables.enterTable()))
                     return false;
-                if (tableDepth == 1) {
-                    ++tables;
-                    row = -1;
-                }
                 stack.emplace_back("table");
                 continue;
             }
-            if (name == "table-row" && tableDepth == 1) {
-                ++row;
-                cell = -1;
-            } else if ((name == "table-cell" || name == "covered-table-cell") && tableDepth == 1) {
-                ++cell;
+            if (name == "table-row") {
+                tables.enterRow();
+            } else if (name == "table-cell" || name == "covered-table-cell") {
+                tables.enterCell();
             } else if (name == "list" && inBody(stack)) {
                 if (listDepth++ == 0) {
                     bodyList = attr(xml, "style-name");
@@ -251,8 +243,7 @@ private:
                         return false;
                 } else {
                     builder_.begin();
-                    if (tableDepth > 0)
-                        builder_.setTablePlace(tables, std::max(row, 0), std::max(cell, 0));
+                    tables.place(builder_);
                     if (listDepth > 0 && !itemNumbered) {
                         itemNumbered = true;
                         builder_.setAutoNumber(numberText(bodyList, listDepth - 1, itemStart));

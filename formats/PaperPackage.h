@@ -1,7 +1,7 @@
 // What reading a .docx and an .odt share: both are zip packages of XML parts
 // with the pictures inside. One place says what is wrong with the file, keeps
-// every part and picture within its limit, and refuses a picture that points
-// outside the package.
+// every part and picture within its limit, refuses a picture that points
+// outside the package, and counts where a paragraph stands in the tables.
 #pragma once
 
 #include "formats/PaperDocument.h"
@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 
 class PaperPackage {
@@ -49,4 +50,49 @@ private:
     QString editors_;
     QString* error_;
     qint64 pictureBytes_ = 0;
+};
+
+// Where a paragraph stands among the tables: the outermost tables counted
+// from 1 and the row and cell in them from 0; a nested table's paragraphs
+// stand in the outer cell.
+class PaperTables {
+public:
+    // The depth now reached.
+    int enterTable()
+    {
+        if (++depth_ == 1) {
+            ++tables_;
+            row_ = -1;
+        }
+        return depth_;
+    }
+    void leaveTable()
+    {
+        if (depth_ > 0)
+            --depth_;
+    }
+    void enterRow()
+    {
+        if (depth_ == 1) {
+            ++row_;
+            cell_ = -1;
+        }
+    }
+    void enterCell()
+    {
+        if (depth_ == 1)
+            ++cell_;
+    }
+    // The new paragraph's place, when it is in a table.
+    void place(PaperBuilder& builder) const
+    {
+        if (depth_ > 0)
+            builder.setTablePlace(tables_, std::max(row_, 0), std::max(cell_, 0));
+    }
+
+private:
+    int depth_ = 0;
+    int tables_ = 0;
+    int row_ = -1;
+    int cell_ = -1;
 };
