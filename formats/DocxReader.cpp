@@ -5,34 +5,19 @@
 #include "formats/PaperNumbering.h"
 
 #include "core/files/Files.h"
-#include "formats/XlsxScanner.h"
-#include "formats/ZipPackage.h"
+#include "formats/PaperPackage.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kLevels = 9;
 constexpr qint64 kMaxSmallPartBytes = 16ll << 20; // relationships, styles, numbering
-
-QString damaged(const QString& path, const QString& detail)
-{
-    return QStringLiteral("文件 %1 不是完整有效的 Word 文档（.docx）：%2。文件可能没有保存完整或已损坏，"
-                          "请用 Word 或 WPS 打开后重新保存再导入。")
-        .arg(shownPath(path), detail);
-}
-
-QString tooLarge(const QString& path, const QString& part, qint64 limit)
-{
-    return QStringLiteral("文件 %1 里的 %2 解压后超过了 %3 MB，不像是一份试卷（可能是损坏或特意构造的压缩包），没有导入。"
-                          "请用 Word 或 WPS 打开后重新保存再导入。")
-        .arg(shownPath(path), part)
-        .arg(limit >> 20);
-}
 
 QString attr(const XmlScanner& xml, QByteArrayView name)
 {
@@ -70,39 +55,10 @@ struct Relationship {
     bool external = false;
 };
 
-// A small part read whole; Missing is no error for the optional ones.
-bool readPart(const ZipPackage& package, const QString& name, const QString& path, QByteArray* bytes, bool required,
-              QString* error)
-{
-    switch (package.read(name, bytes, kMaxSmallPartBytes)) {
-    case ZipPackage::Read::Ok:
-        return true;
-    case ZipPackage::Read::Missing:
-        if (required)
-            *error = damaged(path, QStringLiteral("缺少 %1").arg(name));
-        return !required;
-    case ZipPackage::Read::TooLarge:
-        *error = tooLarge(path, name, kMaxSmallPartBytes);
-        return false;
-    case ZipPackage::Read::Damaged:
-        break;
-    }
-    *error = damaged(path, QStringLiteral("%1 解压失败").arg(name));
-    return false;
-}
-
-bool xmlFailed(XmlScanner& xml, const QString& path, const QString& part, QString* error)
-{
-    *error = damaged(path, QStringLiteral("%1 第 %2 行%3").arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
-    if (!xml.technicalDetail().isEmpty())
-        *error += QStringLiteral("\n技术细节：") + xml.technicalDetail();
-    return false;
-}
-
 class DocxReader {
 public:
     DocxReader(const QByteArray& bytes, const QString& path, PaperDocument* document, QString* error)
-        : package_(bytes)
+        : package_(bytes, path, QStringLiteral("Word 文档（.docx）"), QStringLiteral("Word 或 WPS"), error)
         , path_(path)
         , document_(document)
         , error_(error)
@@ -113,15 +69,11 @@ public:
     bool read()
     {
         document_->filePath = path_;
-        if (!package_.open()) {
-            *error_ = damaged(path_, QStringLiteral("它不是可读的压缩包"));
-            return false;
-        }
-        return readRelationships() && readStyles() && readNumbering() && readBody();
+        return package_.open() && readRelationships() && readStyles() && readNumbering() && readBody();
     }
 
 private:
-    ZipPackage package_;
+    PaperPackage package_;
     QString path_;
     PaperDocument* document_;
     QString* error_;
@@ -140,13 +92,12 @@ private:
     };
     QHash<QString, Counter> counters_;
     QSet<QString> overridesApplied_;
-    qint64 pictureBytes_ = 0;
 
-    bool readRelationships()
+    // Each start element of a small part, to visit; a missing part has none.
+    bool eachStartElement(const QString& part, const std::function<void(XmlScanner&)>& visit)
     {
         QByteArray bytes;
-        const QString part = QStringLiteral("word/_rels/document.xml.rels");
-        if (!readPart(package_, part, path_, &bytes, false, error_))
+        if (!package_.readWhole(part, kMaxSmallPartBytes, false, &bytes))
             return false;
         if (bytes.isEmpty())
             return true;
@@ -156,33 +107,27 @@ private:
             if (t == XmlScanner::Token::End)
                 return true;
             if (t == XmlScanner::Token::Error)
-                return xmlFailed(xml, path_, part, error_);
-            if (t == XmlScanner::Token::StartElement && xml.name() == "Relationship")
+                return package_.xmlFailed(xml, part);
+            if (t == XmlScanner::Token::StartElement)
+                visit(xml);
+        }
+    }
+
+    bool readRelationships()
+    {
+        return eachStartElement(QStringLiteral("word/_rels/document.xml.rels"), [this](XmlScanner& xml) {
+            if (xml.name() == "Relationship")
                 relationships_.insert(
                     attr(xml, "Id"),
                     Relationship{attr(xml, "Target"),
                                  attr(xml, "TargetMode").compare(QStringLiteral("External"), Qt::CaseInsensitive) == 0});
-        }
+        });
     }
 
     bool readStyles()
     {
-        QByteArray bytes;
-        const QString part = QStringLiteral("word/styles.xml");
-        if (!readPart(package_, part, path_, &bytes, false, error_))
-            return false;
-        if (bytes.isEmpty())
-            return true;
-        XmlScanner xml(bytes);
         QString style;
-        for (;;) {
-            const XmlScanner::Token t = xml.next();
-            if (t == XmlScanner::Token::End)
-                return true;
-            if (t == XmlScanner::Token::Error)
-                return xmlFailed(xml, path_, part, error_);
-            if (t != XmlScanner::Token::StartElement)
-                continue;
+        return eachStartElement(QStringLiteral("word/styles.xml"), [this, &style](XmlScanner& xml) {
             const QByteArrayView name = xml.name();
             if (name == "style")
                 style = attr(xml, "styleId");
@@ -190,30 +135,16 @@ private:
                 styleNumbering_[style].first = attr(xml, "val");
             else if (name == "ilvl" && !style.isEmpty())
                 styleNumbering_[style].second = intAttr(xml, "val", 0);
-        }
+        });
     }
 
     bool readNumbering()
     {
-        QByteArray bytes;
-        const QString part = QStringLiteral("word/numbering.xml");
-        if (!readPart(package_, part, path_, &bytes, false, error_))
-            return false;
-        if (bytes.isEmpty())
-            return true;
-        XmlScanner xml(bytes);
         AbstractNum* abstract = nullptr;
         NumInstance* num = nullptr;
         Level* level = nullptr;
         int overrideLevel = -1;
-        for (;;) {
-            const XmlScanner::Token t = xml.next();
-            if (t == XmlScanner::Token::End)
-                break;
-            if (t == XmlScanner::Token::Error)
-                return xmlFailed(xml, path_, part, error_);
-            if (t != XmlScanner::Token::StartElement)
-                continue;
+        const bool read = eachStartElement(QStringLiteral("word/numbering.xml"), [&](XmlScanner& xml) {
             const QByteArrayView name = xml.name();
             if (name == "abstractNum") {
                 abstract = &abstracts_[attr(xml, "abstractNumId")];
@@ -244,7 +175,9 @@ private:
             } else if (name == "startOverride" && num && overrideLevel >= 0 && overrideLevel < kLevels) {
                 num->startOverrides.insert(overrideLevel, intAttr(xml, "val", 1));
             }
-        }
+        });
+        if (!read)
+            return false;
         // A list that takes its levels from a numbering style: follow the
         // links to the definition, refusing a chain that comes back on itself.
         for (auto it = nums_.cbegin(); it != nums_.cend(); ++it) {
@@ -320,75 +253,23 @@ private:
         if (!relationships_.contains(id))
             return false;
         const Relationship& rel = relationships_[id];
-        const QString outside = QStringLiteral("文件 %1 的第 %2 段有一张图片指向文件以外的“%3”，没有读取。"
-                                               "请在 Word 或 WPS 里把这张图片插入（不要链接）到文档中，保存后再导入。")
-                                    .arg(shownPath(path_))
-                                    .arg(builder_.nextNumber())
-                                    .arg(rel.target.left(200));
-        if (rel.external) {
-            *error_ = outside;
-            return false;
-        }
-        QStringList parts;
-        const QString target = QString(rel.target).replace(u'\\', u'/');
-        if (!target.startsWith(u'/'))
-            parts << QStringLiteral("word");
-        for (const QString& segment : target.split(u'/', Qt::SkipEmptyParts)) {
-            if (segment == QLatin1String("."))
-                continue;
-            if (segment == QLatin1String("..")) {
-                if (parts.isEmpty()) {
-                    *error_ = outside;
-                    return false;
-                }
-                parts.removeLast();
-                continue;
-            }
-            parts << segment;
-        }
+        if (rel.external)
+            return package_.pictureOutside(builder_.nextNumber(), rel.target);
         picture->relationId = id;
-        picture->partName = parts.join(u'/');
-        const ZipPackage::Read result = package_.read(picture->partName, &picture->bytes, PaperLimits::kMaxPictureBytes);
-        if (result == ZipPackage::Read::TooLarge) {
-            *error_ = tooLarge(path_, picture->partName, PaperLimits::kMaxPictureBytes);
-            return false;
-        }
-        if (result != ZipPackage::Read::Ok) {
-            *error_ = damaged(path_,
-                              QStringLiteral("第 %1 段的图片 %2 %3")
-                                  .arg(builder_.nextNumber())
-                                  .arg(picture->partName, result == ZipPackage::Read::Missing ? QStringLiteral("不在文件里")
-                                                                                              : QStringLiteral("解压失败")));
-            return false;
-        }
-        pictureBytes_ += picture->bytes.size();
-        if (pictureBytes_ > PaperLimits::kMaxAllPictureBytes) {
-            *error_ = QStringLiteral("文件 %1 里的图片合计超过了 %2 MB，没有导入。请把图片压缩后再导入，或把试卷分成几个文件。")
-                          .arg(shownPath(path_))
-                          .arg(PaperLimits::kMaxAllPictureBytes >> 20);
-            return false;
-        }
-        return true;
+        // A target from the package's root, or from word/ where document.xml is.
+        const bool fromRoot = QString(rel.target).replace(u'\\', u'/').startsWith(u'/');
+        return package_.readPicture(fromRoot ? QString() : QStringLiteral("word"), rel.target, builder_.nextNumber(), picture);
     }
 
     bool readBody()
     {
         const QString part = QStringLiteral("word/document.xml");
-        if (!package_.contains(part)) {
-            *error_ = damaged(path_, QStringLiteral("缺少 %1").arg(part));
+        const std::unique_ptr<ZipPackage::Entry> entry = package_.openPart(part);
+        if (!entry)
             return false;
-        }
-        const std::unique_ptr<ZipPackage::Entry> entry = package_.openEntry(part, PaperLimits::kMaxPartBytes);
-        if (entry->result() == ZipPackage::Read::TooLarge) {
-            *error_ = tooLarge(path_, part, PaperLimits::kMaxPartBytes);
-            return false;
-        }
         XmlScanner xml([&entry] { return entry->next(); });
         std::vector<QByteArray> stack;
-        int tableDepth = 0;
-        int tables = 0;
-        int row = -1;
-        int cell = -1;
+        PaperTables tables;
         int nestedParagraphs = 0;
         QString numId;
         int ilvl = 0;
@@ -400,16 +281,8 @@ private:
         for (;;) {
             const XmlScanner::Token t = xml.next();
             if (t == XmlScanner::Token::Error || t == XmlScanner::Token::End) {
-                if (entry->result() == ZipPackage::Read::TooLarge) {
-                    *error_ = tooLarge(path_, part, PaperLimits::kMaxPartBytes);
+                if (!package_.partEnded(*entry, xml, t, part))
                     return false;
-                }
-                if (entry->result() != ZipPackage::Read::Ok) {
-                    *error_ = damaged(path_, QStringLiteral("%1 解压失败").arg(part));
-                    return false;
-                }
-                if (t == XmlScanner::Token::Error)
-                    return xmlFailed(xml, path_, part, error_);
                 builder_.end();
                 return true;
             }
@@ -417,7 +290,7 @@ private:
                 if (parent(0) == "t" && parent(1) == "r") {
                     QString text;
                     if (!xml.text(&text))
-                        return xmlFailed(xml, path_, part, error_);
+                        return package_.xmlFailed(xml, part);
                     builder_.setUnderline(runUnderline);
                     if (!builder_.append(text))
                         return false;
@@ -440,7 +313,7 @@ private:
                     }
                     builder_.setAutoNumber(numberFor(effectiveNum, ilvl));
                 } else if (name == "tbl") {
-                    --tableDepth;
+                    tables.leaveTable();
                 }
                 if (!stack.empty())
                     stack.pop_back();
@@ -452,26 +325,16 @@ private:
             // and deleted revisions stay in the file: neither is on the page.
             if (name == "Fallback" || name == "del" || name == "sectPr" || name == "moveFrom") {
                 if (!xml.skipElement())
-                    return xmlFailed(xml, path_, part, error_);
+                    return package_.xmlFailed(xml, part);
                 continue;
             }
             if (name == "tbl") {
-                if (++tableDepth > PaperLimits::kMaxTableDepth) {
-                    *error_ = QStringLiteral("文件 %1 里的表格一层套一层，超过了 %2 层，不像是一份试卷，没有导入。"
-                                             "请检查这个文件，把表格改成普通段落后再导入。")
-                                  .arg(shownPath(path_))
-                                  .arg(PaperLimits::kMaxTableDepth);
+                if (!package_.tableDepthAllowed(tables.enterTable()))
                     return false;
-                }
-                if (tableDepth == 1) {
-                    ++tables;
-                    row = -1;
-                }
-            } else if (name == "tr" && tableDepth == 1) {
-                ++row;
-                cell = -1;
-            } else if (name == "tc" && tableDepth == 1) {
-                ++cell;
+            } else if (name == "tr") {
+                tables.enterRow();
+            } else if (name == "tc") {
+                tables.enterCell();
             } else if (name == "p") {
                 if (builder_.inParagraph()) {
                     ++nestedParagraphs;
@@ -479,8 +342,7 @@ private:
                         return false;
                 } else {
                     builder_.begin();
-                    if (tableDepth > 0)
-                        builder_.setTablePlace(tables, std::max(row, 0), std::max(cell, 0));
+                    tables.place(builder_);
                     numId.clear();
                     hasNumId = false;
                     hasIlvl_ = false;

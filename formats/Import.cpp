@@ -156,48 +156,60 @@ ImportReport importIntoBank(const ImportRequest& request, const ImportControl& c
     if (!checkSourceFormat(request.sourcePath, &format, &report.error))
         return report;
 
-    const QFileInfo bankInfo(request.bankPath);
-    const bool existed = bankInfo.exists();
-    if (!existed && !QDir().mkpath(bankInfo.absolutePath())) {
-        report.error = QStringLiteral("无法创建题库所在的文件夹 %1。请检查路径和写入权限。").arg(bankInfo.absolutePath());
-        return report;
-    }
-    DatabaseConnection connection;
-    bool ok = false;
     qint64 written = 0;
     QStringList warnings;
-    try {
-        if (connection.open(request.bankPath, request.password, &report.error, DatabaseConnection::OpenMode::CreateIfMissing)) {
-            BankWriter writer(connection, request.mode);
-            writer.setSourceName(QFileInfo(request.sourcePath).fileName());
-            ok = writer.begin(&report.error)
-              && streamIntoBank(connection, request.sourcePath, format, request.options, writer, control, &warnings,
-                                &report.error)
-              && writer.commit(&report.error);
+    writeIntoBank(
+        request,
+        [&](DatabaseConnection& connection, BankWriter& writer, QString* error) {
+            const bool ok = streamIntoBank(connection, request.sourcePath, format, request.options, writer, control, &warnings,
+                                           error);
             written = writer.written();
-        }
-    } catch (const std::bad_alloc&) {
-        // The writer's destructor has rolled back by now.
-        ok = false;
-        report.error = tooLargeMessage(request.sourcePath);
-    }
-    // Counting every group of a large bank takes longer than a frame: it is
-    // done here, where the import already runs away from any window.
-    if (ok && !request.groupListPath.isEmpty())
-        compareWithGroupList(connection, request, &report);
-    connection.close();
-    if (!ok && !existed)
-        QFile::remove(request.bankPath);
-    if (!ok)
+            return ok;
+        },
+        tooLargeMessage(request.sourcePath), &report);
+    if (!report.ok)
         return report;
-    report.ok = true;
-    report.error.clear();
     report.imported = int(written);
     for (const QString& line : std::as_const(warnings))
         report.warnings.append({line});
     if (control.progress)
         control.progress(written, written);
     return report;
+}
+
+void writeIntoBank(const ImportRequest& request, const BankWrite& write, const QString& tooLarge, ImportReport* report)
+{
+    report->ok = false;
+    const QFileInfo bankInfo(request.bankPath);
+    const bool existed = bankInfo.exists();
+    if (!existed && !QDir().mkpath(bankInfo.absolutePath())) {
+        report->error = QStringLiteral("无法创建题库所在的文件夹 %1。请检查路径和写入权限。").arg(bankInfo.absolutePath());
+        return;
+    }
+    DatabaseConnection connection;
+    bool ok = false;
+    try {
+        if (connection.open(request.bankPath, request.password, &report->error, DatabaseConnection::OpenMode::CreateIfMissing)) {
+            BankWriter writer(connection, request.mode);
+            writer.setSourceName(QFileInfo(request.sourcePath).fileName());
+            ok = writer.begin(&report->error) && write(connection, writer, &report->error) && writer.commit(&report->error);
+        }
+    } catch (const std::bad_alloc&) {
+        // The writer's destructor has rolled back by now.
+        ok = false;
+        report->error = tooLarge;
+    }
+    // Counting every group of a large bank takes longer than a frame: it is
+    // done here, where the import already runs away from any window.
+    if (ok && !request.groupListPath.isEmpty())
+        compareWithGroupList(connection, request, report);
+    connection.close();
+    if (!ok && !existed)
+        QFile::remove(request.bankPath);
+    if (ok) {
+        report->ok = true;
+        report->error.clear();
+    }
 }
 
 bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath, const QString& password,

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DatabaseConnection;
 
 // Writes rows into the open bank in one transaction, creating the question
@@ -66,6 +68,15 @@ struct ImportReport {
 // before is removed again. A file that cannot be opened or is of no known
 // format fails before the bank is touched.
 ImportReport importIntoBank(const ImportRequest& request, const ImportControl& control = {});
+
+// The one way an import writes into request.bankPath: the bank (and its
+// folder) made when missing, one BankWriter transaction into which write puts
+// the rows, the groups compared with request.groupListPath, and a bank file
+// that did not exist before removed again when anything failed. tooLarge is
+// the message for running out of memory on the way. Sets report->ok,
+// report->error and the groups; the caller adds the count and the warnings.
+using BankWrite = std::function<bool(DatabaseConnection& connection, BankWriter& writer, QString* error)>;
+void writeIntoBank(const ImportRequest& request, const BankWrite& write, const QString& tooLarge, ImportReport* report);
 
 // The same, for a caller that wants no more than the count or the error.
 bool importFileIntoBank(const QString& sourcePath, const ReadOptions& options, const QString& bankPath, const QString& password,

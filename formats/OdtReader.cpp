@@ -4,9 +4,7 @@
 #include "formats/PaperDocument.h"
 #include "formats/PaperNumbering.h"
 
-#include "core/files/Files.h"
-#include "formats/XlsxScanner.h"
-#include "formats/ZipPackage.h"
+#include "formats/PaperPackage.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,21 +15,6 @@
 namespace {
 
 constexpr int kLevels = 10;
-
-QString damaged(const QString& path, const QString& detail)
-{
-    return QStringLiteral("文件 %1 不是完整有效的 OpenDocument 文本（.odt）：%2。文件可能没有保存完整或已损坏，"
-                          "请用 WPS 或 LibreOffice 打开后重新保存再导入。")
-        .arg(shownPath(path), detail);
-}
-
-QString tooLarge(const QString& path, const QString& part, qint64 limit)
-{
-    return QStringLiteral("文件 %1 里的 %2 解压后超过了 %3 MB，不像是一份试卷（可能是损坏或特意构造的压缩包），没有导入。"
-                          "请用 WPS 或 LibreOffice 打开后重新保存再导入。")
-        .arg(shownPath(path), part)
-        .arg(limit >> 20);
-}
 
 QString attr(const XmlScanner& xml, QByteArrayView name)
 {
@@ -75,10 +58,9 @@ QString wordFormat(const QString& odf)
 class OdtReader {
 public:
     OdtReader(const QByteArray& bytes, const QString& path, PaperDocument* document, QString* error)
-        : package_(bytes)
+        : package_(bytes, path, QStringLiteral("OpenDocument 文本（.odt）"), QStringLiteral("WPS 或 LibreOffice"), error)
         , path_(path)
         , document_(document)
-        , error_(error)
         , builder_(document, error, path)
     {
     }
@@ -86,82 +68,28 @@ public:
     bool read()
     {
         document_->filePath = path_;
-        if (!package_.open()) {
-            *error_ = damaged(path_, QStringLiteral("它不是可读的压缩包"));
-            return false;
-        }
-        return readPart(QStringLiteral("styles.xml"), false) && readPart(QStringLiteral("content.xml"), true);
+        return package_.open() && readPart(QStringLiteral("styles.xml"), false) && readPart(QStringLiteral("content.xml"), true);
     }
 
 private:
-    ZipPackage package_;
+    PaperPackage package_;
     QString path_;
     PaperDocument* document_;
-    QString* error_;
     PaperBuilder builder_;
 
     QSet<QString> underlineStyles_;
     QHash<QString, ListStyle> listStyles_;
     // Counting: per list style, each level's current value.
     QHash<QString, std::array<int, kLevels>> counters_;
-    qint64 pictureBytes_ = 0;
-
-    bool xmlFailed(XmlScanner& xml, const QString& part)
-    {
-        *error_ = damaged(path_, QStringLiteral("%1 第 %2 行%3").arg(part).arg(xml.lineNumber()).arg(xml.errorString()));
-        if (!xml.technicalDetail().isEmpty())
-            *error_ += QStringLiteral("\n技术细节：") + xml.technicalDetail();
-        return false;
-    }
 
     bool picture(const QString& href)
     {
-        const QString outside = QStringLiteral("文件 %1 的第 %2 段有一张图片指向文件以外的“%3”，没有读取。"
-                                               "请把这张图片插入（不要链接）到文档中，保存后再导入。")
-                                    .arg(shownPath(path_))
-                                    .arg(builder_.nextNumber())
-                                    .arg(href.left(200));
-        QStringList parts;
-        if (href.contains(QStringLiteral("://")) || href.startsWith(u'/')) {
-            *error_ = outside;
-            return false;
-        }
-        for (const QString& segment : QString(href).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts)) {
-            if (segment == QLatin1String("."))
-                continue;
-            if (segment == QLatin1String("..")) {
-                if (parts.isEmpty()) {
-                    *error_ = outside;
-                    return false;
-                }
-                parts.removeLast();
-                continue;
-            }
-            parts << segment;
-        }
+        if (href.contains(QStringLiteral("://")) || href.startsWith(u'/'))
+            return package_.pictureOutside(builder_.nextNumber(), href);
         PaperPicture picture;
         picture.relationId = href;
-        picture.partName = parts.join(u'/');
-        const ZipPackage::Read result = package_.read(picture.partName, &picture.bytes, PaperLimits::kMaxPictureBytes);
-        if (result == ZipPackage::Read::TooLarge) {
-            *error_ = tooLarge(path_, picture.partName, PaperLimits::kMaxPictureBytes);
+        if (!package_.readPicture(QString(), href, builder_.nextNumber(), &picture))
             return false;
-        }
-        if (result != ZipPackage::Read::Ok) {
-            *error_ = damaged(path_,
-                              QStringLiteral("第 %1 段的图片 %2 %3")
-                                  .arg(builder_.nextNumber())
-                                  .arg(picture.partName, result == ZipPackage::Read::Missing ? QStringLiteral("不在文件里")
-                                                                                             : QStringLiteral("解压失败")));
-            return false;
-        }
-        pictureBytes_ += picture.bytes.size();
-        if (pictureBytes_ > PaperLimits::kMaxAllPictureBytes) {
-            *error_ = QStringLiteral("文件 %1 里的图片合计超过了 %2 MB，没有导入。请把图片压缩后再导入，或把试卷分成几个文件。")
-                          .arg(shownPath(path_))
-                          .arg(PaperLimits::kMaxAllPictureBytes >> 20);
-            return false;
-        }
         builder_.addPicture(std::move(picture));
         return true;
     }
@@ -189,17 +117,11 @@ private:
 
     bool readPart(const QString& part, bool required)
     {
-        if (!package_.contains(part)) {
-            if (!required)
-                return true;
-            *error_ = damaged(path_, QStringLiteral("缺少 %1").arg(part));
+        if (!required && !package_.contains(part))
+            return true;
+        const std::unique_ptr<ZipPackage::Entry> entry = package_.openPart(part);
+        if (!entry)
             return false;
-        }
-        const std::unique_ptr<ZipPackage::Entry> entry = package_.openEntry(part, PaperLimits::kMaxPartBytes);
-        if (entry->result() == ZipPackage::Read::TooLarge) {
-            *error_ = tooLarge(path_, part, PaperLimits::kMaxPartBytes);
-            return false;
-        }
         XmlScanner xml([&entry] { return entry->next(); });
         std::vector<QByteArray> stack;
         std::vector<bool> underlines; // per span, whether it underlines
@@ -212,25 +134,14 @@ private:
         int listDepth = 0;
         int itemStart = 0;
         bool itemNumbered = true;
-        int tableDepth = 0;
-        int tables = 0;
-        int row = -1;
-        int cell = -1;
+        PaperTables tables;
         int nested = 0;
         QString lastListStyle;
         for (;;) {
             const XmlScanner::Token t = xml.next();
             if (t == XmlScanner::Token::Error || t == XmlScanner::Token::End) {
-                if (entry->result() == ZipPackage::Read::TooLarge) {
-                    *error_ = tooLarge(path_, part, PaperLimits::kMaxPartBytes);
+                if (!package_.partEnded(*entry, xml, t, part))
                     return false;
-                }
-                if (entry->result() != ZipPackage::Read::Ok) {
-                    *error_ = damaged(path_, QStringLiteral("%1 解压失败").arg(part));
-                    return false;
-                }
-                if (t == XmlScanner::Token::Error)
-                    return xmlFailed(xml, part);
                 builder_.end();
                 return true;
             }
@@ -238,7 +149,7 @@ private:
                 if (builder_.inParagraph()) {
                     QString text;
                     if (!xml.text(&text))
-                        return xmlFailed(xml, part);
+                        return package_.xmlFailed(xml, part);
                     text.replace(u'\n', u' ');
                     builder_.setUnderline(!underlines.empty() && underlines.back());
                     if (!builder_.append(text))
@@ -257,8 +168,8 @@ private:
                     underlines.pop_back();
                 } else if (name == "list" && listDepth > 0) {
                     --listDepth;
-                } else if (name == "table" && tableDepth > 0) {
-                    --tableDepth;
+                } else if (name == "table") {
+                    tables.leaveTable();
                 } else if (name == "list-style") {
                     listStyle.clear();
                 }
@@ -269,7 +180,7 @@ private:
             // Notes and comments are not on the page where the question is.
             if (name == "note" || name == "annotation" || name == "tracked-changes") {
                 if (!xml.skipElement())
-                    return xmlFailed(xml, part);
+                    return package_.xmlFailed(xml, part);
                 continue;
             }
             if (name == "style") {
@@ -298,25 +209,15 @@ private:
                 }
             }
             if (name == "table" && inBody(stack)) {
-                if (++tableDepth > PaperLimits::kMaxTableDepth) {
-                    *error_ = QStringLiteral("文件 %1 里的表格一层套一层，超过了 %2 层，不像是一份试卷，没有导入。"
-                                             "请检查这个文件，把表格改成普通段落后再导入。")
-                                  .arg(shownPath(path_))
-                                  .arg(PaperLimits::kMaxTableDepth);
+                if (!package_.tableDepthAllowed(tables.enterTable()))
                     return false;
-                }
-                if (tableDepth == 1) {
-                    ++tables;
-                    row = -1;
-                }
                 stack.emplace_back("table");
                 continue;
             }
-            if (name == "table-row" && tableDepth == 1) {
-                ++row;
-                cell = -1;
-            } else if ((name == "table-cell" || name == "covered-table-cell") && tableDepth == 1) {
-                ++cell;
+            if (name == "table-row") {
+                tables.enterRow();
+            } else if (name == "table-cell" || name == "covered-table-cell") {
+                tables.enterCell();
             } else if (name == "list" && inBody(stack)) {
                 if (listDepth++ == 0) {
                     bodyList = attr(xml, "style-name");
@@ -342,8 +243,7 @@ private:
                         return false;
                 } else {
                     builder_.begin();
-                    if (tableDepth > 0)
-                        builder_.setTablePlace(tables, std::max(row, 0), std::max(cell, 0));
+                    tables.place(builder_);
                     if (listDepth > 0 && !itemNumbered) {
                         itemNumbered = true;
                         builder_.setAutoNumber(numberText(bodyList, listDepth - 1, itemStart));

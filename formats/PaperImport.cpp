@@ -1,16 +1,8 @@
 #include "formats/PaperImport.h"
 
-#include "core/bank/BankContents.h"
 #include "core/bank/BankWriter.h"
 #include "core/bank/Database.h"
 #include "core/files/Files.h"
-#include "core/files/GroupListFile.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <new>
 
 QStringList paperWarnings(const PaperResult& result, bool answeredOnly)
 {
@@ -59,47 +51,18 @@ ImportReport importPaperIntoBank(const ImportRequest& request, const PaperImport
                            .arg(shownPath(paperPath));
         return report;
     }
-    const QFileInfo bankInfo(request.bankPath);
-    const bool existed = bankInfo.exists();
-    if (!existed && !QDir().mkpath(bankInfo.absolutePath())) {
-        report.error = QStringLiteral("无法创建题库所在的文件夹 %1。请检查路径和写入权限。").arg(bankInfo.absolutePath());
+    writeIntoBank(
+        request,
+        [&rows](DatabaseConnection&, BankWriter& writer, QString* error) {
+            for (const Question& row : std::as_const(rows))
+                if (!writer.add(row, error))
+                    return false;
+            return true;
+        },
+        QStringLiteral("读取 %1 时内存不够，题库保持导入前的样子。请把试卷分成几个文件导入。").arg(shownPath(paperPath)),
+        &report);
+    if (!report.ok)
         return report;
-    }
-    DatabaseConnection connection;
-    bool ok = false;
-    try {
-        if (connection.open(request.bankPath, request.password, &report.error, DatabaseConnection::OpenMode::CreateIfMissing)) {
-            BankWriter writer(connection, request.mode);
-            writer.setSourceName(QFileInfo(paperPath).fileName());
-            ok = writer.begin(&report.error);
-            for (const Question& row : rows) {
-                if (!ok)
-                    break;
-                ok = writer.add(row, &report.error);
-            }
-            ok = ok && writer.commit(&report.error);
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-        report.error = QStringLiteral("读取 %1 时内存不够，题库保持导入前的样子。请把试卷分成几个文件导入。")
-                           .arg(shownPath(paperPath));
-    }
-    // The bank's groups against the group list, as the session reports them.
-    if (ok && !request.groupListPath.isEmpty() && groupsWithCounts(connection, &report.groups, &report.groupsError)) {
-        report.groupsCounted = true;
-        const QStringList listed = splitGroups(readGroupListFile(request.groupListPath).text);
-        const QStringList inBank = groupNames(report.groups);
-        report.notListed = groupsMissingFromList(inBank, listed);
-        if (request.mode == ImportMode::Replace)
-            report.leftEmpty = groupsMissingFromList(listed, inBank);
-    }
-    connection.close();
-    if (!ok && !existed)
-        QFile::remove(request.bankPath);
-    if (!ok)
-        return report;
-    report.ok = true;
-    report.error.clear();
     report.imported = int(rows.size());
     for (const QString& line : paperWarnings(result, options.answeredOnly))
         report.warnings.append({line});

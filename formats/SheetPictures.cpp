@@ -302,6 +302,22 @@ struct CellWithPicture {
     QString imageId;       // WPS: the ID_… that DISPIMG names
 };
 
+// The next token of a part read a slice at a time: the reader gets more of
+// the part each time it runs out. Invalid or EndDocument: nothing more to read
+// (xml.error() says whether the part was cut short or broken).
+QXmlStreamReader::TokenType nextStreamed(QXmlStreamReader& xml, ZipPackage::Entry& entry)
+{
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token != QXmlStreamReader::Invalid || xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+            return token;
+        const QByteArray slice = entry.next();
+        if (slice.isEmpty())
+            return QXmlStreamReader::Invalid;
+        xml.addData(slice);
+    }
+}
+
 // The cells of the sheet that hold a picture, streamed a slice at a time:
 // the sheet is the one large part of a workbook.
 QList<CellWithPicture> cellsWithPictures(const ZipPackage& package, const QString& sheetPart)
@@ -315,17 +331,8 @@ QList<CellWithPicture> cellsWithPictures(const ZipPackage& package, const QStrin
     bool inText = false;
     QString text;
     while (true) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid) {
-            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                break;
-            const QByteArray slice = entry->next();
-            if (slice.isEmpty())
-                break;
-            xml.addData(slice);
-            continue;
-        }
-        if (token == QXmlStreamReader::EndDocument)
+        const QXmlStreamReader::TokenType token = nextStreamed(xml, *entry);
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();
@@ -608,17 +615,8 @@ bool readOdsSheetPictures(const ZipPackage& package, const QString& sheet, const
     bool inCell = false;
     int shapesDepth = 0;
     while (true) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid) {
-            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                break;
-            const QByteArray slice = entry->next();
-            if (slice.isEmpty())
-                break;
-            xml.addData(slice);
-            continue;
-        }
-        if (token == QXmlStreamReader::EndDocument)
+        const QXmlStreamReader::TokenType token = nextStreamed(xml, *entry);
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
         const QStringView name = xml.name();
         if (token == QXmlStreamReader::StartElement) {

@@ -4,7 +4,7 @@
 // the page, and only local networks.
 #include "core/phones/PhoneClock.h"
 #include "core/phones/PhoneTokens.h"
-#include "gui/phones/PhoneNetworks.h"
+#include "formats/LocalNetworks.h"
 #include "gui/phones/Phones.h"
 #include "tests/support/FakePhone.h"
 

@@ -9,12 +9,6 @@
 
 namespace {
 
-QString columnText(sqlite3_stmt* statement, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
-}
-
 QString absolute(const QString& path)
 {
     return QFileInfo(path).absoluteFilePath();

@@ -36,6 +36,18 @@ QString sqliteErrorText(sqlite3* db, int code)
     return QStringLiteral("（数据库引擎报告：%1，代码 %2）").arg(QString::fromUtf8(detail)).arg(code);
 }
 
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
+bool bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
 namespace {
 
 const QString kDefaultPassword = QStringLiteral("640215");

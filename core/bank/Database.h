@@ -20,6 +20,11 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // English wording stays in brackets for whoever must look it up.
 QString sqliteErrorText(sqlite3* db, int code);
 
+// A text column as UTF-8 of its stored length (a NUL inside stays), and a
+// text bound as a copy, so the caller's buffer may go at once.
+QString columnText(sqlite3_stmt* statement, int column);
+bool bindText(sqlite3_stmt* statement, int index, const QString& text);
+
 // How a bank file is encrypted. Every bank this program makes uses the
 // layout that SQLCipher 3 and 4 both read; SQLCipher 4's own layout is read
 // when a bank comes from elsewhere, and can be converted.

@@ -29,12 +29,6 @@ bool stepFailed(DatabaseConnection& connection, int rc, QString* error)
     return false;
 }
 
-bool bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-}
-
 const char* const kOptionColumns[4] = {"选项一", "选项二", "选项三", "选项四"};
 
 } // namespace

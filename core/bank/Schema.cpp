@@ -51,12 +51,6 @@ bool bindFlag(sqlite3_stmt* statement, int index, bool value)
     return sqlite3_bind_int(statement, index, value ? 1 : 0) == SQLITE_OK;
 }
 
-QString columnText(sqlite3_stmt* statement, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
-}
-
 } // namespace
 
 bool bindQuestion(sqlite3_stmt* s, int i, const Question& q, qint64* textBytes)

@@ -73,22 +73,10 @@ QString bankFile(DatabaseConnection& connection)
     return QFileInfo(connection.path()).absoluteFilePath();
 }
 
-QString columnText(sqlite3_stmt* statement, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
-}
-
 QByteArray columnBlob(sqlite3_stmt* statement, int column)
 {
     const void* data = sqlite3_column_blob(statement, column);
     return QByteArray(static_cast<const char*>(data), data ? sqlite3_column_bytes(statement, column) : 0);
-}
-
-void bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
 
 bool stepFailed(DatabaseConnection& connection, int rc, const QString& what, QString* error)
@@ -236,6 +224,51 @@ void readItem(sqlite3_stmt* s, MediaItem* item)
     item->sha256 = columnBlob(s, 11);
 }
 
+// One stored content as the checks see it, with a name a message can use.
+struct StoredContent {
+    qint64 id;
+    qint64 size;
+    QByteArray hash;
+    QString name;
+};
+
+bool storedContents(DatabaseConnection& connection, QList<StoredContent>* contents, QString* error)
+{
+    StatementHandle list = connection.prepare(
+        "SELECT c.\"编号\", c.\"大小\", c.\"散列\", (SELECT m.\"原名\" FROM \"题目媒体\" m WHERE m.\"内容\" = c.\"编号\" "
+        "LIMIT 1) FROM \"媒体内容\" c ORDER BY c.\"编号\"",
+        error);
+    if (!list)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
+        contents->append({sqlite3_column_int64(list.get(), 0), sqlite3_column_int64(list.get(), 1), columnBlob(list.get(), 2),
+                          columnText(list.get(), 3)});
+    return rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("读取"), error);
+}
+
+// What is wrong with a content read whole or not, and hashed to sum; empty when nothing is.
+QString contentProblem(const StoredContent& c, bool whole, const QByteArray& sum)
+{
+    if (!whole)
+        return QStringLiteral("媒体“%1”（内容 %2）缺了一部分，放不出来").arg(c.name).arg(c.id);
+    if (sum != c.hash)
+        return QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(c.name).arg(c.id);
+    return {};
+}
+
+// A bank made before media has no media tables, and so nothing to read,
+// check or remove: each reader stops at Missing with success.
+enum class MediaTables { Failed, Missing, Present };
+
+MediaTables mediaTables(DatabaseConnection& connection, QString* error)
+{
+    bool exists = false;
+    if (!mediaTablesExist(connection, &exists, error))
+        return MediaTables::Failed;
+    return exists ? MediaTables::Present : MediaTables::Missing;
+}
+
 } // namespace
 
 bool createMediaTables(DatabaseConnection& connection, QString* error)
@@ -318,25 +351,18 @@ bool putQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole
 bool removeQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole role, MediaKind kind, bool* removed,
                          QString* error)
 {
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists) {
-        if (removed)
-            *removed = false;
-        return true;
-    }
+    if (removed)
+        *removed = false;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     MediaChange change(connection);
     return change.begin(error) && deleteSlot(connection, question, role, kind, removed, error) && change.commit(error);
 }
 
 bool removeAllQuestionMedia(DatabaseConnection& connection, qint64 question, QString* error)
 {
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     MediaChange change(connection);
     if (!change.begin(error))
         return false;
@@ -354,11 +380,8 @@ bool removeAllQuestionMedia(DatabaseConnection& connection, qint64 question, QSt
 bool questionMedia(DatabaseConnection& connection, qint64 question, QList<MediaItem>* items, QString* error)
 {
     items->clear();
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     StatementHandle select = connection.prepare(QByteArray("SELECT ") + kItemColumns
                                                     + " FROM \"题目媒体\" m WHERE \"题目\" = ? ORDER BY \"位置\" = '答案', "
                                                       "CASE \"种类\" WHEN '图片' THEN 0 WHEN '声音' THEN 1 ELSE 2 END",
@@ -378,11 +401,8 @@ bool questionMedia(DatabaseConnection& connection, qint64 question, QList<MediaI
 bool questionsWithMedia(DatabaseConnection& connection, QList<qint64>* questions, QString* error)
 {
     questions->clear();
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     StatementHandle select = connection.prepare("SELECT DISTINCT \"题目\" FROM \"题目媒体\" ORDER BY \"题目\"", error);
     if (!select)
         return false;
@@ -474,11 +494,8 @@ bool mediaContentTotals(DatabaseConnection& connection, qint64* contents, qint64
 {
     *contents = 0;
     *bytes = 0;
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     StatementHandle select = connection.prepare("SELECT count(*), coalesce(sum(\"大小\"), 0) FROM \"媒体内容\"", error);
     if (!select)
         return false;
@@ -493,11 +510,8 @@ bool mediaContentTotals(DatabaseConnection& connection, qint64* contents, qint64
 bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QString* error)
 {
     problems->clear();
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
-        return false;
-    if (!exists)
-        return true;
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
     // Media rows that point at nothing: the triggers keep this from
     // happening, unless a tool of its own changed the bank.
     StatementHandle orphans = connection.prepare(
@@ -521,66 +535,37 @@ bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QS
         return stepFailed(connection, rc, QStringLiteral("读取"), error);
     orphans.reset();
 
-    StatementHandle contents = connection.prepare(
-        "SELECT c.\"编号\", c.\"大小\", c.\"散列\", (SELECT m.\"原名\" FROM \"题目媒体\" m WHERE m.\"内容\" = c.\"编号\" "
-        "LIMIT 1) FROM \"媒体内容\" c ORDER BY c.\"编号\"",
-        error);
-    if (!contents)
+    QList<StoredContent> contents;
+    if (!storedContents(connection, &contents, error))
         return false;
-    while ((rc = sqlite3_step(contents.get())) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(contents.get(), 0);
-        const qint64 size = sqlite3_column_int64(contents.get(), 1);
-        const QByteArray hash = columnBlob(contents.get(), 2);
-        const QString name = columnText(contents.get(), 3);
+    for (const StoredContent& c : std::as_const(contents)) {
         // A piece at a time, so that a large video is never held whole.
         QCryptographicHash sum(QCryptographicHash::Sha256);
         QByteArray piece;
         QString readError;
         bool whole = true;
-        for (qint64 at = 0; at < size && whole; at += kPieceBytes) {
-            whole = readMediaSlice(connection, id, at, kPieceBytes, &piece, &readError);
+        for (qint64 at = 0; at < c.size && whole; at += kPieceBytes) {
+            whole = readMediaSlice(connection, c.id, at, kPieceBytes, &piece, &readError);
             sum.addData(piece);
         }
-        if (!whole)
-            *problems << QStringLiteral("媒体“%1”（内容 %2）缺了一部分，放不出来").arg(name).arg(id);
-        else if (sum.result() != hash)
-            *problems << QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(name).arg(id);
+        const QString problem = contentProblem(c, whole, sum.result());
+        if (!problem.isEmpty())
+            *problems << problem;
     }
-    return rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("读取"), error);
+    return true;
 }
 
 bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>& stop, QStringList* problems, QString* error)
 {
     problems->clear();
-    bool exists = false;
-    if (!mediaTablesExist(connection, &exists, error))
+    if (const MediaTables tables = mediaTables(connection, error); tables != MediaTables::Present)
+        return tables == MediaTables::Missing;
+    QList<StoredContent> contents;
+    if (!storedContents(connection, &contents, error))
         return false;
-    if (!exists)
-        return true;
-    struct Content {
-        qint64 id;
-        qint64 size;
-        QByteArray hash;
-        QString name;
-    };
-    QList<Content> contents;
-    {
-        StatementHandle list = connection.prepare(
-            "SELECT c.\"编号\", c.\"大小\", c.\"散列\", (SELECT m.\"原名\" FROM \"题目媒体\" m WHERE m.\"内容\" = c.\"编号\" "
-            "LIMIT 1) FROM \"媒体内容\" c ORDER BY c.\"编号\"",
-            error);
-        if (!list)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
-            contents.append({sqlite3_column_int64(list.get(), 0), sqlite3_column_int64(list.get(), 1), columnBlob(list.get(), 2),
-                             columnText(list.get(), 3)});
-        if (rc != SQLITE_DONE)
-            return stepFailed(connection, rc, QStringLiteral("读取"), error);
-    }
     // Whether the content is still the one listed: the 题库 window or an
     // import may have taken it away since, which is no damage.
-    auto stillThere = [&](const Content& c) {
+    auto stillThere = [&](const StoredContent& c) {
         QString ignored;
         StatementHandle find = connection.prepare("SELECT 1 FROM \"媒体内容\" WHERE \"编号\" = ? AND \"散列\" = ?", &ignored);
         if (!find)
@@ -589,7 +574,7 @@ bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>
         sqlite3_bind_blob(find.get(), 2, c.hash.constData(), int(c.hash.size()), SQLITE_STATIC);
         return sqlite3_step(find.get()) == SQLITE_ROW;
     };
-    for (const Content& c : std::as_const(contents)) {
+    for (const StoredContent& c : std::as_const(contents)) {
         QCryptographicHash sum(QCryptographicHash::Sha256);
         QByteArray piece;
         bool whole = true;
@@ -614,12 +599,9 @@ bool findMediaDamage(DatabaseConnection& connection, const std::function<bool()>
         const int code = sqlite3_errcode(connection.handle()) & 0xFF;
         if (!whole && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
             return true; // the bank stayed busy: nothing found, nothing to say
-        if ((!whole || sum.result() != c.hash) && !stillThere(c))
-            continue;
-        if (!whole)
-            *problems << QStringLiteral("媒体“%1”（内容 %2）缺了一部分，放不出来").arg(c.name).arg(c.id);
-        else if (sum.result() != c.hash)
-            *problems << QStringLiteral("媒体“%1”（内容 %2）的内容和存入时不同，已损坏").arg(c.name).arg(c.id);
+        const QString problem = contentProblem(c, whole, sum.result());
+        if (!problem.isEmpty() && stillThere(c))
+            *problems << problem;
     }
     return true;
 }

@@ -14,18 +14,6 @@ namespace {
 constexpr int kTokenBytes = 16;
 constexpr int kTokenLength = 22; // 16 bytes in base64 without its padding
 
-QString columnText(sqlite3_stmt* statement, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
-}
-
-bool bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-}
-
 bool tableExists(DatabaseConnection& connection, QString* error, bool* exists)
 {
     StatementHandle query = connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '手机口令'", error);

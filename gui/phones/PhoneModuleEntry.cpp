@@ -4,10 +4,10 @@
 // its built-in page and nothing from disk, and closes any phone that sends
 // what the page never sends, too much, or too often.
 #include "gui/phones/PhoneModule.h"
-#include "gui/phones/PhoneNetworks.h"
 
 #include "core/phones/PhoneClock.h"
 #include "core/phones/PhoneTokens.h"
+#include "formats/LocalNetworks.h"
 #ifdef QUIZDRAW_PHONE_SHEET
 #include "formats/PhoneSheet.h"
 #endif
@@ -20,7 +20,6 @@
 #include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkInterface>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -478,16 +477,7 @@ public:
 
     QStringList localAddresses() const override
     {
-        QStringList found;
-        for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
-            const auto flags = face.flags();
-            if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-                || (flags & QNetworkInterface::IsLoopBack))
-                continue;
-            for (const QNetworkAddressEntry& entry : face.addressEntries())
-                if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && isLocalNetwork(entry.ip()))
-                    found << entry.ip().toString();
-        }
+        QStringList found = localNetworkAddresses();
         // The laptop itself: a phone cannot reach it, but a test on this machine can.
         found << QStringLiteral("127.0.0.1");
         return found;

@@ -459,7 +459,8 @@ void TestHostileFiles::endsCleanly_data()
         << "链.docx" << picturePaper("<Relationship Id=\"rId9\" Target=\"file:///etc/passwd\" TargetMode=\"External\"/>")
         << QStringList{"链.docx", "文件以外", "file:///etc/passwd"} << 200 << 4096 << false;
     QTest::newRow("paper: an .odt picture out of the package")
-        << "图.odt" << odtPictureOutside() << QStringList{"图.odt", "文件以外", "../../秘密.png"} << 200 << 4096 << false;
+        << "图.odt" << odtPictureOutside() << QStringList{"图.odt", "文件以外", "../../秘密.png", "在 WPS 或 LibreOffice 里"}
+        << 200 << 4096 << false;
     QTest::newRow("Access: damaged") << "坏.mdb" << damagedCopy(fileBytes(fixturePath("access/V1997_no-password.mdb")), 54)
                                      << QStringList{"已损坏", ".xlsx"} << 300 << 4096 << false;
 }

@@ -114,6 +114,8 @@ private slots:
     void wordNumbering_data();
     void wordNumbering();
     void pictures();
+    void tablePlaces_data();
+    void tablePlaces();
     void formats_data();
     void formats();
     void refusedFiles_data();
@@ -493,6 +495,54 @@ void TestPapers::pictures()
     QCOMPARE(q.answerPictures[0].partName, QStringLiteral("word/media/b.png"));
     QCOMPARE(flagLines(result), QStringList{flagLine(1, "图片不在哪道题里，没有导入", {})});
     QCOMPARE(document.paragraphs[0].pictures[0].partName, QStringLiteral("word/media/c.png"));
+}
+
+void TestPapers::tablePlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    auto w = [](const QByteArray& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
+    auto wCell = [](const QByteArray& content) { return "<w:tc>" + content + "</w:tc>"; };
+    auto wRow = [](const QByteArray& cells) { return "<w:tr>" + cells + "</w:tr>"; };
+    auto wTable = [](const QByteArray& rows) { return "<w:tbl>" + rows + "</w:tbl>"; };
+    QTest::newRow(".docx") << "表.docx"
+                           << docxWith(w("前")
+                                       + wTable(wRow(wCell(w("a")) + wCell(w("b")))
+                                                + wRow(wCell(w("c")) + wCell(wTable(wRow(wCell(w("d")) + wCell(w("e")))))))
+                                       + wTable(wRow(wCell(w("f")))) + w("后"));
+    auto o = [](const QByteArray& text) { return "<text:p>" + text + "</text:p>"; };
+    auto oCell = [](const QByteArray& content) { return "<table:table-cell>" + content + "</table:table-cell>"; };
+    auto oRow = [](const QByteArray& cells) { return "<table:table-row>" + cells + "</table:table-row>"; };
+    auto oTable = [](const QByteArray& rows) { return "<table:table>" + rows + "</table:table>"; };
+    const QByteArray body = o("前")
+                          + oTable(oRow(oCell(o("a")) + oCell(o("b")))
+                                   + oRow(oCell(o("c")) + oCell(oTable(oRow(oCell(o("d")) + oCell(o("e")))))))
+                          + oTable(oRow(oCell(o("f")))) + o("后");
+    QTest::newRow(".odt") << "表.odt"
+                          << zipParts({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                       {"content.xml", "<office:document-content "
+                                                       "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                                       "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                                                       "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\">"
+                                                       "<office:body><office:text>"
+                                                           + body + "</office:text></office:body></office:document-content>"}});
+}
+
+// Each paragraph's table, row and cell: outermost tables counted from 1, a
+// nested table's paragraphs in the outer cell, paragraphs after a table in none.
+void TestPapers::tablePlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    PaperDocument document;
+    QString error;
+    const bool read = name.endsWith(QLatin1String(".odt")) ? parseOdt(bytes, name, &document, &error)
+                                                           : parseDocx(bytes, name, &document, &error);
+    QVERIFY2(read, qPrintable(error));
+    QStringList places;
+    for (const PaperParagraph& p : std::as_const(document.paragraphs))
+        places << QStringLiteral("%1 %2 %3 %4").arg(p.text).arg(p.table).arg(p.row).arg(p.cell);
+    QCOMPARE(places, (QStringList{"前 0 0 0", "a 1 0 0", "b 1 0 1", "c 1 1 0", "d 1 1 1", "e 1 1 1", "f 2 0 0", "后 0 0 0"}));
 }
 
 void TestPapers::formats_data()

@@ -7,39 +7,12 @@
 #include "core/contest/ContestRules.h"
 #include "core/phones/PhoneSettings.h"
 #include "core/phones/PhoneTokens.h"
+#include "formats/LocalNetworks.h"
 #ifdef QUIZDRAW_PHONE_SHEET
 #include "formats/PhoneSheet.h"
 #endif
 
-#include <QHostAddress>
-#include <QNetworkInterface>
-
 namespace {
-
-bool isPrivate(const QHostAddress& a)
-{
-    return a.isInSubnet(QHostAddress(QStringLiteral("10.0.0.0")), 8)
-        || a.isInSubnet(QHostAddress(QStringLiteral("172.16.0.0")), 12)
-        || a.isInSubnet(QHostAddress(QStringLiteral("192.168.0.0")), 16)
-        || a.isInSubnet(QHostAddress(QStringLiteral("169.254.0.0")), 16);
-}
-
-// The machine's private IPv4 addresses on the networks that are up, the
-// hall's Wi-Fi among them.
-QStringList privateAddresses()
-{
-    QStringList found;
-    for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
-        const auto flags = face.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning)
-            || (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry& entry : face.addressEntries())
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && isPrivate(entry.ip()))
-                found << entry.ip().toString();
-    }
-    return found;
-}
 
 int run(const Command& command, const Arguments& a, const ToolOutput& io)
 {
@@ -70,7 +43,7 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
                                 .arg(address.left(40)),
                             ExitStatus::Usage);
     if (address.isEmpty()) {
-        const QStringList found = privateAddresses();
+        const QStringList found = localNetworkAddresses();
         if (found.isEmpty()) {
             address = QStringLiteral("127.0.0.1");
             io.err(QStringLiteral("本机没有连上局域网，链接里暂用 127.0.0.1（只有本机能打开）。连上会场的无线网后再运行一次，"
