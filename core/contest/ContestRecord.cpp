@@ -265,11 +265,11 @@ ContestRecord::ContestRecord(QString path)
 {
 }
 
-bool ContestRecord::append(const JournalEntry& entry, QString* error)
+bool ContestRecord::append(const JournalEntry& entry, bool tenths, QString* error)
 {
     if (path_.isEmpty())
         return true;
-    return appendContestRecordLine(path_, journalRecordLine(entry), error);
+    return appendContestRecordLine(path_, journalRecordLine(entry, tenths), error);
 }
 
 QString contestRecordFileBeside(const QString& bankFile)

@@ -51,7 +51,8 @@ public:
 
     QString path() const { return path_; }
     // The entry's line, once the entry is committed to the journal.
-    bool append(const JournalEntry& entry, QString* error);
+    // tenths: its score columns show one decimal.
+    bool append(const JournalEntry& entry, bool tenths, QString* error);
     // The clock's time as an entry keeps it.
     QString now() const { return contestRecordTime(clock()); }
 
