@@ -32,7 +32,10 @@ QString contestRecordTime(const QDateTime& time);
 // form every spreadsheet reads as a date and time.
 QString contestRecordShownTime(const QString& journalTime);
 // A line as the catch-up compares it: lines written before the record showed
-// local time (ISO 8601 with an offset) compare equal to today's form.
+// local time (ISO 8601 with an offset) compare equal to today's form, and a
+// score line compares by its time, action, question and team, whatever its
+// 分数变化 and 总分 columns say (older versions wrote them in whole points
+// where a plan with judges' marks now writes tenths).
 QByteArray contestRecordLineKey(const QByteArray& line);
 // The stem as the record shows it: its first 40 characters on one line.
 QString contestRecordExcerpt(const QString& stem);
