@@ -61,6 +61,8 @@ private slots:
     void shownTime();
     void lineFields_data();
     void lineFields();
+    void catchUpKey_data();
+    void catchUpKey();
     void newFileIsPrivateWithMarkAndHeader();
     void unwritableRecordFails_data();
     void unwritableRecordFails();
@@ -110,6 +112,32 @@ void TestRecord::shownTime()
     // A line written with the journal's own form matches today's line.
     const QByteArray tail = ",抽题,必答题,7,单选题,题\r\n";
     QCOMPARE(contestRecordLineKey(journalTime.toUtf8() + tail), contestRecordLineKey(shown.toUtf8() + tail));
+}
+
+void TestRecord::catchUpKey_data()
+{
+    QTest::addColumn<QByteArray>("held");    // as the file holds it
+    QTest::addColumn<QByteArray>("written"); // as the journal's entry writes it now
+    QTest::addColumn<bool>("same");
+    const QByteArray head = "2026-05-01 12:30:05,评判,必答题,7,单选题,";
+    QTest::newRow("whole points then, tenths now") << head + "题,红队,10,108\r\n" << head + "题,红队,10.0,108.5\r\n" << true;
+    QTest::newRow("another team") << head + "题,红队,10,108\r\n" << head + "题,黄队,10,108\r\n" << false;
+    QTest::newRow("a comma inside the quoted stem is no column") << head + "\"甲,乙\",红队,10,108\r\n"
+                                                                 << head + "\"甲,乙\",红队,10.0,108.5\r\n"
+                                                                 << true;
+    QTest::newRow("stems differing after a quoted comma") << head + "\"甲,乙\",红队,10,108\r\n"
+                                                          << head + "\"甲,丙\",红队,10,108\r\n"
+                                                          << false;
+    QTest::newRow("a line without score columns") << head + "题\r\n" << head + "题\r\n" << true;
+    QTest::newRow("another action") << head + "题\r\n" << QByteArray("2026-05-01 12:30:05,撤销,必答题,7,单选题,题\r\n") << false;
+}
+
+void TestRecord::catchUpKey()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, written);
+    QFETCH(bool, same);
+    QCOMPARE(contestRecordLineKey(held) == contestRecordLineKey(written), same);
 }
 
 void TestRecord::lineFields_data()

@@ -14,8 +14,8 @@ bool ContestBank::writeLine(const JournalEntry& entry)
         return false;
     QString error;
     const bool written = recordState_ == RecordState::Failing
-                           ? catchUpRecordFile(store_.connection(), record_.path(), nullptr, &error)
-                           : record_.append(entry, &error);
+                           ? catchUpRecordFile(store_.connection(), record_.path(), nullptr, &error, recordInTenths_)
+                           : record_.append(entry, recordInTenths_, &error);
     noteRecord(written, error);
     return written;
 }
@@ -25,7 +25,7 @@ void ContestBank::catchUpRecord()
     if (record_.path().isEmpty() || store_.isReadOnly())
         return;
     QString error;
-    noteRecord(catchUpRecordFile(store_.connection(), record_.path(), nullptr, &error), error);
+    noteRecord(catchUpRecordFile(store_.connection(), record_.path(), nullptr, &error, recordInTenths_), error);
 }
 
 void ContestBank::noteRecord(bool written, const QString& error)

@@ -26,6 +26,8 @@ public:
     const ContestRecord& record() const { return record_; }
     // The record's clock, as an entry keeps the time.
     QString now() const { return record_.now(); }
+    // The scores' unit: the record's score columns show one decimal under a plan with judges' marks.
+    void setRecordInTenths(bool tenths) { recordInTenths_ = tenths; }
 
     // The record line of an entry just committed to the journal; after a
     // failure the lines missed meanwhile go in with it. False when there is
@@ -48,5 +50,6 @@ private:
 
     QuestionStore& store_;
     ContestRecord record_;
+    bool recordInTenths_ = false;
     enum class RecordState { Unknown, Working, Failing } recordState_ = RecordState::Unknown;
 };

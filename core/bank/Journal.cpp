@@ -3,6 +3,8 @@
 #include "core/bank/Database.h"
 #include "core/bank/Question.h"
 #include "core/contest/ContestRecord.h"
+#include "core/contest/RoundLog.h"
+#include "core/contest/Rounds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +59,7 @@ bool addTotalColumn(DatabaseConnection& connection, QString* error)
 bool isScoreEntry(const JournalEntry& entry)
 {
     return entry.kind == JournalKind::Ruling || entry.kind == JournalKind::Stake || entry.kind == JournalKind::Adjust
-        || entry.kind == JournalKind::NewContest || entry.kind == JournalKind::Rename
+        || entry.kind == JournalKind::NewContest || entry.kind == JournalKind::Rename || entry.kind == JournalKind::JudgesMarks
         || (entry.kind == JournalKind::Undo && !entry.team.isEmpty());
 }
 
@@ -193,21 +195,31 @@ bool forEachJournalEntry(DatabaseConnection& connection, const std::function<boo
     return true;
 }
 
-QByteArray journalRecordLine(const JournalEntry& entry)
+QByteArray journalRecordLine(const JournalEntry& entry, bool tenths)
 {
     QByteArray line = contestRecordLine(entry.time, entry.kind, entry.group, entry.number, entry.type, entry.text);
     if (isScoreEntry(entry)) {
         // A stake and a new contest change no team's score by themselves.
         const bool changes = entry.kind != JournalKind::Stake && entry.kind != JournalKind::NewContest
                           && entry.kind != JournalKind::Rename;
+        // Judges' marks keep their tenths; an undo's and a total's unit is the contest's (tenths
+        // under a plan with judges' marks, as the rows are written then); a new contest's start is whole points.
+        const qint64 change = entry.kind == JournalKind::Undo ? entry.value : entryTenths(entry);
+        const qint64 total = entry.kind == JournalKind::NewContest ? entry.total * 10 : entry.total;
+        const auto shown = [tenths](qint64 points, bool inTenths) {
+            if (tenths)
+                return tenthsText(inTenths ? points : points * 10).toUtf8();
+            return QByteArray::number(inTenths ? points / 10 : points);
+        };
         line.chop(2);
-        line += ',' + contestRecordField(entry.team).toUtf8() + ',' + (changes ? QByteArray::number(entry.value) : QByteArray())
-              + ',' + QByteArray::number(entry.total) + "\r\n";
+        line += ',' + contestRecordField(entry.team).toUtf8() + ','
+              + (changes ? (entry.kind == JournalKind::Undo ? shown(change, tenths) : shown(change, true)) : QByteArray()) + ','
+              + (entry.kind == JournalKind::NewContest ? shown(total, true) : shown(total, tenths)) + "\r\n";
     }
     return line;
 }
 
-bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath, int* appended, QString* error)
+bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath, int* appended, QString* error, bool tenths)
 {
     if (appended)
         *appended = 0;
@@ -232,7 +244,7 @@ bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath
     const bool read = forEachJournalEntry(
         connection,
         [&](const JournalEntry& entry) {
-            const QByteArray line = journalRecordLine(entry);
+            const QByteArray line = journalRecordLine(entry, tenths);
             auto found = held.find(contestRecordLineKey(line));
             if (found != held.end() && found.value() > 0) {
                 --found.value();

@@ -80,8 +80,9 @@ bool questionsReplacedSince(DatabaseConnection& connection, qint64 afterId);
 // Every entry in order; stops when each returns false.
 bool forEachJournalEntry(DatabaseConnection& connection, const std::function<bool(const JournalEntry&)>& each, QString* error);
 
-// The record file's line for entry.
-QByteArray journalRecordLine(const JournalEntry& entry);
+// The record file's line for entry; tenths: the score columns show one
+// decimal (a plan with judges' marks), else whole points.
+QByteArray journalRecordLine(const JournalEntry& entry, bool tenths = false);
 
 // Appends to the record file every entry whose line it lacks. The file is
 // matched line for line (a line holds the entry's time to the second, its kind
@@ -89,7 +90,8 @@ QByteArray journalRecordLine(const JournalEntry& entry);
 // never written twice and one lost to a kill is written now. A line written
 // with the time in ISO 8601, as older versions wrote it, matches its entry
 // too. *appended, when given, counts the lines added.
-bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath, int* appended, QString* error);
+bool catchUpRecordFile(DatabaseConnection& connection, const QString& recordPath, int* appended, QString* error,
+                       bool tenths = false);
 
 // Where a write of the journal stands; a test stops the process at each step.
 enum class JournalStep { Changed, Journaled, Committed, Recorded };

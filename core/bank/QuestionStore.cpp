@@ -496,7 +496,7 @@ struct RecordFileLines : JournalRecordWriter {
         , error(e)
     {
     }
-    bool writeLine(const JournalEntry& entry) override { return record.append(entry, error); }
+    bool writeLine(const JournalEntry& entry) override { return record.append(entry, false, error); }
 };
 
 } // namespace

@@ -81,11 +81,23 @@ QString contestRecordShownTime(const QString& journalTime)
 
 QByteArray contestRecordLineKey(const QByteArray& line)
 {
-    const qsizetype comma = line.indexOf(',');
-    const QByteArray time = line.left(comma);
+    // Up to the 队伍 column: the 7th comma outside quotes ends it.
+    QByteArray key = line;
+    bool quoted = false;
+    int commas = 0;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        if (key.at(i) == '"')
+            quoted = !quoted;
+        else if (key.at(i) == ',' && !quoted && ++commas == 7) {
+            key.truncate(i);
+            break;
+        }
+    }
+    const qsizetype comma = key.indexOf(',');
+    const QByteArray time = key.left(comma);
     if (comma < 0 || !time.contains('T'))
-        return line;
-    return contestRecordShownTime(QString::fromLatin1(time)).toUtf8() + line.mid(comma);
+        return key;
+    return contestRecordShownTime(QString::fromLatin1(time)).toUtf8() + key.mid(comma);
 }
 
 QByteArray contestRecordHeader()
@@ -265,11 +277,11 @@ ContestRecord::ContestRecord(QString path)
 {
 }
 
-bool ContestRecord::append(const JournalEntry& entry, QString* error)
+bool ContestRecord::append(const JournalEntry& entry, bool tenths, QString* error)
 {
     if (path_.isEmpty())
         return true;
-    return appendContestRecordLine(path_, journalRecordLine(entry), error);
+    return appendContestRecordLine(path_, journalRecordLine(entry, tenths), error);
 }
 
 QString contestRecordFileBeside(const QString& bankFile)

@@ -32,7 +32,10 @@ QString contestRecordTime(const QDateTime& time);
 // form every spreadsheet reads as a date and time.
 QString contestRecordShownTime(const QString& journalTime);
 // A line as the catch-up compares it: lines written before the record showed
-// local time (ISO 8601 with an offset) compare equal to today's form.
+// local time (ISO 8601 with an offset) compare equal to today's form, and a
+// score line compares by its time, action, question and team, whatever its
+// 分数变化 and 总分 columns say (older versions wrote them in whole points
+// where a plan with judges' marks now writes tenths).
 QByteArray contestRecordLineKey(const QByteArray& line);
 // The stem as the record shows it: its first 40 characters on one line.
 QString contestRecordExcerpt(const QString& stem);
@@ -51,7 +54,8 @@ public:
 
     QString path() const { return path_; }
     // The entry's line, once the entry is committed to the journal.
-    bool append(const JournalEntry& entry, QString* error);
+    // tenths: its score columns show one decimal.
+    bool append(const JournalEntry& entry, bool tenths, QString* error);
     // The clock's time as an entry keeps it.
     QString now() const { return contestRecordTime(clock()); }
 

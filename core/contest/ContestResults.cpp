@@ -41,11 +41,6 @@ bool listed(const QString& kind)
         || kind == JournalKind::Stake || kind == JournalKind::NewContest;
 }
 
-bool changesTotal(const QString& kind)
-{
-    return kind == JournalKind::Ruling || kind == JournalKind::Adjust || kind == JournalKind::JudgesMarks;
-}
-
 } // namespace
 
 ContestResults contestResults(const ContestRules& rules, const QList<JournalEntry>& entries)
@@ -94,8 +89,8 @@ ContestResults contestResults(const ContestRules& rules, const QList<JournalEntr
         if (!listed(entry.kind))
             continue;
         const int team = teamNamed(rules, names[i]);
-        const bool counts = changesTotal(entry.kind) && !entry.undone && team >= 0;
-        const qint64 change = entry.kind == JournalKind::JudgesMarks ? entry.value : entry.value * 10;
+        const bool counts = changesTeamTotal(entry.kind) && !entry.undone && team >= 0;
+        const qint64 change = entryTenths(entry);
         if (entry.kind == JournalKind::NewContest && !entry.undone)
             running = QList<qint64>(rules.teams.size(), entry.total * 10);
         else if (counts)
@@ -107,7 +102,7 @@ ContestResults contestResults(const ContestRules& rules, const QList<JournalEntr
         ruling.group = entry.group;
         ruling.number = entry.number;
         ruling.question = entry.number.isEmpty() ? QString() : drawn.value(questionKey(entry.group, entry.number));
-        ruling.change = changesTotal(entry.kind) ? change : 0;
+        ruling.change = changesTeamTotal(entry.kind) ? change : 0;
         ruling.stake = entry.kind == JournalKind::Stake ? entry.value : 0;
         ruling.total = entry.kind == JournalKind::NewContest ? entry.total * 10 : team >= 0 ? running[team] : 0;
         ruling.note = entry.kind == JournalKind::Stake || entry.kind == JournalKind::NewContest ? QString() : entry.text;
@@ -136,8 +131,7 @@ ContestResults contestResults(const ContestRules& rules, const QList<JournalEntr
                          [](const RankedTeam& a, const RankedTeam& b) { return a.rank < b.rank; });
     }
     // The same rule as the score strip's: a plan with judges' marks shows every total with its decimal.
-    for (const RoundPlan& plan : rules.rounds)
-        results.fractional = results.fractional || plan.kind == RoundPlan::Kind::Judges;
+    results.fractional = totalsInTenths(rules);
     return results;
 }
 

@@ -12,6 +12,26 @@ bool isRoundEntryKind(const QString& kind)
         || kind == JournalKind::Replace || kind == JournalKind::BoardPick || kind == JournalKind::JudgesMarks;
 }
 
+bool changesTeamTotal(const QString& kind)
+{
+    return kind == JournalKind::Ruling || kind == JournalKind::Adjust || kind == JournalKind::JudgesMarks;
+}
+
+qint64 entryTenths(const JournalEntry& entry)
+{
+    if (!changesTeamTotal(entry.kind))
+        return 0;
+    return entry.kind == JournalKind::JudgesMarks ? entry.value : entry.value * 10;
+}
+
+bool totalsInTenths(const ContestRules& rules)
+{
+    for (const RoundPlan& round : rules.rounds)
+        if (round.kind == RoundPlan::Kind::Judges)
+            return true;
+    return false;
+}
+
 bool journalRoundEntry(ContestBank& bank, JournalEntry* entry, qint64 strikeId, const QString& what, QString* error)
 {
     QuestionStore& store = bank.store();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/bank/Journal.h"
+#include "core/contest/ContestRules.h"
 
 class ContestBank;
 
@@ -28,6 +29,13 @@ inline const QString JudgesMarks = QStringLiteral("评委打分");
 
 // Whether kind is one of the rows above.
 bool isRoundEntryKind(const QString& kind);
+// Whether the entry adds points to its team's total: a ruling, a manual change, judges' marks.
+bool changesTeamTotal(const QString& kind);
+// The points such an entry adds, in tenths: judges' marks keep their tenths,
+// a ruling's and a manual change's whole points are ten tenths each.
+qint64 entryTenths(const JournalEntry& entry);
+// Whether totals are kept with one decimal: the plan has a round of judges' marks.
+bool totalsInTenths(const ContestRules& rules);
 
 // Commits entry in one transaction, flagging the entry strikeId undone first
 // when it is given (an undo row then), and writes its record line. what

@@ -72,12 +72,8 @@ public:
             startContest(entry.total);
             return;
         }
-        if (kind == JournalKind::Adjust && team >= 0)
-            s_.tenths[team] += entry.value * 10;
-        if (kind == JournalKind::Ruling && team >= 0)
-            s_.tenths[team] += entry.value * 10;
-        if (kind == JournalKind::JudgesMarks && team >= 0)
-            s_.tenths[team] += entry.value;
+        if (changesTeamTotal(kind) && team >= 0)
+            s_.tenths[team] += entryTenths(entry);
         if (kind == JournalKind::RoundAdvance) {
             endRound();
             return;
@@ -490,11 +486,18 @@ bool Rounds::commit(JournalEntry* entry, qint64 strikeId, const QString& what, Q
         for (JournalEntry& old : entries_)
             if (old.id == strikeId)
                 old.undone = true;
+    bool pointsChanged = entry->kind == JournalKind::JudgesMarks;
+    if (strikeId > 0)
+        for (const JournalEntry& old : std::as_const(entries_))
+            pointsChanged = pointsChanged || (old.id == strikeId && old.kind == JournalKind::JudgesMarks);
     if (entry->kind != JournalKind::Undo)
         entries_ << *entry;
     const int roundBefore = state_.round;
     state_ = replayRounds(rules_, entries_);
     follow(roundBefore);
+    // The scores count judges' marks too: their totals, list and record agree with the plan's.
+    if (pointsChanged)
+        scores_.journalChanged();
     emit changed();
     return true;
 }
@@ -634,7 +637,7 @@ bool Rounds::judge(const QList<qint64>& marks, QString* error)
     for (const qint64 mark : marks)
         shown << tenthsText(mark);
     entry.text = shown.join(u' ');
-    entry.total = (state_.tenths[state_.turnTeam] + judged.result) / 10;
+    entry.total = state_.tenths[state_.turnTeam] + judged.result;
     return commit(&entry, 0, QStringLiteral("%1的评委打分").arg(entry.team), error);
 }
 
@@ -670,6 +673,15 @@ bool Rounds::undoNewest(QString* error)
     undo.type = struck.type;
     undo.question = struck.question;
     undo.text = QStringLiteral("撤销%1：%2").arg(struck.kind, rowWhat(struck));
+    if (struck.kind == JournalKind::JudgesMarks && !struck.team.isEmpty()) {
+        // Its record line takes the points back, like the undo of a ruling.
+        QList<JournalEntry> after = entries_;
+        after[at].undone = true;
+        const int team = teamNamed(rules_, struck.team);
+        undo.team = struck.team;
+        undo.value = -struck.value;
+        undo.total = team >= 0 ? replayRounds(rules_, after).tenths.value(team) : 0;
+    }
     const JournalEntry pick = struck;
     if (!commit(&undo, pick.id, QStringLiteral("撤销"), error))
         return false;

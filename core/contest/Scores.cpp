@@ -3,6 +3,8 @@
 #include "core/bank/BankIdentity.h"
 #include "core/bank/Database.h"
 #include "core/contest/Contest.h"
+#include "core/contest/RoundLog.h"
+#include "core/contest/Rounds.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -17,12 +19,30 @@ bool isScoreKind(const QString& kind)
         || kind == JournalKind::NewContest;
 }
 
+// Listed with the score events; judges' marks are the plan's rows, undone through the plan.
+bool isListedKind(const QString& kind)
+{
+    return isScoreKind(kind) || kind == JournalKind::JudgesMarks;
+}
+
 const QString kRight = QStringLiteral("答对");
 const QString kWrong = QStringLiteral("答错");
 
-QString signedPoints(qint64 value)
+// Points as the contest counts them: with one decimal under a plan with judges' marks.
+QString pointsIn(qint64 points, bool tenths)
 {
-    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+    return tenths ? tenthsText(points) : QString::number(points);
+}
+
+QString signedPoints(qint64 value, bool tenths)
+{
+    return (value > 0 ? QStringLiteral("+") : QString()) + pointsIn(value, tenths);
+}
+
+// A total in tenths in the contest's unit.
+qint64 inUnit(qint64 tenths, bool inTenths)
+{
+    return inTenths ? tenths : tenths / 10;
 }
 
 int teamIndexIn(const ContestRules& rules, const QString& name)
@@ -33,8 +53,9 @@ int teamIndexIn(const ContestRules& rules, const QString& name)
     return -1;
 }
 
-ScoreEvent eventFrom(const ContestRules& rules, const JournalEntry& entry)
+ScoreEvent eventFrom(const ContestRules& rules, const JournalEntry& entry, const QHash<qint64, qint64>& totalAfter)
 {
+    const bool tenths = totalsInTenths(rules);
     ScoreEvent event;
     event.id = entry.id;
     event.time = entry.time;
@@ -43,8 +64,12 @@ ScoreEvent eventFrom(const ContestRules& rules, const JournalEntry& entry)
     event.teamName = entry.team;
     event.group = entry.group;
     event.number = entry.number;
-    event.change = entry.kind == JournalKind::NewContest ? 0 : entry.value;
-    event.total = entry.total;
+    event.tenths = tenths;
+    event.change = entry.kind == JournalKind::NewContest ? 0
+                 : entry.kind == JournalKind::Stake      ? entry.value
+                                                         : inUnit(entryTenths(entry), tenths);
+    // The replay's total, not the row's: it counts every kind of points the same way the hall sees them.
+    event.total = totalAfter.contains(entry.id) ? inUnit(totalAfter.value(entry.id), tenths) : entry.total;
     if (entry.kind == JournalKind::Adjust)
         event.reason = entry.text;
     event.right = entry.kind == JournalKind::Ruling && entry.text == kRight;
@@ -83,6 +108,7 @@ struct Replayed {
     // the next question (风险 as the hall plays it: the stake first, then the question).
     bool stakeAhead = false;
     bool questionOpen = false;
+    QHash<qint64, qint64> totalAfter; // tenths
 };
 
 // The state after entries, oldest first: totals since the newest standing
@@ -91,7 +117,7 @@ struct Replayed {
 Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& entries)
 {
     Replayed state;
-    state.totals = QList<qint64>(rules.teams.size(), rules.start);
+    state.totals = QList<qint64>(rules.teams.size(), rules.start * 10);
     const QStringList names = currentTeamNames(entries);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const JournalEntry& entry = entries[i];
@@ -109,23 +135,35 @@ Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& ent
             continue;
         const int team = teamIndexIn(rules, names[i]);
         if (entry.kind == JournalKind::NewContest) {
-            state = Replayed{QList<qint64>(rules.teams.size(), entry.total), 0, std::nullopt, false, false};
+            state = Replayed{
+                QList<qint64>(rules.teams.size(), entry.total * 10), 0, std::nullopt, false, false, state.totalAfter};
         } else if (team < 0) {
             // A team the file no longer names.
         } else if (entry.kind == JournalKind::Ruling) {
-            state.totals[team] += entry.value;
+            state.totals[team] += entryTenths(entry);
             state.stake.reset();
             state.stakeAhead = state.questionOpen = false;
             if (rules.ruleFor(entry.group).kind != GroupRule::Kind::BuzzIn)
                 state.turn = (team + 1) % int(rules.teams.size());
-        } else if (entry.kind == JournalKind::Adjust) {
-            state.totals[team] += entry.value;
+        } else if (changesTeamTotal(entry.kind)) {
+            // A manual change, or judges' marks (the plan's row, which moves its own turn).
+            state.totals[team] += entryTenths(entry);
         } else if (entry.kind == JournalKind::Stake) {
             state.stake = entry.value;
             state.stakeAhead = !state.questionOpen;
         }
+        if (team >= 0)
+            state.totalAfter.insert(entry.id, state.totals[team]);
     }
     return state;
+}
+
+QList<qint64> totalsInUnit(const ContestRules& rules, const QList<qint64>& tenths)
+{
+    QList<qint64> totals;
+    for (const qint64 total : tenths)
+        totals << inUnit(total, totalsInTenths(rules));
+    return totals;
 }
 
 QList<Standing> rankedStandings(const ContestRules& rules, const QList<qint64>& totals)
@@ -144,7 +182,7 @@ bool readScoreEntries(DatabaseConnection& connection, QList<JournalEntry>* entri
     return forEachJournalEntry(
         connection,
         [&](const JournalEntry& entry) {
-            if (entry.kind == JournalKind::Draw || entry.kind == JournalKind::Rename || isScoreKind(entry.kind))
+            if (entry.kind == JournalKind::Draw || entry.kind == JournalKind::Rename || isListedKind(entry.kind))
                 *entries << entry;
             *lastId = entry.id;
             return true;
@@ -161,10 +199,11 @@ bool readScoreHistory(DatabaseConnection& connection, const ContestRules& rules,
     if (!readScoreEntries(connection, &entries, &lastId, error))
         return false;
     history->events.clear();
+    const Replayed state = replayEntries(rules, entries);
     for (const JournalEntry& entry : std::as_const(entries))
-        if (isScoreKind(entry.kind))
-            history->events << eventFrom(rules, entry);
-    history->standings = rankedStandings(rules, replayEntries(rules, entries).totals);
+        if (isListedKind(entry.kind))
+            history->events << eventFrom(rules, entry, state.totalAfter);
+    history->standings = rankedStandings(rules, totalsInUnit(rules, state.totals));
     return true;
 }
 
@@ -214,10 +253,14 @@ Scores::Scores(ContestBank& bank, Contest& contest, const ContestRules& rules, Q
     , bank_(bank)
     , contest_(contest)
     , rules_(rules)
+    , tenths_(::totalsInTenths(rules))
 {
+    // The record's score columns are in the contest's unit too.
+    bank_.setRecordInTenths(tenths_);
     readJournal(true);
     const State state = replay(entries_);
     totals_ = state.totals;
+    totalAfter_ = state.totalAfter;
     turn_ = state.turn;
     answering_ = inBuzzIn() ? -1 : state.turn;
     stake_ = state.stake;
@@ -253,7 +296,17 @@ Scores::Scores(ContestBank& bank, Contest& contest, const ContestRules& rules, Q
         apply(state, inBuzzIn() ? -1 : (answering_ >= 0 ? answering_ : state.turn));
         emit eventsChanged();
     });
-    connect(&contest_, &Contest::groupChosen, this, [this] { apply({totals_, turn_, stake_}, inBuzzIn() ? -1 : turn_); });
+    connect(&contest_, &Contest::groupChosen, this, [this] {
+        apply({totals_, turn_, stake_, totalAfter_}, inBuzzIn() ? -1 : turn_);
+    });
+}
+
+void Scores::journalChanged()
+{
+    readJournal(false);
+    const State state = replay(entries_);
+    apply(state, answering_);
+    emit eventsChanged();
 }
 
 bool Scores::inBuzzIn() const
@@ -286,7 +339,7 @@ void Scores::readJournal(bool anotherBank)
 Scores::State Scores::replay(const QList<JournalEntry>& entries) const
 {
     const Replayed state = replayEntries(rules_, entries);
-    return {state.totals, state.turn, state.stake};
+    return {totalsInUnit(rules_, state.totals), state.turn, state.stake, state.totalAfter};
 }
 
 void Scores::apply(const State& state, int answering)
@@ -295,6 +348,7 @@ void Scores::apply(const State& state, int answering)
     const bool stakeDiffers = state.stake != stake_;
     const bool answeringDiffers = answering != answering_;
     totals_ = state.totals;
+    totalAfter_ = state.totalAfter;
     turn_ = state.turn;
     stake_ = state.stake;
     answering_ = answering;
@@ -321,7 +375,7 @@ void Scores::chooseAnsweringTeam(int team)
     if (team < 0 || team >= rules_.teams.size())
         return;
     const int turn = currentRule().kind == GroupRule::Kind::BuzzIn ? turn_ : team;
-    apply({totals_, turn, stake_}, team);
+    apply({totals_, turn, stake_, totalAfter_}, team);
 }
 
 GroupRule Scores::currentRule() const
@@ -331,14 +385,14 @@ GroupRule Scores::currentRule() const
 
 ScoreEvent Scores::eventOf(const JournalEntry& entry) const
 {
-    return eventFrom(rules_, entry);
+    return eventFrom(rules_, entry, totalAfter_);
 }
 
 QList<ScoreEvent> Scores::runEvents() const
 {
     QList<ScoreEvent> events;
     for (const JournalEntry& entry : entries_)
-        if (entry.id > runStart_ && isScoreKind(entry.kind))
+        if (entry.id > runStart_ && isListedKind(entry.kind))
             events << eventOf(entry);
     return events;
 }
@@ -452,7 +506,7 @@ bool Scores::rule(bool right, QString* error)
     const int team = answering_;
     JournalEntry entry = entryNow(JournalKind::Ruling, team);
     entry.value = change;
-    entry.total += change;
+    entry.total += tenths_ ? change * 10 : change;
     entry.text = right ? kRight : kWrong;
     if (!commit(&entry, 0, QStringLiteral("%1的得分").arg(entry.team), error))
         return false;
@@ -471,7 +525,7 @@ bool Scores::adjust(int team, qint64 change, const QString& reason, QString* err
         return refuse(QStringLiteral("加减分要选一支队伍和一个不是 0 的分数。"), error);
     JournalEntry entry = entryNow(JournalKind::Adjust, team);
     entry.value = change;
-    entry.total += change;
+    entry.total += tenths_ ? change * 10 : change;
     entry.text = reason.simplified();
     if (!commit(&entry, 0, QStringLiteral("%1的加减分").arg(entry.team), error))
         return false;
@@ -516,8 +570,10 @@ bool Scores::renameTeams(const QList<TeamRename>& renames, QString* error)
 bool Scores::strike(qint64 eventId, QString* error)
 {
     const auto found = std::find_if(entries_.cbegin(), entries_.cend(), [&](const JournalEntry& entry) {
-        return entry.id == eventId && entry.id > runStart_ && isScoreKind(entry.kind);
+        return entry.id == eventId && entry.id > runStart_ && isListedKind(entry.kind);
     });
+    if (found != entries_.cend() && found->kind == JournalKind::JudgesMarks)
+        return refuse(QStringLiteral("评委打分是环节的一步，请用环节面板的撤销按钮撤销它。"), error);
     if (found == entries_.cend() || found->undone)
         return refuse(eventId <= runStart_ && eventId > 0 ? QStringLiteral("这条记录是以前运行时记下的，不能撤销。")
                                                           : QStringLiteral("这条记录已经撤销过了，或者不存在。"),
@@ -572,7 +628,7 @@ QString scoreEventWhat(const ScoreEvent& event)
     else if (event.kind == JournalKind::Stake)
         what = QStringLiteral("%1 押 %2 分").arg(event.teamName).arg(event.change);
     else
-        what = QStringLiteral("%1 %2").arg(event.teamName, signedPoints(event.change));
+        what = QStringLiteral("%1 %2").arg(event.teamName, signedPoints(event.change, event.tenths));
     if (!event.reason.isEmpty())
         what += QStringLiteral("（%1）").arg(event.reason);
     else if (!event.number.isEmpty() && event.kind != JournalKind::NewContest)

@@ -7,6 +7,7 @@
 #include "core/bank/Journal.h"
 #include "core/contest/ContestRules.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -19,15 +20,18 @@ class ContestBank;
 struct ScoreEvent {
     qint64 id = 0; // journal entry id (ids grow with time: compare with a draw's entry id for Ctrl+Z)
     QString time;
-    QString kind;  // JournalKind::Ruling, Stake, Adjust or NewContest
+    QString kind;  // JournalKind::Ruling, Stake, Adjust, JudgesMarks or NewContest
     int team = -1; // index into rules().teams; -1 for 新比赛
     QString teamName;
     QString group;
-    QString number;     // 题号 of the question on screen, if any
-    qint64 change = 0;  // a stake: the stake chosen, which changes no total by itself
-    qint64 total = 0;   // the team's total after the event, as the record line shows it
-    QString reason;     // manual change's reason
-    bool right = false; // a ruling: 对 or 错
+    QString number; // 题号 of the question on screen, if any
+    // In tenths when tenths is set, else in whole points; a stake: the
+    // stake chosen in points, which changes no total by itself.
+    qint64 change = 0;
+    qint64 total = 0;    // the team's total after the event, in the same unit
+    bool tenths = false; // the plan has a round of judges' marks: points show with one decimal
+    QString reason;      // manual change's reason
+    bool right = false;  // a ruling: 对 or 错
     bool undone = false;
 };
 
@@ -83,7 +87,12 @@ public:
     Scores(ContestBank& bank, Contest& contest, const ContestRules& rules, QObject* parent = nullptr);
 
     const ContestRules& rules() const { return rules_; }
-    QList<qint64> totals() const { return totals_; } // in [teams] order
+    // In [teams] order; in tenths when totalsInTenths() (a plan with judges' marks), else in whole points.
+    QList<qint64> totals() const { return totals_; }
+    bool totalsInTenths() const { return tenths_; }
+    // The journal took rows this object did not write (the plan's judges'
+    // marks or their undo): the totals and this run's events follow them.
+    void journalChanged();
     // Ranked, best first; ties keep [teams] order.
     QList<Standing> standings() const;
     // The turn (or the buzz-in winner / the presenter's pick); -1 in a
@@ -158,6 +167,7 @@ private:
         QList<qint64> totals;
         int turn = 0;
         std::optional<qint64> stake;
+        QHash<qint64, qint64> totalAfter; // an entry's id -> its team's total after it
     };
     State replay(const QList<JournalEntry>& entries) const;
     // Reads the journal's draws and score events into entries_; for another
@@ -181,7 +191,9 @@ private:
     QList<JournalEntry> entries_;
     // Entries above this id are this run's.
     qint64 runStart_ = 0;
+    bool tenths_ = false;
     QList<qint64> totals_;
+    QHash<qint64, qint64> totalAfter_;
     int turn_ = 0;
     int answering_ = 0;
     std::optional<qint64> stake_;

@@ -1,5 +1,6 @@
 #include "gui/scores/ScorePanel.h"
 
+#include "core/contest/RoundLog.h"
 #include "core/contest/Rounds.h"
 #include "gui/common/Notices.h"
 #include "gui/console/ControlTable.h"
@@ -17,13 +18,31 @@
 
 namespace {
 
+QString pointsOf(const ScoreEvent& event, qint64 points)
+{
+    return event.tenths ? tenthsText(points) : QString::number(points);
+}
+
+QString signedPointsOf(const ScoreEvent& event, qint64 points)
+{
+    if (!event.tenths)
+        return signedChange(points);
+    return (points > 0   ? QStringLiteral("+")
+            : points < 0 ? QStringLiteral("−")
+                         : QString())
+         + tenthsText(points < 0 ? -points : points);
+}
+
 QString eventWhat(const ScoreEvent& event)
 {
     if (event.kind == JournalKind::NewContest)
         return QStringLiteral("新比赛");
     if (event.kind == JournalKind::Stake)
         return QStringLiteral("%1　押%2").arg(event.teamName).arg(event.change);
-    QString what = QStringLiteral("%1　%2　总分 %3").arg(event.teamName, signedChange(event.change)).arg(event.total);
+    QString what = QStringLiteral("%1　%2　总分 %3")
+                       .arg(event.teamName, signedPointsOf(event, event.change), pointsOf(event, event.total));
+    if (event.kind == JournalKind::JudgesMarks)
+        what += QStringLiteral("　评委打分");
     if (event.kind == JournalKind::Ruling)
         what += event.right ? QStringLiteral("　答对") : QStringLiteral("　答错");
     if (!event.reason.isEmpty())
@@ -272,7 +291,8 @@ void ScorePanel::setEvents(const QList<ScoreEvent>& events)
 void ScorePanel::showScored(const ScoreEvent& event)
 {
     clearTimeoutOffer();
-    scoredLine_->setText(QStringLiteral("%1　%2　新总分 %3").arg(event.teamName, signedChange(event.change)).arg(event.total));
+    scoredLine_->setText(QStringLiteral("%1　%2　新总分 %3")
+                             .arg(event.teamName, signedPointsOf(event, event.change), pointsOf(event, event.total)));
 }
 
 void ScorePanel::offerTimeout()
@@ -289,7 +309,7 @@ void ScorePanel::showUndone(const ScoreEvent& event)
     clearTimeoutOffer();
     QString line = QStringLiteral("已撤销：") + scoreEventWhat(event);
     if (event.team >= 0 && event.kind != JournalKind::Stake)
-        line += QStringLiteral("　%1 现在 %2 分").arg(event.teamName).arg(event.total);
+        line += QStringLiteral("　%1 现在 %2 分").arg(event.teamName, pointsOf(event, event.total));
     scoredLine_->setText(line);
 }
 

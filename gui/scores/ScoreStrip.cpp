@@ -158,7 +158,8 @@ void ScoreStrip::clearChange()
 QString ScoreStrip::besideTotal(int team) const
 {
     if (team == changedTeam_)
-        return signedChange(change_);
+        return tenths_ ? (change_ < 0 ? QStringLiteral("−") : QStringLiteral("+")) + tenthsText(change_ < 0 ? -change_ : change_)
+                       : signedChange(change_);
     if (team == answering_ && stake_)
         return QStringLiteral("押%1").arg(*stake_);
     return QString();

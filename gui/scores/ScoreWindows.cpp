@@ -208,7 +208,7 @@ void ScoreWindows::followPlan(Rounds* rounds)
     if (rounds_) {
         for (const RoundPlan& round : rounds_->rules().rounds)
             tenths_ = tenths_ || round.kind == RoundPlan::Kind::Judges;
-        // Judges' marks are the plan's rows, not the scores' events: the totals follow the plan's fold.
+        // The turn and who is out are the plan's: the windows follow each step of it.
         connect(rounds_, &Rounds::changed, this, &ScoreWindows::showTotals);
     }
     strip_->setTenths(tenths_);
@@ -220,9 +220,8 @@ void ScoreWindows::followPlan(Rounds* rounds)
 
 QList<qint64> ScoreWindows::shownTotals() const
 {
-    if (tenths_ && rounds_ && rounds_->state().tenths.size() == scores_.rules().teams.size())
-        return rounds_->state().tenths;
-    if (!tenths_)
+    // The scores count judges' marks the way the plan does, in its unit.
+    if (tenths_ == scores_.totalsInTenths())
         return scores_.totals();
     QList<qint64> tenths;
     for (const qint64 total : scores_.totals())
