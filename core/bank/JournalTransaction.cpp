@@ -71,3 +71,17 @@ void JournalTransaction::rollback()
     connection_.exec("ROLLBACK", &ignored);
     open_ = false;
 }
+
+bool journalStriking(DatabaseConnection& connection, JournalRecordWriter* record, JournalEntry* entry, qint64 strikeId,
+                     QString* error)
+{
+    // The write lock first: another program's write cannot come between the check and the row.
+    JournalTransaction transaction(connection, record);
+    bool done = transaction.begin(error);
+    if (done && strikeId > 0) {
+        done = transaction.markUndone(strikeId, error);
+        if (done)
+            transaction.changed();
+    }
+    return done && transaction.add(entry, error) && transaction.commit(error);
+}

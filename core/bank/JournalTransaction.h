@@ -61,3 +61,9 @@ private:
     bool open_ = false;
     QList<JournalEntry> entries_;
 };
+
+// One entry, striking the older entry strikeId out first when it is not 0 (an
+// undo), in a transaction of its own. False with *error (the engine's words)
+// when nothing was kept.
+bool journalStriking(DatabaseConnection& connection, JournalRecordWriter* record, JournalEntry* entry, qint64 strikeId,
+                     QString* error);

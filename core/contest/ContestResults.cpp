@@ -17,18 +17,6 @@ int teamNamed(const ContestRules& rules, const QString& name)
     return -1;
 }
 
-QString chineseNumber(int n)
-{
-    static const QString kDigits = QStringLiteral("零一二三四五六七八九");
-    if (n < 0 || n >= 100)
-        return QString::number(n);
-    if (n < 10)
-        return kDigits.at(n);
-    const QString tens = n / 10 == 1 ? QString() : QString(kDigits.at(n / 10));
-    const QString ones = n % 10 == 0 ? QString() : QString(kDigits.at(n % 10));
-    return tens + QStringLiteral("十") + ones;
-}
-
 QString questionKey(const QString& group, const QString& number)
 {
     return group + u'\x1f' + number;
@@ -161,5 +149,19 @@ QString placeText(const QList<RankedTeam>& ranking, int row)
     const bool shared = std::count_if(ranking.cbegin(), ranking.cend(),
                                       [rank](const RankedTeam& team) { return team.rank == rank; })
                       > 1;
-    return (shared ? QStringLiteral("并列第") : QStringLiteral("第")) + chineseNumber(rank);
+    return placeName(rank, shared);
+}
+
+QString placeName(int rank, bool shared)
+{
+    static const QString kDigits = QStringLiteral("零一二三四五六七八九");
+    QString number = QString::number(rank);
+    if (rank >= 0 && rank < 10) {
+        number = kDigits.at(rank);
+    } else if (rank >= 10 && rank < 100) {
+        const QString tens = rank / 10 == 1 ? QString() : QString(kDigits.at(rank / 10));
+        const QString ones = rank % 10 == 0 ? QString() : QString(kDigits.at(rank % 10));
+        number = tens + QStringLiteral("十") + ones;
+    }
+    return (shared ? QStringLiteral("并列第") : QStringLiteral("第")) + number;
 }

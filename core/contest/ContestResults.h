@@ -59,3 +59,5 @@ bool readContestResults(DatabaseConnection& connection, const ContestRules& rule
 QString resultTotalText(qint64 tenths, bool fractional);
 // "第一", "并列第二": a place as the hall hears it, shared when another team has the same rank.
 QString placeText(const QList<RankedTeam>& ranking, int row);
+// "第三", or "并列第三" for a place shared; in Chinese numerals below 100.
+QString placeName(int rank, bool shared);

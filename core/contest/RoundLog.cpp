@@ -42,15 +42,7 @@ bool journalRoundEntry(ContestBank& bank, JournalEntry* entry, qint64 strikeId, 
         return false;
     }
     QString why;
-    // The write lock first: another program's write cannot come between the check and the row.
-    JournalTransaction transaction(store.connection(), &bank);
-    bool done = transaction.begin(&why);
-    if (done && strikeId > 0) {
-        done = transaction.markUndone(strikeId, &why);
-        if (done)
-            transaction.changed();
-    }
-    done = done && transaction.add(entry, &why) && transaction.commit(&why);
+    const bool done = journalStriking(store.connection(), &bank, entry, strikeId, &why);
     if (!done) {
         *error = QStringLiteral("%1没有记下：%2").arg(what, why);
         return false;

@@ -460,15 +460,7 @@ bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, Q
                       error);
     }
     QString why;
-    // The write lock first: another program's write cannot come between the check and the row.
-    JournalTransaction transaction(store.connection(), &bank_);
-    bool done = transaction.begin(&why);
-    if (done && strikeId > 0) {
-        done = transaction.markUndone(strikeId, &why);
-        if (done)
-            transaction.changed();
-    }
-    done = done && transaction.add(entry, &why) && transaction.commit(&why);
+    const bool done = journalStriking(store.connection(), &bank_, entry, strikeId, &why);
     if (!done)
         return refuse(QStringLiteral("%1没有记下，分数没有改变：%2").arg(what, why), error);
     return true;

@@ -1,5 +1,6 @@
 #include "gui/scores/Scoreboard.h"
 
+#include "core/contest/ContestResults.h"
 #include "core/contest/Rounds.h"
 #include "gui/common/Fonts.h"
 #include "gui/scores/ScoreColours.h"
@@ -11,18 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QString chineseNumber(int n)
-{
-    static const QString kDigits = QStringLiteral("零一二三四五六七八九");
-    if (n < 0 || n >= 100)
-        return QString::number(n);
-    if (n < 10)
-        return kDigits.at(n);
-    const QString tens = n / 10 == 1 ? QString() : QString(kDigits.at(n / 10));
-    const QString ones = n % 10 == 0 ? QString() : QString(kDigits.at(n % 10));
-    return tens + QStringLiteral("十") + ones;
-}
 
 QFont boardFont(qreal pixels)
 {
@@ -39,7 +28,7 @@ QString rankText(const QList<Standing>& standings, int row)
     const int rank = standings.at(row).rank;
     const bool shared = std::count_if(standings.cbegin(), standings.cend(), [rank](const Standing& s) { return s.rank == rank; })
                       > 1;
-    return (shared ? QStringLiteral("并列第") : QStringLiteral("第")) + chineseNumber(rank);
+    return placeName(rank, shared);
 }
 
 Scoreboard::Scoreboard(QWidget* parent)
