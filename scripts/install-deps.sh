@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-q
 if [ "${1:-run}" = test ]; then
   # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
   # Debian's libsqlcipher0 uses (OpenSSL).
-  # poppler-utils: pdftotext reads the printed results report's text back.
+  # poppler-utils: pdftotext reads the printed results report and the page of phone links back.
   packages+=(libbenchmark-dev clang libclang-rt-14-dev libssl-dev poppler-utils)
   # qt6-image-formats-plugins: the media tests write WebP pictures through Qt.
   # qt6-base-private-dev: the start's tests press keys through Qt's window-system queue.
@@ -19,8 +19,6 @@ if [ "${1:-run}" = test ]; then
   packages+=(debhelper dpkg-dev lintian desktop-file-utils appstream xvfb xauth)
   # The phones' page is tested in a real browser, headless.
   packages+=(chromium chromium-driver)
-  # pdftotext reads the page of phone links back.
-  packages+=(poppler-utils)
 fi
 
 missing=()
