@@ -113,6 +113,7 @@ private slots:
     void placesFromTheLast_data();
     void placesFromTheLast();
     void shownAgainAsTheJournalIsThen();
+    void aNewDrawTakesTheRankingAway();
     void judgesTenthsAndTheChartWithAPlan();
     void noKeyWithoutTeams();
     void consoleExportsTheWorkbook();
@@ -172,6 +173,20 @@ void TestRankingScreen::shownAgainAsTheJournalIsThen()
     QVERIFY(p.screen().isVisible());
     QCOMPARE(p.screen().rowTexts(), QStringList{"并列第三　蓝队　0"});
     QCOMPARE(p.screen().results().ranking.first().name, QStringLiteral("绿队"));
+}
+
+void TestRankingScreen::aNewDrawTakesTheRankingAway()
+{
+    RankingProgram p(kTeams);
+    p.give(0, 10);
+    p.press(p.window);
+    QVERIFY(p.screen().isVisible());
+    p.draw();
+    QVERIFY(!p.screen().isVisible());
+    // The next press starts over from the last place.
+    p.press(p.window);
+    QVERIFY(p.screen().isVisible());
+    QCOMPARE(p.screen().revealed(), 1);
 }
 
 void TestRankingScreen::judgesTenthsAndTheChartWithAPlan()

@@ -42,6 +42,8 @@ ScoreWindows::ScoreWindows(Scores& scores, Contest& contest, MainWindow& audienc
     // Over everything on the stage, the control row too: the ranking is the whole screen.
     ranking_->setGeometry(audience_.rect());
     audience_.installEventFilter(this);
+    // A new draw is the contest going on: the question must be seen, not the ranking over it.
+    connect(&contest_, &Contest::rollingStarted, ranking_, &QWidget::hide);
     connect(&scores_, &Scores::totalsChanged, this, &ScoreWindows::showTotals);
     // Read again from the bank (it opened, or was swapped): every view starts over from it.
     connect(&scores_, &Scores::reloaded, this, &ScoreWindows::showTotals);
