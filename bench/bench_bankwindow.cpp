@@ -6,6 +6,7 @@
 // than the bank tool's own, which runs the same import on its one thread
 // (BM_ToolImport). Both replace the bank's questions with the file's.
 #include "bench/GeneratedQuestions.h"
+#include "bench/PaintWatch.h"
 #include "core/bank/Database.h"
 #include "core/bank/QuestionStore.h"
 #include "core/contest/Contest.h"
@@ -39,44 +40,6 @@ public:
     void notice(QWidget*, const QString& text) override { last = text; }
     bool confirm(QWidget*, const QString&, bool) override { return true; }
     QString last;
-};
-
-class NoDialogs : public FileDialogs {
-public:
-    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
-
-// A window asking to be painted every 5 ms, as a rolling preview or a
-// running timer would; it notes the longest time between two of its paints.
-class PaintWatch : public QWidget {
-public:
-    PaintWatch()
-    {
-        resize(320, 200);
-        connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        ticker_.start(5);
-    }
-    void restart()
-    {
-        longest_ = 0;
-        clock_.start();
-    }
-    qint64 longestGapMs() const { return longest_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), (++frames_ % 2) ? Qt::black : Qt::white);
-        if (clock_.isValid())
-            longest_ = std::max(longest_, clock_.restart());
-    }
-
-private:
-    QTimer ticker_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-    int frames_ = 0;
 };
 
 struct Folder {

@@ -3,6 +3,7 @@
 // listed. The aims: the preview ready within 2 s (the benchmark's time),
 // and the longest gap between two paints of the GUI thread meanwhile under
 // 50 ms (longest_paint_gap_ms), the listing of the 2,000 rows included.
+#include "bench/PaintWatch.h"
 #include "core/bank/Database.h"
 #include "core/bank/QuestionStore.h"
 #include "core/contest/Contest.h"
@@ -32,44 +33,6 @@ class SilentNotices : public Notices {
 public:
     void notice(QWidget*, const QString&) override {}
     bool confirm(QWidget*, const QString&, bool) override { return false; }
-};
-
-class NoDialogs : public FileDialogs {
-public:
-    QString openFile(QWidget*, const QString&, const QString&) override { return {}; }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
-
-// A window repainted every 5 ms: the gaps between its paints are how long
-// the GUI thread was held.
-class PaintWatch : public QWidget {
-public:
-    PaintWatch()
-    {
-        resize(320, 200);
-        connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        ticker_.start(5);
-    }
-    void restart()
-    {
-        longest_ = 0;
-        clock_.start();
-    }
-    qint64 longestGapMs() const { return longest_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), (++frames_ % 2) ? Qt::black : Qt::white);
-        if (clock_.isValid())
-            longest_ = std::max(longest_, clock_.restart());
-    }
-
-private:
-    QTimer ticker_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-    int frames_ = 0;
 };
 
 QByteArray longPaper()
