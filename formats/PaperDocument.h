@@ -16,6 +16,7 @@ struct PaperPicture {
     QString relationId; // the reference inside the document (r:embed, xlink:href)
     QString partName;   // the part of the package it names, e.g. word/media/image1.png
     QByteArray bytes;
+    int paragraph = 0; // the paragraph it is in, as counted below
 };
 
 struct PaperParagraph {
@@ -85,7 +86,12 @@ public:
     // False once a paragraph or the paper is too long (*error is set).
     bool append(const QString& text);
     void setUnderline(bool on) { underline_ = on; }
-    void addPicture(PaperPicture&& picture) { current_.pictures << std::move(picture); }
+    void addPicture(PaperPicture&& picture)
+    {
+        // A paragraph with a picture is kept, so it gets the next number.
+        picture.paragraph = nextNumber();
+        current_.pictures << std::move(picture);
+    }
     void setAutoNumber(const QString& numberText);
     void setTablePlace(int table, int row, int cell);
     void end();

@@ -118,7 +118,8 @@ struct KeyEntry {
     int number = 0;
     QString value;
     int paragraph = 0;
-    int block = 0; // which key of the paper
+    int block = 0;                // which key of the paper
+    QList<PaperPicture> pictures; // in the entry's paragraph: the answer's
 };
 
 struct StemLine {
@@ -344,7 +345,7 @@ private:
                     return false;
                 }
                 for (int k = 0; k < count; ++k)
-                    found.append({keySection_, from + k, tokens[k], paragraph, keyBlock_});
+                    found.append({keySection_, from + k, tokens[k], paragraph, keyBlock_, {}});
                 pos = r.capturedEnd();
                 continue;
             }
@@ -352,7 +353,7 @@ private:
                 const auto p = pair->match(norm, pos, QRegularExpression::NormalMatch,
                                            QRegularExpression::AnchorAtOffsetMatchOption);
                 if (p.hasMatch()) {
-                    found.append({keySection_, p.captured(1).toInt(), p.captured(2).trimmed(), paragraph, keyBlock_});
+                    found.append({keySection_, p.captured(1).toInt(), p.captured(2).trimmed(), paragraph, keyBlock_, {}});
                     pos = p.capturedEnd();
                     break;
                 }
@@ -480,7 +481,7 @@ private:
             // Two columns: number and answer.
             int n = 0;
             if (row.size() == 2 && number(row.begin()->second, &n) && !row.rbegin()->second.isEmpty()) {
-                key_.append({keySection_, n, row.rbegin()->second, paragraphs[rows[k]][row.rbegin()->first], keyBlock_});
+                key_.append({keySection_, n, row.rbegin()->second, paragraphs[rows[k]][row.rbegin()->first], keyBlock_, {}});
                 any = true;
                 continue;
             }
@@ -501,7 +502,7 @@ private:
             for (const auto& [c, text] : row) {
                 if (!number(text, &n) || !below.count(c) || below.at(c).trimmed().isEmpty())
                     continue;
-                key_.append({keySection_, n, below.at(c).trimmed(), paragraphs[rows[k + 1]][c], keyBlock_});
+                key_.append({keySection_, n, below.at(c).trimmed(), paragraphs[rows[k + 1]][c], keyBlock_, {}});
                 any = true;
             }
             ++k;
@@ -736,6 +737,11 @@ private:
             QString problem;
             if (parseKeyEntries(n, line.paragraph, &entries, &problem)) {
                 keyHeadingPending_ = false;
+                // "5. 如图" with the picture: the answer of that one question.
+                if (entries.size() == 1)
+                    entries.first().pictures = line.pictures;
+                else if (!line.pictures.isEmpty())
+                    flag(line.paragraph, QStringLiteral("这一段有几道题的答案，不知道其中的图片是哪道题的，图片没有导入"));
                 key_ += entries;
                 return;
             }
@@ -901,8 +907,10 @@ private:
                 continue;
             }
             Draft& d = drafts_[candidates.first()];
-            if (d.answer.isEmpty())
+            if (d.answer.isEmpty()) {
                 d.answer = entry.value;
+                d.answerPictures += entry.pictures;
+            }
         }
     }
 

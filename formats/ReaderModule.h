@@ -42,5 +42,5 @@ public:
     virtual bool exportResultsFile(const ContestResults& results, const QString& path, QString* error) = 0;
 };
 
-#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/7"
+#define QUIZDRAW_READER_MODULE_IID "quizdraw.ReaderModule/8"
 Q_DECLARE_INTERFACE(ReaderModule, QUIZDRAW_READER_MODULE_IID)

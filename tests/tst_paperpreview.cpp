@@ -1,7 +1,9 @@
 // A question paper chosen in the 题库 window's import: the preview of what
 // was understood, the choices it offers, and what 导入 and 取消 do to the bank
 // of the program as main builds it.
+#include "core/bank/Database.h"
 #include "core/contest/Contest.h"
+#include "core/media/MediaStore.h"
 #include "gui/bank/BankWindow.h"
 #include "gui/bank/PaperPreviewDialog.h"
 #include "gui/console/ConsoleWindow.h"
@@ -16,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -109,6 +113,8 @@ class TestPaperPreview : public QObject {
 private slots:
     void shows_data();
     void shows();
+    void pictureGoesIn_data();
+    void pictureGoesIn();
     void groupPerSection();
     void unansweredLeftOut();
     void cancelImportsNothing_data();
@@ -144,7 +150,7 @@ void TestPaperPreview::shows_data()
                                                   "下图所示的交通标志表示什么？",
                                                   "A. 禁止通行  B. 注意行人  C. 前方施工  D. 允许掉头",
                                                   "A",
-                                                  "题中 1 张，暂不导入"}
+                                                  "题干图片 PNG 16×16"}
         << "将导入 2 道题" << QStringList{};
 }
 
@@ -228,6 +234,57 @@ void TestPaperPreview::unansweredLeftOut()
     QVERIFY(f.importPreview());
     QCOMPARE(f.bankColumn(QStringLiteral("答案")).mid(1), (QStringList{"D", "A"}));
     QVERIFY(f.program->notices.texts.last().contains(QStringLiteral("1 道题找不到答案，没有导入。")));
+}
+
+void TestPaperPreview::pictureGoesIn_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow(".docx") << "05-题中有图.docx";
+    QTest::newRow(".odt") << "05-题中有图.odt";
+}
+
+// The question with a picture shows a thumbnail of it, the other none; 导入
+// stores the picture with that question's stem and nowhere else.
+void TestPaperPreview::pictureGoesIn()
+{
+    QFETCH(QString, file);
+    PaperFixture f;
+    QVERIFY(f.ok);
+    PaperPreviewDialog* preview = f.open(paper(file));
+    QVERIFY(preview);
+    auto* table = control<QTableWidget>(*preview, "表格试卷题目");
+    QCOMPARE(table->rowCount(), 2);
+    const int pictureColumn = table->columnCount() - 1;
+    QCOMPARE(table->horizontalHeaderItem(pictureColumn)->text(), QStringLiteral("图片"));
+    const QIcon thumbnail = table->item(0, pictureColumn)->icon();
+    QVERIFY(!thumbnail.isNull());
+    const QImage shown = thumbnail.pixmap(table->iconSize()).toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(0xcc, 0x22, 0x22));
+    QVERIFY(table->item(1, pictureColumn)->icon().isNull());
+    QCOMPARE(table->item(1, pictureColumn)->text(), QString());
+
+    QVERIFY(f.importPreview());
+    DatabaseConnection connection;
+    QString error;
+    QVERIFY2(connection.open(f.dirs.bankPath(), defaultBankPassword(), &error), qPrintable(error));
+    StatementHandle select = connection.prepare("SELECT rowid, \"题干\" FROM \"题库\" ORDER BY rowid", &error);
+    QVERIFY2(select, qPrintable(error));
+    QStringList found;
+    QByteArray bytes;
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        QList<MediaItem> items;
+        QVERIFY2(questionMedia(connection, sqlite3_column_int64(select.get(), 0), &items, &error), qPrintable(error));
+        for (const MediaItem& item : std::as_const(items)) {
+            found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 1))) + u' '
+                         + mediaRoleName(item.role) + u' ' + mediaKindName(item.kind);
+            QVERIFY2(readMediaBytes(connection, item.content, &bytes, &error), qPrintable(error));
+        }
+    }
+    QCOMPARE(found, QStringList{QStringLiteral("下图所示的交通标志表示什么？ 题干 图片")});
+    const QImage stored = QImage::fromData(bytes);
+    QCOMPARE(stored.size(), QSize(16, 16));
+    QCOMPARE(QColor(stored.pixel(8, 8)), QColor(0xcc, 0x22, 0x22));
 }
 
 void TestPaperPreview::cancelImportsNothing_data()

@@ -3,14 +3,18 @@
 #include "formats/ReaderModule.h"
 #include "gui/console/ControlTable.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -29,6 +33,46 @@ QTableWidgetItem* cell(const QString& text)
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     item->setToolTip(text);
     return item;
+}
+
+constexpr int kThumbnailHeight = 24;
+// Larger pictures are marked by their size alone: decoding one to make a
+// thumbnail would take longer than the rest of the preview.
+constexpr qint64 kMaxThumbnailPixels = 16'000'000;
+
+// A small copy of the picture a question shows first (its 题干 picture,
+// else its 答案 picture), made on the reading's thread; null when it has
+// none or cannot be decoded here.
+QImage thumbnailOf(const QList<PaperMedia>& media)
+{
+    if (media.isEmpty())
+        return {};
+    const PaperMedia& m = media.first();
+    if (qint64(m.info.width) * m.info.height > kMaxThumbnailPixels)
+        return {};
+    QByteArray bytes = m.file.bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && size.height() > 0)
+        reader.setScaledSize(size.scaled(kThumbnailHeight * 4, kThumbnailHeight, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return image.height() > kThumbnailHeight ? image.scaledToHeight(kThumbnailHeight, Qt::SmoothTransformation) : image;
+}
+
+// "题干图片 PNG 16×16" for each picture the question would get.
+QString pictureMarks(const QList<PaperMedia>& media)
+{
+    QStringList marks;
+    for (const PaperMedia& m : media)
+        marks << QStringLiteral("%1图片 %2 %3×%4")
+                     .arg(mediaRoleName(m.role), mediaFormatName(m.info.format))
+                     .arg(m.info.width)
+                     .arg(m.info.height);
+    return marks.join(QStringLiteral("，"));
 }
 
 // A stored text's line breaks, shown in one table row.
@@ -71,6 +115,7 @@ void PaperPreviewDialog::buildControls()
     questionTable_->setWordWrap(false);
     questionTable_->horizontalHeader()->setSectionResizeMode(StemColumn, QHeaderView::Stretch);
     questionTable_->horizontalHeader()->setResizeContentsPrecision(50);
+    questionTable_->setIconSize(QSize(kThumbnailHeight * 4, kThumbnailHeight));
 
     flaggedTitle_ = named(new QLabel(QStringLiteral("需要看一下的段落（不会成为题目，或导入后要补上）："), this),
                           u"标签需要看一下");
@@ -154,20 +199,24 @@ void PaperPreviewDialog::startReading()
     const PaperImportOptions choices = options();
     // The reading owns its result: closing the preview does not wait for a
     // slow one (an old .doc being converted); it ends on its own.
-    auto result = std::make_shared<PaperPreview>();
-    worker_ = QThread::create([readers, path, choices, result] { *result = readers->previewPaperFile(path, choices); });
+    auto result = std::make_shared<Reading>();
+    worker_ = QThread::create([readers, path, choices, result] {
+        result->preview = readers->previewPaperFile(path, choices);
+        for (const QList<PaperMedia>& media : std::as_const(result->preview.media))
+            result->thumbnails << thumbnailOf(media);
+    });
     connect(worker_, &QThread::finished, worker_, &QObject::deleteLater);
     connect(worker_, &QThread::finished, this, [this, result] {
         worker_ = nullptr;
         if (readAgain_)
             startReading();
         else
-            showPreview(*result);
+            showPreview(result->preview, result->thumbnails);
     });
     worker_->start();
 }
 
-void PaperPreviewDialog::showPreview(const PaperPreview& preview)
+void PaperPreviewDialog::showPreview(const PaperPreview& preview, const QList<QImage>& thumbnails)
 {
     questionTable_->setRowCount(0);
     flaggedList_->clear();
@@ -199,22 +248,16 @@ void PaperPreviewDialog::showPreview(const PaperPreview& preview)
         for (int k = 0; k < 4; ++k)
             if (!q.options[size_t(k)].isEmpty())
                 options << QStringLiteral("%1. %2").arg(letters[k], q.options[size_t(k)]);
-        QStringList pictures;
-        if (!pq.pictures.isEmpty())
-            pictures << QStringLiteral("题中 %1 张").arg(pq.pictures.size());
-        if (!pq.answerPictures.isEmpty())
-            pictures << QStringLiteral("答案中 %1 张").arg(pq.answerPictures.size());
         questionTable_->setItem(row, ParagraphColumn, cell(QString::number(pq.paragraph)));
         questionTable_->setItem(row, GroupColumn, cell(q.group));
         questionTable_->setItem(row, TypeColumn, cell(q.type));
         questionTable_->setItem(row, StemColumn, cell(oneLine(q.stem)));
         questionTable_->setItem(row, OptionsColumn, cell(options.join(QStringLiteral("  "))));
         questionTable_->setItem(row, AnswerColumn, cell(q.answer.isEmpty() ? QStringLiteral("（没有答案）") : oneLine(q.answer)));
-        // Listed so that the presenter adds them on the 题目 page: the import
-        // does not carry a paper's pictures into the bank yet.
-        questionTable_->setItem(
-            row, PictureColumn,
-            cell(pictures.isEmpty() ? QString() : pictures.join(QStringLiteral("，")) + QStringLiteral("，暂不导入")));
+        QTableWidgetItem* pictures = cell(row < preview.media.size() ? pictureMarks(preview.media[row]) : QString());
+        if (row < thumbnails.size() && !thumbnails[row].isNull())
+            pictures->setIcon(QIcon(QPixmap::fromImage(thumbnails[row])));
+        questionTable_->setItem(row, PictureColumn, pictures);
     }
     // Sized by the first rows only: a long paper is not measured row by row.
     for (int column : {ParagraphColumn, GroupColumn, TypeColumn, OptionsColumn, AnswerColumn, PictureColumn})

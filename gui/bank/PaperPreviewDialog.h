@@ -1,5 +1,5 @@
 // A question paper before it goes into the bank: every question as it would
-// be stored, the paragraphs that could not be placed, and the few choices the
+// be stored with a thumbnail of its picture, the paragraphs that could not be placed, and the few choices the
 // import takes (the groups, the questions without an answer, the 解析). The
 // paper is read through the readers module on a thread of its own, again
 // whenever a choice changes, so the window stays responsive with a long paper.
@@ -8,6 +8,8 @@
 #include "formats/PaperImport.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QList>
 
 class QCheckBox;
 class QLabel;
@@ -39,7 +41,12 @@ private:
     // Reads the paper with the current choices; a change during a reading
     // reads once more after it.
     void startReading();
-    void showPreview(const PaperPreview& preview);
+    // A reading's result: the preview, and a thumbnail of each question's first picture.
+    struct Reading {
+        PaperPreview preview;
+        QList<QImage> thumbnails;
+    };
+    void showPreview(const PaperPreview& preview, const QList<QImage>& thumbnails);
 
     ReaderModule& readers_;
     QString path_;

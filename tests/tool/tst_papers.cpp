@@ -4,13 +4,18 @@
 // import of a paper.
 #include "ToolTestSupport.h"
 
+#include "core/bank/Database.h"
+#include "core/media/MediaStore.h"
 #include "formats/PaperImport.h"
 #include "formats/PaperNumbering.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -96,6 +101,48 @@ QStringList paragraphTexts(const QByteArray& docx, QString* error)
     return texts;
 }
 
+// A PNG signature and header claiming w × h pixels: what the bank checks.
+QByteArray pngHeader(quint32 w, quint32 h)
+{
+    QByteArray b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (quint32 v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b += char((v >> shift) & 0xff);
+    b += QByteArray("\x08\x02\0\0\0\0\0\0\0", 9);
+    return b;
+}
+
+// The media of the bank's questions, in their order, as "题干 位置 文件名 格式 宽×高";
+// *bytes gets each one's content.
+QStringList storedMedia(const QString& bankPath, QList<QByteArray>* bytes = nullptr)
+{
+    QStringList lines;
+    DatabaseConnection connection;
+    QString error;
+    if (!connection.open(bankPath, bankPassword(), &error))
+        return {QStringLiteral("打不开：") + error};
+    StatementHandle select = connection.prepare("SELECT rowid, \"题干\" FROM \"题库\" ORDER BY rowid", &error);
+    if (!select)
+        return {error};
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(select.get(), 0);
+        const QString stem = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 1)));
+        QList<MediaItem> items;
+        if (!questionMedia(connection, id, &items, &error))
+            return {error};
+        for (const MediaItem& item : std::as_const(items)) {
+            lines << QStringLiteral("%1 %2 %3 %4 %5×%6")
+                         .arg(stem, mediaRoleName(item.role), item.name, mediaFormatName(item.format))
+                         .arg(item.width)
+                         .arg(item.height);
+            QByteArray content;
+            if (bytes && readMediaBytes(connection, item.content, &content, &error))
+                *bytes << content;
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestPapers : public QObject {
@@ -114,6 +161,10 @@ private slots:
     void wordNumbering_data();
     void wordNumbering();
     void pictures();
+    void storedPictures_data();
+    void storedPictures();
+    void corpusPictures_data();
+    void corpusPictures();
     void tablePlaces_data();
     void tablePlaces();
     void formats_data();
@@ -495,6 +546,149 @@ void TestPapers::pictures()
     QCOMPARE(q.answerPictures[0].partName, QStringLiteral("word/media/b.png"));
     QCOMPARE(flagLines(result), QStringList{flagLine(1, "图片不在哪道题里，没有导入", {})});
     QCOMPARE(document.paragraphs[0].pictures[0].partName, QStringLiteral("word/media/c.png"));
+}
+
+void TestPapers::storedPictures_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("questions");
+    // "题干 位置 文件名 格式 宽×高" as the bank holds them after the import, the preview having said the same.
+    QTest::addColumn<QStringList>("stored");
+    // The picture lines among the warnings, each by the pieces it must name.
+    QTest::addColumn<QList<QStringList>>("warnings");
+
+    auto pic = [](const QByteArray& id) {
+        return "<w:r><w:drawing><a:blip xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" r:embed=\"" + id
+             + "\"/></w:drawing></w:r>";
+    };
+    auto para = [](const QByteArray& text, const QByteArray& pictures = {}) {
+        return "<w:p><w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>" + pictures + "</w:p>";
+    };
+    const QByteArray choice = para("A. 甲 B. 乙");
+    QTest::newRow("the stem's and the answer's")
+        << para("1. 看图", pic("a")) + choice + para("答案：A", pic("b")) << 1
+        << QStringList{"看图 题干 a.png PNG 8×6", "看图 答案 b.png PNG 6×8"} << QList<QStringList>{};
+    QTest::newRow("a picture in the options is the stem's")
+        << para("1. 看图") + para("A. 甲 B. 乙", pic("b")) + para("答案：B") << 1 << QStringList{"看图 题干 b.png PNG 6×8"}
+        << QList<QStringList>{};
+    QTest::newRow("a second one for the stem: the first kept")
+        << para("1. 看图", pic("a")) + "<w:p>" + pic("b") + "</w:p>" + para("答：好") << 1
+        << QStringList{"看图 题干 a.png PNG 8×6"}
+        << QList<QStringList>{
+               {"第 2 段的图片 word/media/b.png 没有导入", "第 1 段起", "已经有题干图片（第 1 段的 word/media/a.png）"}};
+    QTest::newRow("one in the 解析 is the answer's") << para("1. 问") + para("答案：对") + para("解析：如图", pic("b")) << 1
+                                                     << QStringList{"问 答案 b.png PNG 6×8"} << QList<QStringList>{};
+    QTest::newRow("one beside its answer in the key")
+        << para("1. 问") + choice + para("2. 再问") + choice + para("参考答案") + para("1. A") + para("2. B", pic("b")) << 2
+        << QStringList{"再问 答案 b.png PNG 6×8"} << QList<QStringList>{};
+    QTest::newRow("a key line of two answers keeps none")
+        << para("1. 问") + choice + para("2. 再问") + choice + para("参考答案") + para("1. A 2. B", pic("b")) << 2
+        << QStringList{} << QList<QStringList>{{"第 6 段", "几道题的答案", "图片没有导入"}};
+    QTest::newRow("a format the stage cannot show: the next one kept")
+        << para("1. 看图", pic("c") + pic("a")) + para("答：好") << 1 << QStringList{"看图 题干 a.png PNG 8×6"}
+        << QList<QStringList>{{"第 1 段", "word/media/c.emf", "题目照常导入"}};
+    QTest::newRow("too many pixels") << para("1. 看图", pic("big")) + para("答：好") << 1 << QStringList{}
+                                     << QList<QStringList>{{"第 1 段", "word/media/big.png", "5000 万像素", "题目照常导入"}};
+}
+
+// Which of a paper's pictures the bank gets, for which question and role,
+// and what is said about the others; the import stores what the preview shows.
+void TestPapers::storedPictures()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, questions);
+    QFETCH(QStringList, stored);
+    QFETCH(QList<QStringList>, warnings);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("图.docx"));
+    writeFile(path, docxWith(body, {},
+                             "<Relationship Id=\"a\" Target=\"media/a.png\"/><Relationship Id=\"b\" Target=\"media/b.png\"/>"
+                             "<Relationship Id=\"c\" Target=\"media/c.emf\"/><Relationship Id=\"big\" Target=\"media/big.png\"/>",
+                             {{"word/media/a.png", pngHeader(8, 6)},
+                              {"word/media/b.png", pngHeader(6, 8)},
+                              {"word/media/c.emf", QByteArray("\x01\0\0\0\x6c\0\0\0 EMF", 12)},
+                              {"word/media/big.png", pngHeader(10000, 6000)}}));
+
+    const PaperPreview preview = previewPaper(path, {});
+    QVERIFY2(preview.ok, qPrintable(preview.error));
+    QCOMPARE(preview.questions.size(), questions);
+    QCOMPARE(preview.media.size(), questions);
+    QStringList previewed;
+    for (qsizetype k = 0; k < preview.questions.size(); ++k)
+        for (const PaperMedia& m : preview.media[k])
+            previewed << QStringLiteral("%1 %2 %3 %4 %5×%6")
+                             .arg(preview.questions[k].question.stem, mediaRoleName(m.role), m.file.name,
+                                  mediaFormatName(m.info.format))
+                             .arg(m.info.width)
+                             .arg(m.info.height);
+    QCOMPARE(previewed, stored);
+    QStringList pictureLines;
+    for (const QString& line : preview.warnings)
+        if (line.contains(QStringLiteral("图片")))
+            pictureLines << line;
+    QCOMPARE(pictureLines.size(), warnings.size());
+    for (qsizetype k = 0; k < warnings.size(); ++k)
+        for (const QString& piece : warnings[k])
+            QVERIFY2(pictureLines[k].contains(piece), qPrintable(pictureLines[k]));
+
+    const QString bank = dir.filePath(QStringLiteral("题库.db"));
+    const ImportReport report = importPaperIntoBank({path, {}, bank, bankPassword(), ImportMode::Refuse, {}}, {});
+    QVERIFY2(report.ok, qPrintable(report.error));
+    QCOMPARE(report.imported, questions);
+    QCOMPARE(report.warningLines(), preview.warnings);
+    QCOMPARE(storedMedia(bank), stored);
+}
+
+void TestPapers::corpusPictures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow(".docx") << "05-题中有图.docx";
+    QTest::newRow(".odt") << "05-题中有图.odt";
+}
+
+// The paper with a picture through the bank tool: the dry run names it, the
+// import stores it with its question's stem, and a replacing import takes
+// it out again in the same stroke as the questions.
+void TestPapers::corpusPictures()
+{
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    const QString paper = fixturePath("papers/" + file);
+    PaperResult result;
+    QString error;
+    QVERIFY2(readPaperQuestions(paper, {}, &result, &error), qPrintable(error));
+    QCOMPARE(result.questions.first().pictures.size(), 1);
+    const PaperPicture picture = result.questions.first().pictures.first();
+    const QString name = QFileInfo(picture.partName).fileName();
+
+    const Run dry = runTool({"import", paper, "--dry-run", "--bank", "题库.db"});
+    QCOMPARE(dry.status, 0);
+    const QString printed = dry.out.join(u'\n');
+    QVERIFY2(printed.contains(QStringLiteral("答案：A\n题干图片：%1（第 2 段，PNG，16 × 16 像素").arg(picture.partName)),
+             qPrintable(printed));
+    QCOMPARE(printed.count(QStringLiteral("图片：")), 1);
+    QVERIFY(!QFileInfo::exists(dir.filePath("题库.db")));
+
+    const Run imported = runTool({"import", paper, "--bank", "题库.db"});
+    QVERIFY2(imported.status == 0, qPrintable(imported.err.join(u'\n')));
+    QList<QByteArray> bytes;
+    QCOMPARE(storedMedia(dir.filePath("题库.db"), &bytes),
+             QStringList{QStringLiteral("下图所示的交通标志表示什么？ 题干 %1 PNG 16×16").arg(name)});
+    QCOMPARE(bytes, QList<QByteArray>{picture.bytes});
+
+    const Run replaced = runTool({"import", fixturePath("papers/01-答案在题后.docx"), "--bank", "题库.db", "--replace"});
+    QVERIFY2(replaced.status == 0, qPrintable(replaced.err.join(u'\n')));
+    QCOMPARE(storedMedia(dir.filePath("题库.db")), QStringList{});
+    DatabaseConnection connection;
+    qint64 contents = -1;
+    qint64 total = -1;
+    QVERIFY2(connection.open(dir.filePath("题库.db"), bankPassword(), &error)
+                 && mediaContentTotals(connection, &contents, &total, &error),
+             qPrintable(error));
+    QCOMPARE(contents, 0);
 }
 
 void TestPapers::tablePlaces_data()

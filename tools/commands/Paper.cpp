@@ -22,7 +22,7 @@ PaperImportOptions paperImportOptions(const Arguments& a)
 QString paperOptionHelp()
 {
     return QStringLiteral("试卷（Word .docx、WPS、OpenDocument .odt、纯文本 .txt）按题号、选项和答案的写法读出题目：\n"
-                          "  --dry-run            只列出读出的题目和没能放进题目的段落，不写题库\n"
+                          "  --dry-run            只列出读出的题目、各题要存的图片和没能放进题目的段落，不写题库\n"
                           "  --group 名称         所有题目放进这个组别，默认用文件名\n"
                           "  --group-per-section  每个大题（如“一、单项选择题”）一个组别，组别名是大题的标题\n"
                           "  --no-explanations    不导入“解析”；默认放在答案下面一行\n"
@@ -49,10 +49,10 @@ int previewPaper(const Command& command, const Arguments& a, const ToolOutput& i
                .arg(counts.join(QStringLiteral("，")))
                .arg(result.flags.size()));
     static const QString letters = QStringLiteral("ABCD");
-    for (const PaperQuestion& pq : result.questions) {
+    const PaperPreview preview = previewPaperResult(a.positional.front(), result, options);
+    for (qsizetype i = 0; i < preview.questions.size(); ++i) {
+        const PaperQuestion& pq = preview.questions[i];
         const Question& q = pq.question;
-        if (options.answeredOnly && q.answer.trimmed().isEmpty())
-            continue;
         io.out(QString());
         io.out(QStringLiteral("【%1 第 %2 题】%3（第 %4 段）").arg(q.group, q.number, q.type).arg(pq.paragraph));
         io.out(QStringLiteral("题干：") + QString(q.stem).replace(QStringLiteral("\r\n"), QStringLiteral("\n      ")));
@@ -60,16 +60,19 @@ int previewPaper(const Command& command, const Arguments& a, const ToolOutput& i
             if (!q.options[size_t(k)].isEmpty())
                 io.out(QStringLiteral("  %1. %2").arg(letters[k]).arg(q.options[size_t(k)]));
         io.out(QStringLiteral("答案：") + QString(q.answer).replace(QStringLiteral("\r\n"), QStringLiteral("\n      ")));
-        for (const PaperPicture& p : pq.pictures)
-            io.out(QStringLiteral("图片：%1（%2 字节，暂不导入）").arg(p.partName).arg(p.bytes.size()));
-        for (const PaperPicture& p : pq.answerPictures)
-            io.out(QStringLiteral("答案里的图片：%1（%2 字节，暂不导入）").arg(p.partName).arg(p.bytes.size()));
+        for (const PaperMedia& m : preview.media[i])
+            io.out(QStringLiteral("%1图片：%2（第 %3 段，%4，%5 × %6 像素，%7 字节）")
+                       .arg(mediaRoleName(m.role), m.partName)
+                       .arg(m.paragraph)
+                       .arg(mediaFormatName(m.info.format))
+                       .arg(m.info.width)
+                       .arg(m.info.height)
+                       .arg(m.file.bytes.size()));
     }
-    const QStringList warnings = paperWarnings(result, options.answeredOnly);
-    if (!warnings.isEmpty()) {
+    if (!preview.warnings.isEmpty()) {
         io.out(QString());
         io.out(QStringLiteral("需要看一下的段落："));
-        for (const QString& w : warnings)
+        for (const QString& w : preview.warnings)
             io.out(w);
     }
     return ExitStatus::Done;
