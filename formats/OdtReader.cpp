@@ -1,6 +1,7 @@
 // OpenDocument text (.odt): the paragraphs and headings of content.xml,
-// lists numbered by their list styles (content.xml or styles.xml), tables
-// cell by cell, and the pictures the package holds.
+// lists numbered by their list styles (content.xml or styles.xml), as are
+// paragraphs whose style carries a list style and headings by the outline
+// style, tables cell by cell, and the pictures the package holds.
 #include "formats/PaperDocument.h"
 #include "formats/PaperNumbering.h"
 
@@ -31,6 +32,19 @@ struct ListLevel {
 };
 
 using ListStyle = std::array<ListLevel, kLevels>;
+
+// The outline style's name among the list styles: no list style can be
+// called so, a name being an XML name.
+const QString kOutline = QStringLiteral("\x01outline");
+
+// What numbering a paragraph style gives: its own list style or outline
+// level, or its parent's.
+struct ParagraphStyle {
+    QString parent;
+    bool hasList = false; // an empty list style name takes a parent's away
+    QString list;
+    int outlineLevel = 0;
+};
 
 QString wordFormat(const QString& odf)
 {
@@ -79,6 +93,7 @@ private:
 
     QSet<QString> underlineStyles_;
     QHash<QString, ListStyle> listStyles_;
+    QHash<QString, ParagraphStyle> paragraphStyles_;
     // Counting: per list style, each level's current value.
     QHash<QString, std::array<int, kLevels>> counters_;
 
@@ -170,7 +185,7 @@ private:
                     --listDepth;
                 } else if (name == "table") {
                     tables.leaveTable();
-                } else if (name == "list-style") {
+                } else if (name == "list-style" || name == "outline-style") {
                     listStyle.clear();
                 }
                 if (!stack.empty())
@@ -185,19 +200,21 @@ private:
             }
             if (name == "style") {
                 styleName = attr(xml, "name");
+                if (attr(xml, "family") == QLatin1String("paragraph"))
+                    readParagraphStyle(xml, styleName);
             } else if (name == "text-properties" && !styleName.isEmpty()) {
                 const QString u = attr(xml, "text-underline-style");
                 if (!u.isEmpty() && u != QLatin1String("none"))
                     underlineStyles_.insert(styleName);
-            } else if (name == "list-style") {
-                listStyle = attr(xml, "name");
+            } else if (name == "list-style" || name == "outline-style") {
+                listStyle = name == "outline-style" ? kOutline : attr(xml, "name");
                 listStyles_[listStyle] = ListStyle();
-            } else if ((name == "list-level-style-number" || name == "list-level-style-bullet"
-                        || name == "list-level-style-image")
+            } else if ((name == "list-level-style-number" || name == "list-level-style-bullet" || name == "list-level-style-image"
+                        || name == "outline-level-style")
                        && !listStyle.isEmpty()) {
                 const int l = attr(xml, "level").toInt() - 1;
                 level = l >= 0 && l < kLevels ? &listStyles_[listStyle][size_t(l)] : nullptr;
-                if (level && name == "list-level-style-number") {
+                if (level && (name == "list-level-style-number" || name == "outline-level-style")) {
                     level->format = wordFormat(attr(xml, "num-format"));
                     level->prefix = attr(xml, "num-prefix");
                     level->suffix = attr(xml, "num-suffix");
@@ -244,11 +261,13 @@ private:
                 } else {
                     builder_.begin();
                     tables.place(builder_);
+                    const QString style = attr(xml, "style-name");
                     if (listDepth > 0 && !itemNumbered) {
                         itemNumbered = true;
                         builder_.setAutoNumber(numberText(bodyList, listDepth - 1, itemStart));
+                    } else if (listDepth == 0) {
+                        builder_.setAutoNumber(styleNumberText(xml, name == "h", style));
                     }
-                    const QString style = attr(xml, "style-name");
                     underlines.clear();
                     underlines.push_back(underlineStyles_.contains(style));
                 }
@@ -274,6 +293,60 @@ private:
             }
             stack.emplace_back(name.toByteArray());
         }
+    }
+
+    void readParagraphStyle(const XmlScanner& xml, const QString& name)
+    {
+        ParagraphStyle style;
+        style.parent = attr(xml, "parent-style-name");
+        QByteArrayView raw;
+        style.hasList = xml.attribute("list-style-name", &raw);
+        style.list = QString::fromUtf8(raw);
+        style.outlineLevel = attr(xml, "default-outline-level").toInt();
+        paragraphStyles_.insert(name, style);
+    }
+
+    // The list style and outline level a paragraph of style has through its
+    // style or the styles it is based on (a loop of parents ends).
+    void styleNumbering(const QString& name, QString* list, int* outlineLevel) const
+    {
+        bool listFound = false;
+        QString at = name;
+        for (int step = 0; step < 32 && !at.isEmpty(); ++step) {
+            const auto it = paragraphStyles_.constFind(at);
+            if (it == paragraphStyles_.cend())
+                break;
+            if (!listFound && it->hasList) {
+                listFound = true;
+                *list = it->list;
+            }
+            if (*outlineLevel <= 0)
+                *outlineLevel = it->outlineLevel;
+            at = it->parent;
+        }
+    }
+
+    // The number of a paragraph outside any list: a heading's by its
+    // outline level (in the outline style unless its style carries a list
+    // style), a paragraph's by the list style its style carries, counted on
+    // through the paper as Word counts a numbered style.
+    QString styleNumberText(const XmlScanner& xml, bool heading, const QString& style)
+    {
+        QString list;
+        int outline = 0;
+        styleNumbering(style, &list, &outline);
+        bool ok = false;
+        const int start = attr(xml, "start-value").toInt(&ok);
+        if (heading) {
+            if (attr(xml, "is-list-header") == QLatin1String("true"))
+                return {};
+            const int own = attr(xml, "outline-level").toInt();
+            const int level = std::clamp(own > 0 ? own : outline > 0 ? outline : 1, 1, kLevels);
+            return numberText(list.isEmpty() ? kOutline : list, level - 1, ok ? start : 0);
+        }
+        if (list.isEmpty())
+            return {};
+        return numberText(list, std::clamp(outline, 1, kLevels) - 1, 0);
     }
 
     // Inside office:text, where the page's content is.

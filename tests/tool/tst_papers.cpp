@@ -160,6 +160,8 @@ private slots:
     void numberTexts();
     void wordNumbering_data();
     void wordNumbering();
+    void odtStyleNumbering_data();
+    void odtStyleNumbering();
     void pictures();
     void storedPictures_data();
     void storedPictures();
@@ -254,6 +256,14 @@ void TestPapers::corpus_data()
                        flagLine(16, "答案里的第 9 题在试卷里找不到", "9.C")};
     QTest::newRow("a table with the template's columns") << "15-表格里的题.docx" << 3 << 1 << "判断题"
                                                          << "长城是世界文化遗产。" << none << "正确" << 0 << none;
+    QTest::newRow("numbers from the headings' outline style, .odt")
+        << "16-样式编号.odt" << 3 << 2 << "判断题"
+        << "楼房着火时可以乘坐电梯逃生。（　　）" << none << "错误" << 0
+        << QStringList{flagLine(1, kTitle, "安全知识测验（题号在标题样式的大纲编号里）")};
+    QTest::newRow("a key by sections over outline numbers, .odt")
+        << "16-样式编号.odt" << 3 << 1 << "单选题"
+        << "电器着火时首先应" << QStringList{"用水扑灭", "切断电源", "打开窗户", "继续使用"} << "B" << 0
+        << QStringList{flagLine(1, kTitle, "安全知识测验（题号在标题样式的大纲编号里）")};
     QTest::newRow("full-width text with CR LF")
         << "14-全角纯文本.txt" << 3 << 2 << "判断题"
         << "判断：月亮自己会发光。（　　）" << none << "错误" << 0 << QStringList{flagLine(1, kTitle, "知识竞赛题（纯文本）")};
@@ -516,6 +526,84 @@ void TestPapers::wordNumbering()
     QString error;
     QCOMPARE(paragraphTexts(docx, &error), texts);
     QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestPapers::odtStyleNumbering_data()
+{
+    QTest::addColumn<QByteArray>("styles");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("texts");
+
+    const QByteArray lists = "<text:list-style style:name=\"题号\"><text:list-level-style-number text:level=\"1\" "
+                             "style:num-format=\"1\" style:num-suffix=\".\"/><text:list-level-style-number text:level=\"2\" "
+                             "style:num-format=\"A\" style:num-suffix=\"、\"/></text:list-style>"
+                             "<text:outline-style style:name=\"Outline\"><text:outline-level-style text:level=\"1\" "
+                             "style:num-format=\"一, 二, 三, ...\" style:num-suffix=\"、\"/><text:outline-level-style "
+                             "text:level=\"2\" style:num-format=\"1\" style:num-prefix=\"(\" style:num-suffix=\")\"/>"
+                             "</text:outline-style>";
+    auto style = [](const QByteArray& name, const QByteArray& attributes) {
+        return "<style:style style:name=\"" + name + "\" style:family=\"paragraph\" " + attributes + "/>";
+    };
+    auto p = [](const QByteArray& styleName, const QByteArray& text) {
+        return "<text:p text:style-name=\"" + styleName + "\">" + text + "</text:p>";
+    };
+    auto h = [](const QByteArray& attributes, const QByteArray& text) {
+        return "<text:h " + attributes + ">" + text + "</text:h>";
+    };
+    QTest::newRow("a style's list, its child's, counted on across other paragraphs")
+        << lists + style("题目", "style:list-style-name=\"题号\"") + style("题目2", "style:parent-style-name=\"题目\"")
+        << p("题目", "问") + p("正文", "A. 甲") + p("题目2", "再问") + p("题目", "三问")
+        << QStringList{"1. 问", "A. 甲", "2. 再问", "3. 三问"};
+    QTest::newRow("an empty list style name takes the parent's away")
+        << lists + style("题目", "style:list-style-name=\"题号\"")
+               + style("P1", "style:parent-style-name=\"题目\" style:list-style-name=\"\"")
+        << p("P1", "不编号") + p("题目", "问") << QStringList{"不编号", "1. 问"};
+    QTest::newRow("a style's outline level picks the list's level")
+        << lists + style("题目", "style:list-style-name=\"题号\"")
+               + style("选项", "style:parent-style-name=\"题目\" style:default-outline-level=\"2\"")
+        << p("题目", "问") + p("选项", "甲") + p("选项", "乙") << QStringList{"1. 问", "A、 甲", "B、 乙"};
+    QTest::newRow("headings by the outline style, the lower level restarting")
+        << lists + style("大题", "style:default-outline-level=\"1\"")
+        << h("text:outline-level=\"1\"", "选择题") + h("text:outline-level=\"2\"", "问") + h("text:outline-level=\"2\"", "再问")
+               + h("text:style-name=\"大题\"", "判断题") + h("text:outline-level=\"2\"", "三问")
+               + h("text:outline-level=\"2\" text:is-list-header=\"true\"", "说明")
+        << QStringList{"一、 选择题", "(1) 问", "(2) 再问", "二、 判断题", "(1) 三问", "说明"};
+    QTest::newRow("a heading whose style carries a list uses it")
+        << lists + style("题目", "style:list-style-name=\"题号\"") << h("text:style-name=\"题目\" text:outline-level=\"1\"", "问")
+        << QStringList{"1. 问"};
+    QTest::newRow("a list inside the body numbers by its own style")
+        << lists + style("题目", "style:list-style-name=\"题号\"")
+        << "<text:list text:style-name=\"题号\"><text:list-item>" + p("题目", "问") + "</text:list-item></text:list>"
+               + p("题目", "再问")
+        << QStringList{"1. 问", "2. 再问"};
+    QTest::newRow("parents in a loop, no outline style")
+        << style("甲", "style:parent-style-name=\"乙\"") + style("乙", "style:parent-style-name=\"甲\"")
+        << p("甲", "问") + h("text:outline-level=\"1\"", "标题") << QStringList{"问", "标题"};
+}
+
+// An .odt's paragraphs numbered through their styles, without a list
+// around them: the numbers are not in the text, the word processor puts
+// them there from the paragraph style's list style or the outline style.
+void TestPapers::odtStyleNumbering()
+{
+    QFETCH(QByteArray, styles);
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, texts);
+    const QByteArray ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"";
+    const QByteArray odt = zipParts({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                     {"styles.xml", "<office:document-styles " + ns + "><office:styles>" + styles
+                                                        + "</office:styles></office:document-styles>"},
+                                     {"content.xml", "<office:document-content " + ns + "><office:body><office:text>" + body
+                                                         + "</office:text></office:body></office:document-content>"}});
+    PaperDocument document;
+    QString error;
+    QVERIFY2(parseOdt(odt, QStringLiteral("/试卷/样式.odt"), &document, &error), qPrintable(error));
+    QStringList found;
+    for (const PaperParagraph& paragraph : std::as_const(document.paragraphs))
+        found << paragraph.text;
+    QCOMPARE(found, texts);
 }
 
 void TestPapers::pictures()

@@ -53,5 +53,6 @@ convert 10-各种题号.html docx
 convert 12-分节答案.html odt
 convert 13-有问题的段落.html docx
 convert 15-表格里的题.html docx
+convert 16-样式编号.fodt odt
 cp "$work"/out/* "$here/"
 ls "$work/out"
