@@ -1,8 +1,11 @@
 // The 题库 window's preview of a long question paper: 2,000 questions in
-// a plain-text paper, read and parsed on the preview's own thread and then
-// listed. The aims: the preview ready within 2 s (the benchmark's time),
-// and the longest gap between two paints of the GUI thread meanwhile under
-// 50 ms (longest_paint_gap_ms), the listing of the 2,000 rows included.
+// a plain-text paper, and in the 200-page .docx with 100 pictures
+// (bench/LongPaper.h), read and parsed on the preview's own thread (the
+// pictures' thumbnails made there too) and then listed. The aims: the
+// preview ready within 2 s (the benchmark's time), and the longest gap
+// between two paints of the GUI thread meanwhile under 50 ms
+// (longest_paint_gap_ms), the listing of the 2,000 rows included.
+#include "bench/LongPaper.h"
 #include "bench/PaintWatch.h"
 #include "core/bank/Database.h"
 #include "core/bank/QuestionStore.h"
@@ -47,14 +50,14 @@ QByteArray longPaper()
     return text;
 }
 
-void BM_PaperPreview(benchmark::State& state)
+void previewInWindow(benchmark::State& state, const QString& name, const QByteArray& bytes, int thumbnails)
 {
     QTemporaryDir dir;
     const ProgramPaths paths = ProgramPaths::at(dir.path(), dir.path());
     QDir(dir.path()).mkpath(QStringLiteral("data"));
-    const QString path = dir.filePath(QStringLiteral("长试卷.txt"));
+    const QString path = dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(longPaper()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0) {
         state.SkipWithError("the paper could not be written");
         return;
     }
@@ -70,6 +73,7 @@ void BM_PaperPreview(benchmark::State& state)
     watch.show();
     qint64 longest = 0;
     int rows = 0;
+    int shownThumbnails = 0;
     for (auto _ : state) {
         watch.restart();
         window.previewPaper(path);
@@ -86,8 +90,13 @@ void BM_PaperPreview(benchmark::State& state)
         });
         loop.exec();
         longest = std::max(longest, watch.longestGapMs());
-        if (const auto* table = preview->findChild<QTableWidget*>(QStringLiteral("表格试卷题目")))
+        if (const auto* table = preview->findChild<QTableWidget*>(QStringLiteral("表格试卷题目"))) {
             rows = table->rowCount();
+            shownThumbnails = 0;
+            for (int row = 0; row < rows; ++row)
+                if (const QTableWidgetItem* item = table->item(row, table->columnCount() - 1); item && !item->icon().isNull())
+                    ++shownThumbnails;
+        }
         preview->reject();
         QApplication::processEvents();
         if (!ok) {
@@ -99,10 +108,23 @@ void BM_PaperPreview(benchmark::State& state)
     // All of them listed, or the time is not the whole preview's.
     if (rows != kQuestions)
         state.SkipWithError("not every question was listed");
+    if (shownThumbnails != thumbnails)
+        state.SkipWithError("not every picture was shown");
     state.counters["questions"] = rows;
+    state.counters["thumbnails"] = shownThumbnails;
 }
 
+void BM_PaperPreview(benchmark::State& state)
+{
+    previewInWindow(state, QStringLiteral("长试卷.txt"), longPaper(), 0);
+}
 BENCHMARK(BM_PaperPreview)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_PaperPreviewPictures(benchmark::State& state)
+{
+    previewInWindow(state, QStringLiteral("长试卷.docx"), LongPaper::docx(), LongPaper::kPictures);
+}
+BENCHMARK(BM_PaperPreviewPictures)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
