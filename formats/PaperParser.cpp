@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -367,8 +368,12 @@ private:
         return true;
     }
 
-    // The table's cells by row and column, and each row's first paragraph.
-    qsizetype tableCells(qsizetype i, std::map<int, std::map<int, QString>>* cells, std::map<int, int>* rowParagraphs) const
+    using CellPictures = std::map<int, std::map<int, QList<PaperPicture>>>;
+
+    // The table's cells by row and column, each row's first paragraph, and
+    // the pictures in each cell.
+    qsizetype tableCells(qsizetype i, std::map<int, std::map<int, QString>>* cells, std::map<int, int>* rowParagraphs,
+                         CellPictures* pictures) const
     {
         const int table = lines_[i].table;
         qsizetype j = i;
@@ -378,6 +383,8 @@ private:
                 cell += u'\n';
             cell += lines_[j].text;
             rowParagraphs->emplace(lines_[j].row, lines_[j].paragraph);
+            if (!lines_[j].pictures.isEmpty())
+                (*pictures)[lines_[j].row][lines_[j].cell] += lines_[j].pictures;
         }
         return j;
     }
@@ -402,7 +409,13 @@ private:
     {
         std::map<int, std::map<int, QString>> cells;
         std::map<int, int> rowParagraphs;
-        const qsizetype end = tableCells(i, &cells, &rowParagraphs);
+        CellPictures cellPictures;
+        const qsizetype end = tableCells(i, &cells, &rowParagraphs, &cellPictures);
+        // A picture in the 答案 or 答案图片 column is the answer's, any other the stem's, as in a sheet.
+        std::set<int> answerColumns;
+        for (const auto& [c, text] : cells.begin()->second)
+            if (text.trimmed() == QStringLiteral("答案") || text.trimmed() == QStringLiteral("答案图片"))
+                answerColumns.insert(c);
         SourceTable table;
         table.filePath = document_.filePath;
         table.place = QStringLiteral("第 %1 个表格").arg(lines_[i].table);
@@ -411,6 +424,7 @@ private:
             hasGroup = hasGroup || text.trimmed() == QStringLiteral("组别");
         const QString group = options_.groupPerSection && !sectionTitle_.isEmpty() ? sectionTitle_ : defaultGroup_;
         QList<int> paragraphs;
+        QList<std::pair<QList<PaperPicture>, QList<PaperPicture>>> pictures; // each row's stem's and answer's
         for (const auto& [r, row] : cells) {
             SourceRecord record;
             record.location = r + 1;
@@ -422,8 +436,12 @@ private:
                     record.cells << SourceCell();
                 record.cells << SourceCell::fromText(text.trimmed());
             }
-            if (r != cells.begin()->first)
+            if (r != cells.begin()->first) {
                 paragraphs << rowParagraphs[r];
+                pictures.emplaceBack();
+                for (const auto& [c, list] : cellPictures[r])
+                    (answerColumns.count(c) ? pictures.last().second : pictures.last().first) += list;
+            }
             table.addRecord(std::move(record));
         }
         QList<Question> rows;
@@ -439,7 +457,8 @@ private:
                 flag(paragraph, QStringLiteral("找不到答案"));
                 ++result_.unanswered;
             }
-            result_.questions.append({rows[k], paragraph, {}, {}});
+            result_.questions.append({rows[k], paragraph, k < pictures.size() ? pictures[k].first : QList<PaperPicture>(),
+                                      k < pictures.size() ? pictures[k].second : QList<PaperPicture>()});
         }
         return end;
     }
@@ -457,6 +476,7 @@ private:
         const int table = lines_[i].table;
         std::map<int, std::map<int, QString>> cells;
         std::map<int, std::map<int, int>> paragraphs;
+        CellPictures pictures;
         qsizetype j = i;
         for (; j < lines_.size() && lines_[j].table == table; ++j) {
             QString& cell = cells[lines_[j].row][lines_[j].cell];
@@ -464,7 +484,19 @@ private:
                 cell += u' ';
             cell += lines_[j].norm;
             paragraphs[lines_[j].row][lines_[j].cell] = lines_[j].paragraph;
+            if (!lines_[j].pictures.isEmpty())
+                pictures[lines_[j].row][lines_[j].cell] += lines_[j].pictures;
         }
+        // An answer's cell gives its pictures to the answer; what is left over is told.
+        auto takePictures = [&pictures](int row, int column) {
+            QList<PaperPicture> taken;
+            if (const auto r = pictures.find(row); r != pictures.end())
+                if (const auto c = r->second.find(column); c != r->second.end()) {
+                    taken = std::move(c->second);
+                    r->second.erase(c);
+                }
+            return taken;
+        };
         auto number = [](const QString& text, int* n) {
             bool ok = false;
             QString t = text;
@@ -481,7 +513,8 @@ private:
             // Two columns: number and answer.
             int n = 0;
             if (row.size() == 2 && number(row.begin()->second, &n) && !row.rbegin()->second.isEmpty()) {
-                key_.append({keySection_, n, row.rbegin()->second, paragraphs[rows[k]][row.rbegin()->first], keyBlock_, {}});
+                key_.append({keySection_, n, row.rbegin()->second, paragraphs[rows[k]][row.rbegin()->first], keyBlock_,
+                             takePictures(rows[k], row.rbegin()->first)});
                 any = true;
                 continue;
             }
@@ -502,13 +535,18 @@ private:
             for (const auto& [c, text] : row) {
                 if (!number(text, &n) || !below.count(c) || below.at(c).trimmed().isEmpty())
                     continue;
-                key_.append({keySection_, n, below.at(c).trimmed(), paragraphs[rows[k + 1]][c], keyBlock_, {}});
+                key_.append(
+                    {keySection_, n, below.at(c).trimmed(), paragraphs[rows[k + 1]][c], keyBlock_, takePictures(rows[k + 1], c)});
                 any = true;
             }
             ++k;
         }
         if (!any)
             flag(lines_[i].paragraph, QStringLiteral("答案部分的这张表格读不出题号和答案"));
+        for (const auto& [r, row] : pictures)
+            for (const auto& [c, list] : row)
+                if (!list.isEmpty())
+                    flag(list.first().paragraph, QStringLiteral("答案表格里的图片不在哪道题的答案格里，没有导入"));
         return j;
     }
 
@@ -674,6 +712,7 @@ private:
         QString title;
         QString headingRest;
         if (sectionHeading(n, &title, &headingRest)) {
+            headingPictures(line);
             if (isKeyTitle(title)) {
                 startKey();
                 return;
@@ -718,6 +757,7 @@ private:
                                                       : parseKeyEntries(rest, line.paragraph, &entries, &problem)
                                                             && (entries.size() > 1 || rest.contains(u'-'));
                 if (startsKey) {
+                    headingPictures(line);
                     startKey();
                     // Read before the key began: they belong to it.
                     for (KeyEntry& e : entries) {
@@ -844,6 +884,13 @@ private:
             current_.answerPictures += line.pictures;
             return;
         }
+    }
+
+    // A heading's pictures (a section's, the key's) belong to no question.
+    void headingPictures(const Line& line)
+    {
+        if (!line.pictures.isEmpty())
+            flag(line.paragraph, QStringLiteral("标题里的图片不属于哪道题，没有导入"));
     }
 
     void placePictures(const Line& line)

@@ -675,6 +675,26 @@ void TestPapers::storedPictures_data()
     QTest::newRow("a format the stage cannot show: the next one kept")
         << para("1. 看图", pic("c") + pic("a")) + para("答：好") << 1 << QStringList{"看图 题干 a.png PNG 8×6"}
         << QList<QStringList>{{"第 1 段", "word/media/c.emf", "题目照常导入"}};
+    auto table = [&para](const QList<QList<QByteArray>>& rows) {
+        QByteArray t = "<w:tbl>";
+        for (const QList<QByteArray>& row : rows) {
+            t += "<w:tr>";
+            for (const QByteArray& cell : row)
+                t += "<w:tc>" + cell + "</w:tc>";
+            t += "</w:tr>";
+        }
+        return t + "</w:tbl>";
+    };
+    QTest::newRow("a table with the bank's columns: the 答案 column's is the answer's")
+        << table({{para("题干"), para("答案"), para("图片")}, {para("看图"), para("A", pic("b")), "<w:p>" + pic("a") + "</w:p>"}})
+        << 1 << QStringList{"看图 题干 a.png PNG 8×6", "看图 答案 b.png PNG 6×8"} << QList<QStringList>{};
+    QTest::newRow("an answer's cell in a key table")
+        << para("1. 问") + choice + para("参考答案")
+               + table({{para("题号"), para("答案")}, {para("1"), para("A", pic("b"))}, {para("2", pic("a")), para("B")}})
+        << 1 << QStringList{"问 答案 b.png PNG 6×8"} << QList<QStringList>{{"第 8 段：答案表格里的图片不在哪道题的答案格里"}};
+    QTest::newRow("a section heading's is told")
+        << para("一、单项选择题", pic("a")) + para("1. 问") + choice + para("答案：A") << 1 << QStringList{}
+        << QList<QStringList>{{"第 1 段：标题里的图片不属于哪道题，没有导入"}};
     QTest::newRow("too many pixels") << para("1. 看图", pic("big")) + para("答：好") << 1 << QStringList{}
                                      << QList<QStringList>{{"第 1 段", "word/media/big.png", "5000 万像素", "题目照常导入"}};
 }
