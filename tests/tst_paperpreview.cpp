@@ -262,6 +262,8 @@ void TestPaperPreview::pictureGoesIn()
     QVERIFY(!shown.isNull());
     QCOMPARE(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(0xcc, 0x22, 0x22));
     QVERIFY(table->item(1, pictureColumn)->icon().isNull());
+    const QString summary = control<QLabel>(*preview, "标签试卷统计")->text();
+    QVERIFY2(summary.contains(QStringLiteral("1 张图片随题目一起导入")), qPrintable(summary));
     QCOMPARE(table->item(1, pictureColumn)->text(), QString());
 
     QVERIFY(f.importPreview());

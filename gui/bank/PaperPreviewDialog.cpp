@@ -274,6 +274,11 @@ void PaperPreviewDialog::showPreview(const PaperPreview& preview, const QList<QI
     if (!counts.isEmpty())
         summary += QStringLiteral("：") + counts.join(QStringLiteral("，"));
     summary += QStringLiteral("。");
+    qsizetype pictures = 0;
+    for (const QList<PaperMedia>& media : preview.media)
+        pictures += media.size();
+    if (pictures > 0)
+        summary += QStringLiteral("%1 张图片随题目一起导入。").arg(pictures);
     if (!preview.warnings.isEmpty())
         summary += QStringLiteral("下面 %1 处需要看一下。").arg(preview.warnings.size());
     if (preview.questions.isEmpty())
