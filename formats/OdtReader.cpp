@@ -307,8 +307,9 @@ private:
     }
 
     // The list style and outline level a paragraph of style has through its
-    // style or the styles it is based on (a loop of parents ends).
-    void styleNumbering(const QString& name, QString* list, int* outlineLevel) const
+    // style or the styles it is based on (a loop of parents ends); false
+    // when none of them names a list style, not even an empty one.
+    bool styleNumbering(const QString& name, QString* list, int* outlineLevel) const
     {
         bool listFound = false;
         QString at = name;
@@ -324,21 +325,23 @@ private:
                 *outlineLevel = it->outlineLevel;
             at = it->parent;
         }
+        return listFound;
     }
 
     // The number of a paragraph outside any list: a heading's by its
     // outline level (in the outline style unless its style carries a list
-    // style), a paragraph's by the list style its style carries, counted on
-    // through the paper as Word counts a numbered style.
+    // style; an empty list style name takes the number away, as LibreOffice
+    // shows it), a paragraph's by the list style its style carries, counted
+    // on through the paper as Word counts a numbered style.
     QString styleNumberText(const XmlScanner& xml, bool heading, const QString& style)
     {
         QString list;
         int outline = 0;
-        styleNumbering(style, &list, &outline);
+        const bool named = styleNumbering(style, &list, &outline);
         bool ok = false;
         const int start = attr(xml, "start-value").toInt(&ok);
         if (heading) {
-            if (attr(xml, "is-list-header") == QLatin1String("true"))
+            if (attr(xml, "is-list-header") == QLatin1String("true") || (named && list.isEmpty()))
                 return {};
             const int own = attr(xml, "outline-level").toInt();
             const int level = std::clamp(own > 0 ? own : outline > 0 ? outline : 1, 1, kLevels);

@@ -568,6 +568,11 @@ void TestPapers::odtStyleNumbering_data()
                + h("text:style-name=\"大题\"", "判断题") + h("text:outline-level=\"2\"", "三问")
                + h("text:outline-level=\"2\" text:is-list-header=\"true\"", "说明")
         << QStringList{"一、 选择题", "(1) 问", "(2) 再问", "二、 判断题", "(1) 三问", "说明"};
+    QTest::newRow("an empty list style name takes a heading's number away")
+        << lists + style("P1", "style:list-style-name=\"\"")
+        << h("text:outline-level=\"1\"", "选择题") + h("text:style-name=\"P1\" text:outline-level=\"1\"", "不编号")
+               + h("text:outline-level=\"1\"", "判断题")
+        << QStringList{"一、 选择题", "不编号", "二、 判断题"};
     QTest::newRow("a heading whose style carries a list uses it")
         << lists + style("题目", "style:list-style-name=\"题号\"") << h("text:style-name=\"题目\" text:outline-level=\"1\"", "问")
         << QStringList{"1. 问"};
