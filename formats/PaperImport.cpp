@@ -30,6 +30,10 @@ void choose(const QList<PaperPicture>& pictures, MediaRole role, const PaperQues
         media.partName = p.partName;
         QString error;
         if (!checkMedia(p.bytes, where, p.partName, &media.info, &error)) {
+            // Word keeps formulas and old clip art as WMF/EMF, which no stage shows.
+            const QString suffix = QFileInfo(p.partName).suffix().toLower();
+            if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf"))
+                error += QStringLiteral("这是 Word 的矢量图（公式常是这种图），请把它截图或另存为 PNG 后插入试卷。");
             warnings->append({p.paragraph, error + QStringLiteral("题目照常导入，没有这张图片。")});
             continue;
         }

@@ -679,7 +679,7 @@ void TestPapers::storedPictures_data()
         << QStringList{} << QList<QStringList>{{"第 6 段", "几道题的答案", "图片没有导入"}};
     QTest::newRow("a format the stage cannot show: the next one kept")
         << para("1. 看图", pic("c") + pic("a")) + para("答：好") << 1 << QStringList{"看图 题干 a.png PNG 8×6"}
-        << QList<QStringList>{{"第 1 段", "word/media/c.emf", "题目照常导入"}};
+        << QList<QStringList>{{"第 1 段", "word/media/c.emf", "Word 的矢量图", "题目照常导入"}};
     auto table = [&para](const QList<QList<QByteArray>>& rows) {
         QByteArray t = "<w:tbl>";
         for (const QList<QByteArray>& row : rows) {
