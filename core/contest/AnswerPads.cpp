@@ -256,6 +256,11 @@ bool AnswerPads::hasAnswered(int team) const
         && fold_.answers.contains(scores_.rules().teams[team].name);
 }
 
+QString AnswerPads::teamName(int team) const
+{
+    return scores_.rules().teams.value(team).name;
+}
+
 QString AnswerPads::choiceOf(int team) const
 {
     if (!question_ || team < 0 || team >= scores_.rules().teams.size())

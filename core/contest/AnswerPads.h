@@ -103,6 +103,8 @@ public:
     // them have; what they chose stays inside until the reveal.
     QList<int> teams() const;
     bool hasAnswered(int team) const;
+    // The team's name in the rules.
+    QString teamName(int team) const;
     // The team's own choice, for its own phones; empty when it has none.
     QString choiceOf(int team) const;
 
