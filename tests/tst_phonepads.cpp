@@ -4,6 +4,7 @@
 // stage, a restart keeps the answers; and in a stakes group the answering
 // team's phone picks the stake.
 #include "core/contest/AnswerPads.h"
+#include "core/contest/Rounds.h"
 #include "core/contest/Scores.h"
 #include "core/phones/PhoneTokens.h"
 #include "gui/buzz/BuzzBanner.h"
@@ -46,15 +47,17 @@ struct PadsProgram {
     TestDirectories dirs;
     std::unique_ptr<StartedProgram> program;
 
-    PadsProgram()
+    explicit PadsProgram(const QByteArray& plan = {})
     {
         QString error;
-        if (!createBank(dirs.bankPath(), {choiceQuestion("单1", "单选组"), choiceQuestion("风1", "风险组")}, &error))
+        if (!createBank(dirs.bankPath(),
+                        {choiceQuestion("单1", "单选组"), choiceQuestion("单2", "单选组"), choiceQuestion("风1", "风险组")},
+                        &error))
             qFatal("%s", qPrintable(error));
         dirs.writeProgramFile(QStringLiteral("data/比赛.ini"),
                               "[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n\n[rules]\n单选组=10,-5\n风险组=10/20/30\n\n"
                               "[phones]\non=1\naddress=127.0.0.1\nport="
-                                  + QByteArray::number(freeLoopbackPort()) + "\npads=单选组\n");
+                                  + QByteArray::number(freeLoopbackPort()) + "\npads=单选组\n\n" + plan);
         start();
     }
     void start()
@@ -143,6 +146,7 @@ private slots:
     void everyTeamAnswersAndTheRevealRulesThemAll();
     void aRestartKeepsTheAnswers();
     void theAnsweringTeamPicksItsStake();
+    void stepwiseLettersWaitForTheOptions();
 };
 
 void TestPhonePads::everyTeamAnswersAndTheRevealRulesThemAll()
@@ -243,6 +247,30 @@ void TestPhonePads::theAnsweringTeamPicksItsStake()
     QCOMPARE(p.scores()->totals(), (QList<qint64>{20, 0, 0}));
     // The next team in turn gets the menu.
     QVERIFY(!newest(*red, "stakes", [](const QJsonObject& m) { return m.value("stakes").toArray().isEmpty(); }).isEmpty());
+}
+
+void TestPhonePads::stepwiseLettersWaitForTheOptions()
+{
+    PadsProgram p("[rounds]\n第一环节=单选组,必答,共2题,不计时,10,-5,分步\n");
+    QVERIFY(p.program->windows->rounds());
+    const std::unique_ptr<FakePhone> red = joined(p, "红队");
+    QVERIFY(red);
+    p.program->contest.pressDraw();
+    p.program->contest.pressDraw();
+    QVERIFY(p.program->window->optionsWaiting());
+    // The stem alone on the stage: no letters on the phones yet.
+    QTest::qWait(200);
+    QCOMPARE(newest(*red, "pad", [](const QJsonObject&) { return true; }).value("letters").toString(), QString());
+    QCOMPARE(answer(*red, "B"), QString("现在没有要作答的题目"));
+    p.program->windows->action("动作出选项")->trigger();
+    QCOMPARE(newest(*red, "pad", [](const QJsonObject& m) { return m.value("open").toBool(); }).value("letters").toString(),
+             QString("ABC"));
+    QCOMPARE(answer(*red, "B"), QString("已提交：B"));
+    p.program->windows->action("动作揭晓作答")->trigger();
+    QCOMPARE(p.scores()->totals(), (QList<qint64>{10, -5, -5}));
+    // Every team ruled on one question: the plan counts it once.
+    QCOMPARE(p.program->windows->rounds()->state().settled, 1);
+    QCOMPARE(p.program->windows->rounds()->state().opened, 1);
 }
 
 QTEST_MAIN(TestPhonePads)

@@ -179,7 +179,12 @@ void ContestWindows::buildActions()
              if (padWindows_)
                  padWindows_->reveal();
          }},
-        {QStringLiteral("动作出选项"), [this] { audience_->showOptions(); }},
+        {QStringLiteral("动作出选项"),
+         [this] {
+             audience_->showOptions();
+             // The phones' letters wait for the options on the stage.
+             showPhonePad();
+         }},
         {QStringLiteral("动作下一环节"),
          [this] {
              if (!rounds_)
@@ -548,7 +553,8 @@ void ContestWindows::showPhonePad()
 {
     if (phones_) {
         PhonePad pad;
-        if (pads_ && pads_->hasQuestion()) {
+        // Shown step by step, the letters wait until the stage shows the options.
+        if (pads_ && pads_->hasQuestion() && !(pads_->isOpen() && audience_->optionsWaiting())) {
             pad.letters = pads_->offer().letters;
             pad.multiple = pads_->offer().kind == PadOffer::Kind::Multiple;
             pad.open = pads_->isOpen();
