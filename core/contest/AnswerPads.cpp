@@ -213,7 +213,8 @@ QList<JournalEntry> AnswerPads::readEntries() const
 
 void AnswerPads::reload()
 {
-    const PadFold fold = foldPads(readEntries());
+    // Without a pads= group there is nothing to read the journal for, on the draw's path least of all.
+    const PadFold fold = groups_.isEmpty() ? PadFold{} : foldPads(readEntries());
     std::optional<Question> question;
     PadOffer offer;
     // On screen; or answered and not revealed (across a restart); or revealed in this run, until the next question.
