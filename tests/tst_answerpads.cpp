@@ -179,7 +179,8 @@ void TestAnswerPads::choicesAndKeysRead()
 void TestAnswerPads::answersRevealAndUndo_data()
 {
     // Steps, each a word and its arguments; a "!" after the word: refused.
-    //   抽 G: draw group G's question;  答 T X: team T submits X;  揭晓;  撤销: Ctrl+Z;  重启;  滚动: the preview rolls
+    //   抽 G: draw group G's question;  答 T X: team T submits X;  揭晓;  撤销: Ctrl+Z;  重启;  滚动: the preview rolls;
+    //   出局 T: team T is out of the contest;  划掉 N: the console strikes this run's N-th score event out
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QList<qint64>>("totals");
     QTest::addColumn<QList<int>>("answered"); // who the console shows as answered, after the steps
@@ -203,6 +204,8 @@ void TestAnswerPads::answersRevealAndUndo_data()
         << QStringList{"抽 单选组", "答 0 B", "揭晓", "揭晓!"} << L{10, -5, -5} << T{0} << true << false;
     QTest::newRow("undo takes the whole reveal back, answers stay")
         << QStringList{"抽 单选组", "答 0 B", "答 1 B", "揭晓", "撤销"} << L{0, 0, 0} << T{0, 1} << true << false;
+    QTest::newRow("striking one team's ruling strikes the whole reveal")
+        << QStringList{"抽 单选组", "答 0 B", "揭晓", "划掉 1"} << L{0, 0, 0} << T{0} << true << false;
     QTest::newRow("reveal again after the undo")
         << QStringList{"抽 单选组", "答 0 B", "揭晓", "撤销", "揭晓"} << L{10, -5, -5} << T{0} << true << false;
     QTest::newRow("closed after the reveal")
@@ -225,6 +228,10 @@ void TestAnswerPads::answersRevealAndUndo_data()
         << QStringList{"抽 简答组", "答! 0 A"} << L{0, 0, 0} << T{} << false << false;
     QTest::newRow("an answer that names no letter cannot be ruled")
         << QStringList{"抽 无字母组", "答 0 A", "揭晓!"} << L{0, 0, 0} << T{0} << true << true;
+    QTest::newRow("a team the rules do not name")
+        << QStringList{"抽 单选组", "答! 3 B", "答! -1 B", "答 0 B"} << L{0, 0, 0} << T{0} << true << true;
+    QTest::newRow("a team out is neither asked nor ruled")
+        << QStringList{"出局 1", "抽 单选组", "答! 1 B", "答 2 B", "揭晓"} << L{-5, 0, 10} << T{2} << true << false;
     QTest::newRow("a stakes group cannot be ruled at once")
         << QStringList{"抽 风险组", "答 0 A", "揭晓!"} << L{0, 0, 0} << T{0} << true << true;
 }
@@ -260,6 +267,11 @@ void TestAnswerPads::answersRevealAndUndo()
         } else if (word == "重启") {
             run.reset();
             run = std::make_unique<PadsRun>(bank.path(), threeTeams());
+        } else if (word == "划掉") {
+            done = run->scores.strike(run->scores.runEvents().value(words.value(0).toInt()).id, &error);
+        } else if (word == "出局") {
+            const int out = words.value(0).toInt();
+            run->pads.setBarred([out](int team) { return team == out; });
         } else if (word == "滚动") {
             run->contest.pressDraw();
         } else {

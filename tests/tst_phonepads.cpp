@@ -147,6 +147,7 @@ private slots:
     void aRestartKeepsTheAnswers();
     void theAnsweringTeamPicksItsStake();
     void stepwiseLettersWaitForTheOptions();
+    void theTeamInTurnPassesOnItsPhone();
 };
 
 void TestPhonePads::everyTeamAnswersAndTheRevealRulesThemAll()
@@ -271,6 +272,25 @@ void TestPhonePads::stepwiseLettersWaitForTheOptions()
     // Every team ruled on one question: the plan counts it once.
     QCOMPARE(p.program->windows->rounds()->state().settled, 1);
     QCOMPARE(p.program->windows->rounds()->state().opened, 1);
+}
+
+void TestPhonePads::theTeamInTurnPassesOnItsPhone()
+{
+    PadsProgram p("[rounds]\n第一环节=风险组,风险,每队1题,不计时,10/20/30\n");
+    QVERIFY(p.program->windows->rounds());
+    const std::unique_ptr<FakePhone> red = joined(p, "红队");
+    const std::unique_ptr<FakePhone> yellow = joined(p, "黄队");
+    QVERIFY(red && yellow);
+    const QJsonObject menu = newest(*red, "stakes", [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
+    QCOMPARE(menu.value("pass").toBool(), true);
+    const qsizetype before = red->received.size();
+    red->send({{"t", "stake"}, {"pass", true}});
+    QCOMPARE(told(*red, before), QString("已弃权"));
+    QCOMPARE(p.program->windows->rounds()->state().passedTeam, 0);
+    // The turn went on: the menu is the next team's now.
+    const QJsonObject next = newest(*yellow, "stakes",
+                                    [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
+    QCOMPARE(next.value("stakes").toArray(), (QJsonArray{10, 20, 30}));
 }
 
 QTEST_MAIN(TestPhonePads)
