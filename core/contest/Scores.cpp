@@ -543,7 +543,6 @@ bool Scores::ruleAll(JournalEntry* reveal, const QList<TeamRuling>& rulings, QSt
     const QString what = QStringLiteral("第%1题的全员评判").arg(reveal->number);
     if (!canWrite(what, error))
         return false;
-    reveal->value = rulings.size();
     QList<JournalEntry> rows;
     for (const TeamRuling& ruling : rulings) {
         if (ruling.team < 0 || ruling.team >= rules_.teams.size())
@@ -557,6 +556,7 @@ bool Scores::ruleAll(JournalEntry* reveal, const QList<TeamRuling>& rulings, QSt
         entry.text = ruling.right ? kRight : kWrong;
         rows << entry;
     }
+    // The rulings follow the reveal in one write, so their ids are the next value ones: an undo finds them by it.
     reveal->value = rows.size();
     JournalTransaction transaction(bank_.store().connection(), &bank_);
     QString why;
