@@ -134,8 +134,11 @@
         say(m.open ? "已加入，抢答开始，按红色按钮抢答" : "已加入，等待主持人开始抢答");
       } else if (m.t === "open") {
         setOpen(m.open);
-        if (m.open) outcome.textContent = "";
-        say(m.open ? "抢答开始，按红色按钮抢答" : "等待主持人开始抢答");
+        // The letters or the stakes keep their own line while they are up.
+        if (!buzz.hidden) {
+          if (m.open) outcome.textContent = "";
+          say(m.open ? "抢答开始，按红色按钮抢答" : "等待主持人开始抢答");
+        }
       } else if (m.t === "outcome") {
         outcome.textContent = m.text;
         if (!padBox.hidden) drawPad();
