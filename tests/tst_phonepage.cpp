@@ -1,7 +1,8 @@
 // The phones' page in a real browser: Debian's Chromium, headless, driven
 // through chromedriver's WebDriver interface on the loopback network. The
 // page joins by its link, presses, shows the outcome, and joins again by
-// itself after a reload and after the program stopped listening a while.
+// itself after a reload and after the program stopped listening a while; it
+// answers a choice question with its letters and picks a stake.
 // Skips, saying what to install, where the browser is not there.
 #include "core/phones/PhoneTokens.h"
 #include "gui/phones/Phones.h"
@@ -154,6 +155,7 @@ class TestPhonePage : public QObject {
     Q_OBJECT
 private slots:
     void joinPressReloadRejoin();
+    void answerAChoiceAndPickAStake();
 };
 
 void TestPhonePage::joinPressReloadRejoin()
@@ -223,6 +225,76 @@ void TestPhonePage::joinPressReloadRejoin()
     QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status").contains("禁止"); }, 10000),
              qPrintable(browser.text("#status")));
     QVERIFY(phones.phones().isEmpty());
+}
+
+void TestPhonePage::answerAChoiceAndPickAStake()
+{
+    if (!QFileInfo(kBrowser).isExecutable() || !QFileInfo(kDriver).isExecutable())
+        QSKIP("Chromium is not installed (/usr/bin/chromium, /usr/bin/chromedriver): "
+              "bash scripts/install-deps.sh test installs chromium and chromium-driver");
+
+    const QString token = newPhoneToken();
+    Phones phones;
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    options.teamsByToken = {{token, QStringLiteral("红队")}};
+    QString error;
+    QVERIFY2(phones.start(options, &error), qPrintable(error));
+    QSignalSpy answered(&phones, &Phones::answered);
+    QSignalSpy staked(&phones, &Phones::stakeChosen);
+
+    Browser browser;
+    QString why;
+    QVERIFY2(browser.start(&why), qPrintable(why));
+    browser.open(QStringLiteral("http://127.0.0.1:%1/j/%2").arg(phones.port()).arg(token));
+    QCOMPARE(browser.waitText("#team", "红队"), QStringLiteral("红队"));
+
+    // A 多选 question with three options: three letters, several may be chosen, changed until 提交.
+    PhonePad pad;
+    pad.letters = QStringLiteral("ABC");
+    pad.multiple = true;
+    pad.open = true;
+    pad.teams = {QStringLiteral("红队")};
+    phones.setPad(pad);
+    QCOMPARE(browser.waitText("#letters button[data-letter=\"C\"]", "C"), QStringLiteral("C"));
+    QVERIFY(browser.find("#letters button[data-letter=\"D\"]").isEmpty());
+    QVERIFY2(browser.text("#status").contains("提交"), qPrintable(browser.text("#status")));
+    browser.click("#letters button[data-letter=\"A\"]");
+    browser.click("#letters button[data-letter=\"C\"]");
+    browser.click("#letters button[data-letter=\"A\"]"); // changed its mind
+    browser.click("#letters button[data-letter=\"B\"]");
+    QTest::qWait(200);
+    // Nothing leaves the phone before 提交.
+    QCOMPARE(answered.size(), 0);
+    browser.click("#submit");
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 10000);
+    QCOMPARE(answered.first().at(0).toString(), QStringLiteral("红队"));
+    QCOMPARE(answered.first().at(1).toString(), QStringLiteral("CB"));
+    // The program took it: the phone shows the team's choice and takes no more.
+    pad.submitted.insert(QStringLiteral("红队"), QStringLiteral("BC"));
+    phones.setPad(pad);
+    QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status") == QStringLiteral("已提交：BC"); }, 5000),
+             qPrintable(browser.text("#status")));
+    browser.click("#letters button[data-letter=\"A\"]");
+    browser.click("#submit");
+    QTest::qWait(200);
+    QCOMPARE(answered.size(), 1);
+    // A reload shows the same.
+    browser.reload();
+    QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status") == QStringLiteral("已提交：BC"); }, 10000),
+             qPrintable(browser.text("#status")));
+
+    // The question gone, the buzzer is back; the stake menu comes up on the answering team's phone.
+    phones.setPad({});
+    QCOMPARE(browser.waitText("#buzz", "抢答"), QStringLiteral("抢答"));
+    phones.setStakes(PhoneStakes{QStringLiteral("红队"), {10, 20, 30}, true});
+    QCOMPARE(browser.waitText("#stakeList button:nth-child(2)", "押 20 分"), QStringLiteral("押 20 分"));
+    QCOMPARE(browser.text("#stakeList button:nth-child(4)"), QStringLiteral("弃权"));
+    browser.click("#stakeList button:nth-child(2)");
+    QTRY_COMPARE_WITH_TIMEOUT(staked.size(), 1, 10000);
+    QCOMPARE(staked.first().at(1).toLongLong(), 20);
+    QCOMPARE(staked.first().at(2).toBool(), false);
 }
 
 QTEST_MAIN(TestPhonePage)

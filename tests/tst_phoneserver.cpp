@@ -8,6 +8,7 @@
 #include "gui/phones/Phones.h"
 #include "tests/support/FakePhone.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -19,6 +20,7 @@
 #include <QWebSocket>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +35,49 @@ QByteArray get(QNetworkAccessManager& network, int port, const QString& path, in
     if (policy)
         *policy = reply->rawHeader("Content-Security-Policy");
     return reply->readAll();
+}
+
+// The newest message of kind t that matches, waiting up to five seconds for one.
+QJsonObject waitFor(FakePhone& phone, const QString& t, const std::function<bool(const QJsonObject&)>& matches)
+{
+    QJsonObject found;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (qsizetype i = phone.received.size() - 1; i >= 0; --i)
+                if (phone.received[i].value("t").toString() == t) {
+                    if (!matches(phone.received[i]))
+                        return false;
+                    found = phone.received[i];
+                    return true;
+                }
+            return false;
+        },
+        5000);
+    return found;
+}
+
+// A phone of the team with token, joined.
+std::unique_ptr<FakePhone> joined(int port, const QString& token)
+{
+    auto phone = std::make_unique<FakePhone>(port);
+    if (!phone->waitOpen())
+        return nullptr;
+    phone->send({{"t", "hello"}, {"token", token}});
+    if (phone->wait("welcome").isEmpty())
+        return nullptr;
+    return phone;
+}
+
+PhonePad padOf(const QString& letters, bool multiple, bool open, const QStringList& teams,
+               const QHash<QString, QString>& submitted = {})
+{
+    PhonePad pad;
+    pad.letters = letters;
+    pad.multiple = multiple;
+    pad.open = open;
+    pad.teams = teams;
+    pad.submitted = submitted;
+    return pad;
 }
 
 } // namespace
@@ -55,6 +100,12 @@ private slots:
     void localNetworksOnly();
     void busyPortIsNamed();
     void stopLetsEveryPhoneGo();
+    void padShowsLettersOnly();
+    void padAnswersAreChecked_data();
+    void padAnswersAreChecked();
+    void stakesOnlyOnTheAnsweringTeamsPhone_data();
+    void stakesOnlyOnTheAnsweringTeamsPhone();
+    void answerFloodIsClosed();
 
 private:
     std::unique_ptr<Phones> phones_;
@@ -373,6 +424,211 @@ void TestPhoneServer::stopLetsEveryPhoneGo()
     // Nothing listens on the port any more.
     QTcpServer again;
     QVERIFY2(again.listen(QHostAddress::LocalHost, quint16(port)), qPrintable(again.errorString()));
+}
+
+void TestPhoneServer::padShowsLettersOnly()
+{
+    QSignalSpy answered(phones_.get(), &Phones::answered);
+    const std::unique_ptr<FakePhone> red = joined(phones_->port(), red_);
+    QVERIFY(red);
+    // A phone that joins before any question is told there is none.
+    QCOMPARE(red->wait("pad").value("letters").toString(), QString());
+    phones_->setPad(padOf("ABC", false, true, {"红队", "蓝队"}));
+    const QJsonObject pad = waitFor(*red, "pad", [](const QJsonObject& m) { return !m.value("letters").toString().isEmpty(); });
+    QCOMPARE(pad.value("letters").toString(), QString("ABC"));
+    QCOMPARE(pad.value("open").toBool(), true);
+    // Letters and whether it is open: no stem, option, or answer of any kind.
+    const QStringList keys = pad.keys();
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()), (QSet<QString>{"t", "letters", "multiple", "open", "submitted"}));
+    // A phone acts for its own team whatever the message names.
+    red->send({{"t", "answer"}, {"choice", "B"}, {"team", "蓝队"}});
+    QTRY_COMPARE(answered.size(), 1);
+    QCOMPARE(answered.first().at(0).toString(), QString("红队"));
+    QCOMPARE(answered.first().at(1).toString(), QString("B"));
+    // Once journaled, the team's phones show its own choice and take no more.
+    phones_->setPad(padOf("ABC", false, true, {"红队", "蓝队"}, {{"红队", "B"}}));
+    const QJsonObject done = waitFor(*red, "pad",
+                                     [](const QJsonObject& m) { return !m.value("submitted").toString().isEmpty(); });
+    QCOMPARE(done.value("submitted").toString(), QString("B"));
+    QCOMPARE(done.value("open").toBool(), false);
+    // A phone that joins later learns where its team stands.
+    const std::unique_ptr<FakePhone> again = joined(phones_->port(), red_);
+    QVERIFY(again);
+    QCOMPARE(again->wait("pad").value("submitted").toString(), QString("B"));
+    const std::unique_ptr<FakePhone> blue = joined(phones_->port(), blue_);
+    QVERIFY(blue);
+    QCOMPARE(blue->wait("pad").value("submitted").toString(), QString());
+}
+
+void TestPhoneServer::padAnswersAreChecked_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<bool>("multiple");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QStringList>("teams");
+    QTest::addColumn<QString>("submitted"); // the red team's choice already journaled
+    QTest::addColumn<QString>("message");   // what the red team's phone sends
+    QTest::addColumn<QString>("taken");     // the choice the program is given; empty: none
+    QTest::addColumn<QString>("told");      // what the phone is told; "closed": it is closed
+    const QStringList both{"红队", "蓝队"};
+    QTest::newRow("a letter") << "ABC" << false << true << both << ""
+                              << R"({"t":"answer","choice":"C"})"
+                              << "C"
+                              << "";
+    QTest::newRow("several letters of a multiple choice") << "ABCD" << true << true << both << ""
+                                                          << R"({"t":"answer","choice":"DA"})"
+                                                          << "DA"
+                                                          << "";
+    QTest::newRow("true") << "对错" << false << true << both << ""
+                          << R"({"t":"answer","choice":"对"})"
+                          << "对"
+                          << "";
+    QTest::newRow("no question on the phones") << "" << false << false << both << ""
+                                               << R"({"t":"answer","choice":"A"})"
+                                               << ""
+                                               << "没有要作答";
+    QTest::newRow("the question closed") << "ABC" << false << false << both << ""
+                                         << R"({"t":"answer","choice":"A"})"
+                                         << ""
+                                         << "没有要作答";
+    QTest::newRow("the team not asked") << "ABC" << false << true << QStringList{"蓝队"} << ""
+                                        << R"({"t":"answer","choice":"A"})"
+                                        << ""
+                                        << "没有要作答";
+    QTest::newRow("submitted already") << "ABC" << false << true << both << "A"
+                                       << R"({"t":"answer","choice":"B"})"
+                                       << ""
+                                       << "已经提交过了";
+    QTest::newRow("a letter the question lacks") << "ABC" << false << true << both << ""
+                                                 << R"({"t":"answer","choice":"D"})"
+                                                 << ""
+                                                 << "请从 ABC 里选";
+    QTest::newRow("a letter twice") << "ABCD" << true << true << both << ""
+                                    << R"({"t":"answer","choice":"AA"})"
+                                    << ""
+                                    << "请从 ABCD 里选";
+    QTest::newRow("two letters for a single choice") << "ABC" << false << true << both << ""
+                                                     << R"({"t":"answer","choice":"AB"})"
+                                                     << ""
+                                                     << "请只选一个";
+    QTest::newRow("nothing chosen") << "ABCD" << true << true << both << ""
+                                    << R"({"t":"answer","choice":""})"
+                                    << ""
+                                    << "请至少选一个";
+    QTest::newRow("a number for a choice") << "ABC" << false << true << both << ""
+                                           << R"({"t":"answer","choice":1})"
+                                           << ""
+                                           << "closed";
+    QTest::newRow("no choice") << "ABC" << false << true << both << ""
+                               << R"({"t":"answer"})"
+                               << ""
+                               << "closed";
+    QTest::newRow("a long choice") << "ABCD" << true << true << both << ""
+                                   << R"({"t":"answer","choice":"ABCDABCDA"})"
+                                   << ""
+                                   << "closed";
+    QTest::newRow("oversized") << "ABC" << false << true << both << ""
+                               << QStringLiteral(R"({"t":"answer","choice":"A","x":"%1"})").arg(QString(600, u'x')) << ""
+                               << "closed";
+}
+
+void TestPhoneServer::padAnswersAreChecked()
+{
+    QFETCH(QString, letters);
+    QFETCH(bool, multiple);
+    QFETCH(bool, open);
+    QFETCH(QStringList, teams);
+    QFETCH(QString, submitted);
+    QFETCH(QString, message);
+    QFETCH(QString, taken);
+    QFETCH(QString, told);
+    QSignalSpy answered(phones_.get(), &Phones::answered);
+    phones_->setPad(padOf(letters, multiple, open, teams,
+                          submitted.isEmpty() ? QHash<QString, QString>() : QHash<QString, QString>{{"红队", submitted}}));
+    const std::unique_ptr<FakePhone> red = joined(phones_->port(), red_);
+    QVERIFY(red);
+    QVERIFY(!red->wait("pad").isEmpty());
+    red->socket.sendTextMessage(message);
+    if (told == "closed") {
+        QTRY_VERIFY(red->closed);
+    } else if (!told.isEmpty()) {
+        QVERIFY2(red->wait("outcome").value("text").toString().contains(told),
+                 qPrintable(red->wait("outcome").value("text").toString()));
+        QVERIFY(!red->closed);
+    } else {
+        QTRY_COMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().at(0).toString(), QString("红队"));
+        QCOMPARE(answered.first().at(1).toString(), taken);
+        return;
+    }
+    QTest::qWait(50);
+    QCOMPARE(answered.size(), 0);
+}
+
+void TestPhoneServer::stakesOnlyOnTheAnsweringTeamsPhone_data()
+{
+    QTest::addColumn<bool>("fromRed"); // else from the blue team, which is not answering
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<qint64>("stake"); // what the program is given; -1: nothing
+    QTest::addColumn<bool>("pass");
+    QTest::addColumn<QString>("told"); // "closed": the phone is closed
+    QTest::newRow("a stake of the menu") << true << R"({"t":"stake","value":20})" << 20LL << false << "";
+    QTest::newRow("a pass") << true << R"({"t":"stake","pass":true})" << 0LL << true << "";
+    QTest::newRow("the other team's phone") << false << R"({"t":"stake","value":10})" << -1LL << false << "不是你们队";
+    QTest::newRow("a stake off the menu") << true << R"({"t":"stake","value":15})" << -1LL << false << "请从手机上的押分里选";
+    QTest::newRow("a fraction of a stake") << true << R"({"t":"stake","value":20.5})" << -1LL << false << "请从手机上的押分里选";
+    QTest::newRow("a stake as text") << true << R"({"t":"stake","value":"20"})" << -1LL << false << "closed";
+    QTest::newRow("a huge stake") << true << R"({"t":"stake","value":1e300})" << -1LL << false << "closed";
+}
+
+void TestPhoneServer::stakesOnlyOnTheAnsweringTeamsPhone()
+{
+    QFETCH(bool, fromRed);
+    QFETCH(QString, message);
+    QFETCH(qint64, stake);
+    QFETCH(bool, pass);
+    QFETCH(QString, told);
+    QSignalSpy chosen(phones_.get(), &Phones::stakeChosen);
+    const std::unique_ptr<FakePhone> red = joined(phones_->port(), red_);
+    const std::unique_ptr<FakePhone> blue = joined(phones_->port(), blue_);
+    QVERIFY(red && blue);
+    phones_->setStakes(PhoneStakes{"红队", {10, 20}, true});
+    const QJsonObject menu = waitFor(*red, "stakes", [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
+    QCOMPARE(menu.value("stakes").toArray(), (QJsonArray{10, 20}));
+    QCOMPARE(menu.value("pass").toBool(), true);
+    // The other team's phone is offered nothing.
+    QCOMPARE(blue->wait("stakes").value("stakes").toArray(), QJsonArray());
+    FakePhone& phone = fromRed ? *red : *blue;
+    phone.socket.sendTextMessage(message);
+    if (told == "closed") {
+        QTRY_VERIFY(phone.closed);
+    } else if (!told.isEmpty()) {
+        QVERIFY2(phone.wait("outcome").value("text").toString().contains(told),
+                 qPrintable(phone.wait("outcome").value("text").toString()));
+    } else {
+        QTRY_COMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().at(0).toString(), QString("红队"));
+        QCOMPARE(chosen.first().at(1).toLongLong(), stake);
+        QCOMPARE(chosen.first().at(2).toBool(), pass);
+        // Once chosen, the menu goes from the phone.
+        phones_->setStakes({});
+        QVERIFY(!waitFor(*red, "stakes", [](const QJsonObject& m) { return m.value("stakes").toArray().isEmpty(); }).isEmpty());
+        return;
+    }
+    QTest::qWait(50);
+    QCOMPARE(chosen.size(), 0);
+}
+
+void TestPhoneServer::answerFloodIsClosed()
+{
+    QSignalSpy answered(phones_.get(), &Phones::answered);
+    phones_->setPad(padOf("ABCD", true, true, {"红队"}));
+    const std::unique_ptr<FakePhone> red = joined(phones_->port(), red_);
+    QVERIFY(red);
+    for (int i = 0; i < 200 && !red->closed; ++i)
+        red->send({{"t", "answer"}, {"choice", "A"}});
+    QTRY_VERIFY(red->closed);
+    QVERIFY2(answered.size() <= 31, qPrintable(QString::number(answered.size())));
 }
 
 QTEST_MAIN(TestPhoneServer)

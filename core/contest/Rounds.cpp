@@ -1,5 +1,7 @@
 #include "core/contest/Rounds.h"
 
+#include "core/contest/AnswerPads.h"
+
 #include "core/bank/ContestBank.h"
 #include "core/bank/Database.h"
 #include "core/contest/Contest.h"
@@ -33,7 +35,8 @@ int teamNamed(const ContestRules& rules, const QString& name)
 bool keptForReplay(const QString& kind)
 {
     return kind == JournalKind::Draw || kind == JournalKind::Ruling || kind == JournalKind::Adjust
-        || kind == JournalKind::NewContest || kind == JournalKind::Rename || isRoundEntryKind(kind);
+        || kind == JournalKind::NewContest || kind == JournalKind::Rename || kind == JournalKind::PadReveal
+        || isRoundEntryKind(kind);
 }
 
 // A plan row as an undo names it: "红队 选 7 号", "红队 评委打分 9.5 9.0 8.5".
@@ -78,6 +81,12 @@ public:
             endRound();
             return;
         }
+        // Every team answered the question at once: it is settled once, and
+        // the rulings that follow only count their points.
+        if (kind == JournalKind::Ruling && revealRulingsLeft_ > 0) {
+            --revealRulingsLeft_;
+            return;
+        }
         if (s_.finished(rules_))
             return;
         const RoundPlan& round = rules_.rounds[s_.round];
@@ -109,6 +118,10 @@ public:
             JudgedMarks marks = judgeMarks(marksIn(entry.text));
             marks.team = team;
             s_.marks = marks;
+        } else if (kind == JournalKind::PadReveal) {
+            if (s_.open)
+                settle();
+            revealRulingsLeft_ = entry.value;
         } else if (kind == JournalKind::Ruling) {
             if (inTurn(round.kind))
                 settle();
@@ -146,6 +159,7 @@ public:
     }
 
 private:
+    qint64 revealRulingsLeft_ = 0;
     struct Working : RoundsState {
         QList<int> wrong; // answered the open buzz-in question wrong
     };

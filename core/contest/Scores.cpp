@@ -2,6 +2,8 @@
 
 #include "core/bank/BankIdentity.h"
 #include "core/bank/Database.h"
+#include "core/bank/JournalTransaction.h"
+#include "core/contest/AnswerPads.h"
 #include "core/contest/Contest.h"
 #include "core/contest/RoundLog.h"
 #include "core/contest/Rounds.h"
@@ -109,6 +111,8 @@ struct Replayed {
     bool stakeAhead = false;
     bool questionOpen = false;
     QHash<qint64, qint64> totalAfter; // tenths
+    // Rulings still to come of a reveal of every team's answer: they leave the turn alone.
+    qint64 revealRulingsLeft = 0;
 };
 
 // The state after entries, oldest first: totals since the newest standing
@@ -133,6 +137,13 @@ Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& ent
         }
         if (entry.undone || entry.kind == JournalKind::Rename)
             continue;
+        if (entry.kind == JournalKind::PadReveal) {
+            state.revealRulingsLeft = entry.value;
+            continue;
+        }
+        const bool ofReveal = entry.kind == JournalKind::Ruling && state.revealRulingsLeft > 0;
+        if (ofReveal)
+            --state.revealRulingsLeft;
         const int team = teamIndexIn(rules, names[i]);
         if (entry.kind == JournalKind::NewContest) {
             state = Replayed{
@@ -143,7 +154,7 @@ Replayed replayEntries(const ContestRules& rules, const QList<JournalEntry>& ent
             state.totals[team] += entryTenths(entry);
             state.stake.reset();
             state.stakeAhead = state.questionOpen = false;
-            if (rules.ruleFor(entry.group).kind != GroupRule::Kind::BuzzIn)
+            if (rules.ruleFor(entry.group).kind != GroupRule::Kind::BuzzIn && !ofReveal)
                 state.turn = (team + 1) % int(rules.teams.size());
         } else if (changesTeamTotal(entry.kind)) {
             // A manual change, or judges' marks (the plan's row, which moves its own turn).
@@ -182,7 +193,8 @@ bool readScoreEntries(DatabaseConnection& connection, QList<JournalEntry>* entri
     return forEachJournalEntry(
         connection,
         [&](const JournalEntry& entry) {
-            if (entry.kind == JournalKind::Draw || entry.kind == JournalKind::Rename || isListedKind(entry.kind))
+            if (entry.kind == JournalKind::Draw || entry.kind == JournalKind::Rename || entry.kind == JournalKind::PadReveal
+                || isListedKind(entry.kind))
                 *entries << entry;
             *lastId = entry.id;
             return true;
@@ -432,7 +444,7 @@ bool Scores::refuse(const QString& message, QString* error)
     return false;
 }
 
-bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, QString* error)
+bool Scores::canWrite(const QString& what, QString* error)
 {
     QuestionStore& store = bank_.store();
     if (!store.isOpen())
@@ -459,8 +471,15 @@ bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, Q
                                 .arg(shown, what),
                       error);
     }
+    return true;
+}
+
+bool Scores::commit(JournalEntry* entry, qint64 strikeId, const QString& what, QString* error)
+{
+    if (!canWrite(what, error))
+        return false;
     QString why;
-    const bool done = journalStriking(store.connection(), &bank_, entry, strikeId, &why);
+    const bool done = journalStriking(bank_.store().connection(), &bank_, entry, strikeId, &why);
     if (!done)
         return refuse(QStringLiteral("%1没有记下，分数没有改变：%2").arg(what, why), error);
     return true;
@@ -507,6 +526,115 @@ bool Scores::rule(bool right, QString* error)
     // A buzz-in question is answered by whoever buzzes next, if anyone: nobody answers until then.
     apply(state, rule.kind == GroupRule::Kind::BuzzIn ? -1 : state.turn);
     emit scored(eventOf(entry));
+    emit eventsChanged();
+    return true;
+}
+
+bool Scores::ruleAll(JournalEntry* reveal, const QList<TeamRuling>& rulings, QString* error)
+{
+    const GroupRule rule = rules_.ruleFor(reveal->group);
+    if (rule.kind == GroupRule::Kind::Stakes)
+        return refuse(
+            QStringLiteral("组别“%1”是押分的组别，各队押分不同，不能一起评判。请在比赛设置文件里把它从 [phones] pads= 去掉。")
+                .arg(reveal->group),
+            error);
+    if (rulings.isEmpty())
+        return refuse(QStringLiteral("没有作答的队伍，没有可以评判的。"), error);
+    const QString what = QStringLiteral("第%1题的全员评判").arg(reveal->number);
+    if (!canWrite(what, error))
+        return false;
+    QList<JournalEntry> rows;
+    for (const TeamRuling& ruling : rulings) {
+        if (ruling.team < 0 || ruling.team >= rules_.teams.size())
+            continue;
+        const qint64 change = ruling.right ? rule.right : rule.wrong;
+        JournalEntry entry = *reveal;
+        entry.kind = JournalKind::Ruling;
+        entry.team = rules_.teams[ruling.team].name;
+        entry.value = change;
+        entry.total = totals_[ruling.team] + (tenths_ ? change * 10 : change);
+        entry.text = ruling.right ? kRight : kWrong;
+        rows << entry;
+    }
+    // The rulings follow the reveal in one write, so their ids are the next value ones: an undo finds them by it.
+    reveal->value = rows.size();
+    JournalTransaction transaction(bank_.store().connection(), &bank_);
+    QString why;
+    bool done = transaction.begin(&why) && transaction.add(reveal, &why);
+    for (JournalEntry& row : rows)
+        done = done && transaction.add(&row, &why);
+    if (!done || !transaction.commit(&why))
+        return refuse(QStringLiteral("%1没有记下，分数没有改变：%2").arg(what, why), error);
+    entries_ << *reveal;
+    entries_ << rows;
+    apply(replay(entries_), answering_);
+    for (const JournalEntry& row : std::as_const(rows))
+        emit scored(eventOf(row));
+    emit eventsChanged();
+    return true;
+}
+
+std::optional<JournalEntry> Scores::revealOf(qint64 id) const
+{
+    for (const JournalEntry& entry : entries_)
+        if (entry.kind == JournalKind::PadReveal && !entry.undone && id >= entry.id && id <= entry.id + entry.value)
+            return entry;
+    return std::nullopt;
+}
+
+bool Scores::strikeReveal(const JournalEntry& reveal, QString* error)
+{
+    if (reveal.id <= runStart_)
+        return refuse(QStringLiteral("这条记录是以前运行时记下的，不能撤销。"), error);
+    QList<JournalEntry> after = entries_;
+    QList<qsizetype> struck;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        JournalEntry& entry = after[i];
+        if (entry.undone || entry.id < reveal.id || entry.id > reveal.id + reveal.value)
+            continue;
+        if (entry.id == reveal.id || entry.kind == JournalKind::Ruling) {
+            entry.undone = true;
+            struck << i;
+        }
+    }
+    const State state = replay(after);
+    JournalTransaction transaction(bank_.store().connection(), &bank_);
+    QString why;
+    if (!canWrite(QStringLiteral("撤销"), error))
+        return false;
+    bool done = transaction.begin(&why);
+    QList<ScoreEvent> taken;
+    for (const qsizetype i : std::as_const(struck)) {
+        const JournalEntry& found = entries_[i];
+        JournalEntry undo;
+        undo.time = bank_.now();
+        undo.kind = JournalKind::Undo;
+        undo.group = found.group;
+        undo.number = found.number;
+        undo.type = found.type;
+        undo.question = found.question;
+        undo.text = QStringLiteral("撤销%1").arg(found.kind) + (found.text.isEmpty() ? QString() : u'：' + found.text);
+        const ScoreEvent event = eventOf(found);
+        if (found.kind == JournalKind::Ruling && event.team >= 0) {
+            undo.team = found.team;
+            undo.value = -event.change;
+            undo.total = state.totals[event.team];
+            ScoreEvent gone = event;
+            gone.undone = true;
+            gone.total = undo.total;
+            taken << gone;
+        }
+        done = done && transaction.markUndone(found.id, &why);
+        if (done)
+            transaction.changed();
+        done = done && transaction.add(&undo, &why);
+    }
+    if (!done || !transaction.commit(&why))
+        return refuse(QStringLiteral("撤销没有记下，分数没有改变：%1").arg(why), error);
+    entries_ = after;
+    apply(state, answering_);
+    for (const ScoreEvent& event : std::as_const(taken))
+        emit undone(event);
     emit eventsChanged();
     return true;
 }
@@ -561,6 +689,9 @@ bool Scores::renameTeams(const QList<TeamRename>& renames, QString* error)
 
 bool Scores::strike(qint64 eventId, QString* error)
 {
+    // A ruling of every team at once goes back as one step.
+    if (const std::optional<JournalEntry> reveal = revealOf(eventId))
+        return strikeReveal(*reveal, error);
     const auto found = std::find_if(entries_.cbegin(), entries_.cend(), [&](const JournalEntry& entry) {
         return entry.id == eventId && entry.id > runStart_ && isListedKind(entry.kind);
     });
@@ -641,6 +772,15 @@ std::optional<Scores::UndoTarget> Scores::newestUndo() const
                           QStringLiteral("撤销上一次抽题：第%1题（%2）？").arg(draw->number, draw->group), undoDrawLabel(*draw)};
     if (!event)
         return std::nullopt;
+    if (const std::optional<JournalEntry> reveal = revealOf(event->id)) {
+        QStringList parts;
+        for (const JournalEntry& entry : entries_)
+            if (entry.kind == JournalKind::Ruling && !entry.undone && entry.id > reveal->id
+                && entry.id <= reveal->id + reveal->value)
+                parts << QStringLiteral("%1 %2").arg(entry.team, signedPoints(eventOf(entry).change, tenths_));
+        const QString what = QStringLiteral("揭晓第%1题（%2）").arg(reveal->number, parts.join(QStringLiteral("，")));
+        return UndoTarget{false, reveal->id, QStringLiteral("撤销：%1？").arg(what), QStringLiteral("撤销：%1").arg(what)};
+    }
     const QString what = scoreEventWhat(*event);
     return UndoTarget{false, event->id, QStringLiteral("撤销：%1？").arg(what), QStringLiteral("撤销：%1").arg(what)};
 }

@@ -52,6 +52,12 @@ QList<int> sharedRanks(const QList<qint64>& scores);
 class DatabaseConnection;
 struct Question;
 
+// One team's part of a ruling of every team at once (全员作答).
+struct TeamRuling {
+    int team = -1;
+    bool right = false;
+};
+
 // What an undo takes back, as the presenter reads it: "红队 +10（第12题）", "黄队 押 20 分", "新比赛".
 QString scoreEventWhat(const ScoreEvent& event);
 // The console's undo button for a draw: "撤销：抽题 第12题".
@@ -113,6 +119,11 @@ public:
     // next team unless the group is a buzz-in group. False with *error,
     // changing nothing, on failure.
     bool rule(bool right, QString* error);
+    // Every team of rulings at once, about reveal's question under its
+    // group's rule: reveal, then one ruling a team, in one transaction, and
+    // the turn stays where it was. Undone as one step. False with *error,
+    // changing nothing, on failure.
+    bool ruleAll(JournalEntry* reveal, const QList<TeamRuling>& rulings, QString* error);
     // Manual +/−.
     bool adjust(int team, qint64 change, const QString& reason, QString* error);
     // Every total back to rules().start; marks untouched.
@@ -182,6 +193,12 @@ private:
     // Journals entry (flagging strikeId undone first, when given) in one
     // transaction, then writes its record line.
     bool commit(JournalEntry* entry, qint64 strikeId, const QString& what, QString* error);
+    // Whether the bank can take a score event now; a refusal naming what otherwise.
+    bool canWrite(const QString& what, QString* error);
+    // The standing reveal whose rulings include entry id (or that is id); nothing for any other entry.
+    std::optional<JournalEntry> revealOf(qint64 id) const;
+    // Strikes out reveal and its rulings in one transaction.
+    bool strikeReveal(const JournalEntry& reveal, QString* error);
     bool refuse(const QString& message, QString* error);
 
     ContestBank& bank_;

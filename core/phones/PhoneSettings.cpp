@@ -4,6 +4,8 @@
 #include "core/files/Files.h"
 #include "core/files/SettingsFile.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Four numbers 0 to 255 with dots, in the plain form (no leading zeros, no
@@ -86,6 +88,12 @@ PhoneSettings readPhoneSettings(const QString& path, QStringList* problems)
             else
                 complain(i + 1, QStringLiteral("同时判定“%1”不是 0 到 1000 之间的毫秒数").arg(value.left(20)),
                          QStringLiteral("tie=auto（按精度）或 tie=10（10 毫秒内算同时）"));
+        } else if (key == QStringLiteral("pads")) {
+            // Group names as the group list writes them; a comma or 、 between them.
+            settings.padGroups.clear();
+            for (const QString& group : value.split(QRegularExpression(QStringLiteral("[,、]"))))
+                if (!group.trimmed().isEmpty() && !settings.padGroups.contains(group.trimmed()))
+                    settings.padGroups << group.trimmed();
         } else if (key == QStringLiteral("address")) {
             if (isIpv4(value))
                 settings.address = value;

@@ -8,6 +8,7 @@
 //   per_team=1        ; phones a team may have at once, 1 to 10; one more replaces the oldest
 //   tie=auto          ; presses this many ms apart or less tie, keys and phones alike, 0 to 1000;
 //                     ; auto (or missing): within the two presses' accuracies
+//   pads=单选,判断      ; groups whose choice questions every team answers on its phone at once
 #pragma once
 
 #include <QString>
@@ -24,6 +25,7 @@ struct PhoneSettings {
     QString address; // empty: chosen among the machine's private addresses
     int phonesPerTeam = 1;
     std::optional<int> tieMs; // none: within the presses' accuracies
+    QStringList padGroups;    // pads=: every team answers these groups' choice questions at once
 };
 
 // Reads [phones] from the contest file at path. A bad line adds a message to

@@ -81,6 +81,8 @@ const QList<ContestActionSpec>& contestActionSpecs()
         all << QList<ContestActionSpec>{
             {QStringLiteral("动作开始抢答"), QStringLiteral("开始抢答 / 补答"), key(Qt::Key_B), true, true},
             {QStringLiteral("动作确认犯规"), QStringLiteral("确认最新的一次犯规"), key(Qt::Key_K), true},
+            {QStringLiteral("动作揭晓作答"), QStringLiteral("全员作答：揭晓各队的答案并一起评判"), key(Qt::CTRL | Qt::Key_J),
+             true},
             {QStringLiteral("动作比分榜"), QStringLiteral("显示 / 收起比分榜"), key(Qt::Key_F2), true},
             {QStringLiteral("动作出选项"), QStringLiteral("分步出题：显示选项"), key(Qt::Key_O), true, false, true},
             {QStringLiteral("动作下一环节"), QStringLiteral("下一环节：结束这个环节，显示下一环节的标题"),

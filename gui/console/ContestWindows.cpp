@@ -1,6 +1,7 @@
 #include "gui/console/ContestWindows.h"
 
 #include "core/bank/QuestionStore.h"
+#include "core/contest/AnswerPads.h"
 #include "core/contest/AnswerTimer.h"
 #include "core/contest/BuzzSession.h"
 #include "core/contest/Contest.h"
@@ -22,6 +23,7 @@
 #include "gui/console/ContestKeys.h"
 #include "gui/console/PlanPanel.h"
 #include "gui/modules/ReaderModuleLoader.h"
+#include "gui/phones/PadWindows.h"
 #include "gui/phones/PhonePanel.h"
 #include "gui/phones/Phones.h"
 #include "gui/scores/ScoreStrip.h"
@@ -172,7 +174,17 @@ void ContestWindows::buildActions()
              if (buzzWindows_)
                  buzzWindows_->confirmFoul();
          }},
-        {QStringLiteral("动作出选项"), [this] { audience_->showOptions(); }},
+        {QStringLiteral("动作揭晓作答"),
+         [this] {
+             if (padWindows_)
+                 padWindows_->reveal();
+         }},
+        {QStringLiteral("动作出选项"),
+         [this] {
+             audience_->showOptions();
+             // The phones' letters wait for the options on the stage.
+             showPhonePad();
+         }},
         {QStringLiteral("动作下一环节"),
          [this] {
              if (!rounds_)
@@ -391,6 +403,8 @@ ContestWindows::~ContestWindows()
     if (console_)
         console_->removeEventFilter(this);
     phones_.reset();
+    padWindows_.reset();
+    pads_.reset();
     planStage_.reset();
     buzzWindows_.reset();
     buzzSession_.reset();
@@ -434,6 +448,8 @@ void ContestWindows::showScores(const ContestRules& rules)
         QString error;
         scores_->renameTeams(teamRenames(scores_->rules(), rules), &error);
     }
+    padWindows_.reset();
+    pads_.reset();
     planStage_.reset();
     buzzWindows_.reset();
     buzzSession_.reset();
@@ -495,6 +511,108 @@ void ContestWindows::showScores(const ContestRules& rules)
         scoreWindows_->followPlan(rounds_);
         attachPlanPanel(rounds_, console_);
     }
+    startAnswerPads();
+}
+
+void ContestWindows::startAnswerPads()
+{
+    QStringList problems;
+    pads_ = std::make_unique<AnswerPads>(bank_, contest_, *scores_,
+                                         readPhoneSettings(paths_.contestRulesFile(), &problems).padGroups);
+    // A team out of the contest is neither asked nor ruled.
+    if (rounds_)
+        pads_->setBarred([this](int team) {
+            const QList<int>& out = rounds_->state().outInRound;
+            return team < out.size() && out[team] >= 0;
+        });
+    padWindows_ = std::make_unique<PadWindows>(*pads_, *audience_);
+    if (console_)
+        padWindows_->attachConsole(*console_);
+    connect(pads_.get(), &AnswerPads::changed, this, &ContestWindows::showPhonePad);
+    connect(scores_, &Scores::stakeChanged, this, &ContestWindows::showPhoneStakes);
+    connect(scores_, &Scores::answeringTeamChanged, this, &ContestWindows::showPhoneStakes);
+    connect(&contest_, &Contest::groupChosen, scores_, [this] { showPhoneStakes(); });
+    connect(&contest_, &Contest::drawn, scores_, [this] { showPhoneStakes(); });
+    if (rounds_)
+        connect(rounds_, &Rounds::changed, this, &ContestWindows::showPhoneStakes);
+    showPhonePad();
+}
+
+int ContestWindows::teamIndex(const QString& team) const
+{
+    if (!scores_)
+        return -1;
+    const QList<TeamSpec>& teams = scores_->rules().teams;
+    for (int i = 0; i < teams.size(); ++i)
+        if (teams[i].name == team)
+            return i;
+    return -1;
+}
+
+void ContestWindows::showPhonePad()
+{
+    if (phones_) {
+        PhonePad pad;
+        // Shown step by step, the letters wait until the stage shows the options.
+        if (pads_ && pads_->hasQuestion() && !(pads_->isOpen() && audience_->optionsWaiting())) {
+            pad.letters = pads_->offer().letters;
+            pad.multiple = pads_->offer().kind == PadOffer::Kind::Multiple;
+            pad.open = pads_->isOpen();
+            for (const int team : pads_->teams()) {
+                pad.teams << pads_->teamName(team);
+                if (pads_->hasAnswered(team))
+                    pad.submitted.insert(pads_->teamName(team), pads_->choiceOf(team));
+            }
+        }
+        phones_->setPad(pad);
+    }
+    showPhoneStakes();
+}
+
+void ContestWindows::showPhoneStakes()
+{
+    if (!phones_)
+        return;
+    PhoneStakes stakes;
+    const int team = scores_ ? scores_->answeringTeam() : -1;
+    const GroupRule rule = scores_ ? scores_->currentRule() : GroupRule{};
+    // The answering team picks while its stake is still open, as the presenter would for it.
+    if (team >= 0 && rule.kind == GroupRule::Kind::Stakes && !scores_->stake()) {
+        stakes.team = scores_->rules().teams[team].name;
+        stakes.stakes = rule.stakes;
+        stakes.canPass = rounds_ && rounds_->state().turnTeam == team;
+    }
+    phones_->setStakes(stakes);
+}
+
+void ContestWindows::phoneAnswered(const QString& team, const QString& choice, quint64 phone)
+{
+    const int index = teamIndex(team);
+    if (!pads_ || index < 0)
+        return;
+    QString error;
+    if (pads_->submit(index, choice, &error))
+        phones_->tell(phone, QStringLiteral("已提交：%1").arg(choice));
+    else
+        phones_->tell(phone, error);
+}
+
+void ContestWindows::phoneStakeChosen(const QString& team, qint64 stake, bool pass, quint64 phone)
+{
+    const int index = teamIndex(team);
+    if (index < 0 || !scores_)
+        return;
+    // The menu may have gone from the phone by the time its choice arrives.
+    if (scores_->answeringTeam() != index || scores_->stake()) {
+        phones_->tell(phone, QStringLiteral("现在不是你们队选押分"));
+        return;
+    }
+    QString error;
+    const bool done = pass ? rounds_ && rounds_->pass(&error) : scores_->chooseStake(stake, &error);
+    if (done)
+        phones_->tell(phone, pass ? QStringLiteral("已弃权") : QStringLiteral("已押 %1 分").arg(stake));
+    else
+        phones_->tell(phone, error.isEmpty() ? QStringLiteral("现在不能弃权") : error);
 }
 
 void ContestWindows::startPhones(const ContestRules& rules)
@@ -553,6 +671,8 @@ void ContestWindows::startPhones(const ContestRules& rules)
         phones_ = std::make_unique<Phones>();
         connect(phones_.get(), &Phones::pressed, this, &ContestWindows::phonePressed);
         connect(phones_.get(), &Phones::phonesChanged, this, &ContestWindows::showPhonePanel);
+        connect(phones_.get(), &Phones::answered, this, &ContestWindows::phoneAnswered);
+        connect(phones_.get(), &Phones::stakeChosen, this, &ContestWindows::phoneStakeChosen);
     }
     if (!phones_->start(options, &error)) {
         notices_.notice(frontWindow(), error);
@@ -560,6 +680,7 @@ void ContestWindows::startPhones(const ContestRules& rules)
         return;
     }
     showPhonesOpen();
+    showPhonePad();
     phonesListening_ = key.join(u'\n');
     phoneProblem_.clear();
     phoneAddress_ = settings.address;
@@ -658,6 +779,8 @@ void ContestWindows::openPhonePanel()
             phones_ = std::make_unique<Phones>();
             connect(phones_.get(), &Phones::pressed, this, &ContestWindows::phonePressed);
             connect(phones_.get(), &Phones::phonesChanged, this, &ContestWindows::showPhonePanel);
+            connect(phones_.get(), &Phones::answered, this, &ContestWindows::phoneAnswered);
+            connect(phones_.get(), &Phones::stakeChosen, this, &ContestWindows::phoneStakeChosen);
         }
         QString error;
         localAddresses_ = phones_->localAddresses(&error);
@@ -911,6 +1034,8 @@ void ContestWindows::openConsole()
         if (buzzWindows_)
             buzzWindows_->attachConsole(*console_);
         attachPlanPanel(rounds_, console_);
+        if (padWindows_)
+            padWindows_->attachConsole(*console_);
         console_->showContestSettingsButton(!scoreWindows_);
         console_->showStemPicture(audience_->stemPicture(), audience_->hasPicture());
         console_->showPictureAlone(audience_->pictureAlone());

@@ -21,7 +21,9 @@
 #include <memory>
 #include <optional>
 
+class AnswerPads;
 class AnswerTimer;
+class PadWindows;
 class BuzzSound;
 class QAction;
 class QDialog;
@@ -78,6 +80,9 @@ public:
     // The plan on the stage: the plan line, the title card, the board; none without [rounds].
     PlanStage* planStage() const { return planStage_.get(); }
     ScoreWindows* scoreWindows() const { return scoreWindows_.get(); }
+    // Every team answering at once, while there are teams, else nothing.
+    AnswerPads* answerPads() const { return pads_.get(); }
+    PadWindows* padWindows() const { return padWindows_.get(); }
     // The buzz-in round while there are teams, else nothing: the session
     // takes the presses, the windows show it.
     BuzzSession* buzzSession() const { return buzzSession_.get(); }
@@ -147,9 +152,17 @@ private:
     void showScores(const ContestRules& rules);
     // Listens for the teams' phones when 比赛.ini says on=1, stops otherwise.
     void startPhones(const ContestRules& rules);
+    // Every team answering at once, over the scores just built.
+    void startAnswerPads();
     void phonePressed(const QString& team, qint64 programTimeNs, qint64 accuracyNs, quint64 phone);
     // Whether the round is open, and to which teams, on the phones' buttons.
     void showPhonesOpen();
+    // The question every team answers at once, and the stake menu, on the phones.
+    void showPhonePad();
+    void showPhoneStakes();
+    void phoneAnswered(const QString& team, const QString& choice, quint64 phone);
+    void phoneStakeChosen(const QString& team, qint64 stake, bool pass, quint64 phone);
+    int teamIndex(const QString& team) const;
     // [phones] tie= for the buzz round.
     void applyTieWindow();
     // What the 手机答题 window shows, anew.
@@ -211,6 +224,9 @@ private:
     std::unique_ptr<BuzzSession> buzzSession_;
     std::unique_ptr<BuzzWindows> buzzWindows_;
     std::unique_ptr<Phones> phones_;
+    // Every team answering at once, in the groups [phones] pads= names; with the scores.
+    std::unique_ptr<AnswerPads> pads_;
+    std::unique_ptr<PadWindows> padWindows_;
     QString phonesListening_;             // the options phones_ listens with, to restart only on a change
     QHash<QString, QString> phoneTokens_; // team → token, while listening
     QString phoneAddress_;                // [phones] address=, while listening

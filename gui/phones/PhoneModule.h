@@ -35,12 +35,49 @@ struct PhoneInfo {
     QString blockKey;
 };
 
+// A question every team answers at once, as the phones show it: letters
+// only, never the question's text nor its answer.
+struct PhonePad {
+    QString letters;       // "ABC", "对错"; empty: no such question now
+    bool multiple = false; // several letters may be chosen
+    bool open = false;     // answers are taken now
+    QStringList teams;     // the teams asked
+    // Each team's submitted choice, shown on its own phones only.
+    QHash<QString, QString> submitted;
+    bool operator==(const PhonePad&) const = default;
+};
+
+struct PhoneAnswer {
+    QString team;
+    quint64 phone = 0;
+    QString choice; // letters of PhonePad::letters, in any order
+};
+
+// The stake menu on the answering team's phones; team empty: offered to none.
+struct PhoneStakes {
+    QString team;
+    QList<qint64> stakes;
+    bool canPass = false; // 弃权 offered too
+    bool operator==(const PhoneStakes&) const = default;
+};
+
+struct PhoneStake {
+    QString team;
+    quint64 phone = 0;
+    qint64 stake = 0;
+    bool pass = false;
+};
+
 class PhoneListener {
 public:
     virtual ~PhoneListener() = default;
     virtual void phonePressed(const PhonePress& press) = 0;
     // A phone joined, left or measured its delay anew.
     virtual void phoneListChanged() = 0;
+    // A phone submitted its team's choice, checked against the pad it was shown.
+    virtual void phoneAnswered(const PhoneAnswer& answer) { Q_UNUSED(answer); }
+    // The answering team's phone chose a stake of its menu, or to pass.
+    virtual void phoneStakeChosen(const PhoneStake& stake) { Q_UNUSED(stake); }
 };
 
 struct PhoneServerOptions {
@@ -76,6 +113,10 @@ public:
     // until allow(); the key is its PhoneInfo::blockKey.
     virtual void block(quint64 phone) = 0;
     virtual void allow(const QString& blockKey) = 0;
+    // What the phones show for a question every team answers at once.
+    virtual void setPad(const PhonePad& pad) = 0;
+    // The stake menu, on the answering team's phones only.
+    virtual void setStakes(const PhoneStakes& stakes) = 0;
 };
 
 class PhoneModule {
@@ -94,5 +135,5 @@ public:
     virtual bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error) const = 0;
 };
 
-#define QUIZDRAW_PHONE_MODULE_IID "quizdraw.PhoneModule/2"
+#define QUIZDRAW_PHONE_MODULE_IID "quizdraw.PhoneModule/3"
 Q_DECLARE_INTERFACE(PhoneModule, QUIZDRAW_PHONE_MODULE_IID)

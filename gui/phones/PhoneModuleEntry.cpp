@@ -18,6 +18,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
@@ -145,7 +146,9 @@ struct Phone {
     int nextPing = 1;
     int pingsSent = 0;
     qint64 nextPingAt = 0;
-    int toldOpen = -1; // what the phone's button shows: -1 not told yet
+    int toldOpen = -1;     // what the phone's button shows: -1 not told yet
+    QByteArray toldPad;    // the pad message it was sent last
+    QByteArray toldStakes; // the stakes message it was sent last
     double allowance = kMessageBurst;
     qint64 allowanceAt = 0;
 };
@@ -279,6 +282,18 @@ public:
 
     void allow(const QString& key) override { options_.blocked.removeAll(key); }
 
+    void setPad(const PhonePad& pad) override
+    {
+        pad_ = pad;
+        tellPads();
+    }
+
+    void setStakes(const PhoneStakes& stakes) override
+    {
+        stakes_ = stakes;
+        tellPads();
+    }
+
 private:
     static inline const QString kBlockedText = QStringLiteral("主持人禁止了这部手机抢答。有疑问请找主持人。");
 
@@ -300,6 +315,68 @@ private:
             phone.toldOpen = int(open);
             send(phone, QJsonObject{{"t", "open"}, {"open", open}});
         }
+    }
+
+    // The team's own view of the pad and the stakes; each phone is sent only what changed for it.
+    void tellPads()
+    {
+        for (auto& [id, phone] : phones_)
+            if (!phone.team.isEmpty())
+                tellPad(phone);
+    }
+
+    void tellPad(Phone& phone)
+    {
+        const bool asked = !pad_.letters.isEmpty() && pad_.teams.contains(phone.team);
+        const QJsonObject pad{{"t", "pad"},
+                              {"letters", asked ? pad_.letters : QString()},
+                              {"multiple", asked && pad_.multiple},
+                              {"open", asked && pad_.open && !pad_.submitted.contains(phone.team)},
+                              {"submitted", asked ? pad_.submitted.value(phone.team) : QString()}};
+        const QByteArray padText = QJsonDocument(pad).toJson(QJsonDocument::Compact);
+        if (padText != phone.toldPad) {
+            phone.toldPad = padText;
+            phone.socket->sendTextMessage(QString::fromUtf8(padText));
+        }
+        QJsonArray menu;
+        const bool offered = !stakes_.team.isEmpty() && stakes_.team == phone.team;
+        if (offered)
+            for (const qint64 stake : std::as_const(stakes_.stakes))
+                menu.append(double(stake));
+        const QJsonObject stakes{{"t", "stakes"}, {"stakes", menu}, {"pass", offered && stakes_.canPass}};
+        const QByteArray stakesText = QJsonDocument(stakes).toJson(QJsonDocument::Compact);
+        if (stakesText != phone.toldStakes) {
+            phone.toldStakes = stakesText;
+            phone.socket->sendTextMessage(QString::fromUtf8(stakesText));
+        }
+    }
+
+    // A choice as the page sends it: a few letters of the pad's, none twice.
+    // False only for what the page never sends; *why for a choice that came too late or does not fit.
+    bool readChoice(const QJsonValue& value, const Phone& phone, QString* choice, QString* why) const
+    {
+        if (!value.isString() || value.toString().size() > 8)
+            return false;
+        *choice = value.toString();
+        if (pad_.letters.isEmpty() || !pad_.teams.contains(phone.team) || !pad_.open) {
+            *why = QStringLiteral("现在没有要作答的题目");
+            return true;
+        }
+        if (pad_.submitted.contains(phone.team)) {
+            *why = QStringLiteral("你们队已经提交过了");
+            return true;
+        }
+        QString seen;
+        for (const QChar letter : *choice)
+            if (!pad_.letters.contains(letter) || seen.contains(letter)) {
+                *why = QStringLiteral("请从 %1 里选").arg(pad_.letters);
+                return true;
+            } else {
+                seen += letter;
+            }
+        if (seen.isEmpty() || (!pad_.multiple && seen.size() != 1))
+            *why = pad_.multiple ? QStringLiteral("请至少选一个") : QStringLiteral("请只选一个");
+        return true;
     }
 
     void adopt(QWebSocket* socket)
@@ -397,6 +474,26 @@ private:
                 return drop(id);
             const ConvertedPress press = phone.clock.convert(clock, now);
             listener_.phonePressed({phone.team, id, press.at, press.accuracy, press.fromPhoneTime});
+        } else if (kind == QStringLiteral("answer")) {
+            QString choice;
+            QString why;
+            if (!readChoice(message.value(QStringLiteral("choice")), phone, &choice, &why))
+                return drop(id);
+            if (!why.isEmpty())
+                return send(phone, QJsonObject{{"t", "outcome"}, {"text", why}});
+            listener_.phoneAnswered({phone.team, id, choice});
+        } else if (kind == QStringLiteral("stake")) {
+            const QJsonValue value = message.value(QStringLiteral("value"));
+            const bool pass = message.value(QStringLiteral("pass")).toBool(false);
+            if (!pass && (!value.isDouble() || std::abs(value.toDouble()) > 1e9))
+                return drop(id);
+            const qint64 stake = pass ? 0 : qint64(value.toDouble());
+            // Only the answering team chooses, and only from its menu.
+            if (stakes_.team != phone.team)
+                return send(phone, QJsonObject{{"t", "outcome"}, {"text", QStringLiteral("现在不是你们队选押分")}});
+            if (pass ? !stakes_.canPass : !stakes_.stakes.contains(stake) || double(stake) != value.toDouble())
+                return send(phone, QJsonObject{{"t", "outcome"}, {"text", QStringLiteral("请从手机上的押分里选")}});
+            listener_.phoneStakeChosen({phone.team, id, stake, pass});
         } else {
             return drop(id);
         }
@@ -423,6 +520,7 @@ private:
                 sameTeam << id; // oldest first: ids only grow
         phone.toldOpen = int(openFor(phone));
         send(phone, QJsonObject{{"t", "welcome"}, {"team", team}, {"open", openFor(phone)}});
+        tellPad(phone);
         for (qsizetype i = 0; i + qMax(1, options_.phonesPerTeam) < sameTeam.size(); ++i)
             drop(sameTeam[i], QStringLiteral("%1 换了一部手机抢答，这部手机不再能抢答。").arg(team));
         listener_.phoneListChanged();
@@ -462,6 +560,8 @@ private:
     quint64 nextId_ = 1;
     bool open_ = false;
     QStringList closedTeams_;
+    PhonePad pad_;
+    PhoneStakes stakes_;
     QTimer ticks_;
 };
 

@@ -48,6 +48,8 @@ bool Phones::start(const PhoneServerOptions& options, QString* error)
     server_ = std::move(server);
     server_->setOpen(open_);
     server_->setClosedTeams(closedTeams_);
+    server_->setPad(pad_);
+    server_->setStakes(stakes_);
     return true;
 }
 
@@ -72,6 +74,24 @@ void Phones::setClosedTeams(const QStringList& teams)
     closedTeams_ = teams;
     if (server_)
         server_->setClosedTeams(teams);
+}
+
+void Phones::setPad(const PhonePad& pad)
+{
+    if (pad == pad_)
+        return;
+    pad_ = pad;
+    if (server_)
+        server_->setPad(pad);
+}
+
+void Phones::setStakes(const PhoneStakes& stakes)
+{
+    if (stakes == stakes_)
+        return;
+    stakes_ = stakes;
+    if (server_)
+        server_->setStakes(stakes);
 }
 
 void Phones::disconnectPhone(quint64 phone)

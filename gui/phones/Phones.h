@@ -33,6 +33,10 @@ public:
     void setOpen(bool open);
     // The teams whose button shows closed while buzzing is open.
     void setClosedTeams(const QStringList& teams);
+    // A question every team answers at once, as the phones show it.
+    void setPad(const PhonePad& pad);
+    // The stake menu on the answering team's phones.
+    void setStakes(const PhoneStakes& stakes);
 
     // The machine's loopback and private addresses, loading the module; an
     // empty list with *error when it cannot be loaded.
@@ -58,9 +62,18 @@ signals:
     // programTimeNs is on programClockNs(); accuracyNs either way.
     void pressed(const QString& team, qint64 programTimeNs, qint64 accuracyNs, quint64 phone);
     void phonesChanged();
+    // A phone submitted its team's choice, letters of the pad's.
+    void answered(const QString& team, const QString& choice, quint64 phone);
+    // The answering team's phone chose a stake of its menu (or, pass, to give up the question).
+    void stakeChosen(const QString& team, qint64 stake, bool pass, quint64 phone);
 
 private:
     void phonePressed(const PhonePress& press) override;
+    void phoneAnswered(const PhoneAnswer& answer) override { emit answered(answer.team, answer.choice, answer.phone); }
+    void phoneStakeChosen(const PhoneStake& stake) override
+    {
+        emit stakeChosen(stake.team, stake.stake, stake.pass, stake.phone);
+    }
     void phoneListChanged() override { emit phonesChanged(); }
 
     QString moduleFile_;
@@ -70,6 +83,8 @@ private:
 
     bool open_ = false;
     QStringList closedTeams_;
+    PhonePad pad_;
+    PhoneStakes stakes_;
     QList<Blocked> blocked_;
 };
 

@@ -1,6 +1,8 @@
 // The team's buzzer: joins by the token in the page's address, answers the
 // program's pings with this phone's clock, and sends a press stamped with
-// the moment the finger touched the button.
+// the moment the finger touched the button. For a question every team
+// answers at once it shows the letters to choose from, and for a stake the
+// answering team's menu.
 "use strict";
 (function () {
   var token = location.pathname.split("/").pop();
@@ -40,6 +42,80 @@
   }
   function setOpen(open) { buzz.classList.toggle("open", !!open); }
 
+  // A question every team answers at once: the letters only; the choice
+  // stays on this phone until 提交, and the program says when it took it.
+  var padBox = document.getElementById("pad");
+  var lettersBox = document.getElementById("letters");
+  var submitButton = document.getElementById("submit");
+  var stakesBox = document.getElementById("stakes");
+  var stakeList = document.getElementById("stakeList");
+  var pad = { letters: "", multiple: false, open: false, submitted: "" };
+  var chosen = "";
+  function showBuzz() { buzz.hidden = !padBox.hidden || !stakesBox.hidden; }
+  function padStatus() {
+    if (pad.submitted) return "已提交：" + pad.submitted;
+    if (!pad.open) return "这题已不再收答案";
+    return pad.multiple ? "可以选几个，选好后按“提交”" : "选一个，选好后按“提交”";
+  }
+  function drawPad() {
+    var shown = pad.submitted || chosen;
+    var buttons = lettersBox.querySelectorAll("button");
+    for (var i = 0; i < buttons.length; i++) {
+      var letter = buttons[i].getAttribute("data-letter");
+      buttons[i].classList.toggle("chosen", shown.indexOf(letter) >= 0);
+      buttons[i].disabled = !pad.open;
+    }
+    submitButton.disabled = !pad.open || !chosen;
+    say(padStatus());
+  }
+  function choose(letter) {
+    if (!pad.open) return;
+    if (!pad.multiple) chosen = letter;
+    else if (chosen.indexOf(letter) >= 0) chosen = chosen.replace(letter, "");
+    else chosen += letter;
+    drawPad();
+  }
+  function setPad(m) {
+    var letters = typeof m.letters === "string" ? m.letters : "";
+    if (letters !== pad.letters) {
+      chosen = "";
+      while (lettersBox.firstChild) lettersBox.removeChild(lettersBox.firstChild);
+      for (var i = 0; i < letters.length; i++) {
+        var b = document.createElement("button");
+        b.type = "button";
+        b.textContent = letters[i];
+        b.setAttribute("data-letter", letters[i]);
+        b.addEventListener("click", choose.bind(null, letters[i]));
+        lettersBox.appendChild(b);
+      }
+    }
+    pad = { letters: letters, multiple: !!m.multiple, open: !!m.open, submitted: m.submitted || "" };
+    padBox.hidden = !letters;
+    showBuzz();
+    if (letters) { outcome.textContent = ""; drawPad(); }
+  }
+  submitButton.addEventListener("click", function () {
+    if (!pad.open || !chosen) return;
+    submitButton.disabled = true;
+    send({ t: "answer", choice: chosen });
+  });
+  function setStakes(m) {
+    while (stakeList.firstChild) stakeList.removeChild(stakeList.firstChild);
+    var stakes = Array.isArray(m.stakes) ? m.stakes : [];
+    function add(text, message) {
+      var b = document.createElement("button");
+      b.type = "button";
+      b.textContent = text;
+      b.addEventListener("click", function () { send(message); });
+      stakeList.appendChild(b);
+    }
+    for (var i = 0; i < stakes.length; i++) add("押 " + stakes[i] + " 分", { t: "stake", value: stakes[i] });
+    if (stakes.length && m.pass) add("弃权", { t: "stake", pass: true });
+    stakesBox.hidden = !stakes.length;
+    showBuzz();
+    if (stakes.length) say("请选这一题押多少分");
+  }
+
   function connect() {
     if (stopped || (socket && socket.readyState <= WebSocket.OPEN))
       return;
@@ -58,10 +134,18 @@
         say(m.open ? "已加入，抢答开始，按红色按钮抢答" : "已加入，等待主持人开始抢答");
       } else if (m.t === "open") {
         setOpen(m.open);
-        if (m.open) outcome.textContent = "";
-        say(m.open ? "抢答开始，按红色按钮抢答" : "等待主持人开始抢答");
+        // The letters or the stakes keep their own line while they are up.
+        if (!buzz.hidden) {
+          if (m.open) outcome.textContent = "";
+          say(m.open ? "抢答开始，按红色按钮抢答" : "等待主持人开始抢答");
+        }
       } else if (m.t === "outcome") {
         outcome.textContent = m.text;
+        if (!padBox.hidden) drawPad();
+      } else if (m.t === "pad") {
+        setPad(m);
+      } else if (m.t === "stakes") {
+        setStakes(m);
       } else if (m.t === "closed") {
         stopped = true;
         setOpen(false);
