@@ -149,6 +149,11 @@ void Contest::pressDraw()
 {
     followBankFile();
     if (phase_ == Phase::Idle) {
+        if (const QString refused = drawRefusal_ ? drawRefusal_() : QString(); !refused.isEmpty()) {
+            emit statusChanged(refused);
+            emit drawRefused(refused);
+            return;
+        }
         phase_ = Phase::Rolling;
         timer_->start();
         emit rollingStarted();

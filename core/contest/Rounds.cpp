@@ -401,6 +401,22 @@ Rounds::Rounds(ContestBank& bank, Contest& contest, Scores& scores, QObject* par
         QString error;
         undoNewest(&error);
     });
+    contest_.setDrawRefusal([this] { return drawRefusal(); });
+}
+
+Rounds::~Rounds()
+{
+    contest_.setDrawRefusal({});
+}
+
+QString Rounds::drawRefusal() const
+{
+    const RoundPlan* round = currentRound();
+    if (!round || round->kind != RoundPlan::Kind::Board)
+        return {};
+    if (!state_.replacing && state_.opened >= state_.total)
+        return QStringLiteral("选答环节的题已经选完了：按 Ctrl+→ 进入下一环节。");
+    return QStringLiteral("请先选题号：选答环节的题从题板上选，在控制台的输入框里输入号码按回车，或在大屏幕上点这个号。");
 }
 
 void Rounds::reload()

@@ -121,6 +121,7 @@ class Rounds : public QObject {
     Q_OBJECT
 public:
     Rounds(ContestBank& bank, Contest& contest, Scores& scores, QObject* parent = nullptr);
+    ~Rounds() override;
 
     const ContestRules& rules() const { return rules_; }
     const RoundsState& state() const { return state_; }
@@ -147,6 +148,11 @@ public:
     bool undoNewest(QString* error);
     // What undoNewest would take back: "撤销：红队 选 7 号"; empty when nothing.
     QString undoLabel() const;
+
+    // Why the draw key draws nothing now, as the status line says it: in a
+    // 选答 round a question comes off the board (a tile picked), never at
+    // random. Empty when a draw may go ahead.
+    QString drawRefusal() const;
 
     // Reads the journal again: after a draw, a ruling, another bank.
     void reload();

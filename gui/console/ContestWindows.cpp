@@ -486,10 +486,16 @@ void ContestWindows::showScores(const ContestRules& rules)
             QList<bool> out;
             for (const int round : rounds_->state().outInRound)
                 out << (round >= 0);
-            scoreWindows_->strip().setOut(out);
+            scoreWindows_->setOut(out);
         };
         showOut();
         connect(rounds_, &Rounds::changed, scoreWindows_.get(), showOut);
+        // A voided question has no answer time left: "时间到" beside "本题作废" would
+        // tell the hall that someone ran out of time, and it would stay until the next draw.
+        connect(rounds_, &Rounds::changed, this, [this] {
+            if (timer_ && rounds_ && rounds_->state().voided && timer_->isShown())
+                timer_->stopAndHide();
+        });
         planStage_ = std::make_unique<PlanStage>(*rounds_, *scores_, contest_, *audience_);
         updateActions();
         scoreWindows_->followPlan(rounds_);
