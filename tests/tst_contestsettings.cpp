@@ -466,8 +466,9 @@ void TestContestSettings::roundsTableShowsEachLinesProblems()
             QVERIFY2(problems[r].isEmpty(), qPrintable(QStringLiteral("row %1: ").arg(r) + problems[r]));
     }
     QCOMPARE(table->item(row, table->columnCount() - 1)->text(), problems[row]);
-    table->setCurrentCell(row, 0);
-    QVERIFY(control<QLabel>(d.dialog, "标签环节问题")->text().contains(told));
+    // Under the table in full, with the round it is about.
+    const QString below = control<QLabel>(d.dialog, "标签环节问题")->text();
+    QVERIFY2(below.startsWith(QStringLiteral("第 %1 个环节").arg(row + 1)) && below.contains(told), qPrintable(below));
     // Such a file would start the program without teams: it is not saved, and the notice names the round.
     QVERIFY(!d.dialog.save());
     QCOMPARE(d.notices.texts.size(), 1);

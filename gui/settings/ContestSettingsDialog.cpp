@@ -440,13 +440,7 @@ QWidget* ContestSettingsDialog::buildRounds()
     });
     connect(roundUpButton_, &QPushButton::clicked, this, [this] { moveRound(-1); });
     connect(roundDownButton_, &QPushButton::clicked, this, [this] { moveRound(1); });
-    connect(roundTable_, &QTableWidget::currentCellChanged, this, [this] {
-        updateRoundButtons();
-        const int at = roundTable_->currentRow();
-        roundProblem_->setText(at >= 0 && at < roundProblemTexts_.size() && !roundProblemTexts_[at].isEmpty()
-                                   ? QStringLiteral("第 %1 个环节：").arg(at + 1) + roundProblemTexts_[at]
-                                   : QString());
-    });
+    connect(roundTable_, &QTableWidget::currentCellChanged, this, &ContestSettingsDialog::updateRoundButtons);
 
     // The rows as the file has them; a wrong line as far as it reads (the
     // problems label above says what was wrong), so that its row saves what it shows.
@@ -758,10 +752,13 @@ void ContestSettingsDialog::roundsChanged()
     }
     planProblems_->setText(others.join(u'\n'));
     planProblems_->setVisible(!others.isEmpty());
-    const int at = roundTable_->currentRow();
-    roundProblem_->setText(at >= 0 && at < roundProblemTexts_.size() && !roundProblemTexts_[at].isEmpty()
-                               ? QStringLiteral("第 %1 个环节：").arg(at + 1) + roundProblemTexts_[at]
-                               : QString());
+    // Every row's problems in full under the table, where the narrow column cannot show them.
+    QStringList rows;
+    for (int r = 0; r < roundRows_.size(); ++r)
+        if (!roundProblemTexts_[r].isEmpty())
+            rows << QStringLiteral("第 %1 个环节“%2”：").arg(r + 1).arg(roundRows_[r].name.trimmed()) + roundProblemTexts_[r];
+    roundProblem_->setText(rows.join(u'\n'));
+    roundProblem_->setVisible(!rows.isEmpty());
 }
 
 void ContestSettingsDialog::showKind(const RuleRow& row)
