@@ -428,6 +428,8 @@ void TestContestSettings::roundsTableShowsEachLinesProblems_data()
     QTest::newRow("points that are no rule") << "points" << 0 << "答对,答错两个分数";
     QTest::newRow("points of another kind") << "kind points" << 1 << "抢答环节的计分不能写成“10,0”";
     QTest::newRow("a name twice") << "name" << 2 << "环节“第一环节”写了两次";
+    QTest::newRow("a name that would make a comment of the line")
+        << "comment name" << 1 << "环节名“; 第二环节”里有 = 或以 ; # [ 开头";
     QTest::newRow("no group") << "group" << 0 << "组别是空的";
     QTest::newRow("one group, two rules") << "same group" << 2 << "组别“必答题”的计分和 [rules] 或前面的环节里写的不一样";
     QTest::newRow("a cut that leaves nobody") << "cut" << 2 << "淘汰到“第三环节”就一支队伍也不剩了";
@@ -447,6 +449,8 @@ void TestContestSettings::roundsTableShowsEachLinesProblems()
         roundCell<QLineEdit>(table, 1, "环节计分")->setText(QStringLiteral("10,0"));
     } else if (edit == QLatin1String("name")) {
         roundCell<QLineEdit>(table, 2, "环节名")->setText(QStringLiteral("第一环节"));
+    } else if (edit == QLatin1String("comment name")) {
+        roundCell<QLineEdit>(table, 1, "环节名")->setText(QStringLiteral("; 第二环节"));
     } else if (edit == QLatin1String("group")) {
         roundCell<QComboBox>(table, 0, "环节组别")->setCurrentText(QString());
     } else if (edit == QLatin1String("same group")) {

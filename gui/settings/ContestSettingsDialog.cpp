@@ -745,6 +745,12 @@ void ContestSettingsDialog::roundsChanged()
         }
     }
     for (int r = 0; r < roundRows_.size(); ++r) {
+        // Such a name would turn the line into a comment, a section or another name: the reader would not even see a round.
+        const QString name = roundRows_[r].name.trimmed();
+        if (name.startsWith(u';') || name.startsWith(u'#') || name.startsWith(u'[') || name.contains(u'=')
+            || name.contains(u'＝'))
+            roundProblemTexts_[r] = QStringLiteral("环节名“%1”里有 = 或以 ; # [ 开头，文件里写不下这个环节。请换一个名字。")
+                                        .arg(name);
         if (QTableWidgetItem* item = roundTable_->item(r, kRoundProblem)) {
             item->setText(roundProblemTexts_[r]);
             item->setToolTip(roundProblemTexts_[r]);
