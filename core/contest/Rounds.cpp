@@ -414,7 +414,8 @@ QString Rounds::drawRefusal() const
     const RoundPlan* round = currentRound();
     if (!round || round->kind != RoundPlan::Kind::Board)
         return {};
-    if (!state_.replacing && state_.opened >= state_.total)
+    // As pickTile refuses: with nobody left to pick, the round is over.
+    if (!state_.replacing && state_.turnTeam < 0)
         return QStringLiteral("选答环节的题已经选完了：按 Ctrl+→ 进入下一环节。");
     return QStringLiteral("请先选题号：选答环节的题从题板上选，在控制台的输入框里输入号码按回车，或在大屏幕上点这个号。");
 }
