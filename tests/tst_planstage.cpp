@@ -501,8 +501,11 @@ void TestPlanStage::drawKeyInBoardRoundPicksNothingAtRandom()
     QVERIFY(f.contest().draws().isEmpty());
     QVERIFY(!f.contest().current());
     QCOMPARE(f.drawn(), (QVariantList{0, 0, 0, 0, 0, 0, 0, 0}));
-    for (const QLabel* line : {status, consoleStatus})
-        QVERIFY2(line->text().startsWith(QStringLiteral("请先选题号")), qPrintable(line->text()));
+    // The stage's line short enough to read at its size, the console's saying how to pick.
+    QCOMPARE(status->text(), QStringLiteral("请先选题号"));
+    QVERIFY2(consoleStatus->text().startsWith(QStringLiteral("请先选题号："))
+                 && consoleStatus->text().contains(QStringLiteral("回车")),
+             qPrintable(consoleStatus->text()));
 
     // The board still picks; both tiles picked, the key still draws nothing and says what comes next.
     Rounds& rounds = *p.windows->rounds();
@@ -515,7 +518,8 @@ void TestPlanStage::drawKeyInBoardRoundPicksNothingAtRandom()
     press();
     QCOMPARE(f.contest().phase(), Contest::Phase::Idle);
     QCOMPARE(f.contest().draws().size(), 2);
-    QVERIFY2(status->text().contains(QStringLiteral("Ctrl+→")), qPrintable(status->text()));
+    QCOMPARE(status->text(), QStringLiteral("选答题已选完"));
+    QVERIFY2(consoleStatus->text().contains(QStringLiteral("Ctrl+→")), qPrintable(consoleStatus->text()));
 
     // In the next round, taken in turn, the same press draws at random as ever.
     QVERIFY2(rounds.advance(&error), qPrintable(error));

@@ -149,9 +149,9 @@ void Contest::pressDraw()
 {
     followBankFile();
     if (phase_ == Phase::Idle) {
-        if (const QString refused = drawRefusal_ ? drawRefusal_() : QString(); !refused.isEmpty()) {
-            emit statusChanged(refused);
-            emit drawRefused(refused);
+        if (const std::optional<DrawRefusal> refused = drawRefusal_ ? drawRefusal_() : std::nullopt) {
+            emit statusChanged(refused->status);
+            emit drawRefused(refused->detail);
             return;
         }
         phase_ = Phase::Rolling;

@@ -6,6 +6,7 @@
 
 #include "core/bank/Journal.h"
 #include "core/contest/BuzzRound.h"
+#include "core/contest/Contest.h"
 #include "core/contest/ContestRules.h"
 #include "core/files/Settings.h"
 
@@ -149,10 +150,10 @@ public:
     // What undoNewest would take back: "撤销：红队 选 7 号"; empty when nothing.
     QString undoLabel() const;
 
-    // Why the draw key draws nothing now, as the status line says it: in a
-    // 选答 round a question comes off the board (a tile picked), never at
-    // random. Empty when a draw may go ahead.
-    QString drawRefusal() const;
+    // Why the draw key draws nothing now: in a 选答 round a question comes
+    // off the board (a tile picked), never at random. Nothing when a draw
+    // may go ahead.
+    std::optional<Contest::DrawRefusal> drawRefusal() const;
 
     // Reads the journal again: after a draw, a ruling, another bank.
     void reload();
