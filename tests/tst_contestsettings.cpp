@@ -170,6 +170,7 @@ private slots:
     void roundsTableShowsEachLinesProblems_data();
     void roundsTableShowsEachLinesProblems();
     void roundsOfAFileChangedMeanwhileAreNotWritten();
+    void roundsOfferTheBanksGroups();
     void brokenFileKeepsItsTeams();
     void keyIsTakenByPressing_data();
     void keyIsTakenByPressing();
@@ -494,6 +495,32 @@ void TestContestSettings::roundsOfAFileChangedMeanwhileAreNotWritten()
     QVERIFY2(d.notices.texts[0].contains(QStringLiteral("被别的程序改过了")), qPrintable(d.notices.texts[0]));
     QVERIFY2(d.notices.texts[0].contains(QStringLiteral("比赛.ini")), qPrintable(d.notices.texts[0]));
     QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")), changed);
+}
+
+void TestContestSettings::roundsOfferTheBanksGroups()
+{
+    // 附加题 is in the bank, not on the group list: a round may still be of it.
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(),
+                        {question(QStringLiteral("1"), QStringLiteral("附加题")),
+                         question(QStringLiteral("2"), QStringLiteral("必答题"))},
+                        &error),
+             qPrintable(error));
+    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), kGroups);
+    StartedProgram program(dirs);
+    program.windows->openConsole();
+    QStringList offered;
+    whenModalOpens([&](QWidget* modal) {
+        auto* table = control<QTableWidget>(*modal, "roundsTable");
+        control<QPushButton>(*modal, "按钮添加环节")->click();
+        auto* group = roundCell<QComboBox>(table, 0, "环节组别");
+        for (int i = 0; i < group->count(); ++i)
+            offered << group->itemText(i);
+        modal->close();
+    });
+    control<QPushButton>(*program.windows->console(), "按钮打开比赛设置")->click();
+    QCOMPARE(offered, (QStringList{"必答题", "抢答题", "风险题", "附加题"}));
 }
 
 void TestContestSettings::brokenFileKeepsItsTeams()

@@ -1,5 +1,6 @@
 #include "gui/console/ContestWindows.h"
 
+#include "core/bank/BankContents.h"
 #include "core/bank/QuestionStore.h"
 #include "core/contest/AnswerTimer.h"
 #include "core/contest/BuzzSession.h"
@@ -857,6 +858,11 @@ void ContestWindows::printReport()
 void ContestWindows::openContestSettingsOver(QWidget* over)
 {
     ContestSettingsDialog settings(paths_, audience_->groups(), notices_, over);
+    // A bank that cannot say its groups offers the group list alone: the rounds can still name any group.
+    QList<GroupTally> tallies;
+    QString error;
+    if (contest_.store().isOpen() && groupsWithCounts(contest_.store().connection(), &tallies, &error))
+        settings.offerBankGroups(groupNames(tallies));
     if (settings.exec() != QDialog::Accepted)
         return;
     // At once, rather than when the watch sees the save.

@@ -496,6 +496,16 @@ QWidget* ContestSettingsDialog::buildRounds()
     return page;
 }
 
+void ContestSettingsDialog::offerBankGroups(const QStringList& groups)
+{
+    const qsizetype before = groups_.size();
+    for (const QString& group : groups)
+        if (!group.trimmed().isEmpty() && !groups_.contains(group.trimmed()))
+            groups_ << group.trimmed();
+    if (groups_.size() != before)
+        showRounds(roundTable_->currentRow());
+}
+
 void ContestSettingsDialog::addRoundRow(int row)
 {
     RoundRow round;

@@ -39,6 +39,10 @@ public:
     // problem is told and the dialog stays open.
     bool save();
 
+    // Groups the bank holds beyond the group list, offered to the rounds
+    // too: a round may be of a group the chooser does not list.
+    void offerBankGroups(const QStringList& groups);
+
     // Per round row, what the program would find wrong in its line, read
     // back as saved; empty where nothing.
     QStringList roundProblems() const { return roundProblemTexts_; }
