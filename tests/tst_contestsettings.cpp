@@ -6,6 +6,7 @@
 // runs counts at once, through the console's button as well as by an editor.
 #include "core/contest/AnswerTimer.h"
 #include "core/contest/ContestRules.h"
+#include "core/contest/RoundPlan.h"
 #include "core/contest/Scores.h"
 #include "core/files/ContestRulesFile.h"
 #include "gui/console/ConsoleWindow.h"
@@ -16,6 +17,7 @@
 #include "gui/stage/MainWindow.h"
 #include "tests/support/ProgramFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -53,6 +55,57 @@ const QByteArray kOddRules = "; 我们单位的比赛\n"
 const QByteArray kSettings = "[myset]\r\nq=24\r\n; 计时：秒\r\n[timer]\r\n1t=30\r\n2t=60\r\nauto=0\r\n";
 
 const QByteArray kGroups = "必答题\r\n抢答题\r\n风险题\r\n";
+
+// A plan as a presenter writes it: a comment over most rounds, blanks
+// around one line's parts, a [rules] line one round's group shares, a
+// section of their own after it, LF endings.
+const QByteArray kPlanRules = "; 单位知识竞赛\n"
+                              "[contest]\n"
+                              "start=100\n"
+                              "\n"
+                              "[teams]\n"
+                              "1=红队,1\n"
+                              "2=黄队,2\n"
+                              "3=蓝队,3\n"
+                              "\n"
+                              "[rules]\n"
+                              "; 抢答题\n"
+                              "抢答题=10,-10,-10\n"
+                              "\n"
+                              "[rounds]\n"
+                              "; 环节名=组别,类型,题数,答题时间,计分\n"
+                              "; 先必答\n"
+                              "第一环节=必答题,必答,每队2题,30秒,10,0\n"
+                              "; 抢答淘汰一队\n"
+                              "第二环节 = 抢答题 , 抢答 , 共10题 , 20秒 , 10,-10,-10 , 淘汰=1\n"
+                              "第三环节=风险题,风险,每队1题,60秒,10/20/30\n"
+                              "; 最后评委\n"
+                              "第四环节=评委题,评委,每队1题,120秒\n"
+                              "\n"
+                              "[备注]\n"
+                              "随便写=什么\n";
+
+const QStringList kPlanGroups{"必答题", "抢答题", "风险题", "评委题", "选答题"};
+
+// The control named name in row of the rounds table.
+template <typename Control> Control* roundCell(QTableWidget* table, int row, const char* name)
+{
+    for (int column = 0; column < table->columnCount(); ++column)
+        if (auto* control = qobject_cast<Control*>(table->cellWidget(row, column));
+            control && control->objectName() == QString::fromUtf8(name))
+            return control;
+    qFatal("no %s in row %d of the rounds table", name, row);
+    return nullptr;
+}
+
+// Selects row of the rounds table and clicks the button named name.
+void clickOnRound(ContestSettingsDialog& dialog, int row, const char* name)
+{
+    auto* table = control<QTableWidget>(dialog, "roundsTable");
+    if (row >= 0)
+        table->setCurrentCell(row, 0);
+    control<QPushButton>(dialog, name)->click();
+}
 
 QByteArray replaced(QByteArray text, const QByteArray& from, const QByteArray& to)
 {
@@ -112,6 +165,12 @@ private slots:
     void savesOnlyWhatChanged_data();
     void savesOnlyWhatChanged();
     void withoutFileSavingCreatesIt();
+    void roundsTableSavesLineByLine_data();
+    void roundsTableSavesLineByLine();
+    void roundsTableShowsEachLinesProblems_data();
+    void roundsTableShowsEachLinesProblems();
+    void roundsOfAFileChangedMeanwhileAreNotWritten();
+    void roundsOfferTheBanksGroups();
     void brokenFileKeepsItsTeams();
     void keyIsTakenByPressing_data();
     void keyIsTakenByPressing();
@@ -245,6 +304,223 @@ void TestContestSettings::withoutFileSavingCreatesIt()
     QVERIFY(saved.ruleFor(QStringLiteral("抢答题")).kind == GroupRule::Kind::BuzzIn);
     // The timer was not touched: no display settings file is made for it.
     QVERIFY(!QFileInfo::exists(d.dirs.paths().displaySettingsFile()));
+}
+
+void TestContestSettings::roundsTableSavesLineByLine_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray second = "第二环节 = 抢答题 , 抢答 , 共10题 , 20秒 , 10,-10,-10 , 淘汰=1\n";
+    QTest::newRow("nothing changed: byte for byte, no [rules] line for the rounds' groups") << kPlanRules << "none" << kPlanRules;
+    QTest::newRow("answer time edited in place, its comment kept")
+        << kPlanRules << "time" << replaced(kPlanRules, second, "第二环节=抢答题,抢答,共10题,15秒,10,-10,-10,淘汰=1\n");
+    QTest::newRow("renamed, per team made in all, stepwise")
+        << kPlanRules << "count"
+        << replaced(kPlanRules, "第一环节=必答题,必答,每队2题,30秒,10,0\n", "开场=必答题,必答,共8题,30秒,10,0,分步\n");
+    QTest::newRow("points of a group [rules] names: the round and its [rules] line change together")
+        << kPlanRules << "points"
+        << replaced(replaced(kPlanRules, second, "第二环节=抢答题,抢答,共10题,20秒,20,-10,-10,淘汰=1\n"), "抢答题=10,-10,-10\n",
+                    "抢答题=20,-10,-10\n");
+    QTest::newRow("another kind takes its own points")
+        << kPlanRules << "kind"
+        << replaced(kPlanRules, "第三环节=风险题,风险,每队1题,60秒,10/20/30\n", "第三环节=风险题,必答,每队1题,60秒,10,0\n");
+    QTest::newRow("added after the selected round")
+        << kPlanRules << "add"
+        << replaced(kPlanRules, "第三环节=风险题,风险,每队1题,60秒,10/20/30\n",
+                    "第三环节=风险题,风险,每队1题,60秒,10/20/30\n第五环节=选答题,选答,共12题,30秒,20,0\n");
+    QTest::newRow("removed: its line only, the comment over it stays")
+        << kPlanRules << "remove" << replaced(kPlanRules, "第一环节=必答题,必答,每队2题,30秒,10,0\n", "");
+    QTest::newRow("moved down: the lines swap places, the comments stay")
+        << kPlanRules << "down"
+        << replaced(replaced(kPlanRules, second, "第一环节=必答题,必答,每队2题,30秒,10,0\n"),
+                    "第一环节=必答题,必答,每队2题,30秒,10,0\n; 抢答淘汰一队\n",
+                    "第二环节=抢答题,抢答,共10题,20秒,10,-10,-10,淘汰=1\n; 抢答淘汰一队\n");
+    // The stakes 风险题 had from its round, shown on the first page, stay its rule.
+    QTest::newRow("every round removed: the section header goes, the comments stay")
+        << kPlanRules << "remove all"
+        << QByteArray("; 单位知识竞赛\n[contest]\nstart=100\n\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n\n"
+                      "[rules]\n; 抢答题\n抢答题=10,-10,-10\n风险题=10/20/30\n\n"
+                      "; 环节名=组别,类型,题数,答题时间,计分\n; 先必答\n; 抢答淘汰一队\n; 最后评委\n\n"
+                      "[备注]\n随便写=什么\n");
+    const QByteArray withoutPlan = "[contest]\r\nstart=0\r\n\r\n[teams]\r\n1=红队,1\r\n2=黄队,2\r\n";
+    QTest::newRow("the first round of a file without a plan: [rounds] at its end, in its line endings")
+        << withoutPlan << "first" << withoutPlan + "\r\n[rounds]\r\n第一环节=必答题,必答,每队1题,30秒,10,0\r\n";
+}
+
+void TestContestSettings::roundsTableSavesLineByLine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, after);
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), before}}, kPlanGroups);
+    QVERIFY(d.show());
+    auto* table = control<QTableWidget>(d.dialog, "roundsTable");
+    QCOMPARE(table->rowCount(), before.contains("[rounds]") ? 4 : 0);
+    if (table->rowCount() > 0) {
+        QCOMPARE(roundCell<QComboBox>(table, 1, "环节组别")->currentText(), QStringLiteral("抢答题"));
+        QCOMPARE(roundCell<QSpinBox>(table, 1, "环节淘汰")->value(), 1);
+        QCOMPARE(roundCell<QLineEdit>(table, 2, "环节计分")->text(), QStringLiteral("10/20/30"));
+        QVERIFY(!roundCell<QLineEdit>(table, 3, "环节计分")->isEnabled());
+    }
+    if (edit == QLatin1String("time")) {
+        roundCell<QSpinBox>(table, 1, "环节时间")->setValue(15);
+    } else if (edit == QLatin1String("count")) {
+        roundCell<QLineEdit>(table, 0, "环节名")->setText(QStringLiteral("开场"));
+        roundCell<QComboBox>(table, 0, "环节题数方式")->setCurrentIndex(1);
+        roundCell<QSpinBox>(table, 0, "环节题数")->setValue(8);
+        roundCell<QCheckBox>(table, 0, "环节分步")->setChecked(true);
+    } else if (edit == QLatin1String("points")) {
+        roundCell<QLineEdit>(table, 1, "环节计分")->setText(QStringLiteral("20,-10,-10"));
+        // The group's rule follows on the first page, where it cannot be set apart from its round.
+        QCOMPARE(control<QSpinBox>(d.dialog, "规则答对_抢答题")->value(), 20);
+        QVERIFY(!control<QSpinBox>(d.dialog, "规则答对_抢答题")->isEnabled());
+    } else if (edit == QLatin1String("kind")) {
+        roundCell<QComboBox>(table, 2, "环节类型")->setCurrentIndex(0);
+        QCOMPARE(roundCell<QLineEdit>(table, 2, "环节计分")->text(), QStringLiteral("10,0"));
+    } else if (edit == QLatin1String("add")) {
+        clickOnRound(d.dialog, 2, "按钮添加环节");
+        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(table->currentRow(), 3);
+        QCOMPARE(roundCell<QLineEdit>(table, 3, "环节名")->text(), QStringLiteral("第五环节"));
+        roundCell<QComboBox>(table, 3, "环节组别")->setCurrentText(QStringLiteral("选答题"));
+        roundCell<QComboBox>(table, 3, "环节类型")->setCurrentIndex(3);
+        roundCell<QComboBox>(table, 3, "环节题数方式")->setCurrentIndex(1);
+        roundCell<QSpinBox>(table, 3, "环节题数")->setValue(12);
+        roundCell<QLineEdit>(table, 3, "环节计分")->setText(QStringLiteral("20，0"));
+    } else if (edit == QLatin1String("remove")) {
+        clickOnRound(d.dialog, 0, "按钮删除环节");
+    } else if (edit == QLatin1String("down")) {
+        clickOnRound(d.dialog, 0, "按钮环节下移");
+        QCOMPARE(table->currentRow(), 1);
+        QCOMPARE(roundCell<QLineEdit>(table, 1, "环节名")->text(), QStringLiteral("第一环节"));
+        QVERIFY(control<QPushButton>(d.dialog, "按钮环节上移")->isEnabled());
+    } else if (edit == QLatin1String("remove all")) {
+        while (table->rowCount() > 0)
+            clickOnRound(d.dialog, 0, "按钮删除环节");
+        QVERIFY(!control<QPushButton>(d.dialog, "按钮删除环节")->isEnabled());
+    } else if (edit == QLatin1String("first")) {
+        clickOnRound(d.dialog, -1, "按钮添加环节");
+    }
+    for (const QString& problem : d.dialog.roundProblems())
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(d.dialog.save());
+    QCOMPARE(d.notices.texts, QStringList());
+    const QByteArray written = d.dirs.readProgramFile(QStringLiteral("data/比赛.ini"));
+    QVERIFY2(written == after, written.constData());
+
+    // The program reads the plan the table showed.
+    QStringList problems;
+    const ContestRules saved = readContestRules(d.dirs.paths().contestRulesFile(), &problems);
+    QCOMPARE(problems, QStringList());
+    QStringList lines;
+    for (const RoundPlan& round : saved.rounds)
+        lines << roundLineText(round);
+    QCOMPARE(lines, d.dialog.roundLines());
+}
+
+void TestContestSettings::roundsTableShowsEachLinesProblems_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("points that are no rule") << "points" << 0 << "答对,答错两个分数";
+    QTest::newRow("points of another kind") << "kind points" << 1 << "抢答环节的计分不能写成“10,0”";
+    QTest::newRow("a name twice") << "name" << 2 << "环节“第一环节”写了两次";
+    QTest::newRow("a name that would make a comment of the line")
+        << "comment name" << 1 << "环节名“; 第二环节”里有 = 或以 ; # [ 开头";
+    QTest::newRow("no group") << "group" << 0 << "组别是空的";
+    QTest::newRow("one group, two rules") << "same group" << 2 << "组别“必答题”的计分和 [rules] 或前面的环节里写的不一样";
+    QTest::newRow("a cut that leaves nobody") << "cut" << 2 << "淘汰到“第三环节”就一支队伍也不剩了";
+}
+
+void TestContestSettings::roundsTableShowsEachLinesProblems()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, row);
+    QFETCH(QString, told);
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), kPlanRules}}, kPlanGroups);
+    QVERIFY(d.show());
+    auto* table = control<QTableWidget>(d.dialog, "roundsTable");
+    if (edit == QLatin1String("points")) {
+        roundCell<QLineEdit>(table, 0, "环节计分")->setText(QStringLiteral("10"));
+    } else if (edit == QLatin1String("kind points")) {
+        roundCell<QLineEdit>(table, 1, "环节计分")->setText(QStringLiteral("10,0"));
+    } else if (edit == QLatin1String("name")) {
+        roundCell<QLineEdit>(table, 2, "环节名")->setText(QStringLiteral("第一环节"));
+    } else if (edit == QLatin1String("comment name")) {
+        roundCell<QLineEdit>(table, 1, "环节名")->setText(QStringLiteral("; 第二环节"));
+    } else if (edit == QLatin1String("group")) {
+        roundCell<QComboBox>(table, 0, "环节组别")->setCurrentText(QString());
+    } else if (edit == QLatin1String("same group")) {
+        roundCell<QComboBox>(table, 2, "环节类型")->setCurrentIndex(0);
+        roundCell<QComboBox>(table, 2, "环节组别")->setCurrentText(QStringLiteral("必答题"));
+        roundCell<QLineEdit>(table, 2, "环节计分")->setText(QStringLiteral("20,0"));
+    } else if (edit == QLatin1String("cut")) {
+        roundCell<QSpinBox>(table, 2, "环节淘汰")->setValue(2);
+    }
+    // The row says it, and only that row; its line in the table says it too.
+    const QStringList problems = d.dialog.roundProblems();
+    QCOMPARE(problems.size(), 4);
+    for (int r = 0; r < problems.size(); ++r) {
+        if (r == row)
+            QVERIFY2(problems[r].contains(told), qPrintable(problems[r]));
+        else
+            QVERIFY2(problems[r].isEmpty(), qPrintable(QStringLiteral("row %1: ").arg(r) + problems[r]));
+    }
+    QCOMPARE(table->item(row, table->columnCount() - 1)->text(), problems[row]);
+    // Under the table in full, with the round it is about.
+    const QString below = control<QLabel>(d.dialog, "标签环节问题")->text();
+    QVERIFY2(below.startsWith(QStringLiteral("第 %1 个环节").arg(row + 1)) && below.contains(told), qPrintable(below));
+    // Such a file would start the program without teams: it is not saved, and the notice names the round.
+    QVERIFY(!d.dialog.save());
+    QCOMPARE(d.notices.texts.size(), 1);
+    QVERIFY2(d.notices.texts[0].startsWith(QStringLiteral("第 %1 个环节").arg(row + 1)), qPrintable(d.notices.texts[0]));
+    QVERIFY2(d.notices.texts[0].contains(told), qPrintable(d.notices.texts[0]));
+    QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kPlanRules);
+}
+
+void TestContestSettings::roundsOfAFileChangedMeanwhileAreNotWritten()
+{
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), kPlanRules}}, kPlanGroups);
+    QVERIFY(d.show());
+    // Another editor puts a round line in first: the rows no longer match the lines they came from.
+    const QByteArray changed = replaced(kPlanRules, "; 先必答\n", "; 先必答\n开场=必答题,必答,共1题,30秒,10,0\n");
+    d.dirs.writeProgramFile(QStringLiteral("data/比赛.ini"), changed);
+    clickOnRound(d.dialog, 0, "按钮删除环节");
+    QVERIFY(!d.dialog.save());
+    QCOMPARE(d.notices.texts.size(), 1);
+    QVERIFY2(d.notices.texts[0].contains(QStringLiteral("被别的程序改过了")), qPrintable(d.notices.texts[0]));
+    QVERIFY2(d.notices.texts[0].contains(QStringLiteral("比赛.ini")), qPrintable(d.notices.texts[0]));
+    QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")), changed);
+}
+
+void TestContestSettings::roundsOfferTheBanksGroups()
+{
+    // 附加题 is in the bank, not on the group list: a round may still be of it.
+    TestDirectories dirs;
+    QString error;
+    QVERIFY2(createBank(dirs.bankPath(),
+                        {question(QStringLiteral("1"), QStringLiteral("附加题")),
+                         question(QStringLiteral("2"), QStringLiteral("必答题"))},
+                        &error),
+             qPrintable(error));
+    dirs.writeProgramFile(QStringLiteral("data/组别列表.txt"), kGroups);
+    StartedProgram program(dirs);
+    program.windows->openConsole();
+    QStringList offered;
+    whenModalOpens([&](QWidget* modal) {
+        auto* table = control<QTableWidget>(*modal, "roundsTable");
+        control<QPushButton>(*modal, "按钮添加环节")->click();
+        auto* group = roundCell<QComboBox>(table, 0, "环节组别");
+        for (int i = 0; i < group->count(); ++i)
+            offered << group->itemText(i);
+        modal->close();
+    });
+    control<QPushButton>(*program.windows->console(), "按钮打开比赛设置")->click();
+    QCOMPARE(offered, (QStringList{"必答题", "抢答题", "风险题", "附加题"}));
 }
 
 void TestContestSettings::brokenFileKeepsItsTeams()

@@ -13,10 +13,13 @@
 #include "gui/console/ConsoleWindow.h"
 #include "gui/console/ContestKeys.h"
 #include "gui/console/ContestWindows.h"
+#include "gui/scores/ScoreColours.h"
 #include "gui/scores/ScoreStrip.h"
 #include "gui/scores/ScoreWindows.h"
+#include "gui/scores/Scoreboard.h"
 #include "gui/stage/MainWindow.h"
 #include "gui/stage/PlanStage.h"
+#include "gui/timer/TimerDisplay.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QAction>
@@ -92,6 +95,11 @@ private slots:
     void stepByStepStemThenOptionsThenAnswer();
     void buzzInNobodyTakesInTimeIsVoid_data();
     void buzzInNobodyTakesInTimeIsVoid();
+    void drawKeyInBoardRoundPicksNothingAtRandom_data();
+    void drawKeyInBoardRoundPicksNothingAtRandom();
+    void scoreboardGreysTeamsOut();
+    void voidTakesTimeUpOffTheStage_data();
+    void voidTakesTimeUpOffTheStage();
 };
 
 void TestPlanStage::planKeepsClearOfTheStage_data()
@@ -450,6 +458,158 @@ void TestPlanStage::buzzInNobodyTakesInTimeIsVoid()
         // Buzzing is over with the question: a late press does nothing.
         QVERIFY(!buzz->isBuzzing());
     }
+}
+
+void TestPlanStage::drawKeyInBoardRoundPicksNothingAtRandom_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("PageDown on the stage") << "stage key";
+    QTest::newRow("PageDown on the console") << "console key";
+    QTest::newRow("the stage's draw button") << "stage button";
+    QTest::newRow("the console's draw button") << "console button";
+}
+
+void TestPlanStage::drawKeyInBoardRoundPicksNothingAtRandom()
+{
+    QFETCH(QString, how);
+    const QByteArray rules = "[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队,2\n\n"
+                             "[rounds]\n选答=选答题,选答,共2题,30秒,20,0\n必答=必答题,必答,每队1题,30秒,10,0\n";
+    ProgramFixture f(questionsIn({QStringLiteral("选答题"), QStringLiteral("必答题")}, 4),
+                     {{QStringLiteral("data/比赛.ini"), rules}}, true);
+    StartedProgram& p = *f.program;
+    QVERIFY2(p.notices.texts.isEmpty(), qPrintable(p.notices.texts.join(u'\n')));
+    // The status lines of both windows: the stage's and the console's.
+    auto* status = f.window->findChild<QLabel*>(QStringLiteral("透明标签2"));
+    auto* consoleStatus = f.console->findChild<QLabel*>(QStringLiteral("标签状态"));
+    QVERIFY(status && consoleStatus);
+    QWidget* window = how.startsWith(QStringLiteral("stage")) ? static_cast<QWidget*>(f.window) : f.console;
+    const auto press = [&] {
+        if (how.endsWith(QStringLiteral("key"))) {
+            QTest::keyClick(window, Qt::Key_PageDown);
+        } else {
+            auto* button = window->findChild<QPushButton*>(QStringLiteral("按钮抽题"));
+            QVERIFY2(button, "按钮抽题");
+            button->click();
+        }
+    };
+    QVERIFY(f.activate(window));
+    // Twice, as a draw is pressed: neither press rolls, nothing is drawn, and the stage says why.
+    for (int i = 0; i < 2; ++i) {
+        press();
+        QCOMPARE(f.contest().phase(), Contest::Phase::Idle);
+    }
+    QVERIFY(f.contest().draws().isEmpty());
+    QVERIFY(!f.contest().current());
+    QCOMPARE(f.drawn(), (QVariantList{0, 0, 0, 0, 0, 0, 0, 0}));
+    // The stage's line short enough to read at its size, the console's saying how to pick.
+    QCOMPARE(status->text(), QStringLiteral("请先选题号"));
+    QVERIFY2(consoleStatus->text().startsWith(QStringLiteral("请先选题号："))
+                 && consoleStatus->text().contains(QStringLiteral("回车")),
+             qPrintable(consoleStatus->text()));
+
+    // The board still picks; both tiles picked, the key still draws nothing and says what comes next.
+    Rounds& rounds = *p.windows->rounds();
+    QString error;
+    for (const int tile : {2, 1}) {
+        QVERIFY2(rounds.pickTile(tile, &error), qPrintable(error));
+        QVERIFY2(p.windows->scores()->rule(true, &error), qPrintable(error));
+    }
+    QCOMPARE(f.contest().draws().size(), 2);
+    press();
+    QCOMPARE(f.contest().phase(), Contest::Phase::Idle);
+    QCOMPARE(f.contest().draws().size(), 2);
+    QCOMPARE(status->text(), QStringLiteral("选答题已选完"));
+    QVERIFY2(consoleStatus->text().contains(QStringLiteral("Ctrl+→")), qPrintable(consoleStatus->text()));
+
+    // In the next round, taken in turn, the same press draws at random as ever.
+    QVERIFY2(rounds.advance(&error), qPrintable(error));
+    press();
+    QCOMPARE(f.contest().phase(), Contest::Phase::Rolling);
+    press();
+    QCOMPARE(f.contest().draws().size(), 3);
+    QCOMPARE(f.contest().current()->group, QStringLiteral("必答题"));
+}
+
+void TestPlanStage::scoreboardGreysTeamsOut()
+{
+    const QByteArray rules = "[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n\n"
+                             "[rounds]\n必答=必答题,必答,每队1题,30秒,10,0,淘汰=1\n抢答=抢答题,抢答,共5题,20秒,10,-10,-10\n";
+    ProgramFixture f(questionsIn({QStringLiteral("必答题"), QStringLiteral("抢答题")}, 6),
+                     {{QStringLiteral("data/比赛.ini"), rules}});
+    StartedProgram& p = *f.program;
+    QVERIFY(f.activate(f.window));
+    Scores& scores = *p.windows->scores();
+    QString error;
+    // 红队 20 after a manual +10: 红队 and 黄队 10 or more, 蓝队 0 and out.
+    for (const bool right : {true, true, false}) {
+        f.draw();
+        QVERIFY2(scores.rule(right, &error), qPrintable(error));
+    }
+    QVERIFY2(p.windows->rounds()->advance(&error), qPrintable(error));
+    QTest::keyClick(f.window, Qt::Key_F2);
+    Scoreboard& board = p.windows->scoreWindows()->scoreboard();
+    QVERIFY(board.isVisible());
+    QCOMPARE((QList<bool>{board.isOut(0), board.isOut(1), board.isOut(2)}), (QList<bool>{false, false, true}));
+    QCOMPARE(board.rowTexts(), (QStringList{QStringLiteral("并列第一　红队　10"), QStringLiteral("并列第一　黄队　10"),
+                                            QStringLiteral("第三　蓝队　0（已淘汰）")}));
+    // The out team's row in the strip's grey, the others not: sampled at each row's left end, clear of its text.
+    const QImage shot = board.grab().toImage();
+    const qreal scale = shot.width() / qreal(board.width());
+    const auto ground = [&](int row) {
+        const QRectF line = board.rowRect(row);
+        return shot.pixelColor(QPointF((line.left() + 4) * scale, line.center().y() * scale).toPoint());
+    };
+    QCOMPARE(ground(2), ScoreColours::outBand());
+    for (const int row : {0, 1})
+        QVERIFY2(ground(row) != ScoreColours::outBand(), qPrintable(ground(row).name()));
+    // The strip says the same.
+    QVERIFY(p.windows->scoreWindows()->strip().isOut(2));
+}
+
+void TestPlanStage::voidTakesTimeUpOffTheStage_data()
+{
+    QTest::addColumn<bool>("buzzIn"); // the void: by itself at the buzz-in time, or the presenter's after an answer time
+    QTest::newRow("buzz-in: nobody within the time") << true;
+    QTest::newRow("in turn: 作废 after the time ran out") << false;
+}
+
+void TestPlanStage::voidTakesTimeUpOffTheStage()
+{
+    QFETCH(bool, buzzIn);
+    const QByteArray rules = "[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队,2\n\n[rounds]\n"
+                           + QByteArray(buzzIn ? "抢答=抢答题,抢答,共5题,20秒,10,-10,-10\n"
+                                               : "必答=必答题,必答,每队2题,20秒,10,0\n");
+    ProgramFixture f(planQuestions(), {{QStringLiteral("data/比赛.ini"), rules}}, true);
+    StartedProgram& p = *f.program;
+    QVERIFY2(p.notices.texts.isEmpty(), qPrintable(p.notices.texts.join(u'\n')));
+    AnswerTimer& timer = p.program->timer();
+    auto* display = f.window->findChild<TimerDisplay*>(QStringLiteral("计时显示"));
+    QVERIFY(display);
+    PlanLine& line = p.windows->planStage()->line();
+    f.draw();
+    if (buzzIn)
+        p.windows->buzzSession()->open(5000);
+    else
+        timer.startOrPause();
+    QCOMPARE(timer.state(), AnswerTimer::State::Running);
+    p.clock.now += 20000;
+    timer.update();
+    if (!buzzIn) {
+        // The team's time is up: 时间到 is right here, until the presenter voids the question.
+        QCOMPARE(display->caption(), QStringLiteral("时间到"));
+        auto* voidButton = f.console->findChild<QPushButton*>(QStringLiteral("按钮作废"));
+        QVERIFY(voidButton && voidButton->isEnabled());
+        voidButton->click();
+    }
+    QCOMPARE(rowsOf(f.dirs.bankPath(), JournalKind::Void), 1);
+    QVERIFY2(line.text().contains(QStringLiteral("作废")), qPrintable(line.text()));
+    QCOMPARE(display->caption(), QString());
+    QVERIFY(!display->isVisible());
+    // The next question: neither the void nor a time up.
+    f.draw();
+    QVERIFY2(!line.text().contains(QStringLiteral("作废")), qPrintable(line.text()));
+    QCOMPARE(display->caption(), QString());
+    QVERIFY(timer.state() != AnswerTimer::State::Expired);
 }
 
 QTEST_MAIN(TestPlanStage)

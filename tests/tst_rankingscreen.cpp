@@ -6,6 +6,7 @@
 #include "core/contest/Contest.h"
 #include "core/contest/Rounds.h"
 #include "core/contest/Scores.h"
+#include "formats/ResultsChart.h"
 #include "formats/XlsxReader.h"
 #include "gui/common/FileDialogs.h"
 #include "gui/console/ConsoleWindow.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 
 #include <QLabel>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -115,6 +117,8 @@ private slots:
     void shownAgainAsTheJournalIsThen();
     void aNewDrawTakesTheRankingAway();
     void judgesTenthsAndTheChartWithAPlan();
+    void chartShowsEveryLineOfTiedTeams_data();
+    void chartShowsEveryLineOfTiedTeams();
     void noKeyWithoutTeams();
     void consoleExportsTheWorkbook();
     void consoleWritesTheReport();
@@ -223,6 +227,60 @@ void TestRankingScreen::judgesTenthsAndTheChartWithAPlan()
         for (int x = shot.width() / 2; x < shot.width() && !colourFound; ++x)
             colourFound = shot.pixelColor(x, y) == teamColour(0);
     QVERIFY(colourFound);
+}
+
+void TestRankingScreen::chartShowsEveryLineOfTiedTeams_data()
+{
+    // Per stage, per team, the totals (in tenths, as the results hold them).
+    QTest::addColumn<QList<QList<qint64>>>("totals");
+    QTest::newRow("two level all the way") << QList<QList<qint64>>{{1000, 1000, 1000}, {1100, 1100, 900}, {1300, 1300, 800}};
+    QTest::newRow("level at the start, two level at the end")
+        << QList<QList<qint64>>{{1000, 1000, 1000, 1000}, {1200, 1100, 1000, 900}, {1300, 1400, 1300, 1200}};
+    QTest::newRow("four level all the way") << QList<QList<qint64>>{{0, 0, 0, 0}, {100, 100, 100, 100}, {300, 300, 300, 300}};
+    QTest::newRow("nobody level") << QList<QList<qint64>>{{0, 0, 0}, {100, 200, 300}, {400, 300, 200}};
+}
+
+void TestRankingScreen::chartShowsEveryLineOfTiedTeams()
+{
+    QFETCH(QList<QList<qint64>>, totals);
+    ContestResults results;
+    results.teams = QStringList{"红队", "黄队", "蓝队", "绿队"}.mid(0, totals.first().size());
+    results.stages = QStringList{"开始", "第一环节", "第二环节"};
+    results.totals = totals;
+    const int teams = int(results.teams.size());
+    QImage image(640, 400, QImage::Format_RGB32);
+    const QColor ground(10, 60, 56);
+    image.fill(ground);
+    const QRectF box(8, 8, 624, 384);
+    const QFont face = QApplication::font();
+    {
+        QPainter painter(&image);
+        paintTotalsChart(painter, box, results, 1.0, Qt::white, QColor(80, 120, 120), face);
+    }
+    const TotalsChartLayout layout = totalsChartLayout(box, results, 1.0, face);
+    QVERIFY(!layout.plot.isEmpty());
+    // Every team's line shows in its own colour along the plot: none is hidden under another.
+    const QRect plot = layout.plot.toAlignedRect();
+    for (int team = 0; team < teams; ++team) {
+        int seen = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x)
+                seen += image.pixelColor(x, y) == teamColour(team) ? 1 : 0;
+        QVERIFY2(seen >= plot.width() / 2, qPrintable(QStringLiteral("%1: %2 pixels").arg(results.teams[team]).arg(seen)));
+    }
+    // Each name beside the chart, none over another, top to bottom as the lines end.
+    for (int team = 0; team < teams; ++team) {
+        const QRectF& label = layout.labels[team];
+        QVERIFY(box.contains(label));
+        QVERIFY(label.left() >= layout.plot.right());
+        for (int other = team + 1; other < teams; ++other)
+            QVERIFY2(!label.intersects(layout.labels[other]), qPrintable(results.teams[team] + results.teams[other]));
+        for (int other = 0; other < teams; ++other)
+            if (layout.lines[team].last().y() < layout.lines[other].last().y())
+                QVERIFY(label.top() < layout.labels[other].top());
+        // Near its line's end: within a few names' height, however many share the total.
+        QVERIFY(std::abs(label.center().y() - layout.lines[team].last().y()) <= teams * label.height());
+    }
 }
 
 void TestRankingScreen::noKeyWithoutTeams()

@@ -149,6 +149,11 @@ void Contest::pressDraw()
 {
     followBankFile();
     if (phase_ == Phase::Idle) {
+        if (const std::optional<DrawRefusal> refused = drawRefusal_ ? drawRefusal_() : std::nullopt) {
+            emit statusChanged(refused->status);
+            emit drawRefused(refused->detail);
+            return;
+        }
         phase_ = Phase::Rolling;
         timer_->start();
         emit rollingStarted();

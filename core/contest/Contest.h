@@ -36,8 +36,16 @@ public:
     void chooseGroup(const QString& group);
     // Arms a preset for the next draw; Preset::None disarms it.
     void armPreset(Preset preset);
-    // Starts the rolling preview, or stops it and draws.
+    // Starts the rolling preview, or stops it and draws. While the refusal
+    // (when set) gives one, the draw key starts nothing: the status line
+    // says its status and drawRefused its whole text. A 选答 round's
+    // questions come off its board only.
     void pressDraw();
+    struct DrawRefusal {
+        QString status; // a few words, for the stage's narrow status line
+        QString detail; // what to do instead, for the console
+    };
+    void setDrawRefusal(std::function<std::optional<DrawRefusal>()> refusal) { drawRefusal_ = std::move(refusal); }
     // Draws question itself, as a draw stops on it (a tile of the question
     // board): marked drawn and journaled, shown and undoable like any draw;
     // a preset waits for the next draw. False, drawing nothing, while the
@@ -111,6 +119,8 @@ signals:
     // message says why, in the words of the status line.
     void nothingLeft(Contest::Shortfall why, const QString& message);
     void answerShownChanged(bool shown);
+    // The draw key did nothing: message, the refusal's detail, says why and what to do.
+    void drawRefused(const QString& message);
     // question's draw was taken back; nothing is on screen any more.
     void undone(const Question& question);
     // This run's draws changed: a draw, an undo, or a reset.
@@ -150,6 +160,7 @@ private:
     // The question drawChosen asks for, while its draw runs.
     std::optional<Question> chosen_;
     bool answerShown_ = false;
+    std::function<std::optional<DrawRefusal>()> drawRefusal_;
     QList<Question> draws_;
     // The journal entry of each of draws_; 0 for a read-only bank's draw.
     QList<qint64> drawEntries_;

@@ -27,9 +27,10 @@ std::optional<qint64> points(const QString& text)
 
 class Reader {
 public:
-    Reader(const QString& path, QStringList* problems)
+    Reader(const QString& path, QStringList* problems, QList<RulesProblem>* located)
         : path_(path)
         , problems_(problems)
+        , located_(located)
     {
     }
 
@@ -119,6 +120,8 @@ private:
     // and a count: a box with a line per problem would not fit any screen.
     void complain(const QString& what, const QString& write)
     {
+        if (located_)
+            *located_ << RulesProblem{line_, QStringLiteral("%1。请写成 %2。").arg(what, write)};
         if (++complaints_ > kShownProblems)
             return;
         *problems_
@@ -362,6 +365,7 @@ private:
 
     QString path_;
     QStringList* problems_;
+    QList<RulesProblem>* located_;
     ContestRules rules_;
     int line_ = 0;
     int complaints_ = 0;
@@ -449,9 +453,14 @@ ContestRules readContestRules(const QString& path, QStringList* problems)
     if (!file.exists)
         return {};
     QStringList found;
-    ContestRules rules = Reader(path, &found).read(file.decoded.text);
+    ContestRules rules = Reader(path, &found, nullptr).read(file.decoded.text);
     *problems << found;
     return rules;
+}
+
+ContestRules readContestRulesText(const QString& text, const QString& path, QStringList* problems, QList<RulesProblem>* located)
+{
+    return Reader(path, problems, located).read(text);
 }
 
 bool saveContestTeams(const QString& path, const QList<TeamSpec>& teams, qint64 start, QString* error)

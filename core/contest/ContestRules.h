@@ -110,6 +110,17 @@ struct ContestRules {
 // no teams (the program starts without teams). A missing file: no teams, no
 // problem.
 ContestRules readContestRules(const QString& path, QStringList* problems);
+// One problem of a contest file: its line (1 is the first) and what its
+// message says after the line number: what is wrong and what to write.
+struct RulesProblem {
+    int line = 0;
+    QString text;
+};
+// As readContestRules, on the file's text as decoded; path only names the
+// file in the messages. *located (when given) gets every problem of a line,
+// those past the first few too, so that an editor can put each by its line.
+ContestRules readContestRulesText(const QString& text, const QString& path, QStringList* problems,
+                                  QList<RulesProblem>* located = nullptr);
 // Rewrites [contest] start and [teams] (names, order, keys kept), preserving
 // every other line and comment; atomic save.
 bool saveContestTeams(const QString& path, const QList<TeamSpec>& teams, qint64 start, QString* error);

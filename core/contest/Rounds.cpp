@@ -415,6 +415,26 @@ Rounds::Rounds(ContestBank& bank, Contest& contest, Scores& scores, QObject* par
         QString error;
         undoNewest(&error);
     });
+    contest_.setDrawRefusal([this] { return drawRefusal(); });
+}
+
+Rounds::~Rounds()
+{
+    contest_.setDrawRefusal({});
+}
+
+std::optional<Contest::DrawRefusal> Rounds::drawRefusal() const
+{
+    const RoundPlan* round = currentRound();
+    if (!round || round->kind != RoundPlan::Kind::Board)
+        return std::nullopt;
+    // As pickTile refuses: with nobody left to pick, the round is over.
+    if (!state_.replacing && state_.turnTeam < 0)
+        return Contest::DrawRefusal{QStringLiteral("选答题已选完"),
+                                    QStringLiteral("选答环节的题已经选完了：按 Ctrl+→ 进入下一环节。")};
+    return Contest::DrawRefusal{QStringLiteral("请先选题号"),
+                                QStringLiteral("请先选题号：选答环节的题从题板上选，在环节面板的输入框里输入号码按回车，"
+                                               "或在大屏幕上点这个号。")};
 }
 
 void Rounds::reload()

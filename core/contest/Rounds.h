@@ -6,6 +6,7 @@
 
 #include "core/bank/Journal.h"
 #include "core/contest/BuzzRound.h"
+#include "core/contest/Contest.h"
 #include "core/contest/ContestRules.h"
 #include "core/files/Settings.h"
 
@@ -121,6 +122,7 @@ class Rounds : public QObject {
     Q_OBJECT
 public:
     Rounds(ContestBank& bank, Contest& contest, Scores& scores, QObject* parent = nullptr);
+    ~Rounds() override;
 
     const ContestRules& rules() const { return rules_; }
     const RoundsState& state() const { return state_; }
@@ -147,6 +149,11 @@ public:
     bool undoNewest(QString* error);
     // What undoNewest would take back: "撤销：红队 选 7 号"; empty when nothing.
     QString undoLabel() const;
+
+    // Why the draw key draws nothing now: in a 选答 round a question comes
+    // off the board (a tile picked), never at random. Nothing when a draw
+    // may go ahead.
+    std::optional<Contest::DrawRefusal> drawRefusal() const;
 
     // Reads the journal again: after a draw, a ruling, another bank.
     void reload();

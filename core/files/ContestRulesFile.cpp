@@ -1,5 +1,6 @@
 #include "core/files/ContestRulesFile.h"
 
+#include "core/contest/RoundPlan.h"
 #include "core/phones/PhoneSettings.h"
 
 #include "core/files/SettingsFile.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <map>
 
@@ -25,6 +27,12 @@ struct Line {
     bool value = false; // a "name=value" line
     QString key;        // the name of a value line, trimmed, punctuation made plain
     bool removed = false;
+    int round = -1; // which of the rounds written it holds now
+};
+
+struct AddedLine {
+    QString text;
+    int round = -1;
 };
 
 struct Lines {
@@ -33,9 +41,13 @@ struct Lines {
     TextEncoding encoding = TextEncoding::Utf8;
     bool bom = true;
     // Lines to add before line i (i == lines.size(): at the end).
-    std::map<qsizetype, QStringList> added;
+    std::map<qsizetype, QList<AddedLine>> added;
 
-    void addBefore(qsizetype index, const QStringList& text) { added[index] << text; }
+    void addBefore(qsizetype index, const QStringList& text, int round = -1)
+    {
+        for (const QString& line : text)
+            added[index] << AddedLine{line, round};
+    }
 
     qsizetype firstHeader(const QString& section) const
     {
@@ -104,9 +116,17 @@ Lines splitLines(const DecodedText& decoded)
     return file;
 }
 
-QString joinLines(const Lines& file)
+// The file's text; *roundLines (when given) gets the line number of each
+// round written, as a reader counts the lines.
+QString joinLines(const Lines& file, QList<int>* roundLines = nullptr)
 {
     QString text;
+    int lineNumber = 0;
+    const auto count = [&](int round) {
+        ++lineNumber;
+        if (roundLines && round >= 0 && round < roundLines->size())
+            (*roundLines)[round] = lineNumber;
+    };
     auto addNew = [&](qsizetype before) {
         const auto found = file.added.find(before);
         if (found == file.added.end())
@@ -114,13 +134,17 @@ QString joinLines(const Lines& file)
         // A last line without a break gets one before anything follows it.
         if (before > 0 && before == file.lines.size() && file.lines.last().ending.isEmpty() && !file.lines.last().removed)
             text += file.ending;
-        for (const QString& line : found->second)
-            text += line + file.ending;
+        for (const AddedLine& line : found->second) {
+            text += line.text + file.ending;
+            count(line.round);
+        }
     };
     for (qsizetype i = 0; i < file.lines.size(); ++i) {
         addNew(i);
-        if (!file.lines[i].removed)
+        if (!file.lines[i].removed) {
             text += file.lines[i].text + file.lines[i].ending;
+            count(file.lines[i].round);
+        }
     }
     addNew(file.lines.size());
     return text;
@@ -249,10 +273,108 @@ ContestRules readContestRulesForEditing(const QString& path, QStringList* proble
     return rules;
 }
 
-bool saveContestRules(const QString& path, const ContestRules& rules, const QStringList& groupOrder, QString* error)
+namespace {
+
+// One line, whatever the editor let through.
+QString oneLine(const QString& text)
 {
+    QString line = text;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    return line;
+}
+
+// The rule each group gets from the first round of it that has points.
+QHash<QString, GroupRule> roundRules(const QList<RoundLineEdit>& rounds)
+{
+    QHash<QString, GroupRule> rules;
+    for (const RoundLineEdit& edit : rounds) {
+        const QString line = plainPunctuation(edit.line);
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        RoundLineProblem problem;
+        const std::optional<RoundPlan> round = parseRoundLine(line.left(equals), line.mid(equals + 1), &problem);
+        if (round && round->kind != RoundPlan::Kind::Judges && !rules.contains(round->group))
+            rules.insert(round->group, round->rule);
+    }
+    return rules;
+}
+
+QString changedMeanwhile(const QString& path)
+{
+    return QStringLiteral("比赛设置文件 %1 在打开“比赛设置”之后被别的程序改过了，环节没有保存（文件没有改动）。"
+                          "请关闭“比赛设置”再打开，把环节重新改一次再保存。")
+        .arg(shownPath(path));
+}
+
+// The rounds in [rounds], as saveContestRules says.
+bool placeRounds(const QString& path, Lines& file, const QList<RoundLineEdit>& rounds, QString* error)
+{
+    QList<qsizetype> old;
+    for (qsizetype i = 0; i < file.lines.size(); ++i)
+        if (file.lines[i].value && file.lines[i].section == kRoundsSection)
+            old << i;
+    QList<int> origins;
+    QSet<int> kept;
+    for (const RoundLineEdit& edit : rounds) {
+        int origin = edit.origin;
+        if (origin >= 0 && (origin >= old.size() || file.lines[old[origin]].text != edit.read)) {
+            *error = changedMeanwhile(path);
+            return false;
+        }
+        // A line is one round's: a second claim on it is a new round.
+        if (kept.contains(origin))
+            origin = -1;
+        if (origin >= 0)
+            kept.insert(origin);
+        origins << origin;
+    }
+    QList<qsizetype> places;
+    for (int k = 0; k < old.size(); ++k) {
+        if (kept.contains(k))
+            places << old[k];
+        else
+            file.lines[old[k]].removed = true;
+    }
+    int nextPlace = 0;
+    qsizetype after = -1;
+    QList<int> newSection;
+    for (int r = 0; r < rounds.size(); ++r) {
+        const QString line = oneLine(rounds[r].line);
+        if (origins[r] >= 0) {
+            const qsizetype at = places[nextPlace++];
+            setLine(file, at, line);
+            file.lines[at].round = r;
+            after = at;
+        } else if (after >= 0) {
+            file.addBefore(after + 1, {line}, r);
+        } else if (!places.isEmpty()) {
+            file.addBefore(places.first(), {line}, r);
+        } else if (const qsizetype end = file.endOfFirst(kRoundsSection); end >= 0) {
+            file.addBefore(end, {line}, r);
+        } else {
+            newSection << r;
+        }
+    }
+    if (rounds.isEmpty()) {
+        for (Line& line : file.lines)
+            if (line.header && line.section == kRoundsSection)
+                line.removed = true;
+    }
+    if (!newSection.isEmpty()) {
+        file.addBefore(file.lines.size(), {QString(), QStringLiteral("[rounds]")});
+        for (const int r : std::as_const(newSection))
+            file.addBefore(file.lines.size(), {oneLine(rounds[r].line)}, r);
+    }
+    return true;
+}
+
+bool buildFile(const QString& path, const ContestRules& rules, const QStringList& groupOrder,
+               const std::optional<QList<RoundLineEdit>>& rounds, Lines* out, QString* error)
+{
+    Lines& file = *out;
+    const QHash<QString, GroupRule> fromRounds = rounds ? roundRules(*rounds) : QHash<QString, GroupRule>();
     // Closed again before the save: Windows will not replace a file that is open.
-    Lines file;
     bool existed = false;
     // Read as every settings file is: a device, a pipe or a huge file at its
     // name is not read, and is replaced by the save like a missing file.
@@ -283,9 +405,15 @@ bool saveContestRules(const QString& path, const ContestRules& rules, const QStr
         }
         text << QString() << QStringLiteral("[rules]");
         for (const QString& group : orderedGroups(rules, groupOrder))
-            text << group + u'=' + ruleText(rules.groups[group]);
+            if (!fromRounds.contains(group) || !sameRule(fromRounds[group], rules.groups[group]))
+                text << group + u'=' + ruleText(rules.groups[group]);
         file.addBefore(0, text);
-        return save(path, file, error);
+        if (rounds && !rounds->isEmpty()) {
+            file.addBefore(0, {QString(), QStringLiteral("[rounds]")});
+            for (int r = 0; r < rounds->size(); ++r)
+                file.addBefore(0, {oneLine((*rounds)[r].line)}, r);
+        }
+        return true;
     }
 
     // [contest]
@@ -342,7 +470,7 @@ bool saveContestRules(const QString& path, const ContestRules& rules, const QStr
         const QString line = group + u'=' + ruleText(rule);
         if (!file.valueLines(kRulesSection, group, Qt::CaseSensitive).isEmpty())
             replaceSetting(file, kRulesSection, group, Qt::CaseSensitive, line);
-        else if (!sameRule(rule, GroupRule{}))
+        else if (!sameRule(rule, GroupRule{}) && !(fromRounds.contains(group) && sameRule(fromRounds[group], rule)))
             newRules << line;
     }
     if (!newRules.isEmpty()) {
@@ -353,7 +481,43 @@ bool saveContestRules(const QString& path, const ContestRules& rules, const QStr
             file.addBefore(file.lines.size(), QStringList{QString(), QStringLiteral("[rules]")} + newRules);
     }
 
-    return save(path, file, error);
+    return !rounds || placeRounds(path, file, *rounds, error);
+}
+
+} // namespace
+
+bool saveContestRules(const QString& path, const ContestRules& rules, const QStringList& groupOrder, QString* error,
+                      const std::optional<QList<RoundLineEdit>>& rounds)
+{
+    Lines file;
+    return buildFile(path, rules, groupOrder, rounds, &file, error) && save(path, file, error);
+}
+
+bool contestRulesTextWith(const QString& path, const ContestRules& rules, const QStringList& groupOrder,
+                          const QList<RoundLineEdit>& rounds, QString* text, QList<int>* roundLines, QString* error)
+{
+    Lines file;
+    if (!buildFile(path, rules, groupOrder, rounds, &file, error))
+        return false;
+    *roundLines = QList<int>(rounds.size(), 0);
+    *text = joinLines(file, roundLines);
+    return true;
+}
+
+QList<RoundFileLine> readRoundLinesForEditing(const QString& path)
+{
+    QList<RoundFileLine> found;
+    const SettingsFileText file = readSettingsFile(path, kContestRulesKind);
+    if (!file.exists)
+        return found;
+    for (const Line& line : splitLines(file.decoded).lines) {
+        if (!line.value || line.section != kRoundsSection)
+            continue;
+        const QString plain = plainPunctuation(line.text.trimmed());
+        const qsizetype equals = plain.indexOf(u'=');
+        found << RoundFileLine{plain.left(equals).trimmed(), plain.mid(equals + 1).trimmed(), line.text};
+    }
+    return found;
 }
 
 bool savePhoneSettingLines(const QString& path, const QList<std::pair<QString, QString>>& values, QString* error)

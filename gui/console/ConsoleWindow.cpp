@@ -308,6 +308,7 @@ void ConsoleWindow::bindContest()
     // The counts have their own line; this one says only why nothing was drawn.
     connect(&contest_, &Contest::nothingLeft, statusLine_,
             [this](Contest::Shortfall, const QString& message) { statusLine_->setText(message); });
+    connect(&contest_, &Contest::drawRefused, statusLine_, &QLabel::setText);
     connect(&contest_, &Contest::groupChosen, statusLine_, &QLabel::clear);
     connect(&contest_, &Contest::rollingStarted, statusLine_, &QLabel::clear);
     connect(&contest_, &Contest::undone, statusLine_, &QLabel::clear);

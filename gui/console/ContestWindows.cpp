@@ -1,5 +1,6 @@
 #include "gui/console/ContestWindows.h"
 
+#include "core/bank/BankContents.h"
 #include "core/bank/QuestionStore.h"
 #include "core/contest/AnswerPads.h"
 #include "core/contest/AnswerTimer.h"
@@ -502,10 +503,16 @@ void ContestWindows::showScores(const ContestRules& rules)
             QList<bool> out;
             for (const int round : rounds_->state().outInRound)
                 out << (round >= 0);
-            scoreWindows_->strip().setOut(out);
+            scoreWindows_->setOut(out);
         };
         showOut();
         connect(rounds_, &Rounds::changed, scoreWindows_.get(), showOut);
+        // A voided question has no answer time left: "时间到" beside "本题作废" would
+        // tell the hall that someone ran out of time, and it would stay until the next draw.
+        connect(rounds_, &Rounds::changed, this, [this] {
+            if (timer_ && rounds_ && rounds_->state().voided && timer_->isShown())
+                timer_->stopAndHide();
+        });
         planStage_ = std::make_unique<PlanStage>(*rounds_, *scores_, contest_, *audience_);
         updateActions();
         scoreWindows_->followPlan(rounds_);
@@ -974,6 +981,11 @@ void ContestWindows::printReport()
 void ContestWindows::openContestSettingsOver(QWidget* over)
 {
     ContestSettingsDialog settings(paths_, audience_->groups(), notices_, over);
+    // A bank that cannot say its groups offers the group list alone: the rounds can still name any group.
+    QList<GroupTally> tallies;
+    QString error;
+    if (contest_.store().isOpen() && groupsWithCounts(contest_.store().connection(), &tallies, &error))
+        settings.offerBankGroups(groupNames(tallies));
     if (settings.exec() != QDialog::Accepted)
         return;
     // At once, rather than when the watch sees the save.

@@ -201,6 +201,12 @@ void ScoreWindows::toggleScoreboard()
         board_->raise();
 }
 
+void ScoreWindows::setOut(const QList<bool>& out)
+{
+    strip_->setOut(out);
+    board_->setOut(out);
+}
+
 void ScoreWindows::followPlan(Rounds* rounds)
 {
     if (rounds_)

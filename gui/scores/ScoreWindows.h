@@ -35,6 +35,8 @@ public:
     // Offers 错 for the answering team when the answer time runs out.
     void watchTimer(AnswerTimer& timer);
     void toggleScoreboard();
+    // The teams out of the contest, per team: grey on the strip and on the scoreboard alike.
+    void setOut(const QList<bool>& out);
     // The plan in force (none: the scores alone). Its fold counts the
     // judges' marks, in tenths: with a 评委 round every view shows its
     // totals with one decimal, the same totals the final ranking ranks.

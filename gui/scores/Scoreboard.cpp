@@ -43,6 +43,19 @@ Scoreboard::Scoreboard(QWidget* parent)
 void Scoreboard::setStandings(const QList<Standing>& standings)
 {
     standings_ = standings;
+    updateName();
+}
+
+void Scoreboard::setOut(const QList<bool>& out)
+{
+    if (out == out_)
+        return;
+    out_ = out;
+    updateName();
+}
+
+void Scoreboard::updateName()
+{
     setAccessibleName(QStringLiteral("比分榜：") + rowTexts().join(QStringLiteral("；")));
     update();
 }
@@ -62,43 +75,74 @@ QStringList Scoreboard::rowTexts() const
 {
     QStringList rows;
     for (int row = 0; row < standings_.size(); ++row)
-        rows << QStringLiteral("%1　%2　%3").arg(rankText(standings_, row), standings_[row].name).arg(scoreText(standings_[row]));
+        rows << QStringLiteral("%1　%2　%3").arg(rankText(standings_, row), standings_[row].name).arg(scoreText(standings_[row]))
+                    + (isOut(standings_[row].team) ? QStringLiteral("（已淘汰）") : QString());
     return rows;
+}
+
+namespace {
+
+struct BoardGeometry {
+    qreal unit = 1;
+    QRectF board;
+    QRectF title;
+    QRectF rows;
+    qreal rowHeight = 0;
+};
+
+BoardGeometry boardGeometry(const QRect& rect, int rows)
+{
+    BoardGeometry g;
+    // Every length follows the board's own size: 992 scene pixels wide.
+    g.unit = rect.width() / qreal(Scoreboard::sceneArea().width());
+    const int frame = std::max(1, int(3 * g.unit));
+    g.board = QRectF(rect).adjusted(frame, frame, -frame, -frame);
+    g.title = QRectF(g.board.left(), g.board.top() + 12 * g.unit, g.board.width(), 72 * g.unit);
+    g.rows = QRectF(g.board.left() + 40 * g.unit, g.title.bottom() + 12 * g.unit, g.board.width() - 80 * g.unit,
+                    g.board.bottom() - g.title.bottom() - 28 * g.unit);
+    g.rowHeight = rows > 0 ? std::min(g.rows.height() / rows, 80 * g.unit) : 0;
+    return g;
+}
+
+} // namespace
+
+QRectF Scoreboard::rowRect(int row) const
+{
+    const BoardGeometry g = boardGeometry(rect(), int(standings_.size()));
+    return QRectF(g.rows.left(), g.rows.top() + row * g.rowHeight, g.rows.width(), g.rowHeight);
 }
 
 void Scoreboard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // Every length follows the board's own size: 992 scene pixels wide.
-    const qreal unit = width() / qreal(sceneArea().width());
+    const BoardGeometry g = boardGeometry(rect(), int(standings_.size()));
+    const qreal unit = g.unit;
     // Square and opaque, so that a repaint at 4K fills pixels once and
     // nothing beneath it is painted first; only the texts are smoothed.
-    const int frame = std::max(1, int(3 * unit));
     painter.fillRect(rect(), ScoreColours::text());
-    const QRectF board = QRectF(rect()).adjusted(frame, frame, -frame, -frame);
-    painter.fillRect(board, ScoreColours::band());
+    painter.fillRect(g.board, ScoreColours::band());
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QRectF titleBox(board.left(), board.top() + 12 * unit, board.width(), 72 * unit);
     // Glyph images kept between paints: Qt fills the outline of every glyph above 64 px at every paint.
-    drawTextFromGlyphImages(painter, titleBox.toRect(), Qt::AlignCenter, QStringLiteral("比分榜"), boardFont(56 * unit),
+    drawTextFromGlyphImages(painter, g.title.toRect(), Qt::AlignCenter, QStringLiteral("比分榜"), boardFont(56 * unit),
                             ScoreColours::gold());
 
     if (standings_.isEmpty())
         return;
-    const QRectF rows(board.left() + 40 * unit, titleBox.bottom() + 12 * unit, board.width() - 80 * unit,
-                      board.bottom() - titleBox.bottom() - 28 * unit);
-    const qreal rowHeight = std::min(rows.height() / standings_.size(), 80 * unit);
-    const QFont font = boardFont(std::max(28 * unit, rowHeight * 0.62));
+    const QFont font = boardFont(std::max(28 * unit, g.rowHeight * 0.62));
     const QFontMetricsF metrics(font);
     const qreal rankWidth = metrics.horizontalAdvance(QStringLiteral("并列第十二")) + 24 * unit;
     const qreal scoreWidth = metrics.horizontalAdvance(QStringLiteral("−00000")) + 8 * unit;
     for (int row = 0; row < standings_.size(); ++row) {
         const Standing& standing = standings_[row];
-        const QRectF line(rows.left(), rows.top() + row * rowHeight, rows.width(), rowHeight);
-        if (standing.rank == 1)
+        const QRectF line = rowRect(row);
+        const bool out = isOut(standing.team);
+        // A team out is grey as on the strip, whatever its score; the lead's gold is for a team still in.
+        if (out)
+            painter.fillRect(line.adjusted(0, 2 * unit, 0, -2 * unit), ScoreColours::outBand());
+        else if (standing.rank == 1)
             painter.fillRect(line.adjusted(0, 2 * unit, 0, -2 * unit), ScoreColours::deepBand());
-        const QColor colour = standing.rank == 1 ? ScoreColours::gold() : ScoreColours::text();
+        const QColor colour = out ? ScoreColours::outText() : standing.rank == 1 ? ScoreColours::gold() : ScoreColours::text();
         const QRectF rank(line.left() + 16 * unit, line.top(), rankWidth, line.height());
         const QRectF score(line.right() - 16 * unit - scoreWidth, line.top(), scoreWidth, line.height());
         const QRectF name(rank.right(), line.top(), score.left() - rank.right() - 16 * unit, line.height());
@@ -106,7 +150,9 @@ void Scoreboard::paintEvent(QPaintEvent*)
             drawTextFromGlyphImages(painter, box.toRect(), flags | Qt::AlignVCenter, text, font, colour);
         };
         draw(rank, Qt::AlignLeft, rankText(standings_, row));
-        draw(name, Qt::AlignLeft, metrics.elidedText(standing.name, Qt::ElideRight, name.width()));
+        draw(
+            name, Qt::AlignLeft,
+            metrics.elidedText(out ? standing.name + QStringLiteral("（已淘汰）") : standing.name, Qt::ElideRight, name.width()));
         draw(score, Qt::AlignRight, scoreText(standing));
     }
 }

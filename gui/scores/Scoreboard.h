@@ -21,16 +21,24 @@ public:
     void setStandings(const QList<Standing>& standings);
     // As ScoreStrip::setTenths: the standings' scores are in tenths.
     void setTenths(bool tenths);
+    // The teams out of the contest, per team index, as on the score strip:
+    // their rows stay where their scores put them, greyed and marked.
+    void setOut(const QList<bool>& out);
+    bool isOut(int team) const { return team >= 0 && team < out_.size() && out_[team]; }
     const QList<Standing>& standings() const { return standings_; }
-    // Each row as the hall reads it: "并列第二　黄队　90".
+    // Each row as the hall reads it: "并列第二　黄队　90", "第三　蓝队　40（已淘汰）".
     QStringList rowTexts() const;
+    // Where row (0 is the best) is painted, in the board's own pixels.
+    QRectF rowRect(int row) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<Standing> standings_;
+    QList<bool> out_;
     bool tenths_ = false;
+    void updateName();
     QString scoreText(const Standing& standing) const;
 };
 

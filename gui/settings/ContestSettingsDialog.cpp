@@ -1,13 +1,16 @@
 #include "gui/settings/ContestSettingsDialog.h"
 
 #include "core/contest/AnswerTimer.h"
+#include "core/contest/RoundPlan.h"
 #include "core/files/ContestRulesFile.h"
 #include "core/files/Settings.h"
+#include "core/files/SettingsFile.h"
 #include "gui/common/Notices.h"
 #include "gui/console/ContestKeys.h"
 #include "gui/console/ControlTable.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -19,9 +22,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +43,58 @@ constexpr int kKeypadRole = Qt::UserRole + 1;
 
 enum TeamColumn { kNameColumn, kKeyColumn };
 enum RuleColumn { kGroupColumn, kKindColumn, kRightColumn, kWrongColumn, kFoulColumn, kStakesColumn };
+enum RoundColumn {
+    kRoundName,
+    kRoundGroup,
+    kRoundKind,
+    kRoundPer,
+    kRoundCount,
+    kRoundTime,
+    kRoundPoints,
+    kRoundEliminate,
+    kRoundSteps,
+    kRoundProblem,
+    kRoundColumns
+};
+
+// The round kinds in the order of the chooser.
+constexpr RoundPlan::Kind kRoundKinds[] = {RoundPlan::Kind::InTurn, RoundPlan::Kind::BuzzIn, RoundPlan::Kind::Stakes,
+                                           RoundPlan::Kind::Board, RoundPlan::Kind::Judges};
+
+int roundKindIndex(RoundPlan::Kind kind)
+{
+    for (int i = 0; i < int(std::size(kRoundKinds)); ++i)
+        if (kRoundKinds[i] == kind)
+            return i;
+    return 0;
+}
+
+// The points a round of kind is written with until the presenter types others.
+QString defaultRoundPoints(RoundPlan::Kind kind)
+{
+    switch (kind) {
+    case RoundPlan::Kind::BuzzIn:
+        return QStringLiteral("10,-10,-10");
+    case RoundPlan::Kind::Stakes:
+        return QStringLiteral("10/20/30");
+    case RoundPlan::Kind::Judges:
+        return {};
+    default:
+        return QStringLiteral("10,0");
+    }
+}
+
+GroupRule::Kind ruleKindOfRound(RoundPlan::Kind kind)
+{
+    switch (kind) {
+    case RoundPlan::Kind::BuzzIn:
+        return GroupRule::Kind::BuzzIn;
+    case RoundPlan::Kind::Stakes:
+        return GroupRule::Kind::Stakes;
+    default:
+        return GroupRule::Kind::Plain;
+    }
+}
 
 const QString kNoKey = QStringLiteral("（没有）");
 const QString kReservedKeys = QStringLiteral("A S D F T R B Y N K、PageUp、PageDown、空格、回车、F2、F11");
@@ -100,6 +157,9 @@ ContestSettingsDialog::ContestSettingsDialog(const ProgramPaths& paths, const QS
 {
     setObjectName(QStringLiteral("比赛设置"));
     setWindowTitle(QStringLiteral("比赛设置"));
+    for (const QString& group : groups)
+        if (!group.trimmed().isEmpty() && !groups_.contains(group.trimmed()))
+            groups_ << group.trimmed();
     QStringList found;
     const ContestRules rules = readContestRulesForEditing(paths_.contestRulesFile(), &found);
     const TimerSettings timer = SettingsStore(paths_).timer();
@@ -119,25 +179,34 @@ ContestSettingsDialog::ContestSettingsDialog(const ProgramPaths& paths, const QS
         addTeamRow(teamTable_->rowCount(), team);
     QWidget* ruleBox = buildRules(groups, rules);
     QWidget* contest = buildContest(rules);
+    QWidget* rounds = buildRounds();
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* saveButton = named(buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole), u"按钮保存");
     named(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole), u"按钮取消");
     saveButton->setDefault(true);
-    auto* effect = named(new QLabel(QStringLiteral("保存后立即生效，各队总分从题库里的比分记录重新算出：改了名的队伍（抢答键不变）"
-                                                   "带着原来的分数，新队伍从起始分算起。要所有队伍重新开始，请在控制台按“新比赛”。"
-                                                   "没有队伍就不计分。"),
-                                    this),
-                         u"标签生效说明");
+    auto* effect = named(
+        new QLabel(QStringLiteral("保存后立即生效，各队总分从题库里的比分记录重新算出：改了名的队伍（抢答键不变）"
+                                  "带着原来的分数，新队伍从起始分算起。要所有队伍重新开始，请在控制台按“新比赛”。"
+                                  "没有队伍就不计分。"),
+                   this),
+        u"标签生效说明");
     effect->setWordWrap(true);
 
+    auto* main = new QWidget(this);
     auto* upper = new QHBoxLayout;
     upper->addWidget(teams, 1);
     upper->addWidget(contest);
+    auto* mainColumn = new QVBoxLayout(main);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->addLayout(upper, 1);
+    mainColumn->addWidget(ruleBox, 1);
+    auto* pages = named(new QTabWidget(this), u"页比赛设置");
+    pages->addTab(main, QStringLiteral("队伍和计分"));
+    pages->addTab(rounds, QStringLiteral("环节"));
     auto* column = new QVBoxLayout(this);
     column->addWidget(problems_);
-    column->addLayout(upper, 1);
-    column->addWidget(ruleBox, 1);
+    column->addWidget(pages, 1);
     column->addWidget(effect);
     column->addWidget(buttons);
 
@@ -309,6 +378,403 @@ QWidget* ContestSettingsDialog::buildContest(const ContestRules& rules)
     form->addRow(QStringLiteral("客观题答题时间"), objectiveSeconds_);
     form->addRow(QStringLiteral("主观题答题时间"), subjectiveSeconds_);
     return box;
+}
+
+QWidget* ContestSettingsDialog::buildRounds()
+{
+    auto* page = new QWidget(this);
+    auto* hint = named(new QLabel(QStringLiteral("比赛按环节进行时，一行一个环节，按表里的顺序进行；一个环节也没有就按组别进行。"
+                                                 "题数“每队”是每队各答几题，“共”是整个环节几题；计分写法：必答、选答 10,0，"
+                                                 "抢答 10,-10,-10（对,错,犯规），风险 10/20/30（押分），评委环节不写。"),
+                                  page),
+                       u"标签环节说明");
+    hint->setWordWrap(true);
+    roundTable_ = named(new QTableWidget(0, kRoundColumns, page), u"roundsTable");
+    roundTable_->setAccessibleName(QStringLiteral("环节"));
+    roundTable_->setHorizontalHeaderLabels({QStringLiteral("环节名"), QStringLiteral("组别"), QStringLiteral("类型"),
+                                            QStringLiteral("题数"), QString(), QStringLiteral("答题时间"), QStringLiteral("计分"),
+                                            QStringLiteral("淘汰"), QStringLiteral("分步"), QStringLiteral("问题")});
+    roundTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    roundTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    roundTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    roundTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    roundTable_->horizontalHeader()->setSectionResizeMode(kRoundProblem, QHeaderView::Stretch);
+
+    addRoundButton_ = named(new QPushButton(QStringLiteral("添加环节"), page), u"按钮添加环节");
+    removeRoundButton_ = named(new QPushButton(QStringLiteral("删除环节"), page), u"按钮删除环节");
+    roundUpButton_ = named(new QPushButton(QStringLiteral("上移"), page), u"按钮环节上移");
+    roundDownButton_ = named(new QPushButton(QStringLiteral("下移"), page), u"按钮环节下移");
+    roundProblem_ = named(new QLabel(page), u"标签环节问题");
+    planProblems_ = named(new QLabel(page), u"标签环节整体问题");
+    for (QLabel* label : {roundProblem_, planProblems_}) {
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setStyleSheet(QStringLiteral("color: #b00000;"));
+    }
+
+    auto* edit = new QVBoxLayout;
+    for (QPushButton* button : {addRoundButton_, removeRoundButton_, roundUpButton_, roundDownButton_}) {
+        button->setAutoDefault(false);
+        edit->addWidget(button);
+    }
+    edit->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(roundTable_, 1);
+    row->addLayout(edit);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(hint);
+    layout->addLayout(row, 1);
+    layout->addWidget(roundProblem_);
+    layout->addWidget(planProblems_);
+
+    connect(addRoundButton_, &QPushButton::clicked, this, [this] {
+        const int at = roundTable_->currentRow() >= 0 ? roundTable_->currentRow() + 1 : int(roundRows_.size());
+        addRoundRow(at);
+    });
+    connect(removeRoundButton_, &QPushButton::clicked, this, [this] {
+        const int at = roundTable_->currentRow();
+        if (at < 0 || at >= roundRows_.size())
+            return;
+        roundRows_.removeAt(at);
+        showRounds(std::min(at, int(roundRows_.size()) - 1));
+    });
+    connect(roundUpButton_, &QPushButton::clicked, this, [this] { moveRound(-1); });
+    connect(roundDownButton_, &QPushButton::clicked, this, [this] { moveRound(1); });
+    connect(roundTable_, &QTableWidget::currentCellChanged, this, &ContestSettingsDialog::updateRoundButtons);
+
+    // The rows as the file has them; a wrong line as far as it reads (the
+    // problems label above says what was wrong), so that its row saves what it shows.
+    const QList<RoundFileLine> lines = readRoundLinesForEditing(paths_.contestRulesFile());
+    for (int i = 0; i < lines.size(); ++i) {
+        const RoundFileLine& line = lines[i];
+        RoundRow round;
+        round.origin = i;
+        round.read = line.text;
+        round.name = line.name;
+        RoundLineProblem problem;
+        if (const std::optional<RoundPlan> plan = parseRoundLine(line.name, line.value, &problem)) {
+            round.group = plan->group;
+            round.kind = plan->kind;
+            round.perTeam = plan->perTeam;
+            round.count = plan->count;
+            round.seconds = plan->seconds;
+            round.points = plan->kind == RoundPlan::Kind::Judges ? QString() : ruleText(plan->rule);
+            round.eliminate = plan->eliminate;
+            round.stepwise = plan->stepwise;
+        } else {
+            QStringList fields = ContestRulesLines::plainPunctuation(line.value).split(u',');
+            for (QString& field : fields)
+                field = field.trimmed();
+            if (!fields.isEmpty() && fields.last() == QStringLiteral("分步")) {
+                round.stepwise = true;
+                fields.removeLast();
+            }
+            static const QRegularExpression eliminate(QStringLiteral("^淘汰\\s*=\\s*(\\d{1,3})"));
+            if (!fields.isEmpty()) {
+                if (const QRegularExpressionMatch match = eliminate.match(fields.last()); match.hasMatch()) {
+                    round.eliminate = match.captured(1).toInt();
+                    fields.removeLast();
+                }
+            }
+            round.group = fields.value(0);
+            round.kind = roundKindNamed(fields.value(1)).value_or(RoundPlan::Kind::InTurn);
+            static const QRegularExpression count(QStringLiteral("^(每队|共)\\s*(\\d{1,4})"));
+            if (const QRegularExpressionMatch match = count.match(fields.value(2)); match.hasMatch()) {
+                round.perTeam = match.captured(1) == QStringLiteral("每队");
+                round.count = std::clamp(match.captured(2).toInt(), 1, kMaxRoundQuestions);
+            }
+            static const QRegularExpression seconds(QStringLiteral("^(\\d{1,4})"));
+            if (fields.value(3) == QStringLiteral("不计时"))
+                round.seconds = 0;
+            else if (const QRegularExpressionMatch match = seconds.match(fields.value(3)); match.hasMatch())
+                round.seconds = std::clamp(match.captured(1).toInt(), 0, kMaxRoundSeconds);
+            round.points = fields.size() > 4 ? fields.mid(4).join(u',') : defaultRoundPoints(round.kind);
+        }
+        roundRows_ << round;
+    }
+    showRounds(roundRows_.isEmpty() ? -1 : 0);
+    return page;
+}
+
+void ContestSettingsDialog::offerBankGroups(const QStringList& groups)
+{
+    const qsizetype before = groups_.size();
+    for (const QString& group : groups)
+        if (!group.trimmed().isEmpty() && !groups_.contains(group.trimmed()))
+            groups_ << group.trimmed();
+    if (groups_.size() != before)
+        showRounds(roundTable_->currentRow());
+}
+
+void ContestSettingsDialog::addRoundRow(int row)
+{
+    RoundRow round;
+    QStringList names;
+    for (const RoundRow& other : std::as_const(roundRows_))
+        names << other.name;
+    const QString numbers = QStringLiteral("一二三四五六七八九十");
+    for (int n = 1; round.name.isEmpty() || names.contains(round.name); ++n)
+        round.name = n <= numbers.size() ? QStringLiteral("第%1环节").arg(numbers[n - 1]) : QStringLiteral("第%1环节").arg(n);
+    round.group = groups_.value(0);
+    roundRows_.insert(row, round);
+    showRounds(row);
+}
+
+void ContestSettingsDialog::moveRound(int by)
+{
+    const int row = roundTable_->currentRow();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= roundRows_.size())
+        return;
+    roundRows_.swapItemsAt(row, to);
+    showRounds(to);
+}
+
+void ContestSettingsDialog::showRounds(int current)
+{
+    roundTable_->setRowCount(0);
+    roundTable_->setRowCount(int(roundRows_.size()));
+    for (int r = 0; r < roundRows_.size(); ++r) {
+        const RoundRow& round = roundRows_[r];
+        // Each control writes its part of the row, then the rows are checked again.
+        const auto changed = [this, r](auto set) {
+            return [this, r, set](auto value) {
+                if (r >= roundRows_.size())
+                    return;
+                set(roundRows_[r], value);
+                roundsChanged();
+            };
+        };
+        auto* name = new QLineEdit(round.name, roundTable_);
+        name->setObjectName(QStringLiteral("环节名"));
+        connect(name, &QLineEdit::textChanged, this, changed([](RoundRow& row, const QString& text) { row.name = text; }));
+
+        auto* group = new QComboBox(roundTable_);
+        group->setObjectName(QStringLiteral("环节组别"));
+        group->setEditable(true);
+        group->addItems(groups_);
+        if (!round.group.isEmpty() && !groups_.contains(round.group))
+            group->addItem(round.group);
+        group->setCurrentText(round.group);
+        connect(group, &QComboBox::currentTextChanged, this,
+                changed([](RoundRow& row, const QString& text) { row.group = text; }));
+
+        auto* kind = new QComboBox(roundTable_);
+        kind->setObjectName(QStringLiteral("环节类型"));
+        for (const RoundPlan::Kind each : kRoundKinds)
+            kind->addItem(roundKindName(each));
+        kind->setCurrentIndex(roundKindIndex(round.kind));
+
+        auto* per = new QComboBox(roundTable_);
+        per->setObjectName(QStringLiteral("环节题数方式"));
+        per->addItems({QStringLiteral("每队"), QStringLiteral("共")});
+        per->setCurrentIndex(round.perTeam ? 0 : 1);
+        connect(per, &QComboBox::currentIndexChanged, this, changed([](RoundRow& row, int index) { row.perTeam = index == 0; }));
+
+        auto* count = new QSpinBox(roundTable_);
+        count->setObjectName(QStringLiteral("环节题数"));
+        count->setRange(1, kMaxRoundQuestions);
+        count->setSuffix(QStringLiteral(" 题"));
+        count->setValue(round.count);
+        connect(count, &QSpinBox::valueChanged, this, changed([](RoundRow& row, int value) { row.count = value; }));
+
+        auto* time = new QSpinBox(roundTable_);
+        time->setObjectName(QStringLiteral("环节时间"));
+        time->setRange(0, kMaxRoundSeconds);
+        time->setSuffix(QStringLiteral(" 秒"));
+        time->setSpecialValueText(QStringLiteral("不计时"));
+        time->setValue(round.seconds);
+        connect(time, &QSpinBox::valueChanged, this, changed([](RoundRow& row, int value) { row.seconds = value; }));
+
+        auto* points = new QLineEdit(round.points, roundTable_);
+        points->setObjectName(QStringLiteral("环节计分"));
+        points->setEnabled(round.kind != RoundPlan::Kind::Judges);
+        points->setPlaceholderText(round.kind == RoundPlan::Kind::Judges ? QStringLiteral("评委打分") : QString());
+        connect(points, &QLineEdit::textChanged, this, changed([](RoundRow& row, const QString& text) { row.points = text; }));
+
+        // A new kind takes its own points unless those typed already fit it.
+        connect(kind, &QComboBox::currentIndexChanged, this, [this, r, points](int index) {
+            if (r >= roundRows_.size() || index < 0)
+                return;
+            RoundRow& row = roundRows_[r];
+            row.kind = kRoundKinds[index];
+            QString what;
+            bool stakes = false;
+            const std::optional<GroupRule> rule = ContestRulesLines::parseRuleValue(
+                ContestRulesLines::plainPunctuation(row.points), &what, &stakes);
+            const bool judges = row.kind == RoundPlan::Kind::Judges;
+            if (judges || !rule || rule->kind != ruleKindOfRound(row.kind)) {
+                const QSignalBlocker quiet(points);
+                row.points = defaultRoundPoints(row.kind);
+                points->setText(row.points);
+            }
+            points->setEnabled(!judges);
+            points->setPlaceholderText(judges ? QStringLiteral("评委打分") : QString());
+            roundsChanged();
+        });
+
+        auto* eliminate = new QSpinBox(roundTable_);
+        eliminate->setObjectName(QStringLiteral("环节淘汰"));
+        eliminate->setRange(0, kMostTeams - 1);
+        eliminate->setSuffix(QStringLiteral(" 队"));
+        eliminate->setSpecialValueText(QStringLiteral("不淘汰"));
+        eliminate->setValue(round.eliminate);
+        connect(eliminate, &QSpinBox::valueChanged, this, changed([](RoundRow& row, int value) { row.eliminate = value; }));
+
+        auto* steps = new QCheckBox(roundTable_);
+        steps->setObjectName(QStringLiteral("环节分步"));
+        steps->setToolTip(QStringLiteral("先出题面，按 O 出选项，最后出答案"));
+        steps->setChecked(round.stepwise);
+        connect(steps, &QCheckBox::toggled, this, changed([](RoundRow& row, bool on) { row.stepwise = on; }));
+
+        const QList<std::pair<int, QWidget*>> cells = {
+            {kRoundName, name}, {kRoundGroup, group},   {kRoundKind, kind},           {kRoundPer, per},    {kRoundCount, count},
+            {kRoundTime, time}, {kRoundPoints, points}, {kRoundEliminate, eliminate}, {kRoundSteps, steps}};
+        for (const auto& [column, widget] : cells)
+            roundTable_->setCellWidget(r, column, widget);
+        auto* problem = new QTableWidgetItem;
+        problem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        problem->setForeground(QColor(0xb0, 0, 0));
+        roundTable_->setItem(r, kRoundProblem, problem);
+    }
+    roundsChanged();
+    if (current >= 0 && current < roundTable_->rowCount())
+        roundTable_->setCurrentCell(current, kRoundName);
+    updateRoundButtons();
+}
+
+void ContestSettingsDialog::updateRoundButtons()
+{
+    const int row = roundTable_->currentRow();
+    addRoundButton_->setEnabled(roundRows_.size() < kMaxRounds);
+    removeRoundButton_->setEnabled(row >= 0);
+    roundUpButton_->setEnabled(row > 0);
+    roundDownButton_->setEnabled(row >= 0 && row + 1 < roundRows_.size());
+}
+
+QString ContestSettingsDialog::roundLine(const RoundRow& row)
+{
+    QStringList fields{row.group.trimmed(), roundKindName(row.kind),
+                       QStringLiteral("%1%2题").arg(row.perTeam ? QStringLiteral("每队") : QStringLiteral("共")).arg(row.count),
+                       row.seconds > 0 ? QStringLiteral("%1秒").arg(row.seconds) : QStringLiteral("不计时")};
+    if (row.kind != RoundPlan::Kind::Judges && !row.points.trimmed().isEmpty()) {
+        // Points that read are written the file's own way ("10,0" for "10，0"); others as typed, for the reader to refuse.
+        QString what;
+        bool stakes = false;
+        const std::optional<GroupRule> rule = ContestRulesLines::parseRuleValue(ContestRulesLines::plainPunctuation(row.points),
+                                                                                &what, &stakes);
+        fields << (rule ? ruleText(*rule) : row.points.trimmed());
+    }
+    if (row.eliminate > 0)
+        fields << QStringLiteral("淘汰=%1").arg(row.eliminate);
+    if (row.stepwise)
+        fields << QStringLiteral("分步");
+    return row.name.trimmed() + u'=' + fields.join(u',');
+}
+
+QStringList ContestSettingsDialog::roundLines() const
+{
+    QStringList lines;
+    for (const RoundRow& row : roundRows_)
+        lines << roundLine(row);
+    return lines;
+}
+
+QList<RoundLineEdit> ContestSettingsDialog::roundEdits() const
+{
+    QList<RoundLineEdit> edits;
+    for (const RoundRow& row : roundRows_)
+        edits << RoundLineEdit{roundLine(row), row.origin, row.read};
+    return edits;
+}
+
+std::optional<GroupRule> ContestSettingsDialog::roundRule(const QString& group) const
+{
+    for (const RoundRow& row : roundRows_) {
+        if (row.kind == RoundPlan::Kind::Judges || row.group.trimmed() != group)
+            continue;
+        RoundLineProblem problem;
+        const QString line = roundLine(row);
+        const std::optional<RoundPlan> round = parseRoundLine(line.section(u'=', 0, 0), line.section(u'=', 1), &problem);
+        if (round)
+            return round->rule;
+    }
+    return std::nullopt;
+}
+
+void ContestSettingsDialog::roundsChanged()
+{
+    // A group a round scores by takes the round's rule: the two must agree, and the round is where it is edited.
+    for (const RuleRow& row : std::as_const(ruleRows_)) {
+        const std::optional<GroupRule> rule = roundRule(row.group);
+        for (QWidget* control : std::initializer_list<QWidget*>{row.kind, row.right, row.wrong, row.foul, row.stakes}) {
+            control->setToolTip(rule ? QStringLiteral("这个组别按“环节”页里它的环节计分，请在那里改。") : QString());
+            const QSignalBlocker quiet(control);
+            if (rule) {
+                row.kind->setCurrentIndex(int(rule->kind));
+                row.right->setValue(int(rule->right));
+                row.wrong->setValue(int(rule->wrong));
+                if (rule->kind == GroupRule::Kind::BuzzIn)
+                    row.foul->setValue(int(rule->foul));
+                if (rule->kind == GroupRule::Kind::Stakes)
+                    row.stakes->setText(stakesText(rule->stakes));
+            }
+        }
+        showKind(row);
+        if (rule)
+            for (QWidget* control : std::initializer_list<QWidget*>{row.kind, row.right, row.wrong, row.foul, row.stakes})
+                control->setEnabled(false);
+        else
+            row.kind->setEnabled(true);
+    }
+
+    // The file as it would be saved, read back with the reader's own checks,
+    // each problem put by the row whose line it is on.
+    roundProblemTexts_ = QStringList(roundRows_.size());
+    QString text;
+    QList<int> lines;
+    QString error;
+    QStringList others;
+    QStringList order;
+    for (const RuleRow& row : std::as_const(ruleRows_))
+        order << row.group;
+    roundsFileError_.clear();
+    if (!contestRulesTextWith(paths_.contestRulesFile(), rules(), order, roundEdits(), &text, &lines, &error)) {
+        roundsFileError_ = error;
+        others << error;
+    } else {
+        QStringList messages;
+        QList<RulesProblem> located;
+        readContestRulesText(text, paths_.contestRulesFile(), &messages, &located);
+        for (const RulesProblem& problem : std::as_const(located)) {
+            const int row = int(lines.indexOf(problem.line));
+            if (problem.line > 0 && row >= 0)
+                roundProblemTexts_[row] += (roundProblemTexts_[row].isEmpty() ? QString() : QStringLiteral(" ")) + problem.text;
+            else if (problem.text.contains(QStringLiteral("环节")))
+                others << problem.text;
+        }
+    }
+    for (int r = 0; r < roundRows_.size(); ++r) {
+        // Such a name would turn the line into a comment, a section or another name: the reader would not even see a round.
+        const QString name = roundRows_[r].name.trimmed();
+        if (name.startsWith(u';') || name.startsWith(u'#') || name.startsWith(u'[') || name.contains(u'=')
+            || name.contains(u'＝'))
+            roundProblemTexts_[r] = QStringLiteral("环节名“%1”里有 = 或以 ; # [ 开头，文件里写不下这个环节。请换一个名字。")
+                                        .arg(name);
+        if (QTableWidgetItem* item = roundTable_->item(r, kRoundProblem)) {
+            item->setText(roundProblemTexts_[r]);
+            item->setToolTip(roundProblemTexts_[r]);
+        }
+    }
+    planProblems_->setText(others.join(u'\n'));
+    planProblems_->setVisible(!others.isEmpty());
+    // Every row's problems in full under the table, where the narrow column cannot show them.
+    QStringList rows;
+    for (int r = 0; r < roundRows_.size(); ++r)
+        if (!roundProblemTexts_[r].isEmpty())
+            rows << QStringLiteral("第 %1 个环节“%2”：").arg(r + 1).arg(roundRows_[r].name.trimmed()) + roundProblemTexts_[r];
+    roundProblem_->setText(rows.join(u'\n'));
+    roundProblem_->setVisible(!rows.isEmpty());
 }
 
 void ContestSettingsDialog::showKind(const RuleRow& row)
@@ -528,6 +994,16 @@ QString ContestSettingsDialog::problem() const
             .arg(kMostTeams);
     if (edited.size() > kMostTeams)
         return QStringLiteral("队伍有 %1 个，最多只能 %2 个：请删去多余的队伍。").arg(edited.size()).arg(kMostTeams);
+    // A wrong round line would make the program read no teams at all: it is not saved.
+    for (int r = 0; r < roundRows_.size(); ++r)
+        if (!roundProblemTexts_.value(r).isEmpty())
+            return QStringLiteral("第 %1 个环节“%2”：%3请在“环节”页改好这一行再保存。")
+                .arg(r + 1)
+                .arg(roundRows_[r].name.trimmed(), roundProblemTexts_[r]);
+    if (!roundsFileError_.isEmpty())
+        return roundsFileError_;
+    if (!planProblems_->text().isEmpty())
+        return planProblems_->text() + QStringLiteral("\n请在“环节”页改好再保存。");
     for (const RuleRow& row : ruleRows_) {
         QList<qint64> stakes;
         if (kKinds[row.kind->currentIndex()] == GroupRule::Kind::Stakes)
@@ -547,6 +1023,8 @@ QString ContestSettingsDialog::problem() const
 bool ContestSettingsDialog::save()
 {
     stopTakingKey();
+    // The teams may have changed since the rounds were last checked: a cut counts them.
+    roundsChanged();
     if (const QString problem = this->problem(); !problem.isEmpty()) {
         notices_.notice(this, problem);
         return false;
@@ -555,7 +1033,7 @@ bool ContestSettingsDialog::save()
     for (const RuleRow& row : ruleRows_)
         order << row.group;
     QString error;
-    if (!saveContestRules(paths_.contestRulesFile(), rules(), order, &error)) {
+    if (!saveContestRules(paths_.contestRulesFile(), rules(), order, &error, roundEdits())) {
         notices_.notice(this, error);
         return false;
     }

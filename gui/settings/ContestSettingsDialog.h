@@ -4,10 +4,13 @@
 // opens on the files as they are on disk, missing or not, and saves them
 // back with every other line kept. A team keeps its key through a rename or
 // a move; a key is taken by pressing it, so that a USB buzzer can be set up
-// by pressing its button.
+// by pressing its button. The plan of rounds ([rounds]) is a table of its
+// own, one row a round, each row with the problems the program would find
+// in its line when reading the file.
 #pragma once
 
 #include "core/contest/ContestRules.h"
+#include "core/files/ContestRulesFile.h"
 #include "core/files/ProgramPaths.h"
 
 #include <QDialog>
@@ -36,6 +39,16 @@ public:
     // problem is told and the dialog stays open.
     bool save();
 
+    // Groups the bank holds beyond the group list, offered to the rounds
+    // too: a round may be of a group the chooser does not list.
+    void offerBankGroups(const QStringList& groups);
+
+    // Per round row, what the program would find wrong in its line, read
+    // back as saved; empty where nothing.
+    QStringList roundProblems() const { return roundProblemTexts_; }
+    // Each round row's line as it would be saved.
+    QStringList roundLines() const;
+
     // Waits for the next key for the current team's buzz-in key, as the
     // "按键" button does.
     void takeKey();
@@ -48,6 +61,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A round as its row edits it, and the line of the file it came from.
+    struct RoundRow {
+        int origin = -1; // its index among the file's [rounds] lines; -1 for a new round
+        QString read;    // that line's text as read
+        QString name;
+        QString group;
+        RoundPlan::Kind kind = RoundPlan::Kind::InTurn;
+        bool perTeam = true;
+        int count = 1;
+        int seconds = 30;
+        QString points = QStringLiteral("10,0");
+        int eliminate = 0;
+        bool stepwise = false;
+    };
     struct RuleRow {
         QString group;
         QComboBox* kind = nullptr;
@@ -59,6 +86,18 @@ private:
     QWidget* buildTeams();
     QWidget* buildRules(const QStringList& groups, const ContestRules& rules);
     QWidget* buildContest(const ContestRules& rules);
+    QWidget* buildRounds();
+    // Puts roundRows_ into the table afresh: after a row was added, removed or moved.
+    void showRounds(int current);
+    void addRoundRow(int row);
+    void moveRound(int by);
+    void updateRoundButtons();
+    // After any change of a round: the problems of each row, and the rules the rounds give their groups.
+    void roundsChanged();
+    static QString roundLine(const RoundRow& row);
+    QList<RoundLineEdit> roundEdits() const;
+    // The rule the rounds give group, as the reader takes it: the first round of it whose points read.
+    std::optional<GroupRule> roundRule(const QString& group) const;
     void addTeamRow(int row, const TeamSpec& team);
     void setRowKey(int row, const TeamKey& key);
     TeamKey rowKey(int row) const;
@@ -93,4 +132,15 @@ private:
     QComboBox* buzz_ = nullptr;
     QSpinBox* objectiveSeconds_ = nullptr;
     QSpinBox* subjectiveSeconds_ = nullptr;
+    QStringList groups_;
+    QList<RoundRow> roundRows_;
+    QStringList roundProblemTexts_;
+    QString roundsFileError_; // the file cannot take the rounds as they are (changed meanwhile)
+    QTableWidget* roundTable_ = nullptr;
+    QPushButton* addRoundButton_ = nullptr;
+    QPushButton* removeRoundButton_ = nullptr;
+    QPushButton* roundUpButton_ = nullptr;
+    QPushButton* roundDownButton_ = nullptr;
+    QLabel* roundProblem_ = nullptr;
+    QLabel* planProblems_ = nullptr;
 };
