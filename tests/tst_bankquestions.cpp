@@ -17,6 +17,7 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QDropEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -146,6 +147,7 @@ private slots:
     void previewShowsTheQuestion();
     void mediaAddedReplacedRemoved();
     void droppedFilesGoWhereDropped();
+    void svgAddedAndPreviewed();
     void badFilesRefused_data();
     void badFilesRefused();
     void typoFixedAndJournaled();
@@ -407,6 +409,34 @@ void TestBankQuestions::droppedFilesGoWhereDropped()
     QCOMPARE(stem->toPlainText(), QStringLiteral("正在改的题干"));
 }
 
+void TestBankQuestions::svgAddedAndPreviewed()
+{
+    QuestionsFixture f;
+    QVERIFY(f.panel().selectNumber(QStringLiteral("2")));
+    const qint64 id = f.panel().selectedQuestion()->id;
+    f.dialogs.next << f.writeFile(QStringLiteral("标志.svg"),
+                                  MediaSamples::svg("<rect width=\"40\" height=\"30\" fill=\"red\"/>"));
+    control<QPushButton>(*f.window, "按钮选择题目图片")->click();
+    QCOMPARE(f.notices(), QStringList());
+    QVERIFY(f.dialogs.filters.first().contains(QStringLiteral("*.svg")));
+    const QList<MediaItem> items = f.media(id);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().format, MediaFormat::Svg);
+    QVERIFY2(control<QLabel>(*f.window, "标签题目图片")->text().startsWith(QStringLiteral("标志.svg（SVG")),
+             qPrintable(control<QLabel>(*f.window, "标签题目图片")->text()));
+    // Drawn, not only stored: the preview shows the red of the drawing
+    // (where Qt has its SVG plugin; the Windows build's has none).
+#ifdef Q_OS_WIN
+    if (!QImageReader::supportedImageFormats().contains("svg"))
+        return;
+#endif
+    const QPixmap shown = control<QLabel>(*f.window, "预览图片")->pixmap();
+    QVERIFY(!shown.isNull());
+    const QImage image = shown.toImage();
+    const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+    QVERIFY2(qRed(middle) > 200 && qGreen(middle) < 60, qPrintable(QString::number(middle, 16)));
+}
+
 void TestBankQuestions::badFilesRefused_data()
 {
     QTest::addColumn<int>("kind");
@@ -421,6 +451,9 @@ void TestBankQuestions::badFilesRefused_data()
     QTest::newRow("picture for a video") << int(MediaKind::Video) << MediaSamples::picture("PNG", 8, 8)
                                          << QStringList{"是图片，不是视频"};
     QTest::newRow("missing file") << picture << QByteArray() << QStringList{"打不开文件", "坏.bin"};
+    QTest::newRow("SVG naming a file outside it")
+        << picture << MediaSamples::svg("<image href=\"/etc/passwd\" width=\"4\" height=\"4\"/>")
+        << QStringList{"第 2 题", "坏.bin", "/etc/passwd", "另存为"};
 }
 
 void TestBankQuestions::badFilesRefused()
