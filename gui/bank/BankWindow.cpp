@@ -150,6 +150,9 @@ void BankWindow::buildControls()
     importWarnings_->setTextElideMode(Qt::ElideNone);
     importWarnings_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     importWarnings_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shaded in turn, so that where one warning ends and the next begins shows.
+    importWarnings_->setAlternatingRowColors(true);
+    importWarnings_->setSpacing(1);
     importWarningsLine_->hide();
     importWarnings_->hide();
     for (QPushButton* button : findChildren<QPushButton*>())
