@@ -103,6 +103,16 @@ void TestMediaFormat::inspect_data()
         "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" "
         "height=\"6\"/>") << MediaFormat::Svg << P << 8
                                                   << 6 << qint64(0) << "";
+    QTest::newRow("svg: the W3C's public name with another file")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"file:///etc/hosts\"><svg/>")
+        << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "file:///etc/hosts";
+    QTest::newRow("svg: an animation that points elsewhere")
+        << svg("<image width=\"4\" height=\"4\"><set attributeName=\"xlink:href\" to=\"/etc/hosts\"/></image>")
+        << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "动画";
+    QByteArray many;
+    for (int i = 0; i <= 200'000; ++i)
+        many += "<g/>";
+    QTest::newRow("svg: 200,001 elements") << svg(many) << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "200000 个元素";
     QTest::newRow("svg: a document type elsewhere")
         << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg SYSTEM \"file:///etc/hosts\"><svg/>") << MediaFormat::Svg << P << 0
         << 0 << qint64(0) << "file:///etc/hosts";

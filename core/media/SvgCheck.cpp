@@ -116,7 +116,8 @@ bool checkDocumentType(const QXmlStreamReader& xml, QString* problem)
     const QString publicId = xml.dtdPublicId().toString();
     const QString systemId = xml.dtdSystemId().toString();
     static const QRegularExpression w3c(QStringLiteral(R"(^-//W3C//DTD SVG [0-9.]+( Basic| Tiny)?//EN$)"));
-    if (!systemId.isEmpty() && !w3c.match(publicId).hasMatch())
+    static const QRegularExpression w3cAddress(QStringLiteral(R"(^https?://www\.w3\.org/Graphics/SVG/[0-9./A-Za-z-]*\.dtd$)"));
+    if (!systemId.isEmpty() && !(w3c.match(publicId).hasMatch() && w3cAddress.match(systemId).hasMatch()))
         return fail(problem, QStringLiteral("SVG 图片的文档类型指向它外面的“%1”，放映时不会去读它").arg(shortened(systemId)));
     return true;
 }
@@ -142,6 +143,7 @@ bool inspectSvgText(const QByteArray& bytes, SvgFacts* facts, QString* problem)
     QSet<QString> idsHoldingUse;
     QList<QString> usedIds;
     bool rootSeen = false;
+    int elements = 0;
     bool inStyle = false;
     QString styleText;
     while (!xml.atEnd()) {
@@ -165,7 +167,14 @@ bool inspectSvgText(const QByteArray& bytes, SvgFacts* facts, QString* problem)
             rootSeen = true;
             if (open.size() >= SvgLimits::kMaxDepth)
                 return fail(problem, QStringLiteral("SVG 图片的元素嵌套超过 %1 层").arg(SvgLimits::kMaxDepth));
+            if (++elements > SvgLimits::kMaxElements)
+                return fail(problem,
+                            QStringLiteral("SVG 图片有超过 %1 个元素，画起来太费时间和内存").arg(SvgLimits::kMaxElements));
             const QXmlStreamAttributes attributes = xml.attributes();
+            // An animation that sets a reference would make it point outside after the checks.
+            if ((name == QStringLiteral("set") || name.startsWith(QStringLiteral("animate")))
+                && localName(attributes.value(QStringLiteral("attributeName"))) == QStringLiteral("href"))
+                return fail(problem, QStringLiteral("SVG 图片里有改变引用（href）的动画，放映时不会照它去读别的文件"));
             OpenElement element;
             for (const QXmlStreamAttribute& a : attributes) {
                 const QString local = localName(a.qualifiedName());

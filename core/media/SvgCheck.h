@@ -27,4 +27,7 @@ namespace SvgLimits {
 // Elements inside elements: deeper than any drawing program writes, and
 // shallow enough that the renderer's recursion stays small.
 constexpr int kMaxDepth = 256;
+// Every element is a node the renderer keeps while it draws: far more than
+// an illustration holds, far less than the memory of a stage computer.
+constexpr int kMaxElements = 200'000;
 } // namespace SvgLimits
