@@ -407,6 +407,17 @@ void TestBankQuestions::droppedFilesGoWhereDropped()
     QVERIFY(control<QLabel>(*f.window, "标签声音")->text().startsWith(QStringLiteral("旋律.wav")));
     QVERIFY(!control<QLabel>(*f.window, "预览答案图片")->pixmap().isNull());
     QCOMPARE(stem->toPlainText(), QStringLiteral("正在改的题干"));
+
+    // The answer's own sound has a row of its own and leaves the stem's alone.
+    dropFile(control<FileDropFrame>(*f.window, "拖放答案声音"), f.writeFile(QStringLiteral("揭晓.wav"), MediaSamples::wav(500)));
+    QCOMPARE(f.notices(), QStringList());
+    const QList<MediaItem> after = f.media(id);
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after[2].role, MediaRole::Answer);
+    QCOMPARE(after[2].kind, MediaKind::Sound);
+    QVERIFY(control<QLabel>(*f.window, "标签答案声音")->text().startsWith(QStringLiteral("揭晓.wav")));
+    QVERIFY(control<QLabel>(*f.window, "标签声音")->text().startsWith(QStringLiteral("旋律.wav")));
+    QCOMPARE(control<QLabel>(*f.window, "标签答案视频")->text(), QStringLiteral("（没有）"));
 }
 
 void TestBankQuestions::svgAddedAndPreviewed()

@@ -270,6 +270,9 @@ BankQuestionsPanel::BankQuestionsPanel(Contest& contest, Notices& notices, FileD
         {MediaRole::Answer, MediaKind::Picture, QStringLiteral("答案图片")},
         {MediaRole::Stem, MediaKind::Sound, QStringLiteral("声音")},
         {MediaRole::Stem, MediaKind::Video, QStringLiteral("视频")},
+        // An answer's own sound or video, as a sheet's 答案声音 and 答案视频 columns bring them.
+        {MediaRole::Answer, MediaKind::Sound, QStringLiteral("答案声音")},
+        {MediaRole::Answer, MediaKind::Video, QStringLiteral("答案视频")},
     };
     buildControls();
 }

@@ -1,8 +1,8 @@
 // The 题库 window's 题目 page: the questions of a group in a list that
-// searches by number and stem and marks those with media; a preview of the
-// chosen one as the hall sees it, with its picture; its picture, answer
-// picture, sound and video added (file dialog or dropped file), replaced or
-// removed; and its texts fixed in place, journaled as 改题. The list is a
+// searches by number, stem and options and marks those with media; a
+// preview of the chosen one as the hall sees it, with its picture; its
+// picture, answer picture, sound, video, answer sound and answer video
+// added (file dialog or dropped file), replaced or removed; and its texts fixed in place, journaled as 改题. The list is a
 // model over the group's rows, so a group of thousands of questions costs
 // one read, not a widget per row.
 #pragma once
