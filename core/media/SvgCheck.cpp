@@ -46,6 +46,9 @@ QString outsideReference(const QString& target)
 // A url() in a presentation attribute's value or in style text that leaves the file.
 bool checkUrls(const QString& text, QString* problem)
 {
+    // Most values are numbers and colours: the pattern runs only where it can match.
+    if (!text.contains(QStringLiteral("url"), Qt::CaseInsensitive))
+        return true;
     static const QRegularExpression url(QStringLiteral(R"(url\(\s*(["']?)(.*?)\1\s*\))"),
                                         QRegularExpression::CaseInsensitiveOption
                                             | QRegularExpression::DotMatchesEverythingOption);
