@@ -865,7 +865,7 @@ bool checkMedia(const QByteArray& bytes, const QString& question, const QString&
         // An SVG is a picture of a known format: what to do is to make it draw from itself.
         if (info->format == MediaFormat::Svg) {
             *error = QStringLiteral(
-                         "%1%2，没有加入。请在绘图软件里把它用到的图片嵌入进去、另存为普通 SVG，或另存为 PNG 后再加入。")
+                         "%1：%2，没有加入。请在绘图软件里把它用到的图片嵌入进去、另存为普通 SVG，或另存为 PNG 后再加入。")
                          .arg(what, problem);
             return false;
         }
