@@ -2,9 +2,10 @@
 // one that holds none (the same, since neither opening nor the page check
 // the start waits for reads media), the check of the media's pieces that
 // runs beside the contest after the start, reading a player's slice at a
-// random place of a large video, and adding a picture of the largest size
-// taken.
+// random place of a large video, adding a picture of the largest size
+// taken, and checking the largest SVG drawing taken.
 #include "core/bank/QuestionStore.h"
+#include "core/media/MediaFormat.h"
 #include "core/media/MediaStore.h"
 #include "tests/support/MediaSamples.h"
 #include "tests/support/TestSupport.h"
@@ -130,6 +131,25 @@ void BM_AddLargestPicture(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (20 << 20));
 }
 BENCHMARK(BM_AddLargestPicture)->Unit(benchmark::kMillisecond);
+
+// The check an SVG goes through at import and again before it is drawn, on
+// the largest drawing taken: 199,000 shapes, 11 MB of XML.
+void BM_CheckLargestSvg(benchmark::State& state)
+{
+    QByteArray shapes;
+    for (int i = 0; i < 199'000; ++i)
+        shapes += "<rect x=\"" + QByteArray::number(i % 1000) + "\" y=\"" + QByteArray::number(i * 7 % 1000)
+                + "\" width=\"5\" height=\"5\" fill=\"#" + QByteArray::number(i * 97 % 0xFFFFFF, 16) + "\"/>";
+    const QByteArray drawing = MediaSamples::svg(shapes, "viewBox=\"0 0 1000 1000\"");
+    for (auto _ : state) {
+        MediaInfo info;
+        QString error;
+        if (!checkMedia(drawing, QStringLiteral("第 1 题"), QStringLiteral("大.svg"), &info, &error))
+            state.SkipWithError(qPrintable(error));
+    }
+    state.SetBytesProcessed(state.iterations() * drawing.size());
+}
+BENCHMARK(BM_CheckLargestSvg)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

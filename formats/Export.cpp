@@ -88,8 +88,8 @@ struct PlacedPicture {
     int height = 0;
 };
 
-// The media of the exported questions: the columns 图片, 答案图片, 声音 and
-// 视频, and the files they name in a folder beside the exported file
+// The media of the exported questions: the columns 图片, 答案图片, 声音,
+// 视频, 答案声音 and 答案视频, and the files they name in a folder beside the exported file
 // ("题库.xlsx" beside "题库的媒体/"), which an import of the file reads
 // back. A workbook keeps the pictures it can show itself over their cells.
 class MediaExport {
@@ -153,7 +153,7 @@ private:
     {
         const QList<MediaColumn>& all = mediaColumns();
         for (int i = 0; i < all.size(); ++i)
-            if (all[i].kind == item.kind && (all[i].role == item.role || item.kind != MediaKind::Picture))
+            if (all[i].kind == item.kind && all[i].role == item.role)
                 return i;
         return -1;
     }
@@ -345,7 +345,7 @@ bool columnWidths(const QuestionSource& source, bool mediaColumns, QList<double>
         *widths << std::clamp(widest[c] + 2, least[c], most[c]);
     // The picture columns as wide as the pictures placed in them, the file columns as a name.
     if (mediaColumns)
-        *widths << 16 << 16 << 20 << 20;
+        *widths << 16 << 16 << 20 << 20 << 20 << 20;
     return read;
 }
 

@@ -37,6 +37,9 @@ const QList<MediaColumn>& mediaColumns()
         {QStringLiteral("答案图片"), MediaRole::Answer, MediaKind::Picture},
         {QStringLiteral("声音"), MediaRole::Stem, MediaKind::Sound},
         {QStringLiteral("视频"), MediaRole::Stem, MediaKind::Video},
+        // After the four older columns, so that a sheet made for those reads as before.
+        {QStringLiteral("答案声音"), MediaRole::Answer, MediaKind::Sound},
+        {QStringLiteral("答案视频"), MediaRole::Answer, MediaKind::Video},
     };
     return columns;
 }

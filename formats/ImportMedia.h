@@ -1,7 +1,7 @@
 // Which question row of a presenter's file gets which picture, sound or
 // video: pictures in and over a workbook's cells, and files named in the
-// optional columns 图片, 答案图片, 声音 and 视频 of any sheet (CSV too),
-// relative to the sheet's folder or absolute. Everything that cannot be
+// optional columns 图片, 答案图片, 声音, 视频, 答案声音 and 答案视频 of any
+// sheet (CSV too), relative to the sheet's folder or absolute. Everything that cannot be
 // taken is said in a warning naming the file and the row; nothing is
 // dropped without a word.
 #pragma once
@@ -32,7 +32,8 @@ struct MediaColumn {
     MediaRole role;
     MediaKind kind;
 };
-// 图片, 答案图片, 声音, 视频.
+// 图片, 答案图片, 声音, 视频, 答案声音, 答案视频: each kind for the stem and
+// for the answer, so that an export reads back with every role it had.
 const QList<MediaColumn>& mediaColumns();
 const MediaColumn* mediaColumnNamed(const QString& name);
 

@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own buttons and dialogs in Chinese.
+# qt6-svg-dev: SVG pictures, drawn through Qt SVG's image plugin (not linked).
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsqlcipher-dev fonts-noto-cjk
           qt6-translations-l10n mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev libexpat1-dev
-          qt6-httpserver-dev qt6-websockets-dev libqrencode-dev)
+          qt6-httpserver-dev qt6-websockets-dev libqrencode-dev qt6-svg-dev)
 if [ "${1:-run}" = test ]; then
   # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
   # Debian's libsqlcipher0 uses (OpenSSL).

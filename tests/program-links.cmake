@@ -10,6 +10,13 @@ foreach(library Qt6HttpServer Qt6WebSockets Qt6Network qrencode)
     message(FATAL_ERROR "${PROGRAM} links lib${library} itself; only the phone module may")
   endif()
 endforeach()
+# SVG pictures are drawn through Qt's image plugin, loaded when the first
+# one is drawn: a contest without them starts without Qt SVG.
+foreach(library Qt6Svg Qt6SvgWidgets)
+  if(dump MATCHES "NEEDED +lib${library}")
+    message(FATAL_ERROR "${PROGRAM} links lib${library} itself; SVG pictures go through the imageformats plugin")
+  endif()
+endforeach()
 if(NOT dump MATCHES "NEEDED +libQt6Core")
   message(FATAL_ERROR "objdump shows no libraries of ${PROGRAM}: the check would pass for anything")
 endif()

@@ -17,6 +17,7 @@
 #include "tests/support/ProgramFixture.h"
 
 #include <QDropEvent>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -54,11 +55,15 @@ QuestionValues withStem(const QString& number, const QString& stem, int drawn = 
 
 // 甲组: three questions, the third drawn; 乙组: one. The program started
 // with its console, the 题库 window over it on its 题目 page, 甲组 shown.
+QList<QuestionValues> standardQuestions()
+{
+    return {withStem("1", "长江是中国最长的河流吗？"), withStem("2", "黄河流经几个省？"), withStem("3", "珠穆朗玛峰有多高？", 1),
+            question("1", QStringLiteral("乙组"))};
+}
+
 struct QuestionsFixture {
-    QuestionsFixture()
-        : program({withStem("1", "长江是中国最长的河流吗？"), withStem("2", "黄河流经几个省？"),
-                   withStem("3", "珠穆朗玛峰有多高？", 1), question("1", QStringLiteral("乙组"))},
-                  {{QStringLiteral("data/组别列表.txt"), QByteArray("甲组\r\n乙组")}}, true)
+    explicit QuestionsFixture(const QList<QuestionValues>& questions = standardQuestions())
+        : program(questions, {{QStringLiteral("data/组别列表.txt"), QByteArray("甲组\r\n乙组")}}, true)
     {
         window = std::make_unique<BankWindow>(program.dirs.paths(), program.contest(), program.program->notices, dialogs,
                                               program.console);
@@ -135,9 +140,14 @@ class TestBankQuestions : public QObject {
 private slots:
     void listsAndSearches_data();
     void listsAndSearches();
+    void searchMatches_data();
+    void searchMatches();
+    void numberSearchListsOneQuestion_data();
+    void numberSearchListsOneQuestion();
     void previewShowsTheQuestion();
     void mediaAddedReplacedRemoved();
     void droppedFilesGoWhereDropped();
+    void svgAddedAndPreviewed();
     void badFilesRefused_data();
     void badFilesRefused();
     void typoFixedAndJournaled();
@@ -182,6 +192,139 @@ void TestBankQuestions::listsAndSearches()
     const QString count = control<QLabel>(*f.window, "标签题目数")->text();
     QVERIFY2(count.contains(QString::number(numbers.size())), qPrintable(count));
     // The list selects the first question found, and the preview shows it.
+    if (!numbers.isEmpty())
+        QCOMPARE(f.panel().selectedQuestion()->number, numbers.first());
+}
+
+void TestBankQuestions::searchMatches_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("stem");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("matches");
+    // A bare number is the question's number, exactly.
+    QTest::newRow("3 is question 3") << "3"
+                                     << "问"
+                                     << ""
+                                     << "3" << true;
+    QTest::newRow("3 is not question 13") << "13"
+                                          << "问"
+                                          << ""
+                                          << "3" << false;
+    QTest::newRow("3 is not question 30") << "30"
+                                          << "问"
+                                          << ""
+                                          << "3" << false;
+    QTest::newRow("3 is not a stem with a 3") << "7"
+                                              << "3 个省"
+                                              << ""
+                                              << "3" << false;
+    QTest::newRow("3 is not an option with a 3") << "7"
+                                                 << "问"
+                                                 << "3 米"
+                                                 << "3" << false;
+    QTest::newRow("第3题") << "3"
+                           << "问"
+                           << ""
+                           << "第3题" << true;
+    QTest::newRow("第 3 题 is not 13") << "13"
+                                       << "问"
+                                       << ""
+                                       << "第 3 题" << false;
+    QTest::newRow("leading zeros typed") << "3"
+                                         << "问"
+                                         << ""
+                                         << "003" << true;
+    QTest::newRow("leading zeros stored") << "03"
+                                          << "问"
+                                          << ""
+                                          << "3" << true;
+    QTest::newRow("full-width digit") << "3"
+                                      << "问"
+                                      << ""
+                                      << "３" << true;
+    QTest::newRow("spaces around") << "12"
+                                   << "问"
+                                   << ""
+                                   << "  12 " << true;
+    QTest::newRow("0 is question 0") << "0"
+                                     << "问"
+                                     << ""
+                                     << "0" << true;
+    QTest::newRow("0 is not question 10") << "10"
+                                          << "问"
+                                          << ""
+                                          << "0" << false;
+    // Any other text is looked for in the stem and the options.
+    QTest::newRow("text in the stem") << "1"
+                                      << "黄河流经几个省？"
+                                      << ""
+                                      << "流经" << true;
+    QTest::newRow("text in an option") << "1"
+                                       << "问"
+                                       << "青海省"
+                                       << "青海" << true;
+    QTest::newRow("text nowhere") << "1"
+                                  << "问"
+                                  << "青海省"
+                                  << "沙漠" << false;
+    QTest::newRow("a number among words") << "1"
+                                          << "8848 米高的山"
+                                          << ""
+                                          << "8848 米" << true;
+    QTest::newRow("Latin in any case") << "1"
+                                       << "DNA 是什么"
+                                       << ""
+                                       << "dna" << true;
+    QTest::newRow("full-width Latin") << "1"
+                                      << "DNA 是什么"
+                                      << ""
+                                      << "ＤＮＡ" << true;
+    QTest::newRow("a number written with a letter") << "A3"
+                                                    << "问"
+                                                    << ""
+                                                    << "a3" << true;
+    QTest::newRow("empty finds all") << "1"
+                                     << "问"
+                                     << ""
+                                     << "  " << true;
+}
+
+void TestBankQuestions::searchMatches()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, stem);
+    QFETCH(QString, option);
+    QFETCH(QString, query);
+    QFETCH(bool, matches);
+    Question q;
+    q.number = number;
+    q.stem = stem;
+    q.options[2] = option;
+    QCOMPARE(questionMatchesSearch(q, query), matches);
+}
+
+void TestBankQuestions::numberSearchListsOneQuestion_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("3") << "3" << QStringList{"3"};
+    QTest::newRow("第13题") << "第13题" << QStringList{"13"};
+    QTest::newRow("a number no question has") << "4" << QStringList{};
+    QTest::newRow("text with digits") << "3 个" << QStringList{"23"};
+}
+
+void TestBankQuestions::numberSearchListsOneQuestion()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, numbers);
+    // Numbers that share a digit, and stems that hold the digit too.
+    QuestionsFixture f({withStem("3", "珠穆朗玛峰有多高？"), withStem("13", "第 3 届奥运会在哪里？"),
+                        withStem("23", "黄河流经 3 个省吗？"), withStem("30", "长江有多长？")});
+    QVERIFY(f.panel().showGroup(QStringLiteral("甲组")));
+    control<QLineEdit>(*f.window, "编辑框搜索题目")->setText(search);
+    QCOMPARE(f.shownNumbers(), numbers);
     if (!numbers.isEmpty())
         QCOMPARE(f.panel().selectedQuestion()->number, numbers.first());
 }
@@ -264,6 +407,45 @@ void TestBankQuestions::droppedFilesGoWhereDropped()
     QVERIFY(control<QLabel>(*f.window, "标签声音")->text().startsWith(QStringLiteral("旋律.wav")));
     QVERIFY(!control<QLabel>(*f.window, "预览答案图片")->pixmap().isNull());
     QCOMPARE(stem->toPlainText(), QStringLiteral("正在改的题干"));
+
+    // The answer's own sound has a row of its own and leaves the stem's alone.
+    dropFile(control<FileDropFrame>(*f.window, "拖放答案声音"), f.writeFile(QStringLiteral("揭晓.wav"), MediaSamples::wav(500)));
+    QCOMPARE(f.notices(), QStringList());
+    const QList<MediaItem> after = f.media(id);
+    QCOMPARE(after.size(), 3);
+    QCOMPARE(after[2].role, MediaRole::Answer);
+    QCOMPARE(after[2].kind, MediaKind::Sound);
+    QVERIFY(control<QLabel>(*f.window, "标签答案声音")->text().startsWith(QStringLiteral("揭晓.wav")));
+    QVERIFY(control<QLabel>(*f.window, "标签声音")->text().startsWith(QStringLiteral("旋律.wav")));
+    QCOMPARE(control<QLabel>(*f.window, "标签答案视频")->text(), QStringLiteral("（没有）"));
+}
+
+void TestBankQuestions::svgAddedAndPreviewed()
+{
+    QuestionsFixture f;
+    QVERIFY(f.panel().selectNumber(QStringLiteral("2")));
+    const qint64 id = f.panel().selectedQuestion()->id;
+    f.dialogs.next << f.writeFile(QStringLiteral("标志.svg"),
+                                  MediaSamples::svg("<rect width=\"40\" height=\"30\" fill=\"red\"/>"));
+    control<QPushButton>(*f.window, "按钮选择题目图片")->click();
+    QCOMPARE(f.notices(), QStringList());
+    QVERIFY(f.dialogs.filters.first().contains(QStringLiteral("*.svg")));
+    const QList<MediaItem> items = f.media(id);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().format, MediaFormat::Svg);
+    QVERIFY2(control<QLabel>(*f.window, "标签题目图片")->text().startsWith(QStringLiteral("标志.svg（SVG")),
+             qPrintable(control<QLabel>(*f.window, "标签题目图片")->text()));
+    // Drawn, not only stored: the preview shows the red of the drawing
+    // (where Qt has its SVG plugin; the Windows build's has none).
+#ifdef Q_OS_WIN
+    if (!QImageReader::supportedImageFormats().contains("svg"))
+        return;
+#endif
+    const QPixmap shown = control<QLabel>(*f.window, "预览图片")->pixmap();
+    QVERIFY(!shown.isNull());
+    const QImage image = shown.toImage();
+    const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+    QVERIFY2(qRed(middle) > 200 && qGreen(middle) < 60, qPrintable(QString::number(middle, 16)));
 }
 
 void TestBankQuestions::badFilesRefused_data()
@@ -280,6 +462,9 @@ void TestBankQuestions::badFilesRefused_data()
     QTest::newRow("picture for a video") << int(MediaKind::Video) << MediaSamples::picture("PNG", 8, 8)
                                          << QStringList{"是图片，不是视频"};
     QTest::newRow("missing file") << picture << QByteArray() << QStringList{"打不开文件", "坏.bin"};
+    QTest::newRow("SVG naming a file outside it")
+        << picture << MediaSamples::svg("<image href=\"/etc/passwd\" width=\"4\" height=\"4\"/>")
+        << QStringList{"第 2 题", "坏.bin", "/etc/passwd", "另存为"};
 }
 
 void TestBankQuestions::badFilesRefused()

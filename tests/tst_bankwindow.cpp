@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -117,6 +118,7 @@ private slots:
     void import();
     void failedImportLeavesTheBank_data();
     void failedImportLeavesTheBank();
+    void warningsListedUntilTheNextImport();
     void replaceRefusedWhileRolling();
     void replaceAsksFirst_data();
     void replaceAsksFirst();
@@ -261,6 +263,68 @@ void TestBankWindow::failedImportLeavesTheBank()
     QCOMPARE(f.tableRow(QStringLiteral("甲组")), (QStringList{"2", "1", "在列表中"}));
 }
 
+// The rows of the warnings list, top to bottom.
+QStringList warningRows(const BankWindow& window)
+{
+    auto* list = control<QListWidget>(window, "importWarnings");
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+void TestBankWindow::warningsListedUntilTheNextImport()
+{
+    BankFixture f;
+    QVERIFY(f.ok);
+    auto* list = control<QListWidget>(*f.window, "importWarnings");
+    QVERIFY(list->isHidden());
+
+    // Seven warnings: six named pictures that are not there, and an empty answer.
+    QByteArray rows("组别,题干,答案,图片\r\n");
+    for (int i = 1; i <= 6; ++i)
+        rows += "甲组,题" + QByteArray::number(i) + ",A,没有" + QByteArray::number(i) + ".png\r\n";
+    rows += "甲组,题七,,\r\n";
+    const QString file = f.writeFile(QStringLiteral("缺图.csv"), rows);
+    QVERIFY(f.runImport(file, ImportMode::Append));
+    const QStringList listed = warningRows(*f.window);
+    QCOMPARE(listed.size(), 7);
+    QVERIFY(!list->isHidden());
+    // Each row says which file, which row and what is wrong.
+    for (int i = 1; i <= 6; ++i) {
+        const QString& row = listed[i - 1];
+        QVERIFY2(row.contains(QDir::toNativeSeparators(file)) || row.contains(file), qPrintable(row));
+        QVERIFY2(row.contains(QStringLiteral("第 %1 行").arg(i + 1)), qPrintable(row));
+        QVERIFY2(row.contains(QStringLiteral("没有%1.png").arg(i)) && row.contains(QStringLiteral("找不到")), qPrintable(row));
+    }
+    QVERIFY2(listed.last().contains(QStringLiteral("答案是空的")), qPrintable(listed.last()));
+    QVERIFY(control<QLabel>(*f.window, "标签导入提醒")->text().contains(QStringLiteral("共 7 条")));
+    // The notice counts them and repeats the first few, not all.
+    const QString told = f.program->notices.texts.last();
+    QVERIFY2(told.contains(QStringLiteral("有 7 条提醒")), qPrintable(told));
+    QVERIFY2(told.contains(listed.first()) && !told.contains(listed.last()), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("另外 2 条")), qPrintable(told));
+
+    // They stay while the window is used for other things: a reload keeps them.
+    f.window->reload();
+    QCOMPARE(warningRows(*f.window), listed);
+
+    // A failed import takes the last one's away: they were about another file.
+    const QString bad = f.writeFile(QStringLiteral("坏.csv"), QByteArray("组别,题干\r\n甲组,一\r\n"));
+    QVERIFY(!f.runImport(bad, ImportMode::Append));
+    QCOMPARE(warningRows(*f.window), QStringList{});
+    QVERIFY(list->isHidden());
+
+    // An import with warnings again, then a clean one: the clean one empties the list.
+    QVERIFY(f.runImport(file, ImportMode::Append));
+    QCOMPARE(warningRows(*f.window).size(), 7);
+    const QString clean = f.writeFile(QStringLiteral("好.csv"), QByteArray("组别,题干,答案\r\n甲组,好题,A\r\n"));
+    QVERIFY(f.runImport(clean, ImportMode::Append));
+    QCOMPARE(warningRows(*f.window), QStringList{});
+    QVERIFY(list->isHidden());
+    QVERIFY2(!f.program->notices.texts.last().contains(QStringLiteral("条提醒")), qPrintable(f.program->notices.texts.last()));
+}
+
 void TestBankWindow::replaceRefusedWhileRolling()
 {
     BankFixture f;
@@ -280,10 +344,11 @@ void TestBankWindow::replaceRefusedWhileRolling()
 void TestBankWindow::replaceAsksFirst_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("bankSize"); // -1: the fixture's three questions, two drawn
+    QTest::addColumn<int>("bankSize");  // -1: the fixture's three questions, two drawn
     QTest::addColumn<QString>("asked"); // empty: no question
     QTest::newRow("replace, questions drawn")
-        << int(ImportMode::Replace) << -1 << QStringLiteral("用 新题.csv 替换会删除题库里现有的 3 道题，其中 2 道已抽的标记也会清除。确定替换吗？");
+        << int(ImportMode::Replace) << -1
+        << QStringLiteral("用 新题.csv 替换会删除题库里现有的 3 道题，其中 2 道已抽的标记也会清除。确定替换吗？");
     QTest::newRow("replace, none drawn") << int(ImportMode::Replace) << 1
                                          << QStringLiteral("用 新题.csv 替换会删除题库里现有的 1 道题。确定替换吗？");
     QTest::newRow("replace, empty bank") << int(ImportMode::Replace) << 0 << QString();

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <tuple>
+
 using namespace MediaSamples;
 
 class TestMediaFormat : public QObject {
@@ -68,6 +70,66 @@ void TestMediaFormat::inspect_data()
     QTest::newRow("svg with an entity") << QByteArray(
         "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY x SYSTEM \"/etc/passwd\">]><svg>&x;</svg>")
                                         << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "实体";
+    // Every way an SVG can draw from outside itself, and the ways that stay inside.
+    const QByteArray xlink = "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"30\"";
+    const QByteArray dataPng = "data:image/png;base64," + picture("PNG", 2, 2).toBase64();
+    const QList<std::tuple<const char*, QByteArray, QByteArray, QString>> svgs = {
+        {"svg: a picture beside it", "<image xlink:href=\"秘密.png\"/>", xlink, "秘密.png"},
+        {"svg: a picture on the web", "<image href=\"http://example.invalid/a.png\"/>", xlink, "http://example.invalid"},
+        {"svg: href behind a made-up prefix", "<image xmlns:q=\"urn:q\" q:href=\"/etc/hosts\"/>", xlink, "/etc/hosts"},
+        {"svg: a path spelled in character references", "<image xlink:href=\"&#x2F;etc&#47;hosts\"/>", xlink, "/etc/hosts"},
+        {"svg: a picture embedded", "<image xlink:href=\"" + dataPng + "\"/>", xlink, ""},
+        {"svg: an SVG embedded", "<image xlink:href=\"data:image/svg+xml;base64,PHN2Zy8+\"/>", xlink, "data:image/svg+xml"},
+        {"svg: a gradient of its own", "<linearGradient id=\"g\"/><rect fill=\"url(#g)\" width=\"4\" height=\"4\"/>", xlink, ""},
+        {"svg: a paint from another file", "<rect fill=\"url(other.svg#g)\" width=\"4\" height=\"4\"/>", xlink, "other.svg#g"},
+        {"svg: a style attribute's url", "<rect style=\"filter: url( 'f.svg#x' )\"/>", xlink, "f.svg#x"},
+        {"svg: an import in CDATA", "<style><![CDATA[ @import \"a.css\"; ]]></style>", xlink, "a.css"},
+        {"svg: an escaped url", "<style>rect { fill: \\75 rl(a.svg#x) }</style>", xlink, "转义"},
+        {"svg: a link to a file", "<a xlink:href=\"file:///etc/hosts\"><rect width=\"4\" height=\"4\"/></a>", xlink,
+         "file:///etc/hosts"},
+        {"svg: a use of a use",
+         "<g id=\"a\"><rect width=\"1\" height=\"1\"/></g><g id=\"b\"><use href=\"#a\"/><use href=\"#a\"/></g>"
+         "<use href=\"#b\"/>",
+         xlink, "<use>"},
+        {"svg: a use of its own group", "<g id=\"a\"><use href=\"#a\"/></g>", xlink, "<use>"},
+    };
+    for (const auto& [name, inside, root, problem] : svgs)
+        QTest::newRow(name) << svg(inside, root) << MediaFormat::Svg << P << (problem.isEmpty() ? 40 : 0)
+                            << (problem.isEmpty() ? 30 : 0) << qint64(0) << problem;
+    QTest::newRow("svg: cut off") << svg("<g><rect/></g>").chopped(11) << MediaFormat::Svg << P << 0 << 0 << qint64(0)
+                                  << "不完整";
+    QTest::newRow("svg: the W3C's document type") << QByteArray(
+        "<?xml version=\"1.0\"?><!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+        "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" "
+        "height=\"6\"/>") << MediaFormat::Svg << P << 8
+                                                  << 6 << qint64(0) << "";
+    QTest::newRow("svg: the W3C's public name with another file")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"file:///etc/hosts\"><svg/>")
+        << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "file:///etc/hosts";
+    QTest::newRow("svg: an animation that points elsewhere")
+        << svg("<image width=\"4\" height=\"4\"><set attributeName=\"xlink:href\" to=\"/etc/hosts\"/></image>")
+        << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "动画";
+    QByteArray many;
+    for (int i = 0; i <= 200'000; ++i)
+        many += "<g/>";
+    QTest::newRow("svg: 200,001 elements") << svg(many) << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "200000 个元素";
+    QTest::newRow("svg: a document type elsewhere")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg SYSTEM \"file:///etc/hosts\"><svg/>") << MediaFormat::Svg << P << 0
+        << 0 << qint64(0) << "file:///etc/hosts";
+    QTest::newRow("svg: a document type of its own")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ELEMENT svg ANY>]><svg/>") << MediaFormat::Svg << P << 0 << 0
+        << qint64(0) << "文档类型";
+    QTest::newRow("svg: an entity never declared")
+        << svg("<text>&secret;</text>") << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "XML";
+    QTest::newRow("svg: a style sheet elsewhere")
+        << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet href=\"http://example.invalid/s.css\"?><svg/>") << MediaFormat::Svg
+        << P << 0 << 0 << qint64(0) << "s.css";
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<g>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</g>";
+    QTest::newRow("svg: 300 groups deep") << svg(deep) << MediaFormat::Svg << P << 0 << 0 << qint64(0) << "256 层";
     QTest::newRow("wav of 1.5 s") << wav(1500) << MediaFormat::Wav << S << 0 << 0 << qint64(1500) << "";
     QTest::newRow("wav without its format chunk") << QByteArray("RIFF\x04\x00\x00\x00WAVEdata\x00\x00\x00\x00", 20)
                                                   << MediaFormat::Wav << S << 0 << 0 << qint64(0) << "文件头已损坏";

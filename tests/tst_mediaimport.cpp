@@ -279,6 +279,18 @@ void TestMediaImport::exportedAndImportedAgain_data()
     QTest::newRow("named files, to .xlsx") << QString() << named << "导出.xlsx" << QStringList{"小.webp", "片段.mp4", "铃声.wav"};
     QTest::newRow("named files, to .csv") << QString() << named << "导出.csv"
                                           << QStringList{"red.png", "小.webp", "片段.mp4", "铃声.wav"};
+    // Every kind for the stem and for the answer: an answer's sound or video
+    // must come back as the answer's, not the stem's.
+    const QByteArray everyRole = "题号,组别,题干,答案,图片,答案图片,声音,视频,答案声音,答案视频\n"
+                                 "1,听音题,听一听,A,图/标志.svg,$RED,声音/铃声.wav,,图/答案.wav,\n"
+                                 "2,看图题,看一看,B,$RED,图/答案.svg,,视频/片段.mp4,,图/答案.mp4\n"
+                                 "3,看图题,只有答案有,C,,,,,声音/铃声.wav,视频/片段.mp4\n";
+    QTest::newRow("every role and kind, to .xlsx")
+        << QString() << everyRole << "导出.xlsx"
+        << QStringList{"标志.svg", "答案.svg", "答案.wav", "答案.mp4", "铃声.wav", "片段.mp4"};
+    QTest::newRow("every role and kind, to .csv")
+        << QString() << everyRole << "导出.csv"
+        << QStringList{"red.png", "标志.svg", "答案.svg", "答案.wav", "答案.mp4", "铃声.wav", "片段.mp4"};
 }
 
 void TestMediaImport::exportedAndImportedAgain()
@@ -289,8 +301,13 @@ void TestMediaImport::exportedAndImportedAgain()
     QFETCH(QStringList, folder);
 
     QTemporaryDir dir;
-    if (fixture.isEmpty())
+    if (fixture.isEmpty()) {
         writeFile(dir.filePath(QStringLiteral("图/小.webp")), MediaSamples::picture("WEBP", 6, 4));
+        writeFile(dir.filePath(QStringLiteral("图/标志.svg")), MediaSamples::svg("<rect width=\"4\" height=\"4\"/>"));
+        writeFile(dir.filePath(QStringLiteral("图/答案.svg")), MediaSamples::svg("<circle r=\"4\"/>"));
+        writeFile(dir.filePath(QStringLiteral("图/答案.wav")), MediaSamples::wav(500));
+        writeFile(dir.filePath(QStringLiteral("图/答案.mp4")), MediaSamples::mp4("vide", "avc1", 32, 24, 2000));
+    }
     const QString first = dir.filePath(QStringLiteral("一.db"));
     ImportReport report = importFile(sourceFile(dir, fixture, csv), first, ImportMode::Replace);
     QVERIFY2(report.ok, qPrintable(report.error));
@@ -311,6 +328,7 @@ void TestMediaImport::exportedAndImportedAgain()
     }
     QStringList beside = QDir(dir.filePath(QStringLiteral("出/导出的媒体"))).entryList(QDir::Files);
     beside.sort();
+    folder.sort();
     // One file for a picture two questions use.
     QCOMPARE(beside, folder);
 
@@ -336,7 +354,7 @@ void TestMediaImport::templateHasTheMediaColumns()
         QStringList header;
         for (const SourceCell& cell : table.header)
             header << cell.text;
-        QCOMPARE(header.mid(header.size() - 4), (QStringList{"图片", "答案图片", "声音", "视频"}));
+        QCOMPARE(header.mid(header.size() - 6), (QStringList{"图片", "答案图片", "声音", "视频", "答案声音", "答案视频"}));
         // And it imports as it is.
         const ImportReport report = importFile(path, dir.filePath(QStringLiteral("题库.db")), ImportMode::Replace);
         QVERIFY2(report.ok && report.imported == 1, qPrintable(report.error));

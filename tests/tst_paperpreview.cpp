@@ -185,8 +185,13 @@ void TestPaperPreview::shows()
     QVERIFY(stems.contains(cells[3]));
     const QString told = f.program->notices.texts.last();
     QVERIFY2(told.contains(QStringLiteral("已导入 %1 道题").arg(shown)), qPrintable(told));
+    // The notice counts them; the window's list keeps every one until the next import.
+    const QStringList kept = listed(*control<QListWidget>(*f.window, "importWarnings"));
+    QVERIFY2(kept.isEmpty() ? !told.contains(QStringLiteral("条提醒"))
+                            : told.contains(QStringLiteral("有 %1 条提醒").arg(kept.size())),
+             qPrintable(told));
     for (const QString& line : lines)
-        QVERIFY2(told.contains(line), qPrintable(told));
+        QVERIFY2(kept.join(u'\n').contains(line), qPrintable(kept.join(u'\n')));
 }
 
 void TestPaperPreview::groupPerSection()
@@ -233,7 +238,11 @@ void TestPaperPreview::unansweredLeftOut()
 
     QVERIFY(f.importPreview());
     QCOMPARE(f.bankColumn(QStringLiteral("答案")).mid(1), (QStringList{"D", "A"}));
-    QVERIFY(f.program->notices.texts.last().contains(QStringLiteral("1 道题找不到答案，没有导入。")));
+    // Told among the import's warnings: the notice counts them, the window's list holds each.
+    const QStringList kept = listed(*control<QListWidget>(*f.window, "importWarnings"));
+    QVERIFY2(kept.contains(QStringLiteral("1 道题找不到答案，没有导入。")), qPrintable(kept.join(u'\n')));
+    QVERIFY2(f.program->notices.texts.last().contains(QStringLiteral("有 %1 条提醒").arg(kept.size())),
+             qPrintable(f.program->notices.texts.last()));
 }
 
 void TestPaperPreview::pictureGoesIn_data()

@@ -1,5 +1,7 @@
 #include "core/media/MediaFormat.h"
 
+#include "core/media/SvgCheck.h"
+
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -257,64 +259,31 @@ bool inspectWebP(const Bytes& b, MediaInfo* info, QString* problem)
 }
 
 // An SVG is text; its root element says it is one. A size in pixels or the
-// view box gives the proportions; a reference outside the file is refused,
-// since drawing it would read another file or the network.
+// view box gives the proportions; SvgCheck refuses a reference outside the
+// file, since drawing it would read another file or the network.
 bool looksLikeSvg(const QByteArray& bytes)
 {
     const QByteArray head = bytes.left(4096);
     qsizetype root = head.indexOf("<svg");
     if (root < 0)
         return false;
-    // Only a prologue, comments and a doctype come before the root.
+    // Only a prologue, processing instructions (a style sheet's, which
+    // SvgCheck refuses), comments and a doctype come before the root.
     const QByteArray before = head.left(root);
     static const QRegularExpression prologue(
-        QStringLiteral(R"(^(\xEF\xBB\xBF)?\s*(<\?xml[^>]*\?>\s*)?((<!--.*?-->|<!DOCTYPE[^\[>]*(\[.*?\])?\s*>)\s*)*$)"),
+        QStringLiteral(R"(^(\xEF\xBB\xBF)?\s*((<\?[^>]*\?>|<!--.*?-->|<!DOCTYPE[^\[>]*(\[.*?\])?\s*>)\s*)*$)"),
         QRegularExpression::DotMatchesEverythingOption);
     return prologue.match(QString::fromLatin1(before)).hasMatch();
 }
 
-double svgLength(const QString& value)
-{
-    static const QRegularExpression number(QStringLiteral(R"(^\s*([0-9]*\.?[0-9]+)\s*(px)?\s*$)"));
-    const QRegularExpressionMatch m = number.match(value);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0;
-}
-
 bool inspectSvg(const QByteArray& bytes, MediaInfo* info, QString* problem)
 {
-    const QString text = QString::fromUtf8(bytes);
-    static const QRegularExpression outside(
-        QStringLiteral(R"re((?:href|src)\s*=\s*["']\s*(?!#|data:)([^"']*)["']|url\(\s*["']?\s*(?!#|data:)([^)"']*))re"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch out = outside.match(text);
-    if (out.hasMatch()) {
-        const QString target = out.captured(1).isEmpty() ? out.captured(2) : out.captured(1);
-        return fail(problem, QStringLiteral("SVG 图片引用了它外面的文件“%1”，放映时不会去读它").arg(target.left(60)));
-    }
-    if (text.contains(QStringLiteral("<!ENTITY"), Qt::CaseInsensitive))
-        return fail(problem, QStringLiteral("SVG 图片里定义了实体（<!ENTITY>），放映时不会展开它们"));
-    static const QRegularExpression rootTag(QStringLiteral(R"(<svg\b([^>]*)>)"));
-    const QRegularExpressionMatch root = rootTag.match(text);
-    if (!root.hasMatch())
-        return fail(problem, kIncomplete);
-    const QString attributes = root.captured(1);
-    auto attribute = [&](const QString& name) {
-        const QRegularExpression a(QStringLiteral(R"((?:^|\s)%1\s*=\s*["']([^"']*)["'])").arg(name));
-        return a.match(attributes).captured(1);
-    };
-    double width = svgLength(attribute(QStringLiteral("width")));
-    double height = svgLength(attribute(QStringLiteral("height")));
-    if (width <= 0 || height <= 0) {
-        const QStringList box = attribute(QStringLiteral("viewBox"))
-                                    .split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
-        if (box.size() == 4) {
-            width = box[2].toDouble();
-            height = box[3].toDouble();
-        }
-    }
-    if (width > 0 && height > 0 && width < 1e9 && height < 1e9) {
-        info->width = std::max(1, int(std::lround(width)));
-        info->height = std::max(1, int(std::lround(height)));
+    SvgFacts facts;
+    if (!inspectSvgText(bytes, &facts, problem))
+        return false;
+    if (facts.width > 0 && facts.height > 0) {
+        info->width = std::max(1, int(std::lround(facts.width)));
+        info->height = std::max(1, int(std::lround(facts.height)));
     }
     return true;
 }
@@ -893,6 +862,13 @@ bool checkMedia(const QByteArray& bytes, const QString& question, const QString&
     const QString what = QStringLiteral("%1的文件“%2”").arg(question, fileName);
     QString problem;
     if (!inspectMedia(bytes, info, &problem)) {
+        // An SVG is a picture of a known format: what to do is to make it draw from itself.
+        if (info->format == MediaFormat::Svg) {
+            *error = QStringLiteral(
+                         "%1：%2，没有加入。请在绘图软件里把它用到的图片嵌入进去、另存为普通 SVG，或另存为 PNG 后再加入。")
+                         .arg(what, problem);
+            return false;
+        }
         *error = QStringLiteral("%1%2，没有加入。图片请用 PNG、JPEG、GIF、BMP、WebP 或 SVG，声音请用 WAV、MP3、OGG 或 M4A，"
                                 "视频请用 MP4（H.264）或 WebM。")
                      .arg(what, problem);

@@ -33,6 +33,10 @@ constexpr qint64 kMaxVideoBytes = 300ll << 20;
 // An animation is decoded frame by frame; ten thousand frames would keep the
 // stage busy for minutes before the first one shows.
 constexpr int kMaxPictureFrames = 1000;
+// An SVG has no pixels of its own and is drawn at the size it is shown, but
+// never larger than this, whatever size it claims: four times a 4K screen's
+// pixels would still fit, at 64 MB.
+constexpr qint64 kMaxSvgDrawnPixels = 4096ll * 4096;
 } // namespace MediaLimits
 
 struct MediaInfo {

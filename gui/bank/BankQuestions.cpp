@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -149,8 +150,6 @@ QVariant QuestionListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= questions_.size())
         return {};
     const Question& q = questions_[index.row()];
-    if (role == SearchRole)
-        return QString(q.number + u'\n' + q.stem);
     const bool media = withMedia_.contains(q.id);
     if (role == Qt::ToolTipRole && index.column() == MediaColumn)
         return media ? QStringLiteral("这道题有图片、声音或视频") : QVariant();
@@ -183,6 +182,65 @@ QVariant QuestionListModel::headerData(int section, Qt::Orientation orientation,
     return titles.value(section);
 }
 
+namespace {
+
+// Full-width digits and letters as their ASCII forms: a presenter's input
+// method often gives ３ for 3.
+QString searchForm(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_KC).trimmed();
+}
+
+// The number a bare-number search asks for, without leading zeros; empty
+// when query is text.
+QString searchedNumber(const QString& query)
+{
+    static const QRegularExpression bare(QStringLiteral("^(?:第\\s*)?([0-9]+)\\s*(?:题|号)?$"));
+    const QRegularExpressionMatch m = bare.match(searchForm(query));
+    if (!m.hasMatch())
+        return {};
+    QString digits = m.captured(1);
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    return digits;
+}
+
+} // namespace
+
+bool questionMatchesSearch(const Question& question, const QString& query)
+{
+    const QString text = searchForm(query);
+    if (text.isEmpty())
+        return true;
+    const QString number = searchForm(question.number);
+    if (const QString wanted = searchedNumber(text); !wanted.isEmpty())
+        return number == wanted || searchedNumber(number) == wanted;
+    if (number.compare(text, Qt::CaseInsensitive) == 0)
+        return true;
+    if (searchForm(question.stem).contains(text, Qt::CaseInsensitive))
+        return true;
+    for (const QString& option : question.options)
+        if (searchForm(option).contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void QuestionSearchFilter::setQuery(const QString& query)
+{
+    if (query == query_)
+        return;
+    query_ = query;
+    invalidateRowsFilter();
+}
+
+bool QuestionSearchFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    const auto* model = qobject_cast<const QuestionListModel*>(sourceModel());
+    if (!model || sourceParent.isValid() || sourceRow >= model->rowCount())
+        return false;
+    return questionMatchesSearch(model->question(sourceRow), query_);
+}
+
 void FileDropFrame::dragEnterEvent(QDragEnterEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
@@ -212,6 +270,9 @@ BankQuestionsPanel::BankQuestionsPanel(Contest& contest, Notices& notices, FileD
         {MediaRole::Answer, MediaKind::Picture, QStringLiteral("答案图片")},
         {MediaRole::Stem, MediaKind::Sound, QStringLiteral("声音")},
         {MediaRole::Stem, MediaKind::Video, QStringLiteral("视频")},
+        // An answer's own sound or video, as a sheet's 答案声音 and 答案视频 columns bring them.
+        {MediaRole::Answer, MediaKind::Sound, QStringLiteral("答案声音")},
+        {MediaRole::Answer, MediaKind::Video, QStringLiteral("答案视频")},
     };
     buildControls();
 }
@@ -220,16 +281,13 @@ void BankQuestionsPanel::buildControls()
 {
     groupChooser_ = named(new QComboBox(this), u"下拉题目组别");
     searchEdit_ = named(new QLineEdit(this), u"编辑框搜索题目");
-    searchEdit_->setPlaceholderText(QStringLiteral("按题号或题干搜索"));
+    searchEdit_->setPlaceholderText(QStringLiteral("按题号（如 3 或 第3题）、题干或选项搜索"));
     searchEdit_->setClearButtonEnabled(true);
     countLine_ = named(new QLabel(this), u"标签题目数");
 
     model_ = new QuestionListModel(this);
-    filter_ = new QSortFilterProxyModel(this);
+    filter_ = new QuestionSearchFilter(this);
     filter_->setSourceModel(model_);
-    filter_->setFilterRole(QuestionListModel::SearchRole);
-    filter_->setFilterKeyColumn(QuestionListModel::NumberColumn);
-    filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     list_ = named(new QTableView(this), u"表格题目");
     list_->setModel(filter_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -478,7 +536,7 @@ QString BankQuestionsPanel::shownGroup() const
 
 void BankQuestionsPanel::applySearch()
 {
-    filter_->setFilterFixedString(searchEdit_->text().trimmed());
+    filter_->setQuery(searchEdit_->text());
     countLine_->setText(filter_->rowCount() == model_->rowCount()
                             ? QStringLiteral("共 %1 道题").arg(model_->rowCount())
                             : QStringLiteral("找到 %1 道题（共 %2 道）").arg(filter_->rowCount()).arg(model_->rowCount()));

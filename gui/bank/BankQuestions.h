@@ -1,8 +1,8 @@
 // The 题库 window's 题目 page: the questions of a group in a list that
-// searches by number and stem and marks those with media; a preview of the
-// chosen one as the hall sees it, with its picture; its picture, answer
-// picture, sound and video added (file dialog or dropped file), replaced or
-// removed; and its texts fixed in place, journaled as 改题. The list is a
+// searches by number, stem and options and marks those with media; a
+// preview of the chosen one as the hall sees it, with its picture; its
+// picture, answer picture, sound, video, answer sound and answer video
+// added (file dialog or dropped file), replaced or removed; and its texts fixed in place, journaled as 改题. The list is a
 // model over the group's rows, so a group of thousands of questions costs
 // one read, not a widget per row.
 #pragma once
@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QList>
 #include <QSet>
+#include <QSortFilterProxyModel>
 #include <QWidget>
 
 #include <functional>
@@ -27,15 +28,12 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSortFilterProxyModel;
 class QTableView;
 
 class QuestionListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { NumberColumn, TypeColumn, StemColumn, MediaColumn, DrawnColumn, ColumnCount };
-    // What the search looks through: the number and the stem.
-    static constexpr int SearchRole = Qt::UserRole + 1;
 
     using QAbstractTableModel::QAbstractTableModel;
     void setQuestions(QList<Question> questions, QSet<qint64> withMedia);
@@ -53,6 +51,27 @@ public:
 private:
     QList<Question> questions_;
     QSet<qint64> withMedia_;
+};
+
+// Whether question is one a presenter looking for query wants. A bare
+// number (3, 03, ３, 第3题) is the question of that number and no other:
+// looking for 第3题 must not also list 13 and 23, nor every stem with a 3
+// in it. Any other text is looked for in the stem and the options, and is
+// also taken as a number as it is written (A3).
+bool questionMatchesSearch(const Question& question, const QString& query);
+
+// The list's rows that match the search box, by questionMatchesSearch.
+class QuestionSearchFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setQuery(const QString& query);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QString query_;
 };
 
 // A frame that takes a file dropped on it from the desktop.
@@ -135,7 +154,7 @@ private:
     Notices& notices_;
     FileDialogs& dialogs_;
     QuestionListModel* model_ = nullptr;
-    QSortFilterProxyModel* filter_ = nullptr;
+    QuestionSearchFilter* filter_ = nullptr;
     QList<MediaSlot> slots_;
 
     QComboBox* groupChooser_ = nullptr;

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +36,8 @@ namespace {
 
 // An import that ends this quickly never shows its progress bar.
 constexpr int kShowProgressAfterMs = 500;
+// How many of an import's warnings its notice repeats; the list has them all.
+constexpr qsizetype kWarningsInNotice = 5;
 
 const QString kImportFilter = QStringLiteral(
     "题目文件 (*.xlsx *.xls *.ods *.csv *.mdb *.accdb *.docx *.doc *.odt *.txt);;Excel 工作簿 (*.xlsx *.xls);;"
@@ -138,6 +141,20 @@ void BankWindow::buildControls()
     closeButton_ = named(new QPushButton(QStringLiteral("关闭"), this), u"按钮关闭");
     progressBar_->hide();
     cancelImportButton_->hide();
+    importWarningsLine_ = named(new QLabel(this), u"标签导入提醒");
+    importWarningsLine_->setTextFormat(Qt::PlainText);
+    importWarnings_ = named(new QListWidget(this), u"importWarnings");
+    // A warning is a sentence naming the file, the row and what to do: it
+    // wraps rather than running off the side.
+    importWarnings_->setWordWrap(true);
+    importWarnings_->setTextElideMode(Qt::ElideNone);
+    importWarnings_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    importWarnings_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shaded in turn, so that where one warning ends and the next begins shows.
+    importWarnings_->setAlternatingRowColors(true);
+    importWarnings_->setSpacing(1);
+    importWarningsLine_->hide();
+    importWarnings_->hide();
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
 
@@ -178,6 +195,8 @@ void BankWindow::buildControls()
     progressRow->addWidget(progressBar_, 1);
     progressRow->addWidget(cancelImportButton_);
     layout->addLayout(progressRow);
+    layout->addWidget(importWarningsLine_);
+    layout->addWidget(importWarnings_, 1);
 
     questions_ = new BankQuestionsPanel(contest_, notices_, dialogs_, this);
     connect(questions_, &BankQuestionsPanel::questionChanged, this, &BankWindow::questionChanged);
@@ -372,6 +391,8 @@ bool BankWindow::startImportWith(const QString& path, ImportMode mode, const Imp
     }
     cancel_ = false;
     report_ = {};
+    // The last import's warnings were about another file.
+    showImportWarnings({});
     ImportControl control;
     control.cancel = &cancel_;
     control.progress = [this](qint64 done, qint64 total) {
@@ -488,8 +509,17 @@ void BankWindow::finishImport()
         showBank(report_.groups, {});
     else
         reload();
-    for (const ImportWarning& warning : std::as_const(report_.warnings))
-        message += u'\n' + warning.text;
+    showImportWarnings(report_.warnings);
+    if (!report_.warnings.isEmpty()) {
+        // The count and the first few here; every one of them stays in the list.
+        message += QStringLiteral("\n有 %1 条提醒，每一条都列在“组别和文件”页下方的“导入提醒”里，直到下一次导入：")
+                       .arg(report_.warnings.size());
+        const qsizetype shown = std::min<qsizetype>(report_.warnings.size(), kWarningsInNotice);
+        for (qsizetype i = 0; i < shown; ++i)
+            message += u'\n' + report_.warnings[i].text;
+        if (report_.warnings.size() > shown)
+            message += QStringLiteral("\n……另外 %1 条见“导入提醒”。").arg(report_.warnings.size() - shown);
+    }
     if (!report_.notListed.isEmpty())
         message += QStringLiteral("\n这些组别不在组别列表中，程序里选不到：%1。可以按“把这些组别加进组别列表”加进去。")
                        .arg(joinedNames(report_.notListed));
@@ -499,6 +529,18 @@ void BankWindow::finishImport()
                        .arg(joinedNames(report_.leftEmpty));
     notices_.notice(this, message);
     emit importFinished(true);
+}
+
+void BankWindow::showImportWarnings(const QList<ImportWarning>& warnings)
+{
+    importWarnings_->clear();
+    for (const ImportWarning& warning : warnings) {
+        auto* item = new QListWidgetItem(warning.text, importWarnings_);
+        item->setToolTip(warning.text);
+    }
+    importWarningsLine_->setText(QStringLiteral("导入提醒（上一次导入，共 %1 条）：").arg(warnings.size()));
+    importWarningsLine_->setVisible(!warnings.isEmpty());
+    importWarnings_->setVisible(!warnings.isEmpty());
 }
 
 void BankWindow::reject()

@@ -22,6 +22,7 @@ class Contest;
 class Notices;
 class PaperPreviewDialog;
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -93,6 +94,8 @@ private:
     // Shows the bank's groups, counted already, beside the group list.
     void showBank(const QList<GroupTally>& tallies, const QString& readError);
     void finishImport();
+    // The report's warnings into the list; none hides it.
+    void showImportWarnings(const QList<ImportWarning>& warnings);
     void bankChanged();
     void showImportProgress(qint64 done, qint64 total);
     // Asks, with 取消 as the default, before a replacing import deletes the
@@ -138,6 +141,9 @@ private:
     QPushButton* templateButton_ = nullptr;
     QPushButton* passwordButton_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    // The last import's warnings, one a row, kept until the next import.
+    QLabel* importWarningsLine_ = nullptr;
+    QListWidget* importWarnings_ = nullptr;
     QPushButton* cancelImportButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QTabWidget* tabs_ = nullptr;

@@ -1,6 +1,7 @@
 #include "gui/stage/MediaPicture.h"
 
 #include "core/media/MediaFormat.h"
+#include "gui/stage/SvgPicture.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -16,6 +17,9 @@ QImage decodeMediaPicture(const QByteArray& bytes, const QSize& shown, const QSt
                      .arg(name, problem.isEmpty() ? QStringLiteral("不是图片") : problem);
         return {};
     }
+    // A drawing, not pixels: drawn at the size it is shown.
+    if (info.format == MediaFormat::Svg)
+        return drawSvgPicture(bytes, shown, name, error);
     if (qint64(info.width) * info.height > MediaLimits::kMaxPicturePixels) {
         *error = QStringLiteral("图片“%1”有 %2 × %3 像素，超过了 5000 万像素的上限，没有显示。请在题库窗口里换一张小一些的图片。")
                      .arg(name)
@@ -26,7 +30,11 @@ QImage decodeMediaPicture(const QByteArray& bytes, const QSize& shown, const QSt
     QByteArray data = bytes; // shared, not copied: the buffer only reads it
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // Told which decoder, from the header already read, and not to ask the
+    // others: left to itself, the reader loads every image plugin to ask
+    // whether it reads the bytes, Qt SVG's among them.
+    QImageReader reader(&buffer, mediaFormatExtension(info.format).toLatin1());
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     // Four bytes a pixel at the bank's largest picture, and no more: a header
     // that lies about its size stops the decoder instead of the memory.

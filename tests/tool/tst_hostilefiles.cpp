@@ -359,6 +359,28 @@ QByteArray truncatedJpeg()
          + QByteArray(2000, '\x55');
 }
 
+// A GIF of 2 × 2 pixels with frames one-pixel frames; the frames are never decoded.
+QByteArray gifOfFrames(int frames)
+{
+    QByteArray bytes("GIF89a\x02\x00\x02\x00\x00\x00\x00", 13);
+    const QByteArray frame("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
+    for (int i = 0; i < frames; ++i)
+        bytes += frame;
+    return bytes + "\x3B";
+}
+
+// An SVG that would draw from outside itself every way it can: a picture
+// beside it and one at an absolute path, a style sheet and a document type
+// on the web. secret names the file that would show if it were read.
+QByteArray svgReferringOutside(const QByteArray& secret)
+{
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE svg SYSTEM \"http://example.invalid/svg.dtd\">\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"30\">"
+           "<style>@import url(http://example.invalid/a.css);</style>"
+           "<image xlink:href=\""
+         + secret + "\" width=\"40\" height=\"30\"/><image xlink:href=\"秘密.png\" width=\"40\" height=\"30\"/></svg>\n";
+}
+
 } // namespace
 
 class TestHostileFiles : public QObject {
@@ -433,6 +455,14 @@ void TestHostileFiles::endsCleanly_data()
     QTest::newRow("workbook: a truncated JPEG")
         << "半图.xlsx" << questionWithPicture(truncatedJpeg(), QStringLiteral("xl/media/image1.jpeg"))
         << QStringList{"已导入 1 道题", "image1.jpeg", "不完整"} << 200 << 4096 << true;
+    QTest::newRow("workbook: a GIF of 10,000 frames")
+        << "动图.xlsx" << questionWithPicture(gifOfFrames(10000), QStringLiteral("xl/media/image1.gif"))
+        << QStringList{"已导入 1 道题", "image1.gif", "超过 1000 帧"} << 200 << 4096 << true;
+    // Nothing of the outside file is read: the picture is refused by what
+    // it names, and the bank keeps no picture at all.
+    QTest::newRow("workbook: an SVG that refers to outside files")
+        << "外链.xlsx" << questionWithPicture(svgReferringOutside("/etc/passwd"), QStringLiteral("xl/media/image1.svg"))
+        << QStringList{"已导入 1 道题", "image1.svg", "外面", "另存为"} << 512 << 4096 << true;
     QTest::newRow("workbook: a drawing nested five million deep")
         << "深图.xlsx" << deepDrawingWorkbook() << QStringList{"已导入 1 道题", "drawing1.xml"} << 200 << 4096 << true;
     // One part of 5 MB shown over 200 questions is read and held once.
@@ -478,7 +508,10 @@ void TestHostileFiles::endsCleanly()
         QSKIP("This file hurts only under a limit on address space, which AddressSanitizer cannot run under");
     QTemporaryDir dir;
     writeFile(dir.filePath(name), bytes);
-    const ChildRun run = runToolProcess({"import", name, "--bank", "新题库.db"}, dir.path(), addressSpaceMb);
+    // A file beside it that an SVG names: were it read, its picture would be in the bank.
+    writeFile(dir.filePath(QStringLiteral("秘密.png")), QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'x'));
+    // Each ends within a minute, or the alarm ends it and the test fails.
+    const ChildRun run = runToolProcess({"import", name, "--bank", "新题库.db"}, dir.path(), addressSpaceMb, 60);
     const QString out = QString::fromLocal8Bit(run.out);
     const QString err = QString::fromLocal8Bit(run.err);
     QVERIFY2(run.exited, "the tool died instead of failing");
