@@ -737,8 +737,10 @@ build_qtbase() {
   src=$(fetch_source qt6-base)
   local b=$cache/build/qtbase
   resume_folder "$b" || true
-  # Only what the program uses: Core, Gui, Widgets, the windows and
-  # offscreen platforms, and Test for the tests. Debian's tarball has no
+  # Only what the program uses: Core, Gui, Widgets, Network (for the
+  # phones' server, through Windows' own TLS, schannel), Concurrent (Qt
+  # Multimedia's Windows plugin runs on it), the windows and offscreen
+  # platforms, and Test for the tests. Debian's tarball has no
   # wintab, hence no tablet events; opengl off takes INPUT_opengl (the
   # feature alone leaves dynamic OpenGL on). Without Direct2D, Gui leaves
   # out the DirectWrite font database that the windows platform asks for
@@ -752,7 +754,7 @@ build_qtbase() {
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=ON -DFEATURE_openssl=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
+    -DFEATURE_concurrent=ON -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_system_doubleconversion=OFF
