@@ -75,6 +75,7 @@ main() {
   else
     echo "== qtsvg：取不到 Debian 的 qt6-svg 源码包，这次编译的 Windows 版不带 Qt SVG（SVG 图片不显示）。" >&2
   fi
+  stage qtimageformats "$(source_version qt6-imageformats) $(stamp_of qtbase) $(recipe qt_module)" build_qtimageformats
   stage qtmultimedia "$(source_version qt6-multimedia) $(stamp_of qtshadertools) $(recipe qt_module)" \
     build_qtmultimedia
   stage qtwebsockets "$(source_version qt6-websockets) $(stamp_of qtbase) $(recipe qt_module)" build_qtwebsockets
@@ -790,6 +791,14 @@ build_qtshadertools() {
 # The SVG image format plugin and Qt SVG for the drawings.
 build_qtsvg() {
   qt_module qt6-svg qtsvg
+}
+
+# WebP pictures in the questions, which Qt reads through a plugin of this
+# module, with the libwebp Qt bundles. No TIFF: the questions hold none,
+# and its bundled libtiff wants a zlib that Qt keeps inside its own DLL.
+build_qtimageformats() {
+  qt_module qt6-imageformats qtimageformats -DFEATURE_system_webp=OFF -DFEATURE_tiff=OFF \
+    -DFEATURE_jasper=OFF -DFEATURE_mng=OFF
 }
 
 # Playback through Windows Media Foundation, the back end Qt 6.4 builds
