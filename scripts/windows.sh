@@ -408,10 +408,11 @@ as_root() {
 }
 
 install_toolchain() {
-  # qsb (qt6-shader-baker) bakes Qt Multimedia's video shaders on this machine.
+  # qsb (qt6-shader-baker) bakes Qt Multimedia's video shaders on this
+  # machine; curl asks the installed program for a phone's page.
   local packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   wine nsis xvfb xauth dpkg-dev zip icoutils cmake ninja-build perl tcl qt6-base-dev qt6-base-dev-tools
-                  qt6-shadertools-dev qt6-shader-baker)
+                  qt6-shadertools-dev qt6-shader-baker curl)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
