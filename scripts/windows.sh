@@ -61,7 +61,26 @@ main() {
   stage libxlsxwriter "$(source_version libxlsxwriter) $(stamp_of zlib)" build_libxlsxwriter
   stage openssl "$(source_version openssl)" build_openssl
   stage sqlcipher "$(source_version sqlcipher) $(stamp_of openssl)" build_sqlcipher
+  stage qrencode "$(source_version qrencode)" build_qrencode
   stage qtbase "$(source_version qt6-base)" build_qtbase
+  # Qt's further modules, each against the qtbase above, with this
+  # machine's Qt tools (moc, rcc, qsb) from QT_HOST_PATH.
+  stage qtshadertools "$(source_version qt6-shadertools) $(stamp_of qtbase) $(recipe qt_module)" build_qtshadertools
+  # SVG only where Debian's mirror serves its source; the program builds
+  # and runs without it.
+  if ! wanted qtsvg; then
+    :
+  elif fetch_source qt6-svg >/dev/null; then
+    stage qtsvg "$(source_version qt6-svg) $(stamp_of qtbase) $(recipe qt_module)" build_qtsvg
+  else
+    echo "== qtsvg：取不到 Debian 的 qt6-svg 源码包，这次编译的 Windows 版不带 Qt SVG（SVG 图片不显示）。" >&2
+  fi
+  stage qtimageformats "$(source_version qt6-imageformats) $(stamp_of qtbase) $(recipe qt_module)" build_qtimageformats
+  stage qtmultimedia "$(source_version qt6-multimedia) $(stamp_of qtshadertools) $(recipe qt_module)" \
+    build_qtmultimedia
+  stage qtwebsockets "$(source_version qt6-websockets) $(stamp_of qtbase) $(recipe qt_module)" build_qtwebsockets
+  stage qthttpserver "$(source_version qt6-httpserver) $(stamp_of qtwebsockets) $(recipe qt_module)" \
+    build_qthttpserver
   [ -n "${QUIZDRAW_WINDOWS_STAGES:-}" ] && return 0
 
   build_program
@@ -195,7 +214,21 @@ check_installer() {
   export WINEPREFIX
   drive=$WINEPREFIX/drive_c
   installed="$drive/Program Files/quizdraw"
-  in_wine bash -c 'wine "$1" /S && wineserver -w' _ "$(windows_path "$setup")"
+  # Wine's netsh takes the firewall's commands and does nothing with them:
+  # in this folder a recorder stands in for it, and the rule the installer
+  # asks for is compared with the one it should make.
+  local calls=$drive/netsh-calls.txt netsh=(env "WINEDLLOVERRIDES=winedbg.exe=d;mscoree=d;mshtml=d;netsh.exe=n")
+  in_wine bash -c 'wineboot -i && wineserver -w'
+  $triple-gcc-posix -O2 -o "$drive/windows/system32/netsh.exe" "$repo/packaging/windows/check/netsh-recorder.c"
+  in_wine "${netsh[@]}" bash -c 'wine "$1" /S && wineserver -w' _ "$(windows_path "$setup")"
+  local rule='name="quizdraw" dir=in action=allow program="C:\Program Files\quizdraw\bin\quizdraw.exe" enable=yes profile=private'
+  local forget='name="quizdraw" program="C:\Program Files\quizdraw\bin\quizdraw.exe"'
+  if ! tr -d '\r' <"$calls" 2>/dev/null | grep -qxF "netsh advfirewall firewall add rule $rule"; then
+    echo "   安装程序没有添加只对专用网络放行 quizdraw.exe 的防火墙规则；它调用的 netsh：" >&2
+    cat "$calls" >&2 2>/dev/null || echo "   （一次也没有调用）" >&2
+    failed=1
+  fi
+  rm -f "$calls"
   local expected
   for expected in "$installed/bin/quizdraw.exe" "$installed/bin/quizdraw-bank.exe" \
     "$installed/share/quizdraw/data/示例题库.csv" "$installed/uninstall.exe" \
@@ -218,20 +251,66 @@ check_installer() {
       echo "   第一次启动后 %APPDATA%\\quizdraw 里没有能列出的示例题库" >&2
       failed=1
     fi
-    in_wine bash -c 'wine "$1" /S && wineserver -w' _ 'C:\Program Files\quizdraw\uninstall.exe'
+    [ -n "$appdata" ] && { check_installed_phones "$appdata" || failed=1; }
+    in_wine "${netsh[@]}" bash -c 'wine "$1" /S && wineserver -w' _ 'C:\Program Files\quizdraw\uninstall.exe'
+    if ! tr -d '\r' <"$calls" 2>/dev/null | grep -qxF "netsh advfirewall firewall delete rule $forget"; then
+      echo "   卸载程序没有删除 quizdraw 的防火墙规则；它调用的 netsh：" >&2
+      cat "$calls" >&2 2>/dev/null || echo "   （一次也没有调用）" >&2
+      failed=1
+    fi
     for expected in "$installed/bin" "$drive/users/Public/Desktop/知识竞赛抽题.lnk"; do
       [ ! -e "$expected" ] || { echo "   卸载后还有 ${expected#"$drive"/}" >&2; failed=1; }
     done
     [ -n "$appdata" ] && [ -s "$appdata/数据库.db" ] || { echo "   卸载删掉了 %APPDATA%\\quizdraw 里的题库" >&2; failed=1; }
   fi
   if [ "$failed" -eq 0 ]; then
-    echo "   通过：装在 Program Files，开始菜单和桌面都有快捷方式，第一次启动在 %APPDATA%\\quizdraw 建好示例题库，六次启动都正常，卸载后题库还在。"
+    echo "   通过：装在 Program Files，开始菜单和桌面都有快捷方式，添加了只对专用网络放行的防火墙规则，第一次启动在 %APPDATA%\\quizdraw 建好示例题库，六次启动都正常，卸载后题库还在、防火墙规则已删除。"
     rm -rf "$WINEPREFIX"
   else
     echo "   检查用的 Wine 文件夹留在 $WINEPREFIX" >&2
   fi
   unset WINEPREFIX
   return $failed
+}
+
+# The installed program with phones on, in the Wine folder of
+# check_installer: it loads the phones module and serves a team's page on
+# 127.0.0.1, which this machine reaches as it is (Wine's sockets are its
+# own). The bank tool gives the team's link. The program is stopped with
+# its Wine folder's server once it has answered, or after a minute.
+check_installed_phones() {
+  local appdata=$1 port link answer="" status=1 program try
+  port=$((20000 + RANDOM % 20000))
+  echo "   手机答题：装好的程序在 127.0.0.1:$port 上等手机"
+  { cat "$repo/data/比赛示例.ini"; printf '\r\n[phones]\r\non=1\r\nport=%s\r\naddress=127.0.0.1\r\n' "$port"; } \
+    >"$appdata/比赛.ini"
+  link=$(cd "$WINEPREFIX" && in_wine wine 'C:\Program Files\quizdraw\bin\quizdraw-bank.exe' phones | tr -d '\r' |
+    awk -F'\t' '$1 == "红队" { print $2 }')
+  if [ -z "$link" ]; then
+    echo "   quizdraw-bank phones 没有列出红队的手机链接" >&2
+    rm -f "$appdata/比赛.ini"
+    return 1
+  fi
+  (cd "$WINEPREFIX" && WINEQT_QPA_PLATFORM=offscreen in_wine timeout 120 wine 'C:\Program Files\quizdraw\bin\quizdraw.exe') \
+    >/dev/null 2>&1 &
+  program=$!
+  for try in $(seq 60); do
+    answer=$(curl -s --noproxy '*' --max-time 2 -w '\n%{http_code}' "$link" || true)
+    if [ "${answer##*$'\n'}" = 200 ]; then
+      status=0
+      break
+    fi
+    sleep 1
+  done
+  wineserver -k || true
+  wait "$program" || true
+  rm -f "$appdata/比赛.ini"
+  if [ "$status" -eq 0 ] && grep -q '<title>抢答</title>' <<<"$answer"; then
+    echo "   手机答题：装好的程序载入了手机模块，在 127.0.0.1 上给出了红队的抢答页面（第 $try 秒）。"
+    return 0
+  fi
+  echo "   装好的程序一分钟内没有在 $link 给出抢答页面（最后的回答：${answer##*$'\n'}）" >&2
+  return 1
 }
 
 # The DLLs the files given import, found in the Windows prefix and the
@@ -272,6 +351,16 @@ pack_portable() {
   cp "$prefix/plugins/platforms/qwindows.dll" "$prefix/plugins/platforms/qoffscreen.dll" "$dir/platforms/"
   cp "$prefix"/plugins/styles/*.dll "$dir/styles/"
   cp "$prefix"/plugins/imageformats/*.dll "$dir/imageformats/"
+  # The players (Windows Media Foundation), SVG icons, and the TLS back ends
+  # that Qt Network looks for whenever TLS is asked about; each only where
+  # its module was built.
+  local plugins
+  for plugins in multimedia iconengines tls; do
+    if compgen -G "$prefix/plugins/$plugins/*.dll" >/dev/null; then
+      mkdir -p "$dir/$plugins"
+      cp "$prefix/plugins/$plugins"/*.dll "$dir/$plugins/"
+    fi
+  done
   # Qt's translations are the same files on both systems.
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$dir/translations/"
   # Qt would otherwise look for its plugins and translations in the folder
@@ -319,8 +408,11 @@ as_root() {
 }
 
 install_toolchain() {
+  # qsb (qt6-shader-baker) bakes Qt Multimedia's video shaders on this
+  # machine; curl asks the installed program for a phone's page.
   local packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                  wine nsis xvfb xauth dpkg-dev zip icoutils cmake ninja-build perl tcl qt6-base-dev qt6-base-dev-tools)
+                  wine nsis xvfb xauth dpkg-dev zip icoutils cmake ninja-build perl tcl qt6-base-dev qt6-base-dev-tools
+                  qt6-shadertools-dev qt6-shader-baker curl)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -386,16 +478,31 @@ fetch_source() {
     local dl=$cache/src/download/$pkg
     mkdir -p "$dl"
     # As root, apt drops to the _apt user for downloads, which cannot write here.
-    (cd "$dl" && apt-get source -qq --download-only -o APT::Sandbox::User=root "$pkg=$version") >&2
+    # Each step checked on its own: a caller may test this function, which
+    # turns set -e off inside it.
+    (cd "$dl" && apt-get source -qq --download-only -o APT::Sandbox::User=root "$pkg=$version") >&2 ||
+      { echo "下载源码包 $pkg $version 失败（apt-get source）：请检查网络和 deb-src 条目后重试。" >&2; return 1; }
     rm -rf "$dir"
-    dpkg-source -x "$dl/${pkg}_${version#*:}.dsc" "$dir" >&2
-    touch "$dir/.unpacked"
+    dpkg-source -x "$dl/${pkg}_${version#*:}.dsc" "$dir" >&2 ||
+      { echo "解开源码包 $pkg $version 失败（dpkg-source -x，文件在 $dl）。" >&2; return 1; }
+    touch "$dir/.unpacked" || return 1
   fi
   echo "$dir"
 }
 
+# A short digest of a helper function's text, for the keys of the stages
+# that call it: editing the helper rebuilds them.
+recipe() {
+  declare -f "$1" | sha1sum | cut -c1-12
+}
+
 stamp_of() {
   cat "$cache/stamps/$1" 2>/dev/null || echo none
+}
+
+# Whether QUIZDRAW_WINDOWS_STAGES, if set, names the stage.
+wanted() {
+  [ -z "${QUIZDRAW_WINDOWS_STAGES:-}" ] || [[ " $QUIZDRAW_WINDOWS_STAGES " == *" $1 "* ]]
 }
 
 # stage NAME KEY FUNCTION: runs FUNCTION unless the stamp of NAME holds KEY
@@ -403,9 +510,7 @@ stamp_of() {
 # build step rebuilds it.
 stage() {
   local name=$1 key=$2 fn=$3 lock
-  if [ -n "${QUIZDRAW_WINDOWS_STAGES:-}" ] && [[ " $QUIZDRAW_WINDOWS_STAGES " != *" $name "* ]]; then
-    return 0
-  fi
+  wanted "$name" || return 0
   key="$key $(declare -f "$fn" | sha1sum | cut -c1-12)"
   # Two runs at once build a stage once: the second waits for the first.
   exec {lock}>"$cache/stamps/$name.lock"
@@ -621,13 +726,23 @@ Cflags: -I\${includedir}/sqlcipher -DSQLITE_HAS_CODEC
 EOF
 }
 
+# The teams' QR codes, for the phones module and the bank tool's page.
+build_qrencode() {
+  local src
+  src=$(fetch_source qrencode)
+  cmake_for_windows "$src" "$cache/build/qrencode" -DBUILD_SHARED_LIBS=OFF -DWITH_TOOLS=OFF -DWITH_TESTS=OFF \
+    -DWITHOUT_PNG=ON
+}
+
 build_qtbase() {
   local src
   src=$(fetch_source qt6-base)
   local b=$cache/build/qtbase
   resume_folder "$b" || true
-  # Only what the program uses: Core, Gui, Widgets, the windows and
-  # offscreen platforms, and Test for the tests. Debian's tarball has no
+  # Only what the program uses: Core, Gui, Widgets, Network (for the
+  # phones' server, through Windows' own TLS, schannel), Concurrent (Qt
+  # Multimedia's Windows plugin runs on it), the windows and offscreen
+  # platforms, and Test for the tests. Debian's tarball has no
   # wintab, hence no tablet events; opengl off takes INPUT_opengl (the
   # feature alone leaves dynamic OpenGL on). Without Direct2D, Gui leaves
   # out the DirectWrite font database that the windows platform asks for
@@ -640,13 +755,90 @@ build_qtbase() {
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF \
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=ON -DFEATURE_openssl=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_concurrent=ON -DFEATURE_icu=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
     -DFEATURE_system_doubleconversion=OFF
   cmake --build "$b" --parallel "$jobs"
   cmake --install "$b"
+}
+
+# A Qt module from Debian's source package PKG, built in $cache/build/NAME
+# against the Windows qtbase and installed into the prefix; further
+# arguments go to its configuration. Qt finds the prefix's modules through
+# the toolchain file and the host tools through QT_HOST_PATH.
+qt_module() {
+  local pkg=$1 name=$2
+  shift 2
+  local src b=$cache/build/$name
+  src=$(fetch_source "$pkg")
+  resume_folder "$b" || true
+  [ -f "$b/build.ninja" ] || cmake -S "$src" -B "$b" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQUIZDRAW_WINDOWS_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF "$@"
+  cmake --build "$b" --parallel "$jobs"
+  cmake --install "$b"
+}
+
+# Qt Multimedia bakes its shaders with this machine's qsb; its Windows build
+# needs the ShaderTools package for Windows to find that tool.
+build_qtshadertools() {
+  qt_module qt6-shadertools qtshadertools
+}
+
+# The SVG image format plugin and Qt SVG for the drawings.
+build_qtsvg() {
+  qt_module qt6-svg qtsvg
+}
+
+# WebP pictures in the questions, which Qt reads through a plugin of this
+# module, with the libwebp Qt bundles. No TIFF: the questions hold none,
+# and its bundled libtiff wants a zlib that Qt keeps inside its own DLL.
+build_qtimageformats() {
+  qt_module qt6-imageformats qtimageformats -DFEATURE_system_webp=OFF -DFEATURE_tiff=OFF \
+    -DFEATURE_jasper=OFF -DFEATURE_mng=OFF
+}
+
+# Playback through Windows Media Foundation, the back end Qt 6.4 builds
+# for MinGW (its FFmpeg and GStreamer ones need libraries this prefix has
+# not). No spatial audio: nothing here uses it.
+build_qtmultimedia() {
+  # Qt's FindWMF asks for Mf, Mfplat, ... as Windows spells them; MinGW's
+  # libraries are named in lower case, which a Linux file system tells
+  # apart. Without them Media Foundation is off and the build fails.
+  local lib=/usr/$triple/lib wmf=() name
+  for name in MF MFPLAT MFUUID MFCORE PROPSYS; do
+    wmf+=("-DWMF_${name}_LIBRARY=$lib/lib${name,,}.a")
+  done
+  # Its Windows sources include some headers as Windows spells them
+  # (<Mferror.h>, "QUrl.h"): each gets a link under that name to MinGW's
+  # or Qt's own, in a folder searched after every other.
+  local src inc=/usr/$triple/include spelled=$cache/build/qtmultimedia-headers header real
+  src=$(fetch_source qt6-multimedia)
+  rm -rf "$spelled"
+  mkdir -p "$spelled"
+  while read -r header; do
+    [[ $header == */* ]] || [ -e "$inc/$header" ] || [ -e "$src/src/$header" ] && continue
+    real=$(find "$inc" "$prefix"/include/Qt* -maxdepth 1 -iname "$header" -print -quit)
+    [ -z "$real" ] || [ "${real##*/}" = "$header" ] || [ -e "$spelled/$header" ] || ln -s "$real" "$spelled/$header"
+  done < <(grep -rhoE '#include *[<"][^>"/]+\.h[>"]' "$src/src" | sed -E 's/#include *[<"]([^>"]+)[>"]/\1/' | sort -u)
+  qt_module qt6-multimedia qtmultimedia -DFEATURE_spatialaudio=OFF -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF \
+    "${wmf[@]}" -DCMAKE_CXX_FLAGS="-idirafter $spelled" -DCMAKE_C_FLAGS="-idirafter $spelled"
+  [ -f "$prefix/plugins/multimedia/windowsmediaplugin.dll" ] || {
+    echo "Qt Multimedia 构建完成，但没有生成 Windows Media Foundation 插件（plugins/multimedia/windowsmediaplugin.dll）。" >&2
+    return 1
+  }
+}
+
+build_qtwebsockets() {
+  qt_module qt6-websockets qtwebsockets
+}
+
+build_qthttpserver() {
+  qt_module qt6-httpserver qthttpserver
 }
 
 main "$@"; exit

@@ -157,18 +157,23 @@ void TestGroups::startNoticeForAFileThatIsNoList_data()
     QTest::newRow("group list a folder") << "data/组别列表.txt"
                                          << "dir"
                                          << "文件夹" << 0;
+#ifndef Q_OS_WIN
+    // Windows has no named pipes in its file system.
     QTest::newRow("group list a pipe") << "data/组别列表.txt"
                                        << "fifo"
                                        << "管道" << 0;
+#endif
     QTest::newRow("group list binary") << "data/组别列表.txt"
                                        << "binary"
                                        << "不是文本文件" << 0;
     QTest::newRow("group list of 100000 lines") << "data/组别列表.txt"
                                                 << "long"
                                                 << "只列出前 1000 个组别" << 1000;
+#ifndef Q_OS_WIN
     QTest::newRow("display settings a pipe") << "data/字号大小.ini"
                                              << "fifo"
                                              << "管道" << 3;
+#endif
 }
 
 // One notice at start names the file; the chooser holds what can be listed.
@@ -186,8 +191,10 @@ void TestGroups::startNoticeForAFileThatIsNoList()
     QFile::remove(path);
     if (make == QLatin1String("dir")) {
         QVERIFY(QDir().mkpath(path));
+#ifndef Q_OS_WIN
     } else if (make == QLatin1String("fifo")) {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     } else if (make == QLatin1String("binary")) {
         dirs.writeProgramFile(file, QByteArray("\x7f"
                                                "ELF\x02\x01\x01\0\0\0\0",

@@ -20,9 +20,9 @@
 #include <QtEndian>
 #include <QtTest>
 
-#ifdef Q_OS_WIN
+#ifdef QUIZDRAW_SYSTEM_SOUND
 #include "gui/sound/SystemSound.h"
-// Windows plays through its own player, which reads the file at once.
+// Windows' own player, which reads the file at once.
 using Player = SystemSound;
 #else
 #include "gui/sound/EffectSound.h"
@@ -431,7 +431,7 @@ void TestTimerWindow::missingOrBrokenSoundIsReportedOnce_data()
                                               "0400"
                                               "2000")
                         + "data" + QByteArray::fromHex("00100000") + QByteArray(4096, '\0');
-#ifndef Q_OS_WIN
+#ifndef QUIZDRAW_SYSTEM_SOUND
     // Qt's player decodes 16-bit PCM only; Windows' own is handed any WAV file.
     QTest::newRow("32-bit float WAV") << floatWav << "无法播放";
 #endif
@@ -448,7 +448,7 @@ void TestTimerWindow::missingOrBrokenSoundIsReportedOnce()
     RecordingNotices notices;
     Player sound(notices, nullptr);
     sound.prepare(file);
-#ifndef Q_OS_WIN
+#ifndef QUIZDRAW_SYSTEM_SOUND
     if (!bytes.isNull())
         QTRY_COMPARE(sound.effect(file)->status(), QSoundEffect::Error);
 #endif
@@ -485,7 +485,7 @@ void TestTimerWindow::builtinSoundIsSixteenBitPcm()
     RecordingNotices notices;
     Player sound(notices, nullptr);
     sound.prepare(asked);
-#ifndef Q_OS_WIN
+#ifndef QUIZDRAW_SYSTEM_SOUND
     QTRY_VERIFY(sound.effect(asked)->status() != QSoundEffect::Loading);
     QCOMPARE(sound.effect(asked)->status(), QSoundEffect::Ready);
 #endif

@@ -1,8 +1,8 @@
 // The sound module: the player of the sound at zero over Qt Multimedia, or
-// Windows' own player there.
+// Windows' own player in a Windows build without Qt Multimedia.
 #include "gui/sound/SoundModule.h"
 
-#ifdef Q_OS_WIN
+#ifdef QUIZDRAW_SYSTEM_SOUND
 #include "gui/sound/SystemSound.h"
 using Player = SystemSound;
 #else

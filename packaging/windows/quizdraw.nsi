@@ -22,6 +22,7 @@ SetCompressor /SOLID lzma
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\quizdraw"
+!define FIREWALL_RULE "quizdraw"
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -47,6 +48,18 @@ Section
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; The teams' phones reach the program's server over the hall's network.
+  ; The program may take connections in on private networks only, never on
+  ; public ones. A rule left by an earlier installation goes first, so that
+  ; installing again does not add a second one. A system without the
+  ; firewall's commands still gets the program: it is told, and goes on.
+  nsExec::ExecToLog 'netsh advfirewall firewall delete rule name="${FIREWALL_RULE}" program="$INSTDIR\bin\quizdraw.exe"'
+  Pop $0
+  nsExec::ExecToLog 'netsh advfirewall firewall add rule name="${FIREWALL_RULE}" dir=in action=allow program="$INSTDIR\bin\quizdraw.exe" enable=yes profile=private'
+  Pop $0
+  StrCmp $0 "0" +2
+    DetailPrint "没能添加防火墙规则（netsh 返回 $0）：手机答题需要在 Windows 防火墙中允许 quizdraw.exe 在专用网络上接受连接，请手动添加。"
 SectionEnd
 
 Section "Uninstall"
@@ -59,5 +72,7 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\quizdraw"
+  nsExec::ExecToLog 'netsh advfirewall firewall delete rule name="${FIREWALL_RULE}" program="$INSTDIR\bin\quizdraw.exe"'
+  Pop $0
   ; %APPDATA%\quizdraw holds the presenter's banks and records: it stays.
 SectionEnd
