@@ -8,6 +8,7 @@
 //   per_team=1        ; phones a team may have at once, 1 to 10; one more replaces the oldest
 //   tie=auto          ; presses this many ms apart or less tie, keys and phones alike, 0 to 1000;
 //                     ; auto (or missing): within the two presses' accuracies
+//   join=open         ; one QR code and a PIN for every team; team (or missing): each team its own link
 #pragma once
 
 #include <QString>
@@ -24,6 +25,9 @@ struct PhoneSettings {
     QString address; // empty: chosen among the machine's private addresses
     int phonesPerTeam = 1;
     std::optional<int> tieMs; // none: within the presses' accuracies
+    // join=open: the stage shows one link and the bank's PIN, and a phone
+    // picks its team after the PIN; the teams' own links work as well.
+    bool openJoin = false;
 };
 
 // Reads [phones] from the contest file at path. A bad line adds a message to

@@ -11,6 +11,7 @@
 #include "core/files/ContestRulesFile.h"
 #include "core/files/GroupListFile.h"
 #include "core/files/SettingsFile.h"
+#include "core/phones/PhonePin.h"
 #include "core/phones/PhoneSettings.h"
 #include "core/phones/PhoneTokens.h"
 #include "formats/ContestReport.h"
@@ -22,6 +23,7 @@
 #include "gui/console/ContestKeys.h"
 #include "gui/console/PlanPanel.h"
 #include "gui/modules/ReaderModuleLoader.h"
+#include "gui/phones/PhoneJoinCard.h"
 #include "gui/phones/PhonePanel.h"
 #include "gui/phones/Phones.h"
 #include "gui/scores/ScoreStrip.h"
@@ -188,6 +190,7 @@ void ContestWindows::buildActions()
                  scoreWindows_->toggleScoreboard();
          }},
         {QStringLiteral("动作名次"), [this] { stepRanking(); }},
+        {QStringLiteral("动作手机加入码"), [this] { toggleJoinCard(); }},
         // From the console too it is the stage that goes full screen.
         {QStringLiteral("动作全屏"), [this] { audience_->toggleFullScreen(); }},
         {QStringLiteral("动作控制台"), [this] { openConsole(); }},
@@ -504,6 +507,8 @@ void ContestWindows::startPhones(const ContestRules& rules)
             phones_->stop();
         phonesListening_.clear();
         phoneTokens_.clear();
+        phonePin_.clear();
+        showJoinCard(false);
         phoneProblem_ = why;
         showPhonePanel();
     };
@@ -534,7 +539,26 @@ void ContestWindows::startPhones(const ContestRules& rules)
         off(error);
         return;
     }
+    QString pin;
+    if (settings.openJoin) {
+        // A read-only bank gives the PIN it holds; one without a PIN cannot
+        // make one, and the teams' links still work.
+        const bool pinRead = bank.isReadOnly() ? readPhonePin(bank, &pin, &error) : ensurePhonePin(bank, false, &pin, &error);
+        if (pinRead && pin.isEmpty())
+            error = QStringLiteral(
+                        "题库文件 %1 是只读的，里面还没有手机加入码，所以不能用 PIN 加入。"
+                        "请让题库文件可写后重新打开手机答题，或把 比赛.ini 的 join=open 改成 join=team，用每队自己的链接。")
+                        .arg(QDir::toNativeSeparators(bank.path()));
+        if (!pinRead || pin.isEmpty()) {
+            notices_.notice(frontWindow(), error + QStringLiteral("手机答题没有打开。"));
+            off(error);
+            return;
+        }
+    }
     PhoneServerOptions options;
+    options.joinPin = pin;
+    if (settings.openJoin)
+        options.openTeams = teams;
     options.port = settings.port;
     // The network the presenter picked, when one is named; otherwise every
     // one the laptop is on (the server still answers local networks only).
@@ -544,7 +568,8 @@ void ContestWindows::startPhones(const ContestRules& rules)
         if (teams.contains(it.key()))
             options.teamsByToken.insert(it.value(), it.key());
     // A save of 比赛.ini that left phones alone keeps every phone joined.
-    QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam), options.listenAddress};
+    QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam), options.listenAddress,
+                    options.joinPin};
     for (const QString& team : teams)
         key << team + u'=' + tokens.value(team);
     if (phones_ && phones_->isListening() && phonesListening_ == key.join(u'\n'))
@@ -566,7 +591,46 @@ void ContestWindows::startPhones(const ContestRules& rules)
     phoneTokens_.clear();
     for (const QString& team : teams)
         phoneTokens_.insert(team, tokens.value(team));
+    phonePin_ = pin;
+    // Turned on in this mode, the hall needs the code at once; off it, no card.
+    showJoinCard(!pin.isEmpty());
     showPhonePanel();
+}
+
+QString ContestWindows::phoneOpenLinkNow() const
+{
+    if (phonePin_.isEmpty() || !phones_ || !phones_->isListening())
+        return {};
+    return phoneOpenLink(phoneLinkAddress(), phones_->port());
+}
+
+void ContestWindows::showJoinCard(bool shown)
+{
+    const QString link = phoneOpenLinkNow();
+    if (!shown || link.isEmpty()) {
+        if (joinCard_)
+            joinCard_->hide();
+        return;
+    }
+    if (!joinCard_) {
+        joinCard_ = new PhoneJoinCard(*audience_);
+        connect(joinCard_, &PhoneJoinCard::clicked, joinCard_, &QWidget::hide);
+        // The next draw takes the stage back.
+        connect(&contest_, &Contest::rollingStarted, joinCard_, &QWidget::hide);
+    }
+    joinCard_->showJoin(link, phonePin_, phones_->qrCode(link));
+    joinCard_->show();
+    joinCard_->raise();
+}
+
+PhoneJoinCard* ContestWindows::phoneJoinCard() const
+{
+    return joinCard_;
+}
+
+void ContestWindows::toggleJoinCard()
+{
+    showJoinCard(!(joinCard_ && joinCard_->isVisible()));
 }
 
 void ContestWindows::showPhonesOpen()
@@ -640,6 +704,7 @@ void ContestWindows::openPhonePanel()
             savePhoneSettings({{QStringLiteral("address"), address}});
         });
         connect(phonePanel_, &PhonePanel::printRequested, this, &ContestWindows::printPhoneLinks);
+        connect(phonePanel_, &PhonePanel::joinCardRequested, this, &ContestWindows::toggleJoinCard);
         connect(phonePanel_, &PhonePanel::disconnectRequested, this, [this](quint64 phone) {
             if (phones_)
                 phones_->disconnectPhone(phone);
@@ -686,6 +751,9 @@ void ContestWindows::showPhonePanel()
     for (const auto& [team, link] : phoneLinks())
         links.append({team, link, phones_->qrCode(link)});
     phonePanel_->setLinks(links);
+    const QString hallLink = phoneOpenLinkNow();
+    phonePanel_->setHallJoin(hallLink, phonePin_,
+                             hallLink.isEmpty() ? std::vector<std::vector<bool>>() : phones_->qrCode(hallLink));
     phonePanel_->setPhones(listening ? phones_->phones() : QList<PhoneInfo>(),
                            phones_ ? phones_->blocked() : QList<Phones::Blocked>());
     const QString tie = settings.tieMs ? QStringLiteral("相差 %1 毫秒以内的按键和手机算同时按下。").arg(*settings.tieMs)

@@ -18,6 +18,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
@@ -53,6 +54,10 @@ constexpr int kPingsOut = 8;
 constexpr double kMessagesPerSecond = 10;
 constexpr double kMessageBurst = 30;
 constexpr int kTickMs = 250;
+// Joining by the hall's PIN: a connection may get it wrong this often
+// before it is closed; once right, a person has this long to pick a team.
+constexpr int kPinTriesPerConnection = 3;
+constexpr qint64 kPickWithin = 120'000 * kNs;
 
 // Takes connections from local networks only, and only so many.
 class GuardedTcpServer : public QTcpServer {
@@ -148,6 +153,9 @@ struct Phone {
     int toldOpen = -1; // what the phone's button shows: -1 not told yet
     double allowance = kMessageBurst;
     qint64 allowanceAt = 0;
+    // Joining by the PIN: wrong tries so far, and when the right one came (0: not yet).
+    int wrongPins = 0;
+    qint64 pinPassedAt = 0;
 };
 
 class Server : public QObject, public PhoneServer {
@@ -171,6 +179,12 @@ public:
         };
         http_.route(QStringLiteral("/j/<arg>"), [this](const QString& token) {
             if (!isPhoneTokenShape(token))
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+            return QHttpServerResponse("text/html; charset=utf-8", page_);
+        });
+        // The hall's one link (join=open): the page asks for the PIN and the team.
+        http_.route(QStringLiteral("/o"), [this] {
+            if (options_.joinPin.isEmpty())
                 return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
             return QHttpServerResponse("text/html; charset=utf-8", page_);
         });
@@ -199,6 +213,8 @@ public:
     bool listen(const PhoneServerOptions& options, QString* error) override
     {
         options_ = options;
+        pinAllowance_ = options.pinBurst;
+        pinAllowanceAt_ = programClockNs();
         auto* tcp = new GuardedTcpServer(options.idleMs, &http_);
         const QHostAddress address = options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
                                                                      : QHostAddress(options.listenAddress);
@@ -336,15 +352,21 @@ private:
     }
 
     // The phone goes; told why when there is something to tell.
+    // again: what the page may do next instead of stopping ("pin": ask for
+    // the hall's PIN, its stored link being no good).
     void drop(quint64 id, const QString& why = {},
-              QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated)
+              QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated, const QString& again = {})
     {
         auto it = phones_.find(id);
         if (it == phones_.end())
             return;
         Phone& phone = it->second;
-        if (!why.isEmpty())
-            send(phone, QJsonObject{{"t", "closed"}, {"text", why}});
+        if (!why.isEmpty()) {
+            QJsonObject closed{{"t", "closed"}, {"text", why}};
+            if (!again.isEmpty())
+                closed.insert(QStringLiteral("again"), again);
+            send(phone, closed);
+        }
         const bool joined = !phone.team.isEmpty();
         phone.socket->disconnect(this);
         phone.socket->close(why.isEmpty() ? code : QWebSocketProtocol::CloseCodeNormal);
@@ -380,6 +402,10 @@ private:
         const QJsonObject message = document.object();
         const QString kind = message.value(QStringLiteral("t")).toString();
         if (phone.team.isEmpty()) {
+            if (kind == QStringLiteral("pin"))
+                return tryPin(phone, message, now);
+            if (kind == QStringLiteral("pick"))
+                return pick(phone, message, now);
             if (kind != QStringLiteral("hello"))
                 return drop(id);
             return join(phone, message.value(QStringLiteral("token")).toString(),
@@ -402,11 +428,91 @@ private:
         }
     }
 
-    void join(Phone& phone, const QString& token, const QString& device, qint64 now)
+    // Whether a wrong PIN may be tried now, by all connections together;
+    // the seconds until one may, when not.
+    int pinWaitSeconds(qint64 now)
+    {
+        const double refill = double(qMax(1, options_.pinRefillMs)) * 1e6;
+        pinAllowance_ = std::min(double(options_.pinBurst), pinAllowance_ + double(now - pinAllowanceAt_) / refill);
+        pinAllowanceAt_ = now;
+        if (pinAllowance_ >= 1)
+            return 0;
+        return int(std::ceil((1 - pinAllowance_) * refill / 1e9));
+    }
+
+    // A PIN from a phone on the hall's link: right, it is told the teams to
+    // pick from; wrong, it may try again a few times, and all phones
+    // together only so often, so that guessing takes weeks.
+    void tryPin(Phone& phone, const QJsonObject& message, qint64 now)
+    {
+        if (options_.joinPin.isEmpty())
+            return drop(phone.id, QStringLiteral("这场比赛不用 PIN 加入。请扫这一队自己的二维码，或向主持人要这一队的链接。"));
+        if (phone.pinPassedAt)
+            return drop(phone.id);
+        if (const int wait = pinWaitSeconds(now)) {
+            // Nothing is compared while locked: a guess then learns nothing.
+            send(phone, QJsonObject{{"t", "pin"},
+                                    {"ok", false},
+                                    {"text", QStringLiteral("PIN 错误的次数太多，加入暂停 %1 秒。请核对大屏上的 PIN，稍后再试；"
+                                                            "也可以请主持人给这一队的链接。")
+                                                 .arg(wait)}});
+            if (++phone.wrongPins >= kPinTriesPerConnection)
+                drop(phone.id, QStringLiteral("这次连接试得太多，已断开。请稍后刷新页面再试。"));
+            return;
+        }
+        const QString pin = message.value(QStringLiteral("pin")).toString();
+        if (pin != options_.joinPin) {
+            pinAllowance_ -= 1;
+            if (++phone.wrongPins >= kPinTriesPerConnection)
+                return drop(phone.id, QStringLiteral("PIN 连续错了 %1 次，连接已断开。请核对大屏上的 6 位 PIN，刷新页面再试。")
+                                          .arg(kPinTriesPerConnection));
+            send(phone, QJsonObject{{"t", "pin"},
+                                    {"ok", false},
+                                    {"text", QStringLiteral("PIN 不对，请核对大屏上的 6 位数字，还可以再试 %1 次。")
+                                                 .arg(kPinTriesPerConnection - phone.wrongPins)}});
+            return;
+        }
+        static const QRegularExpression deviceShape(QStringLiteral("^[0-9a-f]{16,64}$"));
+        const QString device = message.value(QStringLiteral("device")).toString();
+        if (deviceShape.match(device).hasMatch())
+            phone.device = device;
+        if (options_.blocked.contains(blockKeyOf(phone)))
+            return drop(phone.id, kBlockedText);
+        phone.pinPassedAt = now;
+        QJsonArray teams;
+        for (const QString& team : std::as_const(options_.openTeams))
+            if (!tokenOf(team).isEmpty())
+                teams.append(team);
+        send(phone, QJsonObject{{"t", "teams"}, {"teams", teams}});
+    }
+
+    QString tokenOf(const QString& team) const
+    {
+        for (auto it = options_.teamsByToken.cbegin(); it != options_.teamsByToken.cend(); ++it)
+            if (it.value() == team)
+                return it.key();
+        return {};
+    }
+
+    // The team a phone that gave the PIN picked: from here on it is that
+    // team's phone exactly as if it had opened the team's link, which it is
+    // given to rejoin by.
+    void pick(Phone& phone, const QJsonObject& message, qint64 now)
+    {
+        const QString team = message.value(QStringLiteral("team")).toString();
+        const QString token = options_.openTeams.contains(team) ? tokenOf(team) : QString();
+        if (!phone.pinPassedAt || token.isEmpty())
+            return drop(phone.id);
+        join(phone, token, phone.device, now, true);
+    }
+
+    void join(Phone& phone, const QString& token, const QString& device, qint64 now, bool giveToken = false)
     {
         const QString team = isPhoneTokenShape(token) ? options_.teamsByToken.value(token) : QString();
         if (team.isEmpty())
-            return drop(phone.id, QStringLiteral("这个链接已经失效。请向主持人要这一队的新链接。"));
+            return drop(phone.id, QStringLiteral("这个链接已经失效。请向主持人要这一队的新链接。"),
+                        QWebSocketProtocol::CloseCodePolicyViolated,
+                        options_.joinPin.isEmpty() ? QString() : QStringLiteral("pin"));
         // The page's id is its own random hex; anything else is no id.
         static const QRegularExpression deviceShape(QStringLiteral("^[0-9a-f]{16,64}$"));
         if (deviceShape.match(device).hasMatch())
@@ -422,7 +528,10 @@ private:
             if (other.team == team)
                 sameTeam << id; // oldest first: ids only grow
         phone.toldOpen = int(openFor(phone));
-        send(phone, QJsonObject{{"t", "welcome"}, {"team", team}, {"open", openFor(phone)}});
+        QJsonObject welcome{{"t", "welcome"}, {"team", team}, {"open", openFor(phone)}};
+        if (giveToken)
+            welcome.insert(QStringLiteral("token"), token);
+        send(phone, welcome);
         for (qsizetype i = 0; i + qMax(1, options_.phonesPerTeam) < sameTeam.size(); ++i)
             drop(sameTeam[i], QStringLiteral("%1 换了一部手机抢答，这部手机不再能抢答。").arg(team));
         listener_.phoneListChanged();
@@ -434,7 +543,7 @@ private:
         QList<quint64> late;
         for (auto& [id, phone] : phones_) {
             if (phone.team.isEmpty()) {
-                if (now - phone.connectedAt > kJoinWithin)
+                if (phone.pinPassedAt ? now - phone.pinPassedAt > kPickWithin : now - phone.connectedAt > kJoinWithin)
                     late << id;
                 continue;
             }
@@ -463,6 +572,9 @@ private:
     bool open_ = false;
     QStringList closedTeams_;
     QTimer ticks_;
+    // Wrong PINs every connection together may still try (see pinWaitSeconds).
+    double pinAllowance_ = 0;
+    qint64 pinAllowanceAt_ = 0;
 };
 
 } // namespace
