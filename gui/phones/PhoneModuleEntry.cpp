@@ -30,6 +30,7 @@
 #include <QWebSocket>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -59,7 +60,11 @@ constexpr int kTickMs = 250;
 constexpr int kPinTriesPerConnection = 3;
 constexpr qint64 kPickWithin = 120'000 * kNs;
 
-// Takes connections from local networks only, and only so many.
+// Takes connections from local networks only, and only so many. When full,
+// a new connection takes the place of the oldest one that is not a joined
+// phone yet (a page still loading, or a connection held open and idle), so
+// that a flood of idle connections cannot keep a team's phone out; joined
+// phones are never pushed out by a newcomer.
 class GuardedTcpServer : public QTcpServer {
 public:
     GuardedTcpServer(int idleMs, QObject* parent)
@@ -71,6 +76,11 @@ public:
     // The connection from peer:port has become a phone's WebSocket: it is
     // no idle connection any more.
     void upgraded(const QString& peer, quint16 port) { open_.remove(peer + u'|' + QString::number(port)); }
+    // The phone's WebSocket at peer:port has joined a team: never pushed out.
+    void joined(const QString& peer, quint16 port) { unjoined_.remove(peer + u'|' + QString::number(port)); }
+    // Closes the WebSocket at the key ("peer|port") that has not joined:
+    // the server sets it, as only it knows the phones.
+    std::function<void(const QString& key)> closeUnjoined;
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -81,7 +91,8 @@ protected:
             return;
         }
         const QString peer = plainAddress(socket->peerAddress()).toString();
-        if (!isLocalNetwork(socket->peerAddress()) || total_ >= kMostConnections || perAddress_.value(peer) >= kMostPerAddress) {
+        if (!isLocalNetwork(socket->peerAddress()) || (perAddress_.value(peer) >= kMostPerAddress && !pushOut(peer))
+            || (total_ >= kMostConnections && !pushOut({}))) {
             socket->abort();
             delete socket;
             return;
@@ -94,28 +105,79 @@ protected:
         ++total_;
         ++perAddress_[peer];
         const QString key = peer + u'|' + QString::number(socket->peerPort());
+        const quint64 order = nextOrder_++;
         open_.insert(key, socket);
+        unjoined_.insert(key, order);
+        counted_.insert(socket, peer);
         QTimer::singleShot(idleMs_, socket, [this, socket, key] {
             if (open_.value(key) == socket)
                 socket->abort();
         });
         // The socket lives on inside a WebSocket after the upgrade; it is
-        // counted until it goes, whoever deletes it.
-        connect(socket, &QObject::destroyed, this, [this, peer, key, socket] {
+        // counted until it goes, whoever deletes it, or until pushed out.
+        connect(socket, &QObject::destroyed, this, [this, key, socket] {
             if (open_.value(key) == socket)
                 open_.remove(key);
-            --total_;
-            if (--perAddress_[peer] <= 0)
-                perAddress_.remove(peer);
+            unjoined_.remove(key);
+            uncount(socket);
         });
         addPendingConnection(socket);
     }
 
 private:
+    void uncount(QObject* socket)
+    {
+        const auto it = counted_.find(socket);
+        if (it == counted_.end())
+            return;
+        const QString peer = it.value();
+        counted_.erase(it);
+        --total_;
+        if (--perAddress_[peer] <= 0)
+            perAddress_.remove(peer);
+    }
+
+    // Closes the oldest connection that has not joined, from peer (any
+    // when empty); false when every one has joined.
+    bool pushOut(const QString& peer)
+    {
+        QString oldest;
+        quint64 first = 0;
+        for (auto it = unjoined_.cbegin(); it != unjoined_.cend(); ++it)
+            if ((peer.isEmpty() || it.key().startsWith(peer + u'|')) && (oldest.isEmpty() || it.value() < first)) {
+                oldest = it.key();
+                first = it.value();
+            }
+        if (oldest.isEmpty())
+            return false;
+        unjoined_.remove(oldest);
+        if (QTcpSocket* socket = open_.take(oldest)) {
+            uncount(socket);
+            socket->abort();
+            socket->deleteLater();
+        } else {
+            // A WebSocket now: its socket goes when the server deletes it,
+            // but its place is free at once.
+            for (auto it = counted_.begin(); it != counted_.end(); ++it) {
+                auto* tcp = qobject_cast<QTcpSocket*>(it.key());
+                if (tcp && plainAddress(tcp->peerAddress()).toString() + u'|' + QString::number(tcp->peerPort()) == oldest) {
+                    uncount(tcp);
+                    break;
+                }
+            }
+            if (closeUnjoined)
+                closeUnjoined(oldest);
+        }
+        return true;
+    }
+
     int idleMs_;
     int total_ = 0;
+    quint64 nextOrder_ = 0;
     QHash<QString, int> perAddress_;
     QHash<QString, QTcpSocket*> open_; // connections that are not a phone's WebSocket yet
+    QHash<QString, quint64> unjoined_; // connections not joined to a team, by key, with their order
+    QHash<QObject*, QString> counted_; // the sockets counted, with their peer
 };
 
 QByteArray resource(const QString& name)
@@ -143,6 +205,7 @@ struct Phone {
     QString address;
     QString team;   // empty until it has joined
     QString device; // the page's own id; may be empty
+    QString key;    // address|port, as the guard knows the connection
     qint64 connectedAt = 0;
     qint64 joinedAt = 0;
     PhoneClock clock;
@@ -233,6 +296,11 @@ public:
             return false;
         }
         tcp_ = tcp;
+        tcp->closeUnjoined = [this](const QString& key) {
+            for (const auto& [id, phone] : phones_)
+                if (phone.team.isEmpty() && phone.key == key)
+                    return drop(id);
+        };
         http_.bind(tcp);
         ticks_.start(kTickMs);
         return true;
@@ -335,6 +403,7 @@ private:
         phone.id = nextId_++;
         phone.socket = socket;
         phone.address = plainAddress(socket->peerAddress()).toString();
+        phone.key = phone.address + u'|' + QString::number(socket->peerPort());
         phone.connectedAt = programClockNs();
         phone.allowanceAt = phone.connectedAt;
         const quint64 id = phone.id;
@@ -479,6 +548,9 @@ private:
         if (options_.blocked.contains(blockKeyOf(phone)))
             return drop(phone.id, kBlockedText);
         phone.pinPassedAt = now;
+        // Someone who knows the PIN is choosing a team: no flood pushes them out.
+        if (tcp_)
+            tcp_->joined(phone.address, phone.socket->peerPort());
         QJsonArray teams;
         for (const QString& team : std::as_const(options_.openTeams))
             if (!tokenOf(team).isEmpty())
@@ -521,6 +593,8 @@ private:
             return drop(phone.id, kBlockedText);
         phone.team = team;
         phone.joinedAt = now;
+        if (tcp_)
+            tcp_->joined(phone.address, phone.socket->peerPort());
         phone.nextPingAt = now;
         // A new phone of the team replaces the oldest beyond the allowed number.
         QList<quint64> sameTeam;
