@@ -70,7 +70,8 @@ struct Hall {
             return;
         }
         std::mt19937 random(7);
-        std::uniform_int_distribution<qint64> hours(-48, 48);
+        // Ahead of the program's clock, as a phone's wall clock since 1970 is of a clock since the boot.
+        std::uniform_int_distribution<qint64> hours(1, 96);
         for (int i = 0; i < kPairs; ++i) {
             Pair pair;
             pair.first = std::make_unique<FakePhone>(port);

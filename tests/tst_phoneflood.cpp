@@ -90,6 +90,7 @@ class TestPhoneFlood : public QObject {
     Q_OBJECT
 private slots:
     void thousandHeldConnections();
+    void acceptsAgainAfterRunningOutOfDescriptors();
 };
 
 void TestPhoneFlood::thousandHeldConnections()
@@ -178,6 +179,39 @@ void TestPhoneFlood::thousandHeldConnections()
                             .arg(openSockets())
                             .arg(socketsBefore)
                             .arg(descriptorList() + QStringLiteral(" | before: ") + listBefore)));
+}
+
+void TestPhoneFlood::acceptsAgainAfterRunningOutOfDescriptors()
+{
+    Phones phones;
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    const QString token = newPhoneToken();
+    options.teamsByToken.insert(token, QStringLiteral("红队"));
+    QString error;
+    QVERIFY2(phones.start(options, &error), qPrintable(error));
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+    {
+        // Room for a few connections only: the flood runs the process out
+        // of descriptors, on the server's side or the flood's.
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size() + 16);
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &tight) == 0);
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < 40; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->connectToHost(QHostAddress::LocalHost, quint16(phones.port()));
+        }
+        QTest::qWait(500);
+        flood.clear();
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &saved) == 0);
+    }
+    QTest::qWait(100);
+    // The descriptors are back: a phone joins.
+    auto red = joinedPhone(phones, token);
+    QVERIFY(red);
 }
 
 QTEST_MAIN(TestPhoneFlood)

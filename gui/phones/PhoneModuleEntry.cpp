@@ -29,6 +29,10 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -55,6 +59,7 @@ constexpr int kPingsOut = 8;
 constexpr double kMessagesPerSecond = 10;
 constexpr double kMessageBurst = 30;
 constexpr int kTickMs = 250;
+constexpr int kResumeAcceptingMs = 200;
 // Joining by the hall's PIN: a connection may get it wrong this often
 // before it is closed; once right, a person has this long to pick a team.
 constexpr int kPinTriesPerConnection = 3;
@@ -71,6 +76,11 @@ public:
         : QTcpServer(parent)
         , idleMs_(idleMs)
     {
+        // Out of file descriptors, Qt stops accepting for good; once some
+        // are free again (a flood closed) phones must get in again.
+        connect(this, &QTcpServer::acceptError, this, [this] {
+            QTimer::singleShot(kResumeAcceptingMs, this, [this] { resumeAccepting(); });
+        });
     }
     int connections() const { return total_; }
     // The connection from peer:port has become a phone's WebSocket: it is
@@ -276,6 +286,7 @@ public:
     bool listen(const PhoneServerOptions& options, QString* error) override
     {
         options_ = options;
+        makeRoomForConnections();
         pinAllowance_ = options.pinBurst;
         pinAllowanceAt_ = programClockNs();
         auto* tcp = new GuardedTcpServer(options.idleMs, &http_);
@@ -307,6 +318,22 @@ public:
     }
 
     int port() const override { return tcp_ ? tcp_->serverPort() : 0; }
+
+    // Every connection the server takes is a file descriptor: a desktop's
+    // usual soft limit of 1,024 holds them with the program's own files,
+    // but a lower one is raised (as far as the hard limit lets) so that a
+    // full house does not run the program out of them.
+    static void makeRoomForConnections()
+    {
+#ifdef Q_OS_UNIX
+        constexpr rlim_t kRoom = 4 * kMostConnections + 256;
+        rlimit limit{};
+        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kRoom) {
+            limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kRoom : std::min(kRoom, limit.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+#endif
+    }
 
     QList<PhoneInfo> phones() const override
     {

@@ -202,7 +202,11 @@ void PhonePanel::buildHallJoin()
     hallPin_->setObjectName(QStringLiteral("手机加入码"));
     QFont large = hallPin_->font();
     large.setBold(true);
-    large.setPointSizeF(large.pointSizeF() * 2);
+    // The program's fonts may be set in pixels: the PIN twice the size either way.
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(large.pointSizeF() * 2);
+    else
+        large.setPixelSize(large.pixelSize() * 2);
     hallPin_->setFont(large);
     auto* show = new QPushButton(QStringLiteral("在大屏上显示 / 收起"), hallJoin_);
     show->setObjectName(QStringLiteral("按钮大屏加入码"));
