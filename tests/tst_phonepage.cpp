@@ -120,7 +120,9 @@ public:
     // What the page's script returns.
     QString run(const QString& script)
     {
-        return call("POST", path("/execute/sync"), QJsonObject{{"script", script}, {"args", QJsonArray()}}).value("value").toString();
+        return call("POST", path("/execute/sync"), QJsonObject{{"script", script}, {"args", QJsonArray()}})
+            .value("value")
+            .toString();
     }
     // Waits up to timeout for css's text to be wanted; the last text seen.
     QString waitText(const QString& css, const QString& wanted, int timeout = 15000)

@@ -78,9 +78,8 @@ public:
     {
         // Out of file descriptors, Qt stops accepting for good; once some
         // are free again (a flood closed) phones must get in again.
-        connect(this, &QTcpServer::acceptError, this, [this] {
-            QTimer::singleShot(kResumeAcceptingMs, this, [this] { resumeAccepting(); });
-        });
+        connect(this, &QTcpServer::acceptError, this,
+                [this] { QTimer::singleShot(kResumeAcceptingMs, this, [this] { resumeAccepting(); }); });
     }
     int connections() const { return total_; }
     // The connection from peer:port has become a phone's WebSocket: it is
@@ -369,7 +368,10 @@ public:
         tellOpen();
     }
 
-    void disconnectPhone(quint64 id) override { drop(id, {}, QWebSocketProtocol::CloseCodeGoingAway); }
+    void disconnectPhone(quint64 id) override
+    {
+        drop(id, {}, QWebSocketProtocol::CloseCodeGoingAway);
+    }
 
     void block(quint64 id) override
     {
@@ -388,7 +390,10 @@ public:
             drop(other, kBlockedText);
     }
 
-    void allow(const QString& key) override { options_.blocked.removeAll(key); }
+    void allow(const QString& key) override
+    {
+        options_.blocked.removeAll(key);
+    }
 
 private:
     static inline const QString kBlockedText = QStringLiteral("主持人禁止了这部手机抢答。有疑问请找主持人。");
@@ -398,7 +403,10 @@ private:
         return phone.device.isEmpty() ? QStringLiteral("地址 ") + phone.address : QStringLiteral("手机 ") + phone.device;
     }
 
-    bool openFor(const Phone& phone) const { return open_ && !closedTeams_.contains(phone.team); }
+    bool openFor(const Phone& phone) const
+    {
+        return open_ && !closedTeams_.contains(phone.team);
+    }
 
     void tellOpen()
     {
