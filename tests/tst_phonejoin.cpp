@@ -5,6 +5,7 @@
 // takes weeks; in the program the PIN is kept in the bank, shown on the
 // stage's card and on the console.
 #include "core/contest/Contest.h"
+#include "core/contest/Scores.h"
 #include "core/phones/PhoneClock.h"
 #include "core/phones/PhonePin.h"
 #include "core/phones/PhoneTokens.h"
@@ -357,6 +358,19 @@ void TestPhoneJoin::programKeepsThePinAndShowsIt()
     QVERIFY2(readPhonePin(again.store.connection(), &kept, &error), qPrintable(error));
     QCOMPARE(kept, pin);
     QVERIFY(again.windows->phoneJoinCard() && again.windows->phoneJoinCard()->pin() == pin);
+
+    // A new contest makes a new PIN (one in a million it is the same
+    // digits); the old one lets no one in any more.
+    QVERIFY2(again.windows->scores()->startNewContest(&error), qPrintable(error));
+    QString renewed;
+    QVERIFY2(readPhonePin(again.store.connection(), &renewed, &error), qPrintable(error));
+    QVERIFY(isPhonePinShape(renewed) && renewed != pin);
+    QCOMPARE(again.windows->phoneJoinCard()->pin(), renewed);
+    QVERIFY(again.windows->phoneJoinCard()->isVisible());
+    FakePhone late(again.windows->phones()->port());
+    QVERIFY(late.waitOpen());
+    late.send({{"t", "pin"}, {"pin", pin}});
+    QVERIFY(firstOf(late, {"pin", "teams"}).value("text").toString().contains(QStringLiteral("PIN 不对")));
 }
 
 QTEST_MAIN(TestPhoneJoin)

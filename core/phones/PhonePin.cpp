@@ -1,11 +1,14 @@
 #include "core/phones/PhonePin.h"
 
 #include "core/bank/Database.h"
+#include "core/bank/Journal.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,7 +73,20 @@ bool readPhonePin(DatabaseConnection& connection, QString* pin, QString* error)
     return true;
 }
 
-bool ensurePhonePin(DatabaseConnection& connection, bool renew, QString* pin, QString* error)
+bool currentContestId(DatabaseConnection& connection, qint64* id, QString* error)
+{
+    *id = 0;
+    return forEachJournalEntry(
+        connection,
+        [id](const JournalEntry& entry) {
+            if (entry.kind == JournalKind::NewContest)
+                *id = std::max(*id, entry.id);
+            return true;
+        },
+        error);
+}
+
+bool ensurePhonePin(DatabaseConnection& connection, qint64 contest, bool renew, QString* pin, QString* error)
 {
     if (!connection.exec("BEGIN IMMEDIATE", error))
         return false;
@@ -81,17 +97,29 @@ bool ensurePhonePin(DatabaseConnection& connection, bool renew, QString* pin, QS
     };
     if (!connection.exec("CREATE TABLE IF NOT EXISTS \"手机加入码\" ("
                          "\"编号\" INTEGER PRIMARY KEY CHECK (\"编号\" = 1), "
-                         "\"加入码\" TEXT NOT NULL)",
+                         "\"加入码\" TEXT NOT NULL, "
+                         "\"比赛\" INTEGER NOT NULL DEFAULT 0)",
                          error)
         || !readPhonePin(connection, pin, error))
         return rollback();
-    if (pin->isEmpty() || renew) {
-        StatementHandle upsert = connection.prepare("INSERT OR REPLACE INTO \"手机加入码\" (\"编号\", \"加入码\") VALUES (1, ?)",
-                                                    error);
+    // The contest the code was made for: another one since wants a new code.
+    qint64 madeFor = -1;
+    {
+        StatementHandle query = connection.prepare("SELECT \"比赛\" FROM \"手机加入码\" WHERE \"编号\" = 1", error);
+        if (!query)
+            return rollback();
+        if (sqlite3_step(query.get()) == SQLITE_ROW)
+            madeFor = sqlite3_column_int64(query.get(), 0);
+    }
+    if (pin->isEmpty() || renew || madeFor != contest) {
+        StatementHandle upsert = connection.prepare(
+            "INSERT OR REPLACE INTO \"手机加入码\" (\"编号\", \"加入码\", \"比赛\") VALUES (1, ?, ?)", error);
         if (!upsert)
             return rollback();
         const QString made = newPhonePin();
-        const int rc = bindText(upsert.get(), 1, made) ? sqlite3_step(upsert.get()) : sqlite3_errcode(connection.handle());
+        const int rc = bindText(upsert.get(), 1, made) && sqlite3_bind_int64(upsert.get(), 2, contest) == SQLITE_OK
+                         ? sqlite3_step(upsert.get())
+                         : sqlite3_errcode(connection.handle());
         if (rc != SQLITE_DONE) {
             *error = QStringLiteral("题库文件 %1 里的手机加入码写入失败%2。请检查题库文件是否只读、磁盘是否已满。")
                          .arg(bankFile(connection), sqliteErrorText(connection.handle(), rc));

@@ -1,5 +1,6 @@
 #include "gui/console/ContestWindows.h"
 
+#include "core/bank/Journal.h"
 #include "core/bank/QuestionStore.h"
 #include "core/contest/AnswerTimer.h"
 #include "core/contest/BuzzSession.h"
@@ -453,6 +454,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         return;
     }
     scores_ = new Scores(bank_, contest_, rules, this);
+    renewPinWithNewContests();
     if (console_)
         console_->setScores(scores_);
     updateActions();
@@ -543,7 +545,10 @@ void ContestWindows::startPhones(const ContestRules& rules)
     if (settings.openJoin) {
         // A read-only bank gives the PIN it holds; one without a PIN cannot
         // make one, and the teams' links still work.
-        const bool pinRead = bank.isReadOnly() ? readPhonePin(bank, &pin, &error) : ensurePhonePin(bank, false, &pin, &error);
+        qint64 contest = 0;
+        const bool pinRead = currentContestId(bank, &contest, &error)
+                          && (bank.isReadOnly() ? readPhonePin(bank, &pin, &error)
+                                                : ensurePhonePin(bank, contest, false, &pin, &error));
         if (pinRead && pin.isEmpty())
             error = QStringLiteral(
                         "题库文件 %1 是只读的，里面还没有手机加入码，所以不能用 PIN 加入。"
@@ -621,6 +626,20 @@ void ContestWindows::showJoinCard(bool shown)
     joinCard_->showJoin(link, phonePin_, phones_->qrCode(link));
     joinCard_->show();
     joinCard_->raise();
+}
+
+void ContestWindows::renewPinWithNewContests()
+{
+    // 新比赛 from the console: the hall's PIN of the last contest lets no
+    // one in any more; the phones that joined rejoin by their team's link.
+    connect(scores_, &Scores::eventsChanged, this, [this] {
+        const QList<ScoreEvent> events = scores_->runEvents();
+        if (phonePin_.isEmpty() || events.isEmpty() || events.last().kind != JournalKind::NewContest
+            || events.last().id == pinContest_)
+            return;
+        pinContest_ = events.last().id;
+        startPhones(scores_->rules());
+    });
 }
 
 PhoneJoinCard* ContestWindows::phoneJoinCard() const

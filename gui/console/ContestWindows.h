@@ -228,6 +228,9 @@ private:
     // The hall's one link while listening with join=open, else empty.
     QString phoneOpenLinkNow() const;
     void showJoinCard(bool shown);
+    // A new PIN when a new contest starts, while phones join by one.
+    void renewPinWithNewContests();
+    qint64 pinContest_ = 0;
     QFileSystemWatcher* rulesWatcher_ = nullptr;
     // Gathers the several changes one save makes into one reading.
     QTimer* rulesCheck_ = nullptr;

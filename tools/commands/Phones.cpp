@@ -88,12 +88,16 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     if (settings.openJoin || newPin) {
         if (!readPhonePin(connection, &pin, &error))
             return command.fail(io, error);
-        if (newPin || pin.isEmpty()) {
+        qint64 contest = 0;
+        if (!currentContestId(connection, &contest, &error))
+            return command.fail(io, error);
+        // The same code as the program's, which makes a new one for each new contest.
+        if (!connection.isReadOnly() || newPin || pin.isEmpty()) {
             if (connection.isReadOnly())
                 return command.fail(
                     io, readOnlyReasonText(connection.readOnlyReason(), a.bankPath())
                             + QStringLiteral("手机加入码要记在题库里，题库没有改动。请把题库放到可以写入的地方再运行。"));
-            if (!ensurePhonePin(connection, newPin, &pin, &error))
+            if (!ensurePhonePin(connection, contest, newPin, &pin, &error))
                 return command.fail(io, error);
         }
     }
@@ -138,7 +142,7 @@ const Command& phonesCommand()
                 "所以前一天打印的链接第二天照样能用；拿到链接的手机只能替这一队抢答。\n"
                 "队伍取自数据文件夹里的 比赛.ini，端口取自它的 [phones] port=（默认 18080）。\n"
                 "  --renew        给每队换一个新口令，以前的链接全部作废（链接外传了时用），也换 PIN\n"
-                "  --new-pin      只换全场的手机加入码（PIN，join=open 时用），每场比赛前换一个\n"
+                "  --new-pin      只换全场的手机加入码（PIN，join=open 时用），程序在“新比赛”时也自己换\n"
                 "比赛.ini 的 [phones] 写了 join=open 时，最后一行是全场的链接和 PIN。\n"
                 "  --pdf 文件     另外写一页 A4 的 PDF：每队的队名、链接和二维码，打印后剪开发给各队\n"
                 "  --overwrite    PDF 文件已存在时覆盖它\n"
