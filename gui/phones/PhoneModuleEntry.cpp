@@ -319,13 +319,15 @@ public:
     int port() const override { return tcp_ ? tcp_->serverPort() : 0; }
 
     // Every connection the server takes is a file descriptor: a desktop's
-    // usual soft limit of 1,024 holds them with the program's own files,
-    // but a lower one is raised (as far as the hard limit lets) so that a
-    // full house does not run the program out of them.
+    // usual soft limit of 1,024 holds the most connections taken
+    // (kMostConnections) with the program's own files; a lower one is raised
+    // to it, as far as the hard limit lets, and never past it, since a
+    // library that still waits with select() cannot watch higher numbers.
     static void makeRoomForConnections()
     {
 #ifdef Q_OS_UNIX
-        constexpr rlim_t kRoom = 4 * kMostConnections + 256;
+        constexpr rlim_t kRoom = 1024;
+        static_assert(kRoom >= 2 * kMostConnections + 256, "room for every connection and the program's own files");
         rlimit limit{};
         if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kRoom) {
             limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kRoom : std::min(kRoom, limit.rlim_max);
