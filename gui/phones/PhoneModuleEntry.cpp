@@ -111,6 +111,9 @@ protected:
         // the network, not in the program's memory, until the idle time
         // closes it.
         socket->setReadBufferSize(kLargestRequest);
+        // A ping or an outcome is a few bytes: sent at once, not held back
+        // until the phone acknowledges the one before (Nagle's algorithm).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++total_;
         ++perAddress_[peer];
         const QString key = peer + u'|' + QString::number(socket->peerPort());

@@ -87,6 +87,11 @@ private:
     void join(QTcpSocket* client)
     {
         auto* upstream = new QTcpSocket(client);
+        // The proxy adds the delays it draws and no other: no chunk waits
+        // for the acknowledgement of the one before.
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QObject::connect(upstream, &QTcpSocket::connected, upstream,
+                         [upstream] { upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
         upstream->connectToHost(QHostAddress::LocalHost, upstreamPort_);
         auto toServer = std::make_shared<Direction>();
         auto toClient = std::make_shared<Direction>();
