@@ -192,6 +192,24 @@ private:
     QHash<QObject*, QString> counted_; // the sockets counted, with their peer
 };
 
+// Every connection the server takes is a file descriptor: a desktop's
+// usual soft limit of 1,024 holds the most connections taken
+// (kMostConnections) with the program's own files; a lower one is raised
+// to it, as far as the hard limit lets, and never past it, since a
+// library that still waits with select() cannot watch higher numbers.
+void makeRoomForConnections()
+{
+#ifdef Q_OS_UNIX
+    constexpr rlim_t kRoom = 1024;
+    static_assert(kRoom >= 2 * kMostConnections + 256, "room for every connection and the program's own files");
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kRoom) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kRoom : std::min(kRoom, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
+}
+
 QByteArray resource(const QString& name)
 {
     QFile file(QStringLiteral(":/phonepage/") + name);
@@ -321,24 +339,6 @@ public:
 
     int port() const override { return tcp_ ? tcp_->serverPort() : 0; }
 
-    // Every connection the server takes is a file descriptor: a desktop's
-    // usual soft limit of 1,024 holds the most connections taken
-    // (kMostConnections) with the program's own files; a lower one is raised
-    // to it, as far as the hard limit lets, and never past it, since a
-    // library that still waits with select() cannot watch higher numbers.
-    static void makeRoomForConnections()
-    {
-#ifdef Q_OS_UNIX
-        constexpr rlim_t kRoom = 1024;
-        static_assert(kRoom >= 2 * kMostConnections + 256, "room for every connection and the program's own files");
-        rlimit limit{};
-        if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kRoom) {
-            limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kRoom : std::min(kRoom, limit.rlim_max);
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
-#endif
-    }
-
     QList<PhoneInfo> phones() const override
     {
         QList<PhoneInfo> list;
@@ -373,10 +373,7 @@ public:
         tellOpen();
     }
 
-    void disconnectPhone(quint64 id) override
-    {
-        drop(id, {}, QWebSocketProtocol::CloseCodeGoingAway);
-    }
+    void disconnectPhone(quint64 id) override { drop(id, {}, QWebSocketProtocol::CloseCodeGoingAway); }
 
     void block(quint64 id) override
     {
@@ -395,10 +392,7 @@ public:
             drop(other, kBlockedText);
     }
 
-    void allow(const QString& key) override
-    {
-        options_.blocked.removeAll(key);
-    }
+    void allow(const QString& key) override { options_.blocked.removeAll(key); }
 
 private:
     static inline const QString kBlockedText = QStringLiteral("主持人禁止了这部手机抢答。有疑问请找主持人。");
@@ -408,10 +402,7 @@ private:
         return phone.device.isEmpty() ? QStringLiteral("地址 ") + phone.address : QStringLiteral("手机 ") + phone.device;
     }
 
-    bool openFor(const Phone& phone) const
-    {
-        return open_ && !closedTeams_.contains(phone.team);
-    }
+    bool openFor(const Phone& phone) const { return open_ && !closedTeams_.contains(phone.team); }
 
     void tellOpen()
     {
