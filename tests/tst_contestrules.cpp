@@ -62,6 +62,8 @@ private slots:
     void phoneLinesEditedInPlace();
     void tieWindowSetting_data();
     void tieWindowSetting();
+    void joinSetting_data();
+    void joinSetting();
 };
 
 void TestContestRules::readsTheFileInEitherEncoding_data()
@@ -331,6 +333,36 @@ void TestContestRules::tieWindowSetting()
     QCOMPARE(problems.isEmpty(), problem.isEmpty());
     if (!problem.isEmpty())
         QVERIFY2(problems.first().contains(problem) && problems.first().contains(QStringLiteral("第 4 行")),
+                 qPrintable(problems.first()));
+}
+
+void TestContestRules::joinSetting_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("missing: each team its link") << QByteArray() << false << "";
+    QTest::newRow("open") << QByteArray("join=open") << true << "";
+    QTest::newRow("OPEN") << QByteArray("join = OPEN") << true << "";
+    QTest::newRow("team") << QByteArray("join=team") << false << "";
+    QTest::newRow("a typo stays closed") << QByteArray("join=opne") << false << "加入方式“opne”";
+    QTest::newRow("empty") << QByteArray("join=") << false << "加入方式“”";
+}
+
+void TestContestRules::joinSetting()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, open);
+    QFETCH(QString, problem);
+    RulesFile file;
+    file.write("; 手机\n[phones]\non=1\n" + line + "\n");
+    QStringList problems;
+    const PhoneSettings settings = readPhoneSettings(file.path(), &problems);
+    QCOMPARE(settings.openJoin, open);
+    QCOMPARE(problems.isEmpty(), problem.isEmpty());
+    if (!problem.isEmpty())
+        QVERIFY2(problems.first().contains(problem) && problems.first().contains(QStringLiteral("第 4 行"))
+                     && problems.first().contains(QStringLiteral("join=open")),
                  qPrintable(problems.first()));
 }
 

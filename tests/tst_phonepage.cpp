@@ -2,7 +2,8 @@
 // through chromedriver's WebDriver interface on the loopback network. The
 // page joins by its link, presses, shows the outcome, and joins again by
 // itself after a reload and after the program stopped listening a while; it
-// answers a choice question with its letters and picks a stake.
+// answers a choice question with its letters and picks a stake; on the hall's
+// one link it asks for the PIN and the team.
 // Skips, saying what to install, where the browser is not there.
 #include "core/phones/PhoneTokens.h"
 #include "gui/phones/Phones.h"
@@ -111,6 +112,20 @@ public:
         QVERIFY2(!element.isEmpty(), qPrintable(css));
         call("POST", path("/element/" + element + "/click"), QJsonObject{});
     }
+    void type(const QString& css, const QString& text)
+    {
+        const QString element = find(css);
+        QVERIFY2(!element.isEmpty(), qPrintable(css));
+        call("POST", path("/element/" + element + "/clear"), QJsonObject{});
+        call("POST", path("/element/" + element + "/value"), QJsonObject{{"text", text}});
+    }
+    // What the page's script returns.
+    QString run(const QString& script)
+    {
+        return call("POST", path("/execute/sync"), QJsonObject{{"script", script}, {"args", QJsonArray()}})
+            .value("value")
+            .toString();
+    }
     // Waits up to timeout for css's text to be wanted; the last text seen.
     QString waitText(const QString& css, const QString& wanted, int timeout = 15000)
     {
@@ -155,6 +170,7 @@ class TestPhonePage : public QObject {
     Q_OBJECT
 private slots:
     void joinPressReloadRejoin();
+    void hallLinkAsksPinAndTeam();
     void answerAChoiceAndPickAStake();
 };
 
@@ -295,6 +311,67 @@ void TestPhonePage::answerAChoiceAndPickAStake()
     QTRY_COMPARE_WITH_TIMEOUT(staked.size(), 1, 10000);
     QCOMPARE(staked.first().at(1).toLongLong(), 20);
     QCOMPARE(staked.first().at(2).toBool(), false);
+}
+
+void TestPhonePage::hallLinkAsksPinAndTeam()
+{
+    if (!QFileInfo(kBrowser).isExecutable() || !QFileInfo(kDriver).isExecutable())
+        QSKIP("Chromium is not installed (/usr/bin/chromium, /usr/bin/chromedriver): "
+              "bash scripts/install-deps.sh test installs chromium and chromium-driver");
+    const QString pin = QStringLiteral("314159");
+    const QString blue = newPhoneToken();
+    Phones phones;
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    options.teamsByToken = {{newPhoneToken(), QStringLiteral("红队")}, {blue, QStringLiteral("蓝队")}};
+    options.joinPin = pin;
+    options.openTeams = {QStringLiteral("红队"), QStringLiteral("蓝队")};
+    QString error;
+    QVERIFY2(phones.start(options, &error), qPrintable(error));
+    options.port = phones.port();
+    QSignalSpy pressed(&phones, &Phones::pressed);
+
+    Browser browser;
+    QString why;
+    QVERIFY2(browser.start(&why), qPrintable(why));
+    browser.open(QStringLiteral("http://127.0.0.1:%1/o").arg(phones.port()));
+    QCOMPARE(browser.waitText("#pinlabel", "请输入大屏上的 6 位 PIN"), QStringLiteral("请输入大屏上的 6 位 PIN"));
+    browser.type("#pin", "271828");
+    browser.click("#pinok");
+    QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status").contains("PIN 不对"); }, 10000),
+             qPrintable(browser.text("#status")));
+    browser.type("#pin", pin);
+    browser.click("#pinok");
+    QCOMPARE(browser.waitText("#pinlabel", "请选择你们的队伍"), QStringLiteral("请选择你们的队伍"));
+    QCOMPARE(browser.text("#teams"), QStringLiteral("红队\n蓝队"));
+    browser.click("#teams button:nth-child(2)");
+    QCOMPARE(browser.waitText("#team", "蓝队"), QStringLiteral("蓝队"));
+    QCOMPARE(browser.text("#buzz"), QStringLiteral("抢答"));
+    // The browser keeps the team's own link, never the PIN.
+    const QString kept = browser.run("return JSON.stringify(localStorage);");
+    QVERIFY2(kept.contains(blue) && !kept.contains(pin), qPrintable(kept));
+    QVERIFY(QTest::qWaitFor([&] { return phones.phones().size() == 1 && phones.phones().first().accuracy >= 0; }, 10000));
+    const quint64 firstPhone = phones.phones().first().phone;
+    phones.setOpen(true);
+    QVERIFY(QTest::qWaitFor([&] { return browser.text("#status").contains("抢答开始"); }, 5000));
+    browser.click("#buzz");
+    QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), 1, 10000);
+    QCOMPARE(pressed.first().at(0).toString(), QStringLiteral("蓝队"));
+
+    // A reload rejoins the same team without asking.
+    browser.reload();
+    QCOMPARE(browser.waitText("#team", "蓝队"), QStringLiteral("蓝队"));
+    QVERIFY(QTest::qWaitFor([&] { return phones.phones().size() == 1 && phones.phones().first().phone != firstPhone; }, 10000));
+
+    // The team's link renewed: the page asks for the PIN again.
+    phones.stop();
+    options.teamsByToken = {{newPhoneToken(), QStringLiteral("红队")}, {newPhoneToken(), QStringLiteral("蓝队")}};
+    QVERIFY2(phones.start(options, &error), qPrintable(error));
+    QVERIFY2(QTest::qWaitFor([&] { return browser.text("#status").contains("链接换过了"); }, 15000),
+             qPrintable(browser.text("#status")));
+    QCOMPARE(browser.text("#pinlabel"), QStringLiteral("请输入大屏上的 6 位 PIN"));
+    QVERIFY(!browser.run("return JSON.stringify(localStorage);").contains(blue));
 }
 
 QTEST_MAIN(TestPhonePage)

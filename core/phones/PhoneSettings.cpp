@@ -94,6 +94,14 @@ PhoneSettings readPhoneSettings(const QString& path, QStringList* problems)
             for (const QString& group : value.split(QRegularExpression(QStringLiteral("[,、]"))))
                 if (!group.trimmed().isEmpty() && !settings.padGroups.contains(group.trimmed()))
                     settings.padGroups << group.trimmed();
+        } else if (key == QStringLiteral("join")) {
+            if (value.compare(QStringLiteral("open"), Qt::CaseInsensitive) == 0)
+                settings.openJoin = true;
+            else if (value.compare(QStringLiteral("team"), Qt::CaseInsensitive) == 0)
+                settings.openJoin = false;
+            else
+                complain(i + 1, QStringLiteral("加入方式“%1”不是 open 或 team").arg(value.left(20)),
+                         QStringLiteral("join=open（大屏上一个二维码加 PIN）或 join=team（每队自己的链接）"));
         } else if (key == QStringLiteral("address")) {
             if (isIpv4(value))
                 settings.address = value;

@@ -9,6 +9,7 @@
 //   tie=auto          ; presses this many ms apart or less tie, keys and phones alike, 0 to 1000;
 //                     ; auto (or missing): within the two presses' accuracies
 //   pads=单选,判断      ; groups whose choice questions every team answers on its phone at once
+//   join=open         ; one QR code and a PIN for every team; team (or missing): each team its own link
 #pragma once
 
 #include <QString>
@@ -26,6 +27,9 @@ struct PhoneSettings {
     int phonesPerTeam = 1;
     std::optional<int> tieMs; // none: within the presses' accuracies
     QStringList padGroups;    // pads=: every team answers these groups' choice questions at once
+    // join=open: the stage shows one link and the bank's PIN, and a phone
+    // picks its team after the PIN; the teams' own links work as well.
+    bool openJoin = false;
 };
 
 // Reads [phones] from the contest file at path. A bad line adds a message to

@@ -89,6 +89,8 @@ const QList<ContestActionSpec>& contestActionSpecs()
              key(Qt::CTRL | Qt::Key_Right), true, false, true},
             {QStringLiteral("动作名次"), QStringLiteral("最终名次：从最后一名起每按一次出一名，最后一起出冠军"),
              key(Qt::CTRL | Qt::Key_M), true},
+            {QStringLiteral("动作手机加入码"), QStringLiteral("手机加入：大屏上显示 / 收起全场的二维码和 PIN"),
+             key(Qt::CTRL | Qt::Key_L), true},
             {QStringLiteral("动作全屏"), QStringLiteral("大屏幕全屏 / 回到窗口"), key(Qt::Key_F11), false, true},
             {QStringLiteral("动作控制台"), QStringLiteral("打开主持人控制台"), key(Qt::CTRL | Qt::Key_P)},
             {QStringLiteral("动作题库"), QStringLiteral("题库…"), key(Qt::CTRL | Qt::Key_I)},

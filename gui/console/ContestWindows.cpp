@@ -1,6 +1,7 @@
 #include "gui/console/ContestWindows.h"
 
 #include "core/bank/BankContents.h"
+#include "core/bank/Journal.h"
 #include "core/bank/QuestionStore.h"
 #include "core/contest/AnswerPads.h"
 #include "core/contest/AnswerTimer.h"
@@ -13,6 +14,7 @@
 #include "core/files/ContestRulesFile.h"
 #include "core/files/GroupListFile.h"
 #include "core/files/SettingsFile.h"
+#include "core/phones/PhonePin.h"
 #include "core/phones/PhoneSettings.h"
 #include "core/phones/PhoneTokens.h"
 #include "formats/ContestReport.h"
@@ -25,6 +27,7 @@
 #include "gui/console/PlanPanel.h"
 #include "gui/modules/ReaderModuleLoader.h"
 #include "gui/phones/PadWindows.h"
+#include "gui/phones/PhoneJoinCard.h"
 #include "gui/phones/PhonePanel.h"
 #include "gui/phones/Phones.h"
 #include "gui/scores/ScoreStrip.h"
@@ -201,6 +204,7 @@ void ContestWindows::buildActions()
                  scoreWindows_->toggleScoreboard();
          }},
         {QStringLiteral("动作名次"), [this] { stepRanking(); }},
+        {QStringLiteral("动作手机加入码"), [this] { toggleJoinCard(); }},
         // From the console too it is the stage that goes full screen.
         {QStringLiteral("动作全屏"), [this] { audience_->toggleFullScreen(); }},
         {QStringLiteral("动作控制台"), [this] { openConsole(); }},
@@ -467,6 +471,7 @@ void ContestWindows::showScores(const ContestRules& rules)
         return;
     }
     scores_ = new Scores(bank_, contest_, rules, this);
+    renewPinWithNewContests();
     if (console_)
         console_->setScores(scores_);
     updateActions();
@@ -629,6 +634,8 @@ void ContestWindows::startPhones(const ContestRules& rules)
             phones_->stop();
         phonesListening_.clear();
         phoneTokens_.clear();
+        phonePin_.clear();
+        showJoinCard(false);
         phoneProblem_ = why;
         showPhonePanel();
     };
@@ -659,7 +666,29 @@ void ContestWindows::startPhones(const ContestRules& rules)
         off(error);
         return;
     }
+    QString pin;
+    if (settings.openJoin) {
+        // A read-only bank gives the PIN it holds; one without a PIN cannot
+        // make one, and the teams' links still work.
+        qint64 contest = 0;
+        const bool pinRead = currentContestId(bank, &contest, &error)
+                          && (bank.isReadOnly() ? readPhonePin(bank, &pin, &error)
+                                                : ensurePhonePin(bank, contest, false, &pin, &error));
+        if (pinRead && pin.isEmpty())
+            error = QStringLiteral(
+                        "题库文件 %1 是只读的，里面还没有手机加入码，所以不能用 PIN 加入。"
+                        "请让题库文件可写后重新打开手机答题，或把 比赛.ini 的 join=open 改成 join=team，用每队自己的链接。")
+                        .arg(QDir::toNativeSeparators(bank.path()));
+        if (!pinRead || pin.isEmpty()) {
+            notices_.notice(frontWindow(), error + QStringLiteral("手机答题没有打开。"));
+            off(error);
+            return;
+        }
+    }
     PhoneServerOptions options;
+    options.joinPin = pin;
+    if (settings.openJoin)
+        options.openTeams = teams;
     options.port = settings.port;
     // The network the presenter picked, when one is named; otherwise every
     // one the laptop is on (the server still answers local networks only).
@@ -669,7 +698,8 @@ void ContestWindows::startPhones(const ContestRules& rules)
         if (teams.contains(it.key()))
             options.teamsByToken.insert(it.value(), it.key());
     // A save of 比赛.ini that left phones alone keeps every phone joined.
-    QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam), options.listenAddress};
+    QStringList key{QString::number(options.port), QString::number(options.phonesPerTeam), options.listenAddress,
+                    options.joinPin};
     for (const QString& team : teams)
         key << team + u'=' + tokens.value(team);
     if (phones_ && phones_->isListening() && phonesListening_ == key.join(u'\n'))
@@ -694,7 +724,60 @@ void ContestWindows::startPhones(const ContestRules& rules)
     phoneTokens_.clear();
     for (const QString& team : teams)
         phoneTokens_.insert(team, tokens.value(team));
+    phonePin_ = pin;
+    // Turned on in this mode, the hall needs the code at once; off it, no card.
+    showJoinCard(!pin.isEmpty());
     showPhonePanel();
+}
+
+QString ContestWindows::phoneOpenLinkNow() const
+{
+    if (phonePin_.isEmpty() || !phones_ || !phones_->isListening())
+        return {};
+    return phoneOpenLink(phoneLinkAddress(), phones_->port());
+}
+
+void ContestWindows::showJoinCard(bool shown)
+{
+    const QString link = phoneOpenLinkNow();
+    if (!shown || link.isEmpty()) {
+        if (joinCard_)
+            joinCard_->hide();
+        return;
+    }
+    if (!joinCard_) {
+        joinCard_ = new PhoneJoinCard(*audience_);
+        connect(joinCard_, &PhoneJoinCard::clicked, joinCard_, &QWidget::hide);
+        // The next draw takes the stage back.
+        connect(&contest_, &Contest::rollingStarted, joinCard_, &QWidget::hide);
+    }
+    joinCard_->showJoin(link, phonePin_, phones_->qrCode(link));
+    joinCard_->show();
+    joinCard_->raise();
+}
+
+void ContestWindows::renewPinWithNewContests()
+{
+    // 新比赛 from the console: the hall's PIN of the last contest lets no
+    // one in any more; the phones that joined rejoin by their team's link.
+    connect(scores_, &Scores::eventsChanged, this, [this] {
+        const QList<ScoreEvent> events = scores_->runEvents();
+        if (phonePin_.isEmpty() || events.isEmpty() || events.last().kind != JournalKind::NewContest
+            || events.last().id == pinContest_)
+            return;
+        pinContest_ = events.last().id;
+        startPhones(scores_->rules());
+    });
+}
+
+PhoneJoinCard* ContestWindows::phoneJoinCard() const
+{
+    return joinCard_;
+}
+
+void ContestWindows::toggleJoinCard()
+{
+    showJoinCard(!(joinCard_ && joinCard_->isVisible()));
 }
 
 void ContestWindows::showPhonesOpen()
@@ -768,6 +851,7 @@ void ContestWindows::openPhonePanel()
             savePhoneSettings({{QStringLiteral("address"), address}});
         });
         connect(phonePanel_, &PhonePanel::printRequested, this, &ContestWindows::printPhoneLinks);
+        connect(phonePanel_, &PhonePanel::joinCardRequested, this, &ContestWindows::toggleJoinCard);
         connect(phonePanel_, &PhonePanel::disconnectRequested, this, [this](quint64 phone) {
             if (phones_)
                 phones_->disconnectPhone(phone);
@@ -816,6 +900,9 @@ void ContestWindows::showPhonePanel()
     for (const auto& [team, link] : phoneLinks())
         links.append({team, link, phones_->qrCode(link)});
     phonePanel_->setLinks(links);
+    const QString hallLink = phoneOpenLinkNow();
+    phonePanel_->setHallJoin(hallLink, phonePin_,
+                             hallLink.isEmpty() ? std::vector<std::vector<bool>>() : phones_->qrCode(hallLink));
     phonePanel_->setPhones(listening ? phones_->phones() : QList<PhoneInfo>(),
                            phones_ ? phones_->blocked() : QList<Phones::Blocked>());
     const QString tie = settings.tieMs ? QStringLiteral("相差 %1 毫秒以内的按键和手机算同时按下。").arg(*settings.tieMs)

@@ -32,6 +32,7 @@ class BuzzSession;
 class BuzzWindows;
 class Phones;
 class PhonePanel;
+class PhoneJoinCard;
 class ConsoleWindow;
 class Contest;
 class ContestBank;
@@ -97,6 +98,11 @@ public:
     // The 手机答题 window over the console, opened or brought forward.
     void openPhonePanel();
     PhonePanel* phonePanel() const;
+    // join=open: the card with the hall's QR code, link and PIN over the
+    // question area; none until first shown.
+    PhoneJoinCard* phoneJoinCard() const;
+    // Puts the card up (its key, the 手机答题 window's button), or away when up.
+    void toggleJoinCard();
     // The winner's buzz, through the player of the sound at zero and silent
     // with the same sound=0.
     void setBuzzSound(SoundPlayer& player, std::function<TimerSettings()> settings);
@@ -233,6 +239,14 @@ private:
     QString phoneProblem_;                // why phones are not listening; empty when they are or are off
     QStringList localAddresses_;          // asked of the module once
     QPointer<PhonePanel> phonePanel_;
+    QString phonePin_; // join=open: the bank's PIN, while listening; else empty
+    QPointer<PhoneJoinCard> joinCard_;
+    // The hall's one link while listening with join=open, else empty.
+    QString phoneOpenLinkNow() const;
+    void showJoinCard(bool shown);
+    // A new PIN when a new contest starts, while phones join by one.
+    void renewPinWithNewContests();
+    qint64 pinContest_ = 0;
     QFileSystemWatcher* rulesWatcher_ = nullptr;
     // Gathers the several changes one save makes into one reading.
     QTimer* rulesCheck_ = nullptr;

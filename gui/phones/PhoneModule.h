@@ -90,6 +90,18 @@ struct PhoneServerOptions {
     int idleMs = 20'000;
     // Phones the presenter blocked (PhoneInfo::blockKey): refused on joining.
     QStringList blocked;
+    // join=open: the six digits that let a phone opening /o pick its team
+    // (then it holds that team's own link, as if it had opened it); empty:
+    // only the teams' own links join.
+    QString joinPin;
+    // The teams such a phone may pick, in the contest's order; each needs
+    // its token in teamsByToken.
+    QStringList openTeams;
+    // Wrong PINs, all connections together: this many at once, then one
+    // more every pinRefillMs. Ten a minute make guessing one of 10^6 codes
+    // take weeks; a team that mistyped waits a few seconds.
+    int pinBurst = 20;
+    int pinRefillMs = 6000;
 };
 
 class PhoneServer {
@@ -135,5 +147,5 @@ public:
     virtual bool writeLinkSheet(const QString& path, const QList<std::pair<QString, QString>>& links, QString* error) const = 0;
 };
 
-#define QUIZDRAW_PHONE_MODULE_IID "quizdraw.PhoneModule/3"
+#define QUIZDRAW_PHONE_MODULE_IID "quizdraw.PhoneModule/4"
 Q_DECLARE_INTERFACE(PhoneModule, QUIZDRAW_PHONE_MODULE_IID)

@@ -29,7 +29,12 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -54,19 +59,37 @@ constexpr int kPingsOut = 8;
 constexpr double kMessagesPerSecond = 10;
 constexpr double kMessageBurst = 30;
 constexpr int kTickMs = 250;
+constexpr int kResumeAcceptingMs = 200;
+// Joining by the hall's PIN: a connection may get it wrong this often
+// before it is closed; once right, a person has this long to pick a team.
+constexpr int kPinTriesPerConnection = 3;
+constexpr qint64 kPickWithin = 120'000 * kNs;
 
-// Takes connections from local networks only, and only so many.
+// Takes connections from local networks only, and only so many. When full,
+// a new connection takes the place of the oldest one that is not a joined
+// phone yet (a page still loading, or a connection held open and idle), so
+// that a flood of idle connections cannot keep a team's phone out; joined
+// phones are never pushed out by a newcomer.
 class GuardedTcpServer : public QTcpServer {
 public:
     GuardedTcpServer(int idleMs, QObject* parent)
         : QTcpServer(parent)
         , idleMs_(idleMs)
     {
+        // Out of file descriptors, Qt stops accepting for good; once some
+        // are free again (a flood closed) phones must get in again.
+        connect(this, &QTcpServer::acceptError, this,
+                [this] { QTimer::singleShot(kResumeAcceptingMs, this, [this] { resumeAccepting(); }); });
     }
     int connections() const { return total_; }
     // The connection from peer:port has become a phone's WebSocket: it is
     // no idle connection any more.
     void upgraded(const QString& peer, quint16 port) { open_.remove(peer + u'|' + QString::number(port)); }
+    // The phone's WebSocket at peer:port has joined a team: never pushed out.
+    void joined(const QString& peer, quint16 port) { unjoined_.remove(peer + u'|' + QString::number(port)); }
+    // Closes the WebSocket at the key ("peer|port") that has not joined:
+    // the server sets it, as only it knows the phones.
+    std::function<void(const QString& key)> closeUnjoined;
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -77,7 +100,8 @@ protected:
             return;
         }
         const QString peer = plainAddress(socket->peerAddress()).toString();
-        if (!isLocalNetwork(socket->peerAddress()) || total_ >= kMostConnections || perAddress_.value(peer) >= kMostPerAddress) {
+        if (!isLocalNetwork(socket->peerAddress()) || (perAddress_.value(peer) >= kMostPerAddress && !pushOut(peer))
+            || (total_ >= kMostConnections && !pushOut({}))) {
             socket->abort();
             delete socket;
             return;
@@ -87,32 +111,104 @@ protected:
         // the network, not in the program's memory, until the idle time
         // closes it.
         socket->setReadBufferSize(kLargestRequest);
+        // A ping or an outcome is a few bytes: sent at once, not held back
+        // until the phone acknowledges the one before (Nagle's algorithm).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++total_;
         ++perAddress_[peer];
         const QString key = peer + u'|' + QString::number(socket->peerPort());
+        const quint64 order = nextOrder_++;
         open_.insert(key, socket);
+        unjoined_.insert(key, order);
+        counted_.insert(socket, peer);
         QTimer::singleShot(idleMs_, socket, [this, socket, key] {
             if (open_.value(key) == socket)
                 socket->abort();
         });
         // The socket lives on inside a WebSocket after the upgrade; it is
-        // counted until it goes, whoever deletes it.
-        connect(socket, &QObject::destroyed, this, [this, peer, key, socket] {
+        // counted until it goes, whoever deletes it, or until pushed out.
+        connect(socket, &QObject::destroyed, this, [this, key, socket] {
             if (open_.value(key) == socket)
                 open_.remove(key);
-            --total_;
-            if (--perAddress_[peer] <= 0)
-                perAddress_.remove(peer);
+            unjoined_.remove(key);
+            uncount(socket);
         });
         addPendingConnection(socket);
     }
 
 private:
+    void uncount(QObject* socket)
+    {
+        const auto it = counted_.find(socket);
+        if (it == counted_.end())
+            return;
+        const QString peer = it.value();
+        counted_.erase(it);
+        --total_;
+        if (--perAddress_[peer] <= 0)
+            perAddress_.remove(peer);
+    }
+
+    // Closes the oldest connection that has not joined, from peer (any
+    // when empty); false when every one has joined.
+    bool pushOut(const QString& peer)
+    {
+        QString oldest;
+        quint64 first = 0;
+        for (auto it = unjoined_.cbegin(); it != unjoined_.cend(); ++it)
+            if ((peer.isEmpty() || it.key().startsWith(peer + u'|')) && (oldest.isEmpty() || it.value() < first)) {
+                oldest = it.key();
+                first = it.value();
+            }
+        if (oldest.isEmpty())
+            return false;
+        unjoined_.remove(oldest);
+        if (QTcpSocket* socket = open_.take(oldest)) {
+            uncount(socket);
+            socket->abort();
+            socket->deleteLater();
+        } else {
+            // A WebSocket now: its socket goes when the server deletes it,
+            // but its place is free at once.
+            for (auto it = counted_.begin(); it != counted_.end(); ++it) {
+                auto* tcp = qobject_cast<QTcpSocket*>(it.key());
+                if (tcp && plainAddress(tcp->peerAddress()).toString() + u'|' + QString::number(tcp->peerPort()) == oldest) {
+                    uncount(tcp);
+                    break;
+                }
+            }
+            if (closeUnjoined)
+                closeUnjoined(oldest);
+        }
+        return true;
+    }
+
     int idleMs_;
     int total_ = 0;
+    quint64 nextOrder_ = 0;
     QHash<QString, int> perAddress_;
     QHash<QString, QTcpSocket*> open_; // connections that are not a phone's WebSocket yet
+    QHash<QString, quint64> unjoined_; // connections not joined to a team, by key, with their order
+    QHash<QObject*, QString> counted_; // the sockets counted, with their peer
 };
+
+// Every connection the server takes is a file descriptor: a desktop's
+// usual soft limit of 1,024 holds the most connections taken
+// (kMostConnections) with the program's own files; a lower one is raised
+// to it, as far as the hard limit lets, and never past it, since a
+// library that still waits with select() cannot watch higher numbers.
+void makeRoomForConnections()
+{
+#ifdef Q_OS_UNIX
+    constexpr rlim_t kRoom = 1024;
+    static_assert(kRoom >= 2 * kMostConnections + 256, "room for every connection and the program's own files");
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kRoom) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kRoom : std::min(kRoom, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+#endif
+}
 
 QByteArray resource(const QString& name)
 {
@@ -139,6 +235,7 @@ struct Phone {
     QString address;
     QString team;   // empty until it has joined
     QString device; // the page's own id; may be empty
+    QString key;    // address|port, as the guard knows the connection
     qint64 connectedAt = 0;
     qint64 joinedAt = 0;
     PhoneClock clock;
@@ -151,6 +248,9 @@ struct Phone {
     QByteArray toldStakes; // the stakes message it was sent last
     double allowance = kMessageBurst;
     qint64 allowanceAt = 0;
+    // Joining by the PIN: wrong tries so far, and when the right one came (0: not yet).
+    int wrongPins = 0;
+    qint64 pinPassedAt = 0;
 };
 
 class Server : public QObject, public PhoneServer {
@@ -174,6 +274,12 @@ public:
         };
         http_.route(QStringLiteral("/j/<arg>"), [this](const QString& token) {
             if (!isPhoneTokenShape(token))
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+            return QHttpServerResponse("text/html; charset=utf-8", page_);
+        });
+        // The hall's one link (join=open): the page asks for the PIN and the team.
+        http_.route(QStringLiteral("/o"), [this] {
+            if (options_.joinPin.isEmpty())
                 return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
             return QHttpServerResponse("text/html; charset=utf-8", page_);
         });
@@ -202,6 +308,9 @@ public:
     bool listen(const PhoneServerOptions& options, QString* error) override
     {
         options_ = options;
+        makeRoomForConnections();
+        pinAllowance_ = options.pinBurst;
+        pinAllowanceAt_ = programClockNs();
         auto* tcp = new GuardedTcpServer(options.idleMs, &http_);
         const QHostAddress address = options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4)
                                                                      : QHostAddress(options.listenAddress);
@@ -220,6 +329,11 @@ public:
             return false;
         }
         tcp_ = tcp;
+        tcp->closeUnjoined = [this](const QString& key) {
+            for (const auto& [id, phone] : phones_)
+                if (phone.team.isEmpty() && phone.key == key)
+                    return drop(id);
+        };
         http_.bind(tcp);
         ticks_.start(kTickMs);
         return true;
@@ -396,6 +510,7 @@ private:
         phone.id = nextId_++;
         phone.socket = socket;
         phone.address = plainAddress(socket->peerAddress()).toString();
+        phone.key = phone.address + u'|' + QString::number(socket->peerPort());
         phone.connectedAt = programClockNs();
         phone.allowanceAt = phone.connectedAt;
         const quint64 id = phone.id;
@@ -413,15 +528,21 @@ private:
     }
 
     // The phone goes; told why when there is something to tell.
+    // again: what the page may do next instead of stopping ("pin": ask for
+    // the hall's PIN, its stored link being no good).
     void drop(quint64 id, const QString& why = {},
-              QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated)
+              QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodePolicyViolated, const QString& again = {})
     {
         auto it = phones_.find(id);
         if (it == phones_.end())
             return;
         Phone& phone = it->second;
-        if (!why.isEmpty())
-            send(phone, QJsonObject{{"t", "closed"}, {"text", why}});
+        if (!why.isEmpty()) {
+            QJsonObject closed{{"t", "closed"}, {"text", why}};
+            if (!again.isEmpty())
+                closed.insert(QStringLiteral("again"), again);
+            send(phone, closed);
+        }
         const bool joined = !phone.team.isEmpty();
         phone.socket->disconnect(this);
         phone.socket->close(why.isEmpty() ? code : QWebSocketProtocol::CloseCodeNormal);
@@ -457,6 +578,10 @@ private:
         const QJsonObject message = document.object();
         const QString kind = message.value(QStringLiteral("t")).toString();
         if (phone.team.isEmpty()) {
+            if (kind == QStringLiteral("pin"))
+                return tryPin(phone, message, now);
+            if (kind == QStringLiteral("pick"))
+                return pick(phone, message, now);
             if (kind != QStringLiteral("hello"))
                 return drop(id);
             return join(phone, message.value(QStringLiteral("token")).toString(),
@@ -499,11 +624,94 @@ private:
         }
     }
 
-    void join(Phone& phone, const QString& token, const QString& device, qint64 now)
+    // Whether a wrong PIN may be tried now, by all connections together;
+    // the seconds until one may, when not.
+    int pinWaitSeconds(qint64 now)
+    {
+        const double refill = double(qMax(1, options_.pinRefillMs)) * 1e6;
+        pinAllowance_ = std::min(double(options_.pinBurst), pinAllowance_ + double(now - pinAllowanceAt_) / refill);
+        pinAllowanceAt_ = now;
+        if (pinAllowance_ >= 1)
+            return 0;
+        return int(std::ceil((1 - pinAllowance_) * refill / 1e9));
+    }
+
+    // A PIN from a phone on the hall's link: right, it is told the teams to
+    // pick from; wrong, it may try again a few times, and all phones
+    // together only so often, so that guessing takes weeks.
+    void tryPin(Phone& phone, const QJsonObject& message, qint64 now)
+    {
+        if (options_.joinPin.isEmpty())
+            return drop(phone.id, QStringLiteral("这场比赛不用 PIN 加入。请扫这一队自己的二维码，或向主持人要这一队的链接。"));
+        if (phone.pinPassedAt)
+            return drop(phone.id);
+        if (const int wait = pinWaitSeconds(now)) {
+            // Nothing is compared while locked: a guess then learns nothing.
+            send(phone, QJsonObject{{"t", "pin"},
+                                    {"ok", false},
+                                    {"text", QStringLiteral("PIN 错误的次数太多，加入暂停 %1 秒。请核对大屏上的 PIN，稍后再试；"
+                                                            "也可以请主持人给这一队的链接。")
+                                                 .arg(wait)}});
+            if (++phone.wrongPins >= kPinTriesPerConnection)
+                drop(phone.id, QStringLiteral("这次连接试得太多，已断开。请稍后刷新页面再试。"));
+            return;
+        }
+        const QString pin = message.value(QStringLiteral("pin")).toString();
+        if (pin != options_.joinPin) {
+            pinAllowance_ -= 1;
+            if (++phone.wrongPins >= kPinTriesPerConnection)
+                return drop(phone.id, QStringLiteral("PIN 连续错了 %1 次，连接已断开。请核对大屏上的 6 位 PIN，刷新页面再试。")
+                                          .arg(kPinTriesPerConnection));
+            send(phone, QJsonObject{{"t", "pin"},
+                                    {"ok", false},
+                                    {"text", QStringLiteral("PIN 不对，请核对大屏上的 6 位数字，还可以再试 %1 次。")
+                                                 .arg(kPinTriesPerConnection - phone.wrongPins)}});
+            return;
+        }
+        static const QRegularExpression deviceShape(QStringLiteral("^[0-9a-f]{16,64}$"));
+        const QString device = message.value(QStringLiteral("device")).toString();
+        if (deviceShape.match(device).hasMatch())
+            phone.device = device;
+        if (options_.blocked.contains(blockKeyOf(phone)))
+            return drop(phone.id, kBlockedText);
+        phone.pinPassedAt = now;
+        // Someone who knows the PIN is choosing a team: no flood pushes them out.
+        if (tcp_)
+            tcp_->joined(phone.address, phone.socket->peerPort());
+        QJsonArray teams;
+        for (const QString& team : std::as_const(options_.openTeams))
+            if (!tokenOf(team).isEmpty())
+                teams.append(team);
+        send(phone, QJsonObject{{"t", "teams"}, {"teams", teams}});
+    }
+
+    QString tokenOf(const QString& team) const
+    {
+        for (auto it = options_.teamsByToken.cbegin(); it != options_.teamsByToken.cend(); ++it)
+            if (it.value() == team)
+                return it.key();
+        return {};
+    }
+
+    // The team a phone that gave the PIN picked: from here on it is that
+    // team's phone exactly as if it had opened the team's link, which it is
+    // given to rejoin by.
+    void pick(Phone& phone, const QJsonObject& message, qint64 now)
+    {
+        const QString team = message.value(QStringLiteral("team")).toString();
+        const QString token = options_.openTeams.contains(team) ? tokenOf(team) : QString();
+        if (!phone.pinPassedAt || token.isEmpty())
+            return drop(phone.id);
+        join(phone, token, phone.device, now, true);
+    }
+
+    void join(Phone& phone, const QString& token, const QString& device, qint64 now, bool giveToken = false)
     {
         const QString team = isPhoneTokenShape(token) ? options_.teamsByToken.value(token) : QString();
         if (team.isEmpty())
-            return drop(phone.id, QStringLiteral("这个链接已经失效。请向主持人要这一队的新链接。"));
+            return drop(phone.id, QStringLiteral("这个链接已经失效。请向主持人要这一队的新链接。"),
+                        QWebSocketProtocol::CloseCodePolicyViolated,
+                        options_.joinPin.isEmpty() ? QString() : QStringLiteral("pin"));
         // The page's id is its own random hex; anything else is no id.
         static const QRegularExpression deviceShape(QStringLiteral("^[0-9a-f]{16,64}$"));
         if (deviceShape.match(device).hasMatch())
@@ -512,6 +720,8 @@ private:
             return drop(phone.id, kBlockedText);
         phone.team = team;
         phone.joinedAt = now;
+        if (tcp_)
+            tcp_->joined(phone.address, phone.socket->peerPort());
         phone.nextPingAt = now;
         // A new phone of the team replaces the oldest beyond the allowed number.
         QList<quint64> sameTeam;
@@ -519,7 +729,10 @@ private:
             if (other.team == team)
                 sameTeam << id; // oldest first: ids only grow
         phone.toldOpen = int(openFor(phone));
-        send(phone, QJsonObject{{"t", "welcome"}, {"team", team}, {"open", openFor(phone)}});
+        QJsonObject welcome{{"t", "welcome"}, {"team", team}, {"open", openFor(phone)}};
+        if (giveToken)
+            welcome.insert(QStringLiteral("token"), token);
+        send(phone, welcome);
         tellPad(phone);
         for (qsizetype i = 0; i + qMax(1, options_.phonesPerTeam) < sameTeam.size(); ++i)
             drop(sameTeam[i], QStringLiteral("%1 换了一部手机抢答，这部手机不再能抢答。").arg(team));
@@ -532,7 +745,7 @@ private:
         QList<quint64> late;
         for (auto& [id, phone] : phones_) {
             if (phone.team.isEmpty()) {
-                if (now - phone.connectedAt > kJoinWithin)
+                if (phone.pinPassedAt ? now - phone.pinPassedAt > kPickWithin : now - phone.connectedAt > kJoinWithin)
                     late << id;
                 continue;
             }
@@ -563,6 +776,9 @@ private:
     PhonePad pad_;
     PhoneStakes stakes_;
     QTimer ticks_;
+    // Wrong PINs every connection together may still try (see pinWaitSeconds).
+    double pinAllowance_ = 0;
+    qint64 pinAllowanceAt_ = 0;
 };
 
 } // namespace

@@ -86,6 +86,8 @@ PhonePanel::PhonePanel(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(state_);
+    buildHallJoin();
+    layout->addWidget(hallJoin_);
     layout->addWidget(scroll, 3);
     layout->addWidget(new QLabel(QStringLiteral("已连接的手机"), this));
     layout->addWidget(phones_, 2);
@@ -185,4 +187,47 @@ void PhonePanel::setPhones(const QList<PhoneInfo>& phones, const QList<Phones::B
 void PhonePanel::setState(const QString& text)
 {
     state_->setText(text);
+}
+
+void PhonePanel::buildHallJoin()
+{
+    hallJoin_ = new QWidget(this);
+    hallJoin_->setObjectName(QStringLiteral("全场加入"));
+    hallCode_ = new QLabel(hallJoin_);
+    hallCode_->setObjectName(QStringLiteral("全场二维码"));
+    hallLink_ = new QLabel(hallJoin_);
+    hallLink_->setObjectName(QStringLiteral("全场链接"));
+    hallLink_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hallPin_ = new QLabel(hallJoin_);
+    hallPin_->setObjectName(QStringLiteral("手机加入码"));
+    QFont large = hallPin_->font();
+    large.setBold(true);
+    // The program's fonts may be set in pixels: the PIN twice the size either way.
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(large.pointSizeF() * 2);
+    else
+        large.setPixelSize(large.pixelSize() * 2);
+    hallPin_->setFont(large);
+    auto* show = new QPushButton(QStringLiteral("在大屏上显示 / 收起"), hallJoin_);
+    show->setObjectName(QStringLiteral("按钮大屏加入码"));
+    connect(show, &QPushButton::clicked, this, &PhonePanel::joinCardRequested);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(QStringLiteral("全场一个二维码：手机扫码后输入 PIN，再选自己的队伍"), hallJoin_));
+    texts->addWidget(hallLink_);
+    texts->addWidget(hallPin_);
+    texts->addWidget(show);
+    texts->addStretch();
+    auto* row = new QHBoxLayout(hallJoin_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(hallCode_);
+    row->addLayout(texts, 1);
+    hallJoin_->hide();
+}
+
+void PhonePanel::setHallJoin(const QString& link, const QString& pin, const std::vector<std::vector<bool>>& code)
+{
+    hallJoin_->setVisible(!link.isEmpty());
+    hallLink_->setText(link);
+    hallPin_->setText(pin.isEmpty() ? QString() : QStringLiteral("PIN %1").arg(pin));
+    hallCode_->setPixmap(codePicture(code));
 }

@@ -37,6 +37,9 @@ public:
     void setPhones(const QList<PhoneInfo>& phones, const QList<Phones::Blocked>& blocked);
     // Why phones are not on, or the port they listen on.
     void setState(const QString& text);
+    // join=open: the hall's one link, its QR code and the PIN; an empty
+    // link hides them.
+    void setHallJoin(const QString& link, const QString& pin, const std::vector<std::vector<bool>>& code);
 
 signals:
     void switched(bool on);
@@ -45,6 +48,8 @@ signals:
     void disconnectRequested(quint64 phone);
     void blockRequested(quint64 phone);
     void allowRequested(const QString& key);
+    // The hall's link and PIN on the audience window, or off it again.
+    void joinCardRequested();
 
 private:
     QCheckBox* on_;
@@ -54,4 +59,9 @@ private:
     QGridLayout* codeGrid_;
     QPushButton* print_;
     QTableWidget* phones_;
+    QWidget* hallJoin_ = nullptr;
+    QLabel* hallCode_ = nullptr;
+    QLabel* hallLink_ = nullptr;
+    QLabel* hallPin_ = nullptr;
+    void buildHallJoin();
 };

@@ -5,6 +5,7 @@
 
 #include "core/bank/Database.h"
 #include "core/bank/QuestionStore.h"
+#include "core/phones/PhonePin.h"
 #include "core/phones/PhoneTokens.h"
 
 #include <QDir>
@@ -47,6 +48,7 @@ private slots:
     void linksStayUntilRenewed();
     void renamedTeamKeepsItsLink();
     void pageOfLinksToPrint();
+    void hallPinStaysUntilRenewed();
     void mistakesAreNamed_data();
     void mistakesAreNamed();
 
@@ -156,6 +158,41 @@ void TestPhoneTool::pageOfLinksToPrint()
     QCOMPARE(text.count(u'\f'), 2);
 }
 
+void TestPhoneTool::hallPinStaysUntilRenewed()
+{
+    const auto hallPin = [&](const QStringList& extra) {
+        const Run run = runTool(QStringList{"phones", "--address", "10.0.0.5"} + extra, {}, dir_->path());
+        const QRegularExpression line(QStringLiteral("^全场\thttp://10\\.0\\.0\\.5:18080/o\tPIN ([0-9]{6})$"));
+        for (const QString& text : run.out)
+            if (const QRegularExpressionMatch match = line.match(text); match.hasMatch())
+                return match.captured(1);
+        return QString(run.status == 0 ? QStringLiteral("no hall line") : run.err.join('\n'));
+    };
+    // Without join=open the hall's line is not printed and no PIN is made.
+    QCOMPARE(hallPin({}), QStringLiteral("no hall line"));
+    writeFile("data/比赛.ini", kTeams + "[phones]\njoin=open\n");
+    const QString first = hallPin({});
+    QVERIFY2(isPhonePinShape(first), qPrintable(first));
+    QCOMPARE(hallPin({}), first);
+    const QHash<QString, QString> tokens = links({});
+    // A new PIN leaves the teams' printed links alone.
+    QString renewed = hallPin({"--new-pin"});
+    // One in a million: a new PIN may equal the old one; a second try settles it.
+    if (renewed == first)
+        renewed = hallPin({"--new-pin"});
+    QVERIFY2(isPhonePinShape(renewed) && renewed != first, qPrintable(renewed));
+    QCOMPARE(links({}), tokens);
+    QCOMPARE(hallPin({}), renewed);
+
+    // Kept in the bank, where the program reads it.
+    DatabaseConnection connection;
+    QString error;
+    QString stored;
+    QVERIFY2(connection.open("data/数据库.db", bankPassword(), &error), qPrintable(error));
+    QVERIFY2(readPhonePin(connection, &stored, &error), qPrintable(error));
+    QCOMPARE(stored, renewed);
+}
+
 void TestPhoneTool::mistakesAreNamed_data()
 {
     QTest::addColumn<QByteArray>("rules");
@@ -170,6 +207,7 @@ void TestPhoneTool::mistakesAreNamed_data()
     QTest::newRow("switch neither 0 nor 1") << kTeams + "[phones]\non=yes\n" << plain << 3 << "手机答题开关“yes”";
     QTest::newRow("no phones per team") << kTeams + "[phones]\nper_team=0\n" << plain << 3 << "每队手机数“0”";
     QTest::newRow("address in the file") << kTeams + "[phones]\naddress=192.168.1.300\n" << plain << 3 << "地址“192.168.1.300”";
+    QTest::newRow("join neither open nor team") << kTeams + "[phones]\njoin=all\n" << plain << 3 << "加入方式“all”";
     QTest::newRow("address given") << kTeams << QStringList{"phones", "--address", "wifi"} << 2 << "“wifi”不是 IPv4";
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/bank/Database.h"
 #include "core/contest/ContestRules.h"
+#include "core/phones/PhonePin.h"
 #include "core/phones/PhoneSettings.h"
 #include "core/phones/PhoneTokens.h"
 #include "formats/LocalNetworks.h"
@@ -61,12 +62,13 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
     for (const TeamSpec& team : rules.teams)
         teams << team.name;
     const bool renew = a.has(QStringLiteral("--renew"));
+    const bool newPin = renew || a.has(QStringLiteral("--new-pin"));
     DatabaseConnection connection;
     QHash<QString, QString> tokens;
     QString error;
     BankLock lock(a.bankPath());
     // New links make the old ones useless: never while the program serves them.
-    if (renew && !lockForWriting(a, lock, &error))
+    if (newPin && !lockForWriting(a, lock, &error))
         return command.fail(io, error);
     if (!connectToBank(a, &connection, &error, Use::Read) || !readPhoneTokens(connection, &tokens, &error))
         return command.fail(io, error);
@@ -81,6 +83,24 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         if (!ensurePhoneTokens(connection, teams, renew, &tokens, &error))
             return command.fail(io, error);
     }
+    // The hall's PIN: shown while join=open, or made anew when asked.
+    QString pin;
+    if (settings.openJoin || newPin) {
+        if (!readPhonePin(connection, &pin, &error))
+            return command.fail(io, error);
+        qint64 contest = 0;
+        if (!currentContestId(connection, &contest, &error))
+            return command.fail(io, error);
+        // The same code as the program's, which makes a new one for each new contest.
+        if (!connection.isReadOnly() || newPin || pin.isEmpty()) {
+            if (connection.isReadOnly())
+                return command.fail(
+                    io, readOnlyReasonText(connection.readOnlyReason(), a.bankPath())
+                            + QStringLiteral("手机加入码要记在题库里，题库没有改动。请把题库放到可以写入的地方再运行。"));
+            if (!ensurePhonePin(connection, contest, newPin, &pin, &error))
+                return command.fail(io, error);
+        }
+    }
 
     io.out(QStringLiteral("队伍\t手机链接"));
     QList<std::pair<QString, QString>> links;
@@ -88,6 +108,8 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
         links.append({team, phoneLink(address, settings.port, tokens.value(team))});
         io.out(team + u'\t' + links.last().second);
     }
+    if (settings.openJoin)
+        io.out(QStringLiteral("全场\t%1\tPIN %2").arg(phoneOpenLink(address, settings.port), pin));
 #ifdef QUIZDRAW_PHONE_SHEET
     if (!sheet.isEmpty()) {
         if (!writePhoneSheet(sheet, QStringLiteral("手机抢答：每队用手机扫自己的二维码"), links, &error))
@@ -98,6 +120,8 @@ int run(const Command& command, const Arguments& a, const ToolOutput& io)
 #endif
     if (renew)
         io.out(QStringLiteral("已换了 %1 支队伍的链接，以前打印的链接不再能用。").arg(teams.size()));
+    if (newPin)
+        io.out(QStringLiteral("已换了手机加入码（PIN），新的是 %1；程序开着时要重新打开手机答题才用新的。").arg(pin));
     if (!settings.on)
         io.out(QStringLiteral("手机答题还没有打开：在 %1 的 [phones] 一节写 on=1。").arg(nearPath(rulesFile)));
     return ExitStatus::Done;
@@ -109,22 +133,25 @@ const Command& phonesCommand()
 {
     static const Command command{
         .name = QStringLiteral("phones"),
-        .synopsis = QStringLiteral("[--renew] [--pdf 文件] [--address 地址]"),
+        .synopsis = QStringLiteral("[--renew] [--new-pin] [--pdf 文件] [--address 地址]"),
         .summary = QStringLiteral("列出各队手机抢答的链接，或换新链接"),
         .help =
             QStringLiteral(
-                "用法：quizdraw-bank phones [--renew] [--pdf 文件.pdf] [--overwrite] [--address 地址] [--force] [--bank 路径]\n"
+                "用法：quizdraw-bank phones [--renew] [--new-pin] [--pdf 文件.pdf] [--overwrite] [--address 地址] [--force] [--bank 路径]\n"
                 "每行是一支队伍和它的手机链接，用制表符隔开。链接里的口令是随机的，记在题库里，\n"
                 "所以前一天打印的链接第二天照样能用；拿到链接的手机只能替这一队抢答。\n"
                 "队伍取自数据文件夹里的 比赛.ini，端口取自它的 [phones] port=（默认 18080）。\n"
-                "  --renew        给每队换一个新口令，以前的链接全部作废（链接外传了时用）\n"
+                "  --renew        给每队换一个新口令，以前的链接全部作废（链接外传了时用），也换 PIN\n"
+                "  --new-pin      只换全场的手机加入码（PIN，join=open 时用），程序在“新比赛”时也自己换\n"
+                "比赛.ini 的 [phones] 写了 join=open 时，最后一行是全场的链接和 PIN。\n"
                 "  --pdf 文件     另外写一页 A4 的 PDF：每队的队名、链接和二维码，打印后剪开发给各队\n"
                 "  --overwrite    PDF 文件已存在时覆盖它\n"
                 "  --address 地址 链接里写的本机地址，默认是 [phones] address=，\n"
                 "                 再没有就用本机的第一个局域网地址\n")
             + forceOptionHelp() + bankOptionHelp(),
         .valueOptions = {QStringLiteral("--address"), QStringLiteral("--pdf")},
-        .flagOptions = {QStringLiteral("--renew"), QStringLiteral("--force"), QStringLiteral("--overwrite")},
+        .flagOptions = {QStringLiteral("--renew"), QStringLiteral("--new-pin"), QStringLiteral("--force"),
+                        QStringLiteral("--overwrite")},
         .failed = QStringLiteral("手机链接生成失败"),
         .run = run,
     };

@@ -3,9 +3,14 @@
 // the moment the finger touched the button. For a question every team
 // answers at once it shows the letters to choose from, and for a stake the
 // answering team's menu.
+// the moment the finger touched the button. On the hall's one link (/o) it
+// asks for the PIN and the team first, then keeps the team's own token (never
+// the PIN) to rejoin by after a reload.
 "use strict";
 (function () {
-  var token = location.pathname.split("/").pop();
+  var hallLink = location.pathname === "/o";
+  var token = hallLink ? storedToken() : location.pathname.split("/").pop();
+  var pinToSend = "";
   var buzz = document.getElementById("buzz");
   var team = document.getElementById("team");
   var outcome = document.getElementById("outcome");
@@ -30,6 +35,62 @@
   } catch (e) {
     device = ""; // private browsing without storage: the address stands for the phone
   }
+
+  function storedToken() {
+    try {
+      var kept = localStorage.getItem("quizdraw.token") || "";
+      return /^[A-Za-z0-9_-]{22}$/.test(kept) ? kept : "";
+    } catch (e) {
+      return "";
+    }
+  }
+  function keepToken(value) {
+    try {
+      if (value) localStorage.setItem("quizdraw.token", value);
+      else localStorage.removeItem("quizdraw.token");
+    } catch (e) { /* without storage the PIN is asked again after a reload */ }
+  }
+  var joinForm = document.getElementById("join");
+  var pinBox = document.getElementById("pin");
+  var pinLabel = document.getElementById("pinlabel");
+  var pinOk = document.getElementById("pinok");
+  var teamList = document.getElementById("teams");
+  // The PIN form, or the team buttons once the PIN was right.
+  function askPin(text) {
+    buzz.hidden = true;
+    joinForm.hidden = false;
+    pinBox.hidden = false;
+    pinOk.hidden = false;
+    pinLabel.textContent = "请输入大屏上的 6 位 PIN";
+    teamList.textContent = "";
+    pinBox.value = "";
+    say(text || "");
+  }
+  function askTeam(teams) {
+    pinBox.hidden = true;
+    pinOk.hidden = true;
+    pinLabel.textContent = "请选择你们的队伍";
+    teamList.textContent = "";
+    teams.forEach(function (name) {
+      var b = document.createElement("button");
+      b.type = "button";
+      b.textContent = name;
+      b.addEventListener("click", function () { send({ t: "pick", team: name }); say("正在加入…"); });
+      teamList.appendChild(b);
+    });
+    say("");
+  }
+  joinForm.addEventListener("submit", function (event) {
+    event.preventDefault();
+    var pin = pinBox.value.replace(/\s/g, "");
+    if (!/^[0-9]{6}$/.test(pin)) { say("PIN 是 6 位数字，请照大屏上的输入。"); return; }
+    pinToSend = pin;
+    pinBox.value = "";
+    stopped = false;
+    if (socket && socket.readyState === WebSocket.OPEN) { send({ t: "pin", pin: pinToSend, device: device }); pinToSend = ""; }
+    else connect();
+    say("正在核对 PIN…");
+  });
 
   // Milliseconds on a clock that never steps while the page lives. Older
   // Safari has no timeOrigin: the page's start by the wall clock stands in.
@@ -119,16 +180,34 @@
   function connect() {
     if (stopped || (socket && socket.readyState <= WebSocket.OPEN))
       return;
+    // On the hall's link nothing is sent before the PIN or a kept token.
+    if (hallLink && !token && !pinToSend)
+      return askPin();
     clearTimeout(retry);
     socket = new WebSocket((location.protocol === "https:" ? "wss://" : "ws://") + location.host + "/ws");
-    socket.onopen = function () { send({ t: "hello", token: token, device: device }); say("正在加入…"); };
+    socket.onopen = function () {
+      if (token) {
+        send({ t: "hello", token: token, device: device });
+        say("正在加入…");
+      } else {
+        send({ t: "pin", pin: pinToSend, device: device });
+        pinToSend = "";
+      }
+    };
     socket.onmessage = function (event) {
       var m;
       try { m = JSON.parse(event.data); } catch (e) { return; }
       if (m.t === "ping") {
         send({ t: "pong", id: m.id, clock: now() });
+      } else if (m.t === "teams") {
+        askTeam(m.teams || []);
+      } else if (m.t === "pin") {
+        askPin(m.text);
       } else if (m.t === "welcome") {
         attempts = 0;
+        if (hallLink && m.token) { token = m.token; keepToken(token); }
+        joinForm.hidden = true;
+        buzz.hidden = false;
         team.textContent = m.team;
         setOpen(m.open);
         say(m.open ? "已加入，抢答开始，按红色按钮抢答" : "已加入，等待主持人开始抢答");
@@ -146,6 +225,12 @@
         setPad(m);
       } else if (m.t === "stakes") {
         setStakes(m);
+      } else if (m.t === "closed" && hallLink && m.again === "pin") {
+        // The kept token was renewed: the PIN again.
+        token = "";
+        keepToken("");
+        stopped = true; // until the PIN is given again
+        askPin("这一队的链接换过了，请输入大屏上的 PIN 重新加入。");
       } else if (m.t === "closed") {
         stopped = true;
         setOpen(false);
@@ -156,6 +241,7 @@
       socket = null;
       setOpen(false);
       if (stopped) return;
+      if (hallLink && !token) return askPin("连接断开了，请重新输入 PIN。");
       say("连接断开，正在重新连接…");
       retry = setTimeout(connect, Math.min(5000, 300 * Math.pow(2, attempts++)));
     };
