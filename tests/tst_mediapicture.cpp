@@ -62,6 +62,7 @@ void TestMediaPicture::decode_data()
     QTest::newRow("gif") << gif(30, 20, 2) << QSize(15, 15) << QSize(15, 10) << "";
     QTest::newRow("bmp") << picture("BMP", 64, 64) << QSize(32, 100) << QSize(32, 32) << "";
     QTest::newRow("webp") << picture("WEBP", 200, 100) << QSize(100, 100) << QSize(100, 50) << "";
+    QTest::newRow("svg") << svg("<rect width=\"40\" height=\"30\" fill=\"red\"/>") << QSize(20, 20) << QSize(20, 15) << "";
     QTest::newRow("claims 100000 × 100000") << pngHeader(100000, 100000) << QSize(1920, 1080) << QSize()
                                             << "100000 × 100000 像素";
     QTest::newRow("not a picture") << QByteArray("这不是图片") << QSize(100, 100) << QSize() << "读不出来";

@@ -886,6 +886,11 @@ bool inspectMedia(const QByteArray& bytes, MediaInfo* info, QString* problem)
     return fail(problem, bytes.isEmpty() ? QStringLiteral("是空文件") : QStringLiteral("不是本程序认识的图片、声音或视频"));
 }
 
+MediaFormat mediaFormatOfBytes(const QByteArray& bytes)
+{
+    return formatOfBytes(Bytes(bytes), bytes);
+}
+
 bool inspectJpegHead(const QByteArray& head, MediaInfo* info, QString* problem, bool* needsMore)
 {
     *info = MediaInfo();

@@ -49,6 +49,10 @@ struct MediaInfo {
 // program plays or their header is damaged; the caller names the file.
 bool inspectMedia(const QByteArray& bytes, MediaInfo* info, QString* problem);
 
+// The format the bytes are in, from their signature alone (Unknown when none
+// the program plays), without judging the rest of the file.
+MediaFormat mediaFormatOfBytes(const QByteArray& bytes);
+
 // The same for the first bytes of a JPEG whose rest is still arriving: true
 // once its header, up to the picture's data, is there and sound. False with
 // *needsMore when the bytes end inside the header (more may mend that), or

@@ -13,6 +13,7 @@
 #include "gui/stage/FitText.h"
 #include "gui/stage/HeaderTitle.h"
 #include "gui/stage/LargeTextLabel.h"
+#include "gui/stage/MediaPicture.h"
 #include "gui/stage/PictureBox.h"
 #include "gui/stage/QuestionText.h"
 #include "gui/stage/StagePicture.h"
@@ -114,9 +115,12 @@ QByteArray builtinBackgroundData()
 
 QImage decodeImage(const QByteArray& data)
 {
+    if (data.isEmpty())
+        return {};
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer);
+    readOnlyAs(reader, pictureFormatOf(data));
     return reader.read();
 }
 
@@ -132,12 +136,16 @@ QPixmap fittedPicture(QImage image, const QSize& size = QSize())
     return QPixmap::fromImage(std::move(image));
 }
 
-// Whether data looks like a picture, from its header alone.
+// Whether data looks like a picture, from its header alone. No bytes (a
+// missing file) are none, without asking every image plugin to look.
 bool isPictureData(const QByteArray& data)
 {
+    if (data.isEmpty())
+        return false;
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer);
+    readOnlyAs(reader, pictureFormatOf(data));
     return reader.canRead() && reader.size().isValid();
 }
 
@@ -363,10 +371,10 @@ bool loadPictureFile(const QString& path, QPixmap* picture)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QPixmap decoded;
-    if (!decoded.loadFromData(file.readAll()))
+    const QImage decoded = decodeImage(file.readAll());
+    if (decoded.isNull())
         return false;
-    *picture = decoded;
+    *picture = QPixmap::fromImage(decoded);
     return true;
 }
 

@@ -36,7 +36,8 @@ bool acceptable(const MediaInfo& info, const QString& name, QString* error)
 // Decodes what device holds, of format (empty: told from the bytes), to fit shown.
 QImage decodeFrom(QIODevice* device, const QByteArray& format, const QSize& shown, const QString& name, QString* error)
 {
-    QImageReader reader(device, format);
+    QImageReader reader(device);
+    readOnlyAs(reader, format);
     reader.setAutoTransform(true);
     // Four bytes a pixel at the bank's largest picture, and no more: a header
     // that lies about its size stops the decoder instead of the memory.
@@ -89,6 +90,22 @@ private:
 
 } // namespace
 
+QByteArray pictureFormatOf(const QByteArray& bytes)
+{
+    const MediaFormat format = mediaFormatOfBytes(bytes);
+    if (format == MediaFormat::Unknown || kindOfFormat(format) != MediaKind::Picture)
+        return {};
+    return mediaFormatExtension(format).toLatin1();
+}
+
+void readOnlyAs(QImageReader& reader, const QByteArray& format)
+{
+    if (format.isEmpty())
+        return;
+    reader.setFormat(format);
+    reader.setAutoDetectImageFormat(false);
+}
+
 QImage decodeMediaPicture(const QByteArray& bytes, const QSize& shown, const QString& name, QString* error)
 {
     // The header is judged first, by the same rules as when the picture
@@ -104,7 +121,7 @@ QImage decodeMediaPicture(const QByteArray& bytes, const QSize& shown, const QSt
     QByteArray data = bytes; // shared, not copied: the buffer only reads it
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return decodeFrom(&buffer, {}, shown, name, error);
+    return decodeFrom(&buffer, pictureFormatOf(bytes), shown, name, error);
 }
 
 void PictureStream::reserve(qint64 size)

@@ -6,10 +6,20 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QSize>
 #include <QString>
 #include <QWaitCondition>
+
+// The image reader's name for the picture format of bytes ("png", "jpg", …),
+// told from their first bytes; empty for none the program shows.
+QByteArray pictureFormatOf(const QByteArray& bytes);
+// Sets reader to read format alone (a pictureFormatOf; empty leaves the
+// reader to tell the format itself). Told a format but left to check it,
+// the reader loads every image plugin installed and asks each in turn
+// whether it reads that format, which for JPEG is the last one asked.
+void readOnlyAs(QImageReader& reader, const QByteArray& format);
 
 // Decodes bytes to fit within shown (keeping the proportions, never larger
 // than the picture itself; an invalid shown gives its own size), turned
