@@ -214,13 +214,16 @@ void BM_ReadPictureBytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * cameraJpeg(8, 1).size());
 }
 
-// The part that runs on the pool: decoded for the room beside a short text at
-// 1920 × 1080 (781 wide), at an eighth of the picture's size, and at a quarter.
+// The decoding alone, for the room beside a short text at 1920 × 1080 (781
+// wide: libjpeg decodes at a quarter, 1500 wide, and the rest is a smooth
+// scaling), at an eighth (750, decoded directly) and at a quarter (1500);
+// the second argument is the JPEG's noise, as for BM_StopToPicturePainted.
 void BM_DecodeAtShownSize(benchmark::State& state)
 {
+    const QByteArray& jpeg = cameraJpeg(int(state.range(1)));
     for (auto _ : state) {
         QString error;
-        const QImage image = decodeMediaPicture(cameraJpeg(), QSize(int(state.range(0)), int(state.range(0)) * 2 / 3),
+        const QImage image = decodeMediaPicture(jpeg, QSize(int(state.range(0)), int(state.range(0)) * 2 / 3),
                                                 QStringLiteral("照片.jpg"), &error);
         if (image.isNull())
             state.SkipWithError(qPrintable(error));
@@ -244,6 +247,8 @@ BENCHMARK(BM_StopToTextPainted)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadPictureBytes)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_DecodeAtShownSize)->Arg(781)->Arg(750)->Arg(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAtShownSize)
+    ->ArgsProduct({{781, 750, 1500}, {8, 32}})
+    ->Unit(benchmark::kMillisecond);
 
 QUIZDRAW_GUI_BENCHMARK_MAIN()

@@ -83,6 +83,7 @@ private slots:
     void decodedAgainWhenTheStageGrows();
     void pictureThatDoesNotDecodeIsSaid();
     void largeJpegDecodedAsItIsRead();
+    void decodingWaitsForRelease();
     void splitKeepsTextReadable_data();
     void splitKeepsTextReadable();
 };
@@ -334,6 +335,37 @@ void TestStagePicture::largeJpegDecodedAsItIsRead()
     QVERIFY2(!atOnce.isNull(), qPrintable(error));
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), atOnce.convertToFormat(QImage::Format_RGB32));
     QVERIFY(p.program->notices.texts.isEmpty());
+}
+
+void TestStagePicture::decodingWaitsForRelease()
+{
+    // The decoder as the stage uses it, on the picture's bank: the read and
+    // the decoding start only when the text has been painted.
+    const QByteArray jpeg = MediaSamples::picture("JPG", 1200, 800, Qt::green);
+    PictureProgram p(kShortStem, {{MediaRole::Stem, jpeg}});
+    QList<MediaItem> items;
+    QString error;
+    QVERIFY2(questionMedia(p.program->store.connection(), 1, &items, &error), qPrintable(error));
+    QCOMPARE(items.size(), 1);
+    const PictureSource source{p.program->store.path(), p.program->store.password(), p.program->store.generation(),
+                               items[0].content};
+    PictureDecoder decoder;
+    QSignalSpy decoded(&decoder, &PictureDecoder::decoded);
+    decoder.load(7, source, QSize(300, 300), QStringLiteral("图.jpg"));
+    QVERIFY(decoder.holding());
+    QTest::qWait(100);
+    QCOMPARE(decoded.count(), 0);
+    decoder.release();
+    QVERIFY(!decoder.holding());
+    QTRY_COMPARE(decoded.count(), 1);
+    QCOMPARE(decoded[0][0].toInt(), 7);
+    QCOMPARE(decoded[0][1].toByteArray(), jpeg);
+    QCOMPARE(decoded[0][2].value<QImage>().size(), QSize(300, 200));
+    QVERIFY2(decoded[0][3].toString().isEmpty(), qPrintable(decoded[0][3].toString()));
+    // A decoder gone with a decoding still held ends without waiting for it.
+    auto* left = new PictureDecoder;
+    left->load(8, source, QSize(300, 300), QStringLiteral("图.jpg"));
+    delete left;
 }
 
 void TestStagePicture::splitKeepsTextReadable_data()

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <utility>
@@ -61,6 +62,8 @@ constexpr QRect kStemArea(72, 232, 880, 400);
 // The least size, in scene pixels, the text keeps beside a picture; the
 // picture takes the room it then leaves.
 constexpr int kReadableTextPixels = 28;
+// How long a picture's read waits at most for its question's text to be painted.
+constexpr int kMostDecodingHeldMs = 16;
 
 PictureBox* newControl(PictureBox*, const QString&, QWidget* parent)
 {
@@ -364,6 +367,10 @@ void MainWindow::paintEvent(QPaintEvent* event)
         return;
     }
     painter.drawPixmap(event->rect(), stage_, event->rect());
+    // The drawn question's text is painted in this same pass, over the
+    // stage; its picture's read and decoding start once the pass is over.
+    if (decoder_ && decoder_->holding())
+        QTimer::singleShot(0, decoder_, &PictureDecoder::release);
 }
 
 bool loadPictureFile(const QString& path, QPixmap* picture)
@@ -702,9 +709,12 @@ void MainWindow::updatePictureView()
         return;
     staged.decodedFor = wanted;
     staged.ticket = ++lastTicket_;
-    if (staged.bytes.isEmpty())
+    if (staged.bytes.isEmpty()) {
         decoder_->load(staged.ticket, pictureSource(staged.item.content), wanted, staged.item.name);
-    else
+        // Released by the paint of the text; should no paint come (a window
+        // not shown), a frame later all the same.
+        QTimer::singleShot(kMostDecodingHeldMs, decoder_, &PictureDecoder::release);
+    } else
         decoder_->decode(staged.ticket, staged.bytes, wanted, staged.item.name);
 }
 

@@ -138,6 +138,8 @@ PictureDecoder::PictureDecoder(QObject* parent)
 
 PictureDecoder::~PictureDecoder()
 {
+    // A decoding still held back is dropped: nothing waits for its result.
+    held_.clear();
     // A read or a decoding under way ends before the reader goes; a decoding
     // ends once its read has.
     reading_.waitForDone();
@@ -169,19 +171,29 @@ void PictureDecoder::prepare(const PictureSource& source)
 void PictureDecoder::load(int ticket, const PictureSource& source, const QSize& size, const QString& name)
 {
     auto stream = std::make_shared<PictureStream>();
-    reading_.start([reader = reader_, source, stream] {
+    auto read = [reader = reader_, source, stream] {
         QString error;
-        const bool read = reader->openFor(source, &error)
-                       && readMediaPieces(
-                              reader->connection, source.content, [&stream](qint64 n) { stream->reserve(n); },
-                              [&stream](const char* data, qint64 count) { return stream->append(data, count); }, &error);
-        stream->finish(read ? QString() : error);
-    });
-    decoding_.start([this, ticket, stream, size, name] {
+        const bool whole = reader->openFor(source, &error)
+                        && readMediaPieces(
+                               reader->connection, source.content, [&stream](qint64 n) { stream->reserve(n); },
+                               [&stream](const char* data, qint64 count) { return stream->append(data, count); }, &error);
+        stream->finish(whole ? QString() : error);
+    };
+    auto decoding = [this, ticket, stream, size, name] {
         QString error;
         const QImage image = decodeMediaPicture(*stream, size, name, &error);
         deliver(ticket, image.isNull() ? QByteArray() : stream->bytes(), image, error);
-    });
+    };
+    held_.append({std::move(read), std::move(decoding)});
+}
+
+void PictureDecoder::release()
+{
+    for (auto& [read, decoding] : held_) {
+        reading_.start(std::move(read));
+        decoding_.start(std::move(decoding));
+    }
+    held_.clear();
 }
 
 void PictureDecoder::decode(int ticket, const QByteArray& bytes, const QSize& size, const QString& name)

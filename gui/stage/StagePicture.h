@@ -79,8 +79,15 @@ public:
     // Opens the connection ahead (the key's derivation is the slow part), so
     // that the first picture does not wait for it.
     void prepare(const PictureSource& source);
-    // Reads the content, then decodes it to fit size.
+    // Reads the content, and decodes it to fit size as its pieces arrive,
+    // from when release() is called.
     void load(int ticket, const PictureSource& source, const QSize& size, const QString& name);
+    // Starts the reads and decodings load holds back. Called once the
+    // question's text is painted: nothing of the picture's then runs beside
+    // the text's layout and paint, so that on a machine of two cores the
+    // text never shares its core with the picture.
+    void release();
+    bool holding() const { return !held_.isEmpty(); }
     // Decodes bytes read before, at another size.
     void decode(int ticket, const QByteArray& bytes, const QSize& size, const QString& name);
 
@@ -91,6 +98,8 @@ signals:
 private:
     struct Reader;
     void deliver(int ticket, const QByteArray& bytes, const QImage& image, const QString& error);
+    // Each picture's read and its decoding, held until release().
+    QList<std::pair<std::function<void()>, std::function<void()>>> held_;
     // Used on the reading pool's one thread only.
     std::shared_ptr<Reader> reader_;
     // Gone with this object: a result arriving after it is dropped.
