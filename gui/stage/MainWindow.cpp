@@ -63,7 +63,7 @@ constexpr QRect kStemArea(72, 232, 880, 400);
 // picture takes the room it then leaves.
 constexpr int kReadableTextPixels = 28;
 // How long a picture's read waits at most for its question's text to be painted.
-constexpr int kMostDecodingHeldMs = 16;
+constexpr int kMostPictureHeldMs = 16;
 
 PictureBox* newControl(PictureBox*, const QString&, QWidget* parent)
 {
@@ -713,7 +713,7 @@ void MainWindow::updatePictureView()
         decoder_->load(staged.ticket, pictureSource(staged.item.content), wanted, staged.item.name);
         // Released by the paint of the text; should no paint come (a window
         // not shown), a frame later all the same.
-        QTimer::singleShot(kMostDecodingHeldMs, decoder_, &PictureDecoder::release);
+        QTimer::singleShot(kMostPictureHeldMs, decoder_, &PictureDecoder::release);
     } else
         decoder_->decode(staged.ticket, staged.bytes, wanted, staged.item.name);
 }
