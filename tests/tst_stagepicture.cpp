@@ -84,6 +84,7 @@ private slots:
     void pictureThatDoesNotDecodeIsSaid();
     void largeJpegDecodedAsItIsRead();
     void decodingWaitsForRelease();
+    void decodedWithoutAPaint();
     void splitKeepsTextReadable_data();
     void splitKeepsTextReadable();
 };
@@ -366,6 +367,17 @@ void TestStagePicture::decodingWaitsForRelease()
     auto* left = new PictureDecoder;
     left->load(8, source, QSize(300, 300), QStringLiteral("图.jpg"));
     delete left;
+}
+
+void TestStagePicture::decodedWithoutAPaint()
+{
+    // A stage that paints nothing (hidden) still gets its picture: the hold
+    // for the text's paint ends a frame later all the same.
+    PictureProgram p(kShortStem, {{MediaRole::Stem, MediaSamples::picture("JPG", 1200, 800, Qt::green)}});
+    p.window->hide();
+    p.draw(kPictureGroup);
+    QVERIFY(p.window->hasPicture());
+    QTRY_VERIFY(p.pictureDecoded());
 }
 
 void TestStagePicture::splitKeepsTextReadable_data()
