@@ -189,6 +189,7 @@ public:
         stop_.store(true);
         thread_->wait();
     }
+    void wait() { thread_->wait(); }
     MediaCheck(const MediaCheck&) = delete;
     MediaCheck& operator=(const MediaCheck&) = delete;
 
@@ -245,6 +246,12 @@ ContestBank& Program::bank()
 Contest& Program::contest()
 {
     return parts_->contest;
+}
+
+void Program::waitForMediaCheck()
+{
+    if (parts_->mediaCheck)
+        parts_->mediaCheck->wait();
 }
 
 ContestWindows& Program::windows()

@@ -73,6 +73,9 @@ public:
     ContestWindows& windows();
     MainWindow& audience();
     AnswerTimer& timer();
+    // Waits until the check of the media's pieces after the start has ended,
+    // for a measurement of the contest as it runs once the check is done.
+    void waitForMediaCheck();
 
     // The exit statuses of a start that cannot go on.
     static constexpr int kUsageError = 2;

@@ -1,7 +1,10 @@
 // A picture question on the stage at 1920 × 1080: from the stop of the
-// rolling to the question with its 24-megapixel JPEG painted, and the two
-// parts of that time spent off the GUI thread: reading the picture's bytes
-// from the bank, and decoding them at the size shown.
+// rolling to the question with its 24-megapixel JPEG painted, the two parts
+// of that time spent off the GUI thread (reading the picture's bytes from
+// the bank, and decoding them at the size shown), and the stop to the
+// question's text painted, with and without a picture, which the picture's
+// work must not hold back.
+#include "app/Program.h"
 #include "bench/GuiBench.h"
 #include "core/bank/Database.h"
 #include "core/contest/Contest.h"
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QImageWriter>
 
@@ -62,6 +66,18 @@ const QByteArray& cameraJpeg(int noise = 8, quint32 seed = 12345)
 // cache holds, as a real round's pictures are), full screen at 1920 × 1080.
 constexpr int kQuestions = 16;
 
+// Notes when the drawn question's text is first painted after a stop.
+class TextPaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
 struct Program {
     TestDirectories dirs;
     std::unique_ptr<StartedProgram> program;
@@ -70,7 +86,7 @@ struct Program {
     // the picture: the mark committed, the text laid out.
     qint64 stopNs = 0;
 
-    explicit Program(int noise = 8)
+    explicit Program(int noise = 8, bool pictures = true)
     {
         QList<QuestionValues> values;
         for (int i = 1; i <= kQuestions; ++i)
@@ -78,7 +94,7 @@ struct Program {
         QString error;
         if (!createBank(dirs.bankPath(), values, &error))
             qFatal("%s", qPrintable(error));
-        {
+        if (pictures) {
             // Put in through a connection of their own, so that the
             // program starts without their pages in its cache.
             DatabaseConnection bank;
@@ -94,6 +110,10 @@ struct Program {
         program->window->show();
         program->contest.chooseGroup(QStringLiteral("看图题"));
         QApplication::processEvents();
+        // The check of the media's pages after the start reads the whole
+        // bank at the idle priority; a contest's draws come after it, and a
+        // draw's mark waits on its reads while it runs.
+        program->program->waitForMediaCheck();
     }
     void startRolling()
     {
@@ -110,12 +130,20 @@ struct Program {
     {
         QElapsedTimer clock;
         clock.start();
+        const int before = paintedPictures();
         program->contest.pressDraw();
         stopNs += clock.nsecsElapsed();
+        waitForPicture(before);
+    }
+    int paintedPictures()
+    {
         view = program->window->findChild<PictureView*>(QStringLiteral("图片题目"));
-        if (!view)
-            qFatal("no picture on the stage");
-        const int before = view->paintedCount();
+        return view ? view->paintedCount() : 0;
+    }
+    void waitForPicture(int before)
+    {
+        while (!(view = program->window->findChild<PictureView*>(QStringLiteral("图片题目"))))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         while (view->image().isNull() || view->paintedCount() == before)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -133,6 +161,35 @@ void BM_StopToPicturePainted(benchmark::State& state)
     state.counters["jpeg_MB"] = double(cameraJpeg(int(state.range(0)), 1).size()) / (1 << 20);
     state.counters["decoded_w"] = p.view->image().width();
     state.counters["stop_ms"] = double(p.stopNs) / 1e6 / double(state.iterations());
+}
+
+// From the stop to the drawn question's text painted, on a bank whose
+// questions have each a picture (1) and on the same bank without (0): the
+// picture's read and decoding, running beside it, must not hold the text
+// back. The picture is waited for outside the timing.
+void BM_StopToTextPainted(benchmark::State& state)
+{
+    const bool pictures = state.range(0) != 0;
+    Program p(8, pictures);
+    QWidget* text = p.program->window->findChild<QWidget*>(QStringLiteral("透明标签题干"));
+    if (!text)
+        qFatal("no stem on the stage");
+    TextPaintWatch watch;
+    text->installEventFilter(&watch);
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.startRolling();
+        const int before = p.paintedPictures();
+        watch.painted = false;
+        state.ResumeTiming();
+        p.program->contest.pressDraw();
+        while (!watch.painted)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        if (pictures)
+            p.waitForPicture(before);
+        state.ResumeTiming();
+    }
 }
 
 // The read of the bytes, through a connection that has none of their pages
@@ -157,13 +214,16 @@ void BM_ReadPictureBytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * cameraJpeg(8, 1).size());
 }
 
-// The part that runs on the pool: decoded for the room beside a short text at
-// 1920 × 1080 (781 wide), at an eighth of the picture's size, and at a quarter.
+// The decoding alone, for the room beside a short text at 1920 × 1080 (781
+// wide: libjpeg decodes at a quarter, 1500 wide, and the rest is a smooth
+// scaling), at an eighth (750, decoded directly) and at a quarter (1500);
+// the second argument is the JPEG's noise, as for BM_StopToPicturePainted.
 void BM_DecodeAtShownSize(benchmark::State& state)
 {
+    const QByteArray& jpeg = cameraJpeg(int(state.range(1)));
     for (auto _ : state) {
         QString error;
-        const QImage image = decodeMediaPicture(cameraJpeg(), QSize(int(state.range(0)), int(state.range(0)) * 2 / 3),
+        const QImage image = decodeMediaPicture(jpeg, QSize(int(state.range(0)), int(state.range(0)) * 2 / 3),
                                                 QStringLiteral("照片.jpg"), &error);
         if (image.isNull())
             state.SkipWithError(qPrintable(error));
@@ -179,7 +239,16 @@ BENCHMARK(BM_StopToPicturePainted)
     ->Iterations(kQuestions)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StopToTextPainted)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kQuestions)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadPictureBytes)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_DecodeAtShownSize)->Arg(781)->Arg(750)->Arg(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAtShownSize)
+    ->ArgsProduct({{781, 750, 1500}, {8, 32}})
+    ->Unit(benchmark::kMillisecond);
 
 QUIZDRAW_GUI_BENCHMARK_MAIN()

@@ -4,6 +4,7 @@
 #include "core/media/MediaFormat.h"
 #include "tests/support/MediaSamples.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 #include <tuple>
@@ -15,6 +16,8 @@ class TestMediaFormat : public QObject {
 private slots:
     void inspect_data();
     void inspect();
+    void jpegHead_data();
+    void jpegHead();
     void limits_data();
     void limits();
     void nameDoesNotDecide();
@@ -190,6 +193,49 @@ void TestMediaFormat::inspect()
     }
     // MP3 and Ogg durations are whole milliseconds of an estimate.
     QVERIFY2(qAbs(info.durationMs - durationMs) <= 1, qPrintable(QString::number(info.durationMs)));
+}
+
+void TestMediaFormat::jpegHead_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("judged");
+    QTest::addColumn<bool>("needsMore");
+    QTest::addColumn<int>("width");
+
+    const QByteArray jpeg = picture("JPG", 64, 48);
+    // Where the picture's data starts: the header ends just after.
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    QVERIFY(scan > 0);
+    QTest::newRow("whole file") << jpeg << true << false << 64;
+    QTest::newRow("header up to the scan, data still to come") << jpeg.left(scan + 40) << true << false << 64;
+    QTest::newRow("cut in the scan's header, after the frame's") << jpeg.left(scan + 3) << false << true << 64;
+    QTest::newRow("cut in an earlier segment") << jpeg.left(60) << false << true << 0;
+    QTest::newRow("only a start marker") << QByteArray("\xFF\xD8\xFF") << false << true << 0;
+    QByteArray broken = jpeg;
+    broken[2 + 2 + qFromBigEndian<quint16>(jpeg.constData() + 4)] = '\x12'; // the second segment's marker
+    QTest::newRow("marker damaged") << broken.left(scan + 40) << false << false << 0;
+    QTest::newRow("end marker inside the header") << QByteArray("\xFF\xD8\xFF\xD9") << false << false << 0;
+    QTest::newRow("png") << picture("PNG", 4, 4) << false << false << 0;
+    QTest::newRow("empty") << QByteArray() << false << false << 0;
+}
+
+void TestMediaFormat::jpegHead()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, judged);
+    QFETCH(bool, needsMore);
+    QFETCH(int, width);
+
+    MediaInfo info;
+    QString problem;
+    bool more = !needsMore;
+    QCOMPARE(inspectJpegHead(head, &info, &problem, &more), judged);
+    QCOMPARE(more, needsMore);
+    QCOMPARE(info.width, width);
+    if (judged)
+        QCOMPARE(info.height, 48);
+    else
+        QVERIFY(!problem.isEmpty());
 }
 
 void TestMediaFormat::limits_data()

@@ -27,6 +27,7 @@ private slots:
     void init();
     void cleanup();
     void storedAndReadBack();
+    void readPieceByPiece();
     void sameFileStoredOnce();
     void replacedBySameOrOther_data();
     void replacedBySameOrOther();
@@ -162,6 +163,47 @@ void TestMediaStore::storedAndReadBack()
     QVERIFY(questionsWithMedia(connection_, &with, &error));
     QCOMPARE(with, QList<qint64>{ids_[0]});
     QVERIFY(mediaOf(connection_, ids_[1]).isEmpty());
+}
+
+void TestMediaStore::readPieceByPiece()
+{
+    // Three pieces, the last one short.
+    const QByteArray sound = wav(40000);
+    QVERIFY(sound.size() > 2 * 262144 && sound.size() < 3 * 262144);
+    QString error;
+    QVERIFY2(putQuestionMedia(connection_, ids_[0], MediaRole::Stem, {sound, QStringLiteral("长.wav")}, nullptr, &error),
+             qPrintable(error));
+    const qint64 content = mediaOf(connection_, ids_[0]).value(0).content;
+
+    qint64 told = -1;
+    QList<qint64> sizes;
+    QByteArray joined;
+    const auto sized = [&told](qint64 n) { told = n; };
+    const auto take = [&](const char* data, qint64 count) {
+        sizes << count;
+        joined.append(data, qsizetype(count));
+        return true;
+    };
+    QVERIFY2(readMediaPieces(connection_, content, sized, take, &error), qPrintable(error));
+    QCOMPARE(told, sound.size());
+    QCOMPARE(sizes, (QList<qint64>{262144, 262144, sound.size() - 2 * 262144}));
+    QCOMPARE(joined, sound);
+
+    // The taker may stop the read: no more pieces, and no error.
+    int pieces = 0;
+    QVERIFY2(readMediaPieces(
+                 connection_, content, sized, [&pieces](const char*, qint64) { return ++pieces < 2; }, &error),
+             qPrintable(error));
+    QCOMPARE(pieces, 2);
+
+    // A content gone, and a piece lost after the first: said, after the pieces before it.
+    QVERIFY(!readMediaPieces(connection_, 9999, sized, take, &error));
+    QVERIFY2(error.contains(QStringLiteral("找不到媒体内容 9999")), qPrintable(error));
+    QVERIFY(connection_.exec("DELETE FROM \"媒体数据\" WHERE \"序号\" = 1", &error));
+    sizes.clear();
+    QVERIFY(!readMediaPieces(connection_, content, sized, take, &error));
+    QVERIFY2(error.contains(QStringLiteral("缺了一部分（从第 262144 字节起）")), qPrintable(error));
+    QCOMPARE(sizes, QList<qint64>{262144});
 }
 
 void TestMediaStore::sameFileStoredOnce()

@@ -7,11 +7,13 @@
 #include "gui/console/ConsoleWindow.h"
 #include "gui/console/ContestWindows.h"
 #include "gui/stage/MainWindow.h"
+#include "gui/stage/MediaPicture.h"
 #include "gui/stage/StagePicture.h"
 #include "tests/support/MediaSamples.h"
 #include "tests/support/ProgramFixture.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -80,6 +82,9 @@ private slots:
     void questionWithoutMediaAsBefore();
     void decodedAgainWhenTheStageGrows();
     void pictureThatDoesNotDecodeIsSaid();
+    void largeJpegDecodedAsItIsRead();
+    void decodingWaitsForRelease();
+    void decodedWithoutAPaint();
     void splitKeepsTextReadable_data();
     void splitKeepsTextReadable();
 };
@@ -297,6 +302,82 @@ void TestStagePicture::pictureThatDoesNotDecodeIsSaid()
     QCOMPARE(p.stem()->geometry(), p.area());
     QVERIFY(!p.view()->isVisible());
     QVERIFY(!p.program->windows->action(QStringLiteral("动作单独显示图片"))->isEnabled());
+}
+
+void TestStagePicture::largeJpegDecodedAsItIsRead()
+{
+    // A photograph's detail, so that its file spans several of the bank's
+    // pieces and is decoded while the later ones are read.
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    quint32 random = 7;
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            random = random * 1664525u + 1013904223u;
+            line[x] = qRgb(x * 255 / 3000, y * 255 / 2000, int(random >> 24));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(photo.save(&buffer, "JPG", 90));
+    QVERIFY2(jpeg.size() > 3 * 256 * 1024, qPrintable(QString::number(jpeg.size())));
+
+    PictureProgram p(kShortStem, {{MediaRole::Stem, jpeg}});
+    QVERIFY(QTest::qWaitForWindowExposed(p.window));
+    p.draw(kPictureGroup);
+    QTRY_VERIFY(p.pictureDecoded());
+    const QImage shown = p.pictureView()->image();
+    QVERIFY(shown.width() < 3000);
+    QVERIFY(std::abs(shown.width() - p.pictureView()->pictureRect().width()) <= 1);
+    // The same pixels as the whole file decoded at once at that size.
+    QString error;
+    const QImage atOnce = decodeMediaPicture(jpeg, shown.size(), QStringLiteral("图.png"), &error);
+    QVERIFY2(!atOnce.isNull(), qPrintable(error));
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), atOnce.convertToFormat(QImage::Format_RGB32));
+    QVERIFY(p.program->notices.texts.isEmpty());
+}
+
+void TestStagePicture::decodingWaitsForRelease()
+{
+    // The decoder as the stage uses it, on the picture's bank: the read and
+    // the decoding start only when the text has been painted.
+    const QByteArray jpeg = MediaSamples::picture("JPG", 1200, 800, Qt::green);
+    PictureProgram p(kShortStem, {{MediaRole::Stem, jpeg}});
+    QList<MediaItem> items;
+    QString error;
+    QVERIFY2(questionMedia(p.program->store.connection(), 1, &items, &error), qPrintable(error));
+    QCOMPARE(items.size(), 1);
+    const PictureSource source{p.program->store.path(), p.program->store.password(), p.program->store.generation(),
+                               items[0].content};
+    PictureDecoder decoder;
+    QSignalSpy decoded(&decoder, &PictureDecoder::decoded);
+    decoder.load(7, source, QSize(300, 300), QStringLiteral("图.jpg"));
+    QVERIFY(decoder.holding());
+    QTest::qWait(100);
+    QCOMPARE(decoded.count(), 0);
+    decoder.release();
+    QVERIFY(!decoder.holding());
+    QTRY_COMPARE(decoded.count(), 1);
+    QCOMPARE(decoded[0][0].toInt(), 7);
+    QCOMPARE(decoded[0][1].toByteArray(), jpeg);
+    QCOMPARE(decoded[0][2].value<QImage>().size(), QSize(300, 200));
+    QVERIFY2(decoded[0][3].toString().isEmpty(), qPrintable(decoded[0][3].toString()));
+    // A decoder gone with a decoding still held ends without waiting for it.
+    auto* left = new PictureDecoder;
+    left->load(8, source, QSize(300, 300), QStringLiteral("图.jpg"));
+    delete left;
+}
+
+void TestStagePicture::decodedWithoutAPaint()
+{
+    // A stage that paints nothing (hidden) still gets its picture: the hold
+    // for the text's paint ends a frame later all the same.
+    PictureProgram p(kShortStem, {{MediaRole::Stem, MediaSamples::picture("JPG", 1200, 800, Qt::green)}});
+    p.window->hide();
+    p.draw(kPictureGroup);
+    QVERIFY(p.window->hasPicture());
+    QTRY_VERIFY(p.pictureDecoded());
 }
 
 void TestStagePicture::splitKeepsTextReadable_data()

@@ -109,7 +109,10 @@ bool inspectPng(const Bytes& b, MediaInfo* info, QString* problem)
     return setSize(info, b.be32(16), b.be32(20), problem);
 }
 
-bool inspectJpeg(const Bytes& b, MediaInfo* info, QString* problem)
+// Walks a JPEG's markers up to its first scan, taking the frame's size;
+// *scan is where the scan's header starts. Fails with kIncomplete when the
+// bytes end before the scan.
+bool inspectJpegMarkers(const Bytes& b, MediaInfo* info, QString* problem, qint64* scan)
 {
     qint64 at = 2;
     bool sized = false;
@@ -147,10 +150,18 @@ bool inspectJpeg(const Bytes& b, MediaInfo* info, QString* problem)
         if (marker == 0xDA) { // start of scan: the picture's data follows
             if (!sized)
                 return fail(problem, kDamagedHeader);
-            break;
+            *scan = at;
+            return true;
         }
         at += 2 + length;
     }
+}
+
+bool inspectJpeg(const Bytes& b, MediaInfo* info, QString* problem)
+{
+    qint64 at = 0;
+    if (!inspectJpegMarkers(b, info, problem, &at))
+        return false;
     // A JPEG cut off in its data still decodes, grey below the cut; the end
     // marker shows that the file arrived whole. Cameras may append data after
     // it, so it is looked for near the end rather than at the last two bytes.
@@ -842,6 +853,27 @@ bool inspectMedia(const QByteArray& bytes, MediaInfo* info, QString* problem)
         break;
     }
     return fail(problem, bytes.isEmpty() ? QStringLiteral("是空文件") : QStringLiteral("不是本程序认识的图片、声音或视频"));
+}
+
+MediaFormat mediaFormatOfBytes(const QByteArray& bytes)
+{
+    return formatOfBytes(Bytes(bytes), bytes);
+}
+
+bool inspectJpegHead(const QByteArray& head, MediaInfo* info, QString* problem, bool* needsMore)
+{
+    *info = MediaInfo();
+    *needsMore = false;
+    const Bytes b(head);
+    if (formatOfBytes(b, head) != MediaFormat::Jpeg)
+        return fail(problem, QStringLiteral("不是 JPEG 图片"));
+    info->format = MediaFormat::Jpeg;
+    info->kind = MediaKind::Picture;
+    qint64 scan = 0;
+    if (inspectJpegMarkers(b, info, problem, &scan))
+        return true;
+    *needsMore = *problem == kIncomplete;
+    return false;
 }
 
 qint64 mediaByteLimit(MediaKind kind)

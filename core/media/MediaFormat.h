@@ -53,6 +53,17 @@ struct MediaInfo {
 // program plays or their header is damaged; the caller names the file.
 bool inspectMedia(const QByteArray& bytes, MediaInfo* info, QString* problem);
 
+// The format the bytes are in, from their signature alone (Unknown when none
+// the program plays), without judging the rest of the file.
+MediaFormat mediaFormatOfBytes(const QByteArray& bytes);
+
+// The same for the first bytes of a JPEG whose rest is still arriving: true
+// once its header, up to the picture's data, is there and sound. False with
+// *needsMore when the bytes end inside the header (more may mend that), or
+// with *problem when the header is damaged or the bytes are no JPEG. Whether
+// the whole file arrived is for inspectMedia on all of it.
+bool inspectJpegHead(const QByteArray& head, MediaInfo* info, QString* problem, bool* needsMore);
+
 // inspectMedia and the limits together. question names the question in the
 // message (e.g. "第 12 题"), fileName the file or the picture's place in a
 // workbook. *error then says what is wrong and what to do.

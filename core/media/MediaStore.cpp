@@ -417,10 +417,15 @@ bool readMediaBytes(DatabaseConnection& connection, qint64 content, QByteArray* 
     return readMediaSlice(connection, content, 0, -1, bytes, error);
 }
 
-bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offset, qint64 length, QByteArray* bytes,
-                    QString* error)
+namespace {
+
+// Reads length bytes of content from offset (all to the end when negative)
+// in one read of the bank, handing them to take in order, one piece's part
+// at a time, after telling sized how many there will be; take returns false
+// to stop early.
+bool readPieces(DatabaseConnection& connection, qint64 content, qint64 offset, qint64 length,
+                const std::function<void(qint64)>& sized, const std::function<bool(const char*, qint64)>& take, QString* error)
 {
-    bytes->clear();
     StatementHandle size = connection.prepare("SELECT \"大小\" FROM \"媒体内容\" WHERE \"编号\" = ?", error);
     if (!size)
         return false;
@@ -443,7 +448,7 @@ bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offse
         return false;
     }
     const qint64 n = (length < 0 || length > total - offset) ? total - offset : length;
-    bytes->reserve(qsizetype(n));
+    sized(n);
     StatementHandle pieces = connection.prepare("SELECT rowid, \"序号\" FROM \"媒体数据\" WHERE \"内容\" = ? AND \"序号\" "
                                                 "BETWEEN ? AND ? ORDER BY \"序号\"",
                                                 error);
@@ -452,9 +457,12 @@ bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offse
     sqlite3_bind_int64(pieces.get(), 1, content);
     sqlite3_bind_int64(pieces.get(), 2, offset / kPieceBytes);
     sqlite3_bind_int64(pieces.get(), 3, n ? (offset + n - 1) / kPieceBytes : -1);
+    // One piece's buffer, reused: the whole content is never held here.
+    QByteArray buffer;
+    qint64 done = 0;
     while ((rc = sqlite3_step(pieces.get())) == SQLITE_ROW) {
         const qint64 start = sqlite3_column_int64(pieces.get(), 1) * kPieceBytes;
-        const qint64 from = offset + bytes->size() - start;
+        const qint64 from = offset + done - start;
         if (from < 0 || from >= kPieceBytes)
             break; // a piece is missing: the size check below says so
         // Only the part of the piece asked for is read, through the engine's
@@ -464,22 +472,21 @@ bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offse
         std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(raw, sqlite3_blob_close);
         if (rc != SQLITE_OK)
             break;
-        const qint64 count = std::min<qint64>(sqlite3_blob_bytes(raw) - from, n - bytes->size());
+        const qint64 count = std::min<qint64>(sqlite3_blob_bytes(raw) - from, n - done);
         if (count <= 0)
             break;
-        const qsizetype had = bytes->size();
-        bytes->resize(had + qsizetype(count));
-        rc = sqlite3_blob_read(raw, bytes->data() + had, int(count), int(from));
+        buffer.resize(qsizetype(count));
+        rc = sqlite3_blob_read(raw, buffer.data(), int(count), int(from));
         if (rc != SQLITE_OK)
             break;
+        done += count;
+        if (!take(buffer.constData(), count))
+            return true;
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        bytes->clear();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return stepFailed(connection, rc, QStringLiteral("读取"), error);
-    }
-    if (bytes->size() != n) {
-        const qint64 missing = offset + bytes->size();
-        bytes->clear();
+    if (done != n) {
+        const qint64 missing = offset + done;
         *error = QStringLiteral("题库文件 %1 的媒体内容 %2 缺了一部分（从第 %3 字节起），题库可能已损坏。"
                                 "请用 quizdraw-bank check 检查题库，或重新加入这道题的媒体。")
                      .arg(bankFile(connection))
@@ -488,6 +495,30 @@ bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offse
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offset, qint64 length, QByteArray* bytes,
+                    QString* error)
+{
+    bytes->clear();
+    const bool read = readPieces(
+        connection, content, offset, length, [bytes](qint64 n) { bytes->reserve(qsizetype(n)); },
+        [bytes](const char* data, qint64 count) {
+            bytes->append(data, qsizetype(count));
+            return true;
+        },
+        error);
+    if (!read)
+        bytes->clear();
+    return read;
+}
+
+bool readMediaPieces(DatabaseConnection& connection, qint64 content, const std::function<void(qint64)>& sized,
+                     const std::function<bool(const char*, qint64)>& take, QString* error)
+{
+    return readPieces(connection, content, 0, -1, sized, take, error);
 }
 
 bool mediaContentTotals(DatabaseConnection& connection, qint64* contents, qint64* bytes, QString* error)

@@ -76,6 +76,13 @@ bool questionMedia(DatabaseConnection& connection, qint64 question, QList<MediaI
 bool questionsWithMedia(DatabaseConnection& connection, QList<qint64>* questions, QString* error);
 // The whole file of a content.
 bool readMediaBytes(DatabaseConnection& connection, qint64 content, QByteArray* bytes, QString* error);
+// The whole file of a content in one read of the bank, handed to take piece
+// by piece as each is read and decrypted, so that a reader (a decoder) can
+// start on the first pieces while the rest are read; sized is told the
+// file's size first. take returns false to stop the read early (true is
+// returned then). A missing piece is an error after the pieces before it.
+bool readMediaPieces(DatabaseConnection& connection, qint64 content, const std::function<void(qint64)>& sized,
+                     const std::function<bool(const char*, qint64)>& take, QString* error);
 // Up to length bytes of a content from offset, for a player that asks for
 // the stream piece by piece; fewer at the end.
 bool readMediaSlice(DatabaseConnection& connection, qint64 content, qint64 offset, qint64 length, QByteArray* bytes,

@@ -13,6 +13,7 @@
 #include "gui/stage/FitText.h"
 #include "gui/stage/HeaderTitle.h"
 #include "gui/stage/LargeTextLabel.h"
+#include "gui/stage/MediaPicture.h"
 #include "gui/stage/PictureBox.h"
 #include "gui/stage/QuestionText.h"
 #include "gui/stage/StagePicture.h"
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <utility>
@@ -60,6 +62,8 @@ constexpr QRect kStemArea(72, 232, 880, 400);
 // The least size, in scene pixels, the text keeps beside a picture; the
 // picture takes the room it then leaves.
 constexpr int kReadableTextPixels = 28;
+// How long a picture's read waits at most for its question's text to be painted.
+constexpr int kMostPictureHeldMs = 16;
 
 PictureBox* newControl(PictureBox*, const QString&, QWidget* parent)
 {
@@ -114,9 +118,12 @@ QByteArray builtinBackgroundData()
 
 QImage decodeImage(const QByteArray& data)
 {
+    if (data.isEmpty())
+        return {};
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer);
+    readOnlyAs(reader, pictureFormatOf(data));
     return reader.read();
 }
 
@@ -132,12 +139,16 @@ QPixmap fittedPicture(QImage image, const QSize& size = QSize())
     return QPixmap::fromImage(std::move(image));
 }
 
-// Whether data looks like a picture, from its header alone.
+// Whether data looks like a picture, from its header alone. No bytes (a
+// missing file) are none, without asking every image plugin to look.
 bool isPictureData(const QByteArray& data)
 {
+    if (data.isEmpty())
+        return false;
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer);
+    readOnlyAs(reader, pictureFormatOf(data));
     return reader.canRead() && reader.size().isValid();
 }
 
@@ -356,6 +367,10 @@ void MainWindow::paintEvent(QPaintEvent* event)
         return;
     }
     painter.drawPixmap(event->rect(), stage_, event->rect());
+    // The drawn question's text is painted in this same pass, over the
+    // stage; its picture's read and decoding start once the pass is over.
+    if (decoder_ && decoder_->holding())
+        QTimer::singleShot(0, decoder_, &PictureDecoder::release);
 }
 
 bool loadPictureFile(const QString& path, QPixmap* picture)
@@ -363,10 +378,10 @@ bool loadPictureFile(const QString& path, QPixmap* picture)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QPixmap decoded;
-    if (!decoded.loadFromData(file.readAll()))
+    const QImage decoded = decodeImage(file.readAll());
+    if (decoded.isNull())
         return false;
-    *picture = decoded;
+    *picture = QPixmap::fromImage(decoded);
     return true;
 }
 
@@ -694,9 +709,12 @@ void MainWindow::updatePictureView()
         return;
     staged.decodedFor = wanted;
     staged.ticket = ++lastTicket_;
-    if (staged.bytes.isEmpty())
+    if (staged.bytes.isEmpty()) {
         decoder_->load(staged.ticket, pictureSource(staged.item.content), wanted, staged.item.name);
-    else
+        // Released by the paint of the text; should no paint come (a window
+        // not shown), a frame later all the same.
+        QTimer::singleShot(kMostPictureHeldMs, decoder_, &PictureDecoder::release);
+    } else
         decoder_->decode(staged.ticket, staged.bytes, wanted, staged.item.name);
 }
 

@@ -130,15 +130,20 @@ PictureDecoder::PictureDecoder(QObject* parent)
     : QObject(parent)
     , reader_(std::make_shared<Reader>())
 {
-    pool_.setMaxThreadCount(1);
+    reading_.setMaxThreadCount(1);
     // The connection stays open between pictures; the thread need not.
-    pool_.setExpiryTimeout(-1);
+    reading_.setExpiryTimeout(-1);
+    decoding_.setMaxThreadCount(1);
 }
 
 PictureDecoder::~PictureDecoder()
 {
-    // A read or a decoding under way ends before the reader goes.
-    pool_.waitForDone();
+    // A decoding still held back is dropped: nothing waits for its result.
+    held_.clear();
+    // A read or a decoding under way ends before the reader goes; a decoding
+    // ends once its read has.
+    reading_.waitForDone();
+    decoding_.waitForDone();
 }
 
 void PictureDecoder::deliver(int ticket, const QByteArray& bytes, const QImage& image, const QString& error)
@@ -157,7 +162,7 @@ void PictureDecoder::deliver(int ticket, const QByteArray& bytes, const QImage& 
 
 void PictureDecoder::prepare(const PictureSource& source)
 {
-    pool_.start([reader = reader_, source] {
+    reading_.start([reader = reader_, source] {
         QString error;
         reader->openFor(source, &error); // a failure is told when a picture is read
     });
@@ -165,21 +170,35 @@ void PictureDecoder::prepare(const PictureSource& source)
 
 void PictureDecoder::load(int ticket, const PictureSource& source, const QSize& size, const QString& name)
 {
-    pool_.start([this, reader = reader_, ticket, source, size, name] {
+    auto stream = std::make_shared<PictureStream>();
+    auto read = [reader = reader_, source, stream] {
         QString error;
-        QByteArray bytes;
-        if (!reader->openFor(source, &error) || !readMediaBytes(reader->connection, source.content, &bytes, &error)) {
-            deliver(ticket, {}, {}, error);
-            return;
-        }
-        const QImage image = decodeMediaPicture(bytes, size, name, &error);
-        deliver(ticket, bytes, image, error);
-    });
+        const bool whole = reader->openFor(source, &error)
+                        && readMediaPieces(
+                               reader->connection, source.content, [&stream](qint64 n) { stream->reserve(n); },
+                               [&stream](const char* data, qint64 count) { return stream->append(data, count); }, &error);
+        stream->finish(whole ? QString() : error);
+    };
+    auto decoding = [this, ticket, stream, size, name] {
+        QString error;
+        const QImage image = decodeMediaPicture(*stream, size, name, &error);
+        deliver(ticket, image.isNull() ? QByteArray() : stream->bytes(), image, error);
+    };
+    held_.append({std::move(read), std::move(decoding)});
+}
+
+void PictureDecoder::release()
+{
+    for (auto& [read, decoding] : held_) {
+        reading_.start(std::move(read));
+        decoding_.start(std::move(decoding));
+    }
+    held_.clear();
 }
 
 void PictureDecoder::decode(int ticket, const QByteArray& bytes, const QSize& size, const QString& name)
 {
-    pool_.start([this, ticket, bytes, size, name] {
+    decoding_.start([this, ticket, bytes, size, name] {
         QString error;
         const QImage image = decodeMediaPicture(bytes, size, name, &error);
         deliver(ticket, bytes, image, error);

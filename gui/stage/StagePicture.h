@@ -65,9 +65,10 @@ struct PictureSource {
     qint64 content = 0;
 };
 
-// Reads pictures from the bank and decodes them on a thread of its own, with
-// a connection of its own to the bank (a large picture's pages take tens of
-// milliseconds to read and decrypt), and hands each result back on the
+// Reads pictures from the bank on a thread of its own, with a connection of
+// its own to the bank (a large picture's pages take tens of milliseconds to
+// read and decrypt), decodes them on a second thread as the pieces arrive,
+// so that the decoding overlaps the read, and hands each result back on the
 // thread that asked, tagged with its ticket so that a late result of a
 // question already gone is told apart.
 class PictureDecoder : public QObject {
@@ -78,8 +79,15 @@ public:
     // Opens the connection ahead (the key's derivation is the slow part), so
     // that the first picture does not wait for it.
     void prepare(const PictureSource& source);
-    // Reads the content, then decodes it to fit size.
+    // Reads the content, and decodes it to fit size as its pieces arrive,
+    // from when release() is called.
     void load(int ticket, const PictureSource& source, const QSize& size, const QString& name);
+    // Starts the reads and decodings load holds back. Called once the
+    // question's text is painted: nothing of the picture's then runs beside
+    // the text's layout and paint, so that on a machine of two cores the
+    // text never shares its core with the picture.
+    void release();
+    bool holding() const { return !held_.isEmpty(); }
     // Decodes bytes read before, at another size.
     void decode(int ticket, const QByteArray& bytes, const QSize& size, const QString& name);
 
@@ -90,10 +98,15 @@ signals:
 private:
     struct Reader;
     void deliver(int ticket, const QByteArray& bytes, const QImage& image, const QString& error);
-    // Used on the pool's one thread only.
+    // Each picture's read and its decoding, held until release().
+    QList<std::pair<std::function<void()>, std::function<void()>>> held_;
+    // Used on the reading pool's one thread only.
     std::shared_ptr<Reader> reader_;
     // Gone with this object: a result arriving after it is dropped.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     // One thread: the reader's connection is never used by two at once.
-    QThreadPool pool_;
+    QThreadPool reading_;
+    // One thread, taking the pictures in the order they are read: a decoding
+    // waits only for its own picture's pieces, which never wait for it.
+    QThreadPool decoding_;
 };
