@@ -27,7 +27,6 @@
 #include <QSet>
 #include <QTextStream>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 
 #include <chrono>
@@ -164,21 +163,18 @@ namespace {
 // waits for. On a connection of its own, reading a piece at a time, so that
 // the contest's writes go on meanwhile; damage found is told like damage
 // found at the opening. At the idle priority, so that the rolling never
-// waits for it on a machine of two cores. It rests from the start of a
-// rolling until a while after its draw: at the idle priority on a busy
-// machine, a piece's read could hold the draw's mark for tens of
-// milliseconds, and the drawn question's picture is read just then. Ends,
-// stopping the check, before the windows do.
+// waits for it on a machine of two cores. Ends, stopping the check, before
+// the windows do.
 class MediaCheck {
 public:
-    MediaCheck(const QString& bankPath, const QString& password, Contest& contest, ContestWindows& windows, MainWindow& window)
+    MediaCheck(const QString& bankPath, const QString& password, ContestWindows& windows, MainWindow& window)
         : thread_(QThread::create([this, bankPath, password, &windows, &window] {
             DatabaseConnection connection;
             QString error;
             QStringList problems;
             if (stop_.load() || !connection.open(bankPath, password, &error)
                 || !findMediaDamage(
-                    connection, [this] { return restOrStop(); }, &problems, &error)
+                    connection, [this] { return stop_.load(); }, &problems, &error)
                 || problems.isEmpty() || stop_.load())
                 return;
             const QString notice = damagedBankNotice(bankPath, problems.mid(0, 5).join(QStringLiteral("；")));
@@ -186,14 +182,6 @@ public:
                 &window, [&windows, &window, notice] { windows.notices().notice(&window, notice); }, Qt::QueuedConnection);
         }))
     {
-        QObject::connect(&contest, &Contest::rollingStarted, &resumer_, [this] {
-            resumer_.stop();
-            resting_.store(true);
-        });
-        QObject::connect(&contest, &Contest::rollingStopped, &resumer_, [this] { resumer_.start(); });
-        resumer_.setSingleShot(true);
-        resumer_.setInterval(kRestAfterDraw);
-        QObject::connect(&resumer_, &QTimer::timeout, [this] { resting_.store(false); });
         thread_->start(QThread::IdlePriority);
     }
     ~MediaCheck()
@@ -205,23 +193,8 @@ public:
     MediaCheck(const MediaCheck&) = delete;
     MediaCheck& operator=(const MediaCheck&) = delete;
 
-    bool resting() const { return resting_.load(); }
-
 private:
-    // Long enough for the drawn question's picture to be read and decoded.
-    static constexpr std::chrono::milliseconds kRestAfterDraw{1500};
-
-    // Between pieces: waits while a draw is under way; true to stop.
-    bool restOrStop()
-    {
-        while (resting_.load() && !stop_.load())
-            QThread::msleep(10);
-        return stop_.load();
-    }
-
     std::atomic<bool> stop_{false};
-    std::atomic<bool> resting_{false};
-    QTimer resumer_;
     std::unique_ptr<QThread> thread_;
 };
 
@@ -421,7 +394,7 @@ std::optional<int> Program::start()
     qint64 mediaBytes = 0;
     if (QString ignored; p.store.isOpen() && damage.isEmpty()
                          && mediaContentTotals(p.store.connection(), &mediaContents, &mediaBytes, &ignored) && mediaContents > 0)
-        p.mediaCheck = std::make_unique<MediaCheck>(paths.bankFile(), p.store.password(), p.contest, windows, window);
+        p.mediaCheck = std::make_unique<MediaCheck>(paths.bankFile(), p.store.password(), windows, window);
     if (options_.quitWhenShown)
         p.firstPaint.quitWhenShown();
     return std::nullopt;
