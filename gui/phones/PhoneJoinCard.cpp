@@ -4,36 +4,14 @@
 #include "gui/stage/LargeTextLabel.h"
 #include "gui/stage/SceneScale.h"
 
-#include <QEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 
-namespace {
-
-QFont boldFont(const QFont& base, int pixels, const QString& text, int width)
-{
-    QFont font = base;
-    font.setBold(true);
-    font.setPixelSize(std::max(8, pixels));
-    const int wide = QFontMetrics(font).horizontalAdvance(text);
-    if (wide > width && wide > 0)
-        font.setPixelSize(std::max(8, int(qint64(font.pixelSize()) * width / wide)));
-    return font;
-}
-
-} // namespace
-
 PhoneJoinCard::PhoneJoinCard(QWidget& window)
-    : QWidget(&window)
+    : StageCard(window, QStringLiteral("手机加入卡"))
 {
-    setObjectName(QStringLiteral("手机加入卡"));
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-    window.installEventFilter(this);
-    place();
 }
 
 void PhoneJoinCard::showJoin(const QString& link, const QString& pin, const std::vector<std::vector<bool>>& code)
@@ -44,18 +22,6 @@ void PhoneJoinCard::showJoin(const QString& link, const QString& pin, const std:
     setAccessibleName(QStringLiteral("手机扫码加入 %1 PIN %2").arg(link, pin));
     place();
     update();
-}
-
-bool PhoneJoinCard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return false;
-}
-
-void PhoneJoinCard::place()
-{
-    setGeometry(SceneScale::fitting(parentWidget()->size()).map(sceneRoom()));
 }
 
 QRect PhoneJoinCard::codeRect() const
@@ -75,12 +41,7 @@ QRect PhoneJoinCard::pinRect() const
 void PhoneJoinCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal edge = std::max(2.0, height() / 90.0);
-    const qreal corner = height() / 20.0;
-    painter.setPen(QPen(ScoreColours::gold(), edge));
-    painter.setBrush(ScoreColours::deepBand());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), corner, corner);
+    paintCard(painter);
 
     // The code on white with its quiet zone, in whole pixels per module so
     // that a phone's camera reads it sharp.
@@ -104,23 +65,17 @@ void PhoneJoinCard::paintEvent(QPaintEvent*)
     const QRect title(pin.left(), code.top(), pin.width(), height() / 6);
     const QString heading = QStringLiteral("手机扫码抢答");
     drawTextFromGlyphImages(painter, title, Qt::AlignLeft | Qt::AlignVCenter, heading,
-                            boldFont(font(), title.height() * 3 / 4, heading, title.width()), ScoreColours::gold());
+                            fittedBoldFont(font(), title.height() * 3 / 4, heading, title.width()), ScoreColours::gold());
     const QRect linkRect(pin.left(), title.bottom(), pin.width(), pin.top() - title.bottom());
     drawTextFromGlyphImages(painter, linkRect, Qt::AlignLeft | Qt::AlignVCenter, link_,
-                            boldFont(font(), linkRect.height() / 2, link_, linkRect.width()), ScoreColours::text());
+                            fittedBoldFont(font(), linkRect.height() / 2, link_, linkRect.width()), ScoreColours::text());
     // The digits in two groups of three, as people read them out.
     const QString digits = pin_.size() == 6 ? pin_.left(3) + u' ' + pin_.mid(3) : pin_;
     const QString pinText = QStringLiteral("PIN ") + digits;
     drawTextFromGlyphImages(painter, pin, Qt::AlignLeft | Qt::AlignVCenter, pinText,
-                            boldFont(font(), pin.height() * 2 / 3, pinText, pin.width()), ScoreColours::gold());
+                            fittedBoldFont(font(), pin.height() * 2 / 3, pinText, pin.width()), ScoreColours::gold());
     const QRect hint(pin.left(), pin.bottom(), pin.width(), code.bottom() - pin.bottom());
     const QString steps = QStringLiteral("输入 PIN，再选自己的队伍");
     drawTextFromGlyphImages(painter, hint, Qt::AlignLeft | Qt::AlignVCenter, steps,
-                            boldFont(font(), hint.height() / 2, steps, hint.width()), ScoreColours::text());
-}
-
-void PhoneJoinCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        emit clicked();
+                            fittedBoldFont(font(), hint.height() / 2, steps, hint.width()), ScoreColours::text());
 }

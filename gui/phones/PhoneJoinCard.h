@@ -7,17 +7,14 @@
 // it away.
 #pragma once
 
-#include <QWidget>
+#include "gui/stage/StageCard.h"
 
 #include <vector>
 
-class PhoneJoinCard : public QWidget {
+class PhoneJoinCard : public StageCard {
     Q_OBJECT
 public:
     explicit PhoneJoinCard(QWidget& window);
-    // Under the header band and the score strip's room, above the control
-    // row: the same room as a round's title card.
-    static QRect sceneRoom() { return QRect(32, 236, 960, 452); }
     void showJoin(const QString& link, const QString& pin, const std::vector<std::vector<bool>>& code);
     QString link() const { return link_; }
     QString pin() const { return pin_; }
@@ -25,16 +22,10 @@ public:
     QRect codeRect() const;
     QRect pinRect() const;
 
-signals:
-    void clicked();
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void place();
     QString link_;
     QString pin_;
     std::vector<std::vector<bool>> code_;

@@ -8,7 +8,6 @@
 #include "gui/stage/LargeTextLabel.h"
 #include "gui/stage/MainWindow.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,36 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The largest bold font of at most pixels that fits text in width.
-QFont fittedFont(const QFont& base, int pixels, const QString& text, int width)
-{
-    QFont font = base;
-    font.setBold(true);
-    font.setPixelSize(std::max(8, pixels));
-    const int wide = QFontMetrics(font).horizontalAdvance(text);
-    if (wide > width && wide > 0)
-        font.setPixelSize(std::max(8, int(qint64(font.pixelSize()) * width / wide)));
-    return font;
-}
-
-QRect placeIn(const QWidget& window, const QRect& sceneRoom)
-{
-    return SceneScale::fitting(window.size()).map(sceneRoom);
-}
-
-} // namespace
-
 PlanLine::PlanLine(QWidget& window)
-    : QWidget(&window)
+    : SceneOverlay(window, QStringLiteral("环节横条"), sceneRoom())
 {
-    setObjectName(QStringLiteral("环节横条"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-    window.installEventFilter(this);
-    place();
 }
 
 void PlanLine::showText(const QString& text)
@@ -59,18 +32,6 @@ void PlanLine::showText(const QString& text)
     update();
 }
 
-bool PlanLine::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return false;
-}
-
-void PlanLine::place()
-{
-    setGeometry(placeIn(*parentWidget(), sceneRoom()));
-}
-
 void PlanLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -80,18 +41,13 @@ void PlanLine::paintEvent(QPaintEvent*)
     const qreal corner = height() / 8.0;
     painter.drawRoundedRect(rect(), corner, corner);
     const QRect room = rect().adjusted(height() / 4, 0, -height() / 4, 0);
-    const QFont font = fittedFont(this->font(), height() * 11 / 20, text_, room.width());
+    const QFont font = fittedBoldFont(this->font(), height() * 11 / 20, text_, room.width());
     drawTextFromGlyphImages(painter, room, Qt::AlignCenter, text_, font, ScoreColours::gold());
 }
 
 RoundTitleCard::RoundTitleCard(QWidget& window)
-    : QWidget(&window)
+    : StageCard(window, QStringLiteral("环节标题卡"))
 {
-    setObjectName(QStringLiteral("环节标题卡"));
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-    window.installEventFilter(this);
-    place();
 }
 
 void RoundTitleCard::showRound(const QString& name, const QString& rule)
@@ -101,18 +57,6 @@ void RoundTitleCard::showRound(const QString& name, const QString& rule)
     setAccessibleName(name + u' ' + rule);
     place();
     update();
-}
-
-bool RoundTitleCard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return false;
-}
-
-void RoundTitleCard::place()
-{
-    setGeometry(placeIn(*parentWidget(), sceneRoom()));
 }
 
 QRect RoundTitleCard::nameRect() const
@@ -131,36 +75,20 @@ QRect RoundTitleCard::ruleRect() const
 void RoundTitleCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal edge = std::max(2.0, height() / 90.0);
-    const qreal corner = height() / 20.0;
-    painter.setPen(QPen(ScoreColours::gold(), edge));
-    painter.setBrush(ScoreColours::deepBand());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), corner, corner);
+    paintCard(painter);
     const QRect name = nameRect();
     const QRect rule = ruleRect();
     drawTextFromGlyphImages(painter, name, Qt::AlignHCenter | Qt::AlignBottom, name_,
-                            fittedFont(font(), name.height() * 3 / 4, name_, name.width()), ScoreColours::gold());
+                            fittedBoldFont(font(), name.height() * 3 / 4, name_, name.width()), ScoreColours::gold());
     // The rule on one line: smaller rather than wrapped.
     drawTextFromGlyphImages(painter, rule, Qt::AlignHCenter | Qt::AlignTop, rule_,
-                            fittedFont(font(), rule.height() / 4, rule_, rule.width()), ScoreColours::text());
-}
-
-void RoundTitleCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        emit clicked();
+                            fittedBoldFont(font(), rule.height() / 4, rule_, rule.width()), ScoreColours::text());
 }
 
 QuestionBoard::QuestionBoard(QWidget& window)
-    : QWidget(&window)
+    : SceneOverlay(window, QStringLiteral("选答题板"), sceneRoom())
 {
-    setObjectName(QStringLiteral("选答题板"));
-    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    hide();
-    window.installEventFilter(this);
-    place();
 }
 
 void QuestionBoard::showBoard(int count, const QList<int>& picked)
@@ -175,18 +103,6 @@ void QuestionBoard::showBoard(int count, const QList<int>& picked)
             left << QString::number(number);
     setAccessibleName(QStringLiteral("选答题板，可选：") + left.join(u'、'));
     update();
-}
-
-bool QuestionBoard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == parent() && event->type() == QEvent::Resize)
-        place();
-    return false;
-}
-
-void QuestionBoard::place()
-{
-    setGeometry(placeIn(*parentWidget(), sceneRoom()));
 }
 
 int QuestionBoard::columns() const
@@ -222,7 +138,7 @@ void QuestionBoard::paintEvent(QPaintEvent*)
     if (count_ <= 0)
         return;
     const QRect first = tileRect(1);
-    const QFont font = fittedFont(this->font(), first.height() / 2, QString::number(count_), first.width() * 3 / 4);
+    const QFont font = fittedBoldFont(this->font(), first.height() / 2, QString::number(count_), first.width() * 3 / 4);
     const qreal corner = first.height() / 10.0;
     for (int number = 1; number <= count_; ++number) {
         const QRect tile = tileRect(number);

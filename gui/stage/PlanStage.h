@@ -8,6 +8,7 @@
 #pragma once
 
 #include "gui/stage/SceneScale.h"
+#include "gui/stage/StageCard.h"
 
 #include <QList>
 #include <QObject>
@@ -21,7 +22,7 @@ class Rounds;
 class Scores;
 
 // A one-line notice of the plan, in the header band's colours.
-class PlanLine : public QWidget {
+class PlanLine : public SceneOverlay {
     Q_OBJECT
 public:
     explicit PlanLine(QWidget& window);
@@ -32,21 +33,17 @@ public:
     QString text() const { return text_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void place();
     QString text_;
 };
 
 // The round's name and rule, over the question area.
-class RoundTitleCard : public QWidget {
+class RoundTitleCard : public StageCard {
     Q_OBJECT
 public:
     explicit RoundTitleCard(QWidget& window);
-    // Under the header band and the score strip's room, above the control row.
-    static QRect sceneRoom() { return QRect(32, 236, 960, 452); }
     void showRound(const QString& name, const QString& rule);
     QString name() const { return name_; }
     QString rule() const { return rule_; }
@@ -54,28 +51,21 @@ public:
     QRect nameRect() const;
     QRect ruleRect() const;
 
-signals:
-    // A click on the card: the presenter puts it away before any draw (a board to pick from, say).
-    void clicked();
-
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void place();
     QString name_;
     QString rule_;
 };
 
 // The 选答 board: tiles 1 to count, in rows, over the question area; a
 // click on a tile not picked asks for it.
-class QuestionBoard : public QWidget {
+class QuestionBoard : public SceneOverlay {
     Q_OBJECT
 public:
     explicit QuestionBoard(QWidget& window);
-    static QRect sceneRoom() { return RoundTitleCard::sceneRoom(); }
+    static QRect sceneRoom() { return StageCard::sceneRoom(); }
     void showBoard(int count, const QList<int>& picked);
     int count() const { return count_; }
     const QList<int>& picked() const { return picked_; }
@@ -86,12 +76,10 @@ signals:
     void tileClicked(int number);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void place();
     int columns() const;
     int count_ = 0;
     QList<int> picked_;
