@@ -76,6 +76,19 @@ JournalEntry journalEntryFor(const QString& kind, const Question& question, cons
     return entry;
 }
 
+JournalEntry undoEntryFor(const JournalEntry& struck, const QString& time)
+{
+    JournalEntry undo;
+    undo.time = time;
+    undo.kind = JournalKind::Undo;
+    undo.group = struck.group;
+    undo.number = struck.number;
+    undo.type = struck.type;
+    undo.question = struck.question;
+    undo.text = QStringLiteral("撤销%1").arg(struck.kind) + (struck.text.isEmpty() ? QString() : u'：' + struck.text);
+    return undo;
+}
+
 bool createJournalTable(DatabaseConnection& connection, QString* error)
 {
     // AUTOINCREMENT: an id is never given twice, so "newer than" stays true

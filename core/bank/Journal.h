@@ -66,6 +66,9 @@ bool isScoreEntry(const JournalEntry& entry);
 
 // An entry about question, at time.
 JournalEntry journalEntryFor(const QString& kind, const Question& question, const QString& time);
+// The undo of struck, at time: about the same question, saying what it takes
+// back ("撤销计分：…"); the caller adds the team and the change it reverses.
+JournalEntry undoEntryFor(const JournalEntry& struck, const QString& time);
 
 // Creates the table where it is missing.
 bool createJournalTable(DatabaseConnection& connection, QString* error);

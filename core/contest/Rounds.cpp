@@ -699,13 +699,7 @@ bool Rounds::undoNewest(QString* error)
     if (at < 0)
         return refuse(QStringLiteral("这次运行里没有可以撤销的环节操作（以前运行时的不能撤销）。"), error);
     const JournalEntry& struck = entries_[at];
-    JournalEntry undo;
-    undo.time = bank_.now();
-    undo.kind = JournalKind::Undo;
-    undo.group = struck.group;
-    undo.number = struck.number;
-    undo.type = struck.type;
-    undo.question = struck.question;
+    JournalEntry undo = undoEntryFor(struck, bank_.now());
     undo.text = QStringLiteral("撤销%1：%2").arg(struck.kind, rowWhat(struck));
     if (struck.kind == JournalKind::JudgesMarks && !struck.team.isEmpty()) {
         // Its record line takes the points back, like the undo of a ruling.

@@ -606,14 +606,7 @@ bool Scores::strikeReveal(const JournalEntry& reveal, QString* error)
     QList<ScoreEvent> taken;
     for (const qsizetype i : std::as_const(struck)) {
         const JournalEntry& found = entries_[i];
-        JournalEntry undo;
-        undo.time = bank_.now();
-        undo.kind = JournalKind::Undo;
-        undo.group = found.group;
-        undo.number = found.number;
-        undo.type = found.type;
-        undo.question = found.question;
-        undo.text = QStringLiteral("撤销%1").arg(found.kind) + (found.text.isEmpty() ? QString() : u'：' + found.text);
+        JournalEntry undo = undoEntryFor(found, bank_.now());
         const ScoreEvent event = eventOf(found);
         if (found.kind == JournalKind::Ruling && event.team >= 0) {
             undo.team = found.team;
@@ -708,14 +701,7 @@ bool Scores::strike(qint64 eventId, QString* error)
 
     // The undo names the team the struck event changed, so that its record
     // line shows the change taken back and the total after it.
-    JournalEntry undo;
-    undo.time = bank_.now();
-    undo.kind = JournalKind::Undo;
-    undo.group = found->group;
-    undo.number = found->number;
-    undo.type = found->type;
-    undo.question = found->question;
-    undo.text = QStringLiteral("撤销%1").arg(found->kind) + (found->text.isEmpty() ? QString() : u'：' + found->text);
+    JournalEntry undo = undoEntryFor(*found, bank_.now());
     if (event.team >= 0) {
         undo.team = found->team;
         undo.value = found->kind == JournalKind::Stake ? 0 : -event.change;
