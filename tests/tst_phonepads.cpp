@@ -96,25 +96,6 @@ std::unique_ptr<FakePhone> joined(PadsProgram& p, const QString& team)
     return phone;
 }
 
-// The newest message of kind t, once it matches.
-QJsonObject newest(FakePhone& phone, const QString& t, const std::function<bool(const QJsonObject&)>& matches)
-{
-    QJsonObject found;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (qsizetype i = phone.received.size() - 1; i >= 0; --i)
-                if (phone.received[i].value("t").toString() == t) {
-                    if (!matches(phone.received[i]))
-                        return false;
-                    found = phone.received[i];
-                    return true;
-                }
-            return false;
-        },
-        5000);
-    return found;
-}
-
 QString told(FakePhone& phone, qsizetype after)
 {
     QString text;
@@ -163,9 +144,9 @@ void TestPhonePads::everyTeamAnswersAndTheRevealRulesThemAll()
     p.program->contest.pressDraw();
     // Nothing while the preview rolls.
     QTest::qWait(150);
-    QCOMPARE(newest(*red, "pad", [](const QJsonObject&) { return true; }).value("letters").toString(), QString());
+    QCOMPARE(red->newest("pad", [](const QJsonObject&) { return true; }).value("letters").toString(), QString());
     p.program->contest.pressDraw();
-    const QJsonObject pad = newest(*red, "pad", [](const QJsonObject& m) { return m.value("open").toBool(); });
+    const QJsonObject pad = red->newest("pad", [](const QJsonObject& m) { return m.value("open").toBool(); });
     QCOMPARE(pad.value("letters").toString(), QString("ABC"));
     QCOMPARE(pad.value("multiple").toBool(), false);
 
@@ -183,7 +164,7 @@ void TestPhonePads::everyTeamAnswersAndTheRevealRulesThemAll()
     QVERIFY(banner);
     QCOMPARE(banner->text(), QString("答案 B　红队 B ✓　黄队 未答 ✗　蓝队 A ✗"));
     QVERIFY2(p.panelText().contains("红队：B 对") && p.panelText().contains("蓝队：A 错"), qPrintable(p.panelText()));
-    QVERIFY(!newest(*red, "pad", [](const QJsonObject& m) { return !m.value("open").toBool(); }).isEmpty());
+    QVERIFY(!red->newest("pad", [](const QJsonObject& m) { return !m.value("open").toBool(); }).isEmpty());
     // Nothing of the question ever reached a phone: no stem, option or answer text.
     for (const QJsonObject& m : red->received + blue->received) {
         const QString text = QString::fromUtf8(QJsonDocument(m).toJson());
@@ -207,7 +188,7 @@ void TestPhonePads::aRestartKeepsTheAnswers()
         p.program->contest.chooseGroup("单选组");
         p.program->contest.pressDraw();
         p.program->contest.pressDraw();
-        QVERIFY(!newest(*yellow, "pad", [](const QJsonObject& m) { return m.value("open").toBool(); }).isEmpty());
+        QVERIFY(!yellow->newest("pad", [](const QJsonObject& m) { return m.value("open").toBool(); }).isEmpty());
         QCOMPARE(answer(*yellow, "B"), QString("已提交：B"));
     }
     p.start();
@@ -215,7 +196,7 @@ void TestPhonePads::aRestartKeepsTheAnswers()
     // Off the stage after the restart: the phones take no more answers.
     const std::unique_ptr<FakePhone> red = joined(p, "红队");
     QVERIFY(red);
-    QCOMPARE(newest(*red, "pad", [](const QJsonObject&) { return true; }).value("open").toBool(), false);
+    QCOMPARE(red->newest("pad", [](const QJsonObject&) { return true; }).value("open").toBool(), false);
     p.program->windows->console()->findChild<QPushButton*>("按钮揭晓作答")->click();
     QCOMPARE(p.scores()->totals(), (QList<qint64>{-5, 10, -5}));
 }
@@ -228,9 +209,9 @@ void TestPhonePads::theAnsweringTeamPicksItsStake()
     QVERIFY(red && blue);
     p.program->contest.chooseGroup("风险组");
     // The team in turn is the answering team: only its phone gets the menu.
-    const QJsonObject menu = newest(*red, "stakes", [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
+    const QJsonObject menu = red->newest("stakes", [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
     QCOMPARE(menu.value("stakes").toArray(), (QJsonArray{10, 20, 30}));
-    QCOMPARE(newest(*blue, "stakes", [](const QJsonObject&) { return true; }).value("stakes").toArray(), QJsonArray());
+    QCOMPARE(blue->newest("stakes", [](const QJsonObject&) { return true; }).value("stakes").toArray(), QJsonArray());
     qsizetype before = blue->received.size();
     blue->send({{"t", "stake"}, {"value", 10}});
     QVERIFY(told(*blue, before).contains("不是你们队"));
@@ -240,14 +221,14 @@ void TestPhonePads::theAnsweringTeamPicksItsStake()
     QCOMPARE(told(*red, before), QString("已押 20 分"));
     QCOMPARE(p.scores()->stake(), std::optional<qint64>(20));
     // Chosen: the menu goes, and the presenter's ruling uses the phone's stake.
-    QVERIFY(!newest(*red, "stakes", [](const QJsonObject& m) { return m.value("stakes").toArray().isEmpty(); }).isEmpty());
+    QVERIFY(!red->newest("stakes", [](const QJsonObject& m) { return m.value("stakes").toArray().isEmpty(); }).isEmpty());
     p.program->contest.pressDraw();
     p.program->contest.pressDraw();
     QString error;
     QVERIFY2(p.scores()->rule(true, &error), qPrintable(error));
     QCOMPARE(p.scores()->totals(), (QList<qint64>{20, 0, 0}));
     // The next team in turn gets the menu.
-    QVERIFY(!newest(*red, "stakes", [](const QJsonObject& m) { return m.value("stakes").toArray().isEmpty(); }).isEmpty());
+    QVERIFY(!red->newest("stakes", [](const QJsonObject& m) { return m.value("stakes").toArray().isEmpty(); }).isEmpty());
 }
 
 void TestPhonePads::stepwiseLettersWaitForTheOptions()
@@ -261,10 +242,10 @@ void TestPhonePads::stepwiseLettersWaitForTheOptions()
     QVERIFY(p.program->window->optionsWaiting());
     // The stem alone on the stage: no letters on the phones yet.
     QTest::qWait(200);
-    QCOMPARE(newest(*red, "pad", [](const QJsonObject&) { return true; }).value("letters").toString(), QString());
+    QCOMPARE(red->newest("pad", [](const QJsonObject&) { return true; }).value("letters").toString(), QString());
     QCOMPARE(answer(*red, "B"), QString("现在没有要作答的题目"));
     p.program->windows->action("动作出选项")->trigger();
-    QCOMPARE(newest(*red, "pad", [](const QJsonObject& m) { return m.value("open").toBool(); }).value("letters").toString(),
+    QCOMPARE(red->newest("pad", [](const QJsonObject& m) { return m.value("open").toBool(); }).value("letters").toString(),
              QString("ABC"));
     QCOMPARE(answer(*red, "B"), QString("已提交：B"));
     p.program->windows->action("动作揭晓作答")->trigger();
@@ -281,15 +262,15 @@ void TestPhonePads::theTeamInTurnPassesOnItsPhone()
     const std::unique_ptr<FakePhone> red = joined(p, "红队");
     const std::unique_ptr<FakePhone> yellow = joined(p, "黄队");
     QVERIFY(red && yellow);
-    const QJsonObject menu = newest(*red, "stakes", [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
+    const QJsonObject menu = red->newest("stakes", [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
     QCOMPARE(menu.value("pass").toBool(), true);
     const qsizetype before = red->received.size();
     red->send({{"t", "stake"}, {"pass", true}});
     QCOMPARE(told(*red, before), QString("已弃权"));
     QCOMPARE(p.program->windows->rounds()->state().passedTeam, 0);
     // The turn went on: the menu is the next team's now.
-    const QJsonObject next = newest(*yellow, "stakes",
-                                    [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
+    const QJsonObject next = yellow->newest("stakes",
+                                            [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
     QCOMPARE(next.value("stakes").toArray(), (QJsonArray{10, 20, 30}));
 }
 

@@ -37,25 +37,6 @@ QByteArray get(QNetworkAccessManager& network, int port, const QString& path, in
     return reply->readAll();
 }
 
-// The newest message of kind t that matches, waiting up to five seconds for one.
-QJsonObject waitFor(FakePhone& phone, const QString& t, const std::function<bool(const QJsonObject&)>& matches)
-{
-    QJsonObject found;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (qsizetype i = phone.received.size() - 1; i >= 0; --i)
-                if (phone.received[i].value("t").toString() == t) {
-                    if (!matches(phone.received[i]))
-                        return false;
-                    found = phone.received[i];
-                    return true;
-                }
-            return false;
-        },
-        5000);
-    return found;
-}
-
 // A phone of the team with token, joined.
 std::unique_ptr<FakePhone> joined(int port, const QString& token)
 {
@@ -434,7 +415,7 @@ void TestPhoneServer::padShowsLettersOnly()
     // A phone that joins before any question is told there is none.
     QCOMPARE(red->wait("pad").value("letters").toString(), QString());
     phones_->setPad(padOf("ABC", false, true, {"红队", "蓝队"}));
-    const QJsonObject pad = waitFor(*red, "pad", [](const QJsonObject& m) { return !m.value("letters").toString().isEmpty(); });
+    const QJsonObject pad = red->newest("pad", [](const QJsonObject& m) { return !m.value("letters").toString().isEmpty(); });
     QCOMPARE(pad.value("letters").toString(), QString("ABC"));
     QCOMPARE(pad.value("open").toBool(), true);
     // Letters and whether it is open: no stem, option, or answer of any kind.
@@ -447,8 +428,7 @@ void TestPhoneServer::padShowsLettersOnly()
     QCOMPARE(answered.first().at(1).toString(), QString("B"));
     // Once journaled, the team's phones show its own choice and take no more.
     phones_->setPad(padOf("ABC", false, true, {"红队", "蓝队"}, {{"红队", "B"}}));
-    const QJsonObject done = waitFor(*red, "pad",
-                                     [](const QJsonObject& m) { return !m.value("submitted").toString().isEmpty(); });
+    const QJsonObject done = red->newest("pad", [](const QJsonObject& m) { return !m.value("submitted").toString().isEmpty(); });
     QCOMPARE(done.value("submitted").toString(), QString("B"));
     QCOMPARE(done.value("open").toBool(), false);
     // A phone that joins later learns where its team stands.
@@ -593,7 +573,7 @@ void TestPhoneServer::stakesOnlyOnTheAnsweringTeamsPhone()
     const std::unique_ptr<FakePhone> blue = joined(phones_->port(), blue_);
     QVERIFY(red && blue);
     phones_->setStakes(PhoneStakes{"红队", {10, 20}, true});
-    const QJsonObject menu = waitFor(*red, "stakes", [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
+    const QJsonObject menu = red->newest("stakes", [](const QJsonObject& m) { return !m.value("stakes").toArray().isEmpty(); });
     QCOMPARE(menu.value("stakes").toArray(), (QJsonArray{10, 20}));
     QCOMPARE(menu.value("pass").toBool(), true);
     // The other team's phone is offered nothing.
@@ -612,7 +592,7 @@ void TestPhoneServer::stakesOnlyOnTheAnsweringTeamsPhone()
         QCOMPARE(chosen.first().at(2).toBool(), pass);
         // Once chosen, the menu goes from the phone.
         phones_->setStakes({});
-        QVERIFY(!waitFor(*red, "stakes", [](const QJsonObject& m) { return m.value("stakes").toArray().isEmpty(); }).isEmpty());
+        QVERIFY(!red->newest("stakes", [](const QJsonObject& m) { return m.value("stakes").toArray().isEmpty(); }).isEmpty());
         return;
     }
     QTest::qWait(50);

@@ -10,6 +10,8 @@
 #include <QWebSocket>
 #include <QtTest>
 
+#include <functional>
+
 inline constexpr qint64 kHourMs = 3600'000;
 
 class FakePhone : public QObject {
@@ -52,6 +54,25 @@ public:
                 for (const QJsonObject& m : received)
                     if (m.value("t").toString() == t) {
                         found = m;
+                        return true;
+                    }
+                return false;
+            },
+            5000);
+        return found;
+    }
+    // The newest message of kind t, once it matches, waiting up to five
+    // seconds: an empty object when the newest never did.
+    QJsonObject newest(const QString& t, const std::function<bool(const QJsonObject&)>& matches)
+    {
+        QJsonObject found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = received.size() - 1; i >= 0; --i)
+                    if (received[i].value("t").toString() == t) {
+                        if (!matches(received[i]))
+                            return false;
+                        found = received[i];
                         return true;
                     }
                 return false;
