@@ -164,27 +164,38 @@ private:
     QString session_;
 };
 
+// A server on 127.0.0.1 at a port the system picks.
+PhoneServerOptions loopbackOptions()
+{
+    PhoneServerOptions options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.port = 0;
+    return options;
+}
+
 } // namespace
 
 class TestPhonePage : public QObject {
     Q_OBJECT
 private slots:
+    void init();
     void joinPressReloadRejoin();
     void hallLinkAsksPinAndTeam();
     void answerAChoiceAndPickAStake();
 };
 
-void TestPhonePage::joinPressReloadRejoin()
+void TestPhonePage::init()
 {
     if (!QFileInfo(kBrowser).isExecutable() || !QFileInfo(kDriver).isExecutable())
         QSKIP("Chromium is not installed (/usr/bin/chromium, /usr/bin/chromedriver): "
               "bash scripts/install-deps.sh test installs chromium and chromium-driver");
+}
 
+void TestPhonePage::joinPressReloadRejoin()
+{
     const QString token = newPhoneToken();
     Phones phones;
-    PhoneServerOptions options;
-    options.listenAddress = QStringLiteral("127.0.0.1");
-    options.port = 0;
+    PhoneServerOptions options = loopbackOptions();
     options.teamsByToken = {{newPhoneToken(), QStringLiteral("红队")}, {token, QStringLiteral("蓝队")}};
     QString error;
     QVERIFY2(phones.start(options, &error), qPrintable(error));
@@ -245,15 +256,9 @@ void TestPhonePage::joinPressReloadRejoin()
 
 void TestPhonePage::answerAChoiceAndPickAStake()
 {
-    if (!QFileInfo(kBrowser).isExecutable() || !QFileInfo(kDriver).isExecutable())
-        QSKIP("Chromium is not installed (/usr/bin/chromium, /usr/bin/chromedriver): "
-              "bash scripts/install-deps.sh test installs chromium and chromium-driver");
-
     const QString token = newPhoneToken();
     Phones phones;
-    PhoneServerOptions options;
-    options.listenAddress = QStringLiteral("127.0.0.1");
-    options.port = 0;
+    PhoneServerOptions options = loopbackOptions();
     options.teamsByToken = {{token, QStringLiteral("红队")}};
     QString error;
     QVERIFY2(phones.start(options, &error), qPrintable(error));
@@ -315,15 +320,10 @@ void TestPhonePage::answerAChoiceAndPickAStake()
 
 void TestPhonePage::hallLinkAsksPinAndTeam()
 {
-    if (!QFileInfo(kBrowser).isExecutable() || !QFileInfo(kDriver).isExecutable())
-        QSKIP("Chromium is not installed (/usr/bin/chromium, /usr/bin/chromedriver): "
-              "bash scripts/install-deps.sh test installs chromium and chromium-driver");
     const QString pin = QStringLiteral("314159");
     const QString blue = newPhoneToken();
     Phones phones;
-    PhoneServerOptions options;
-    options.listenAddress = QStringLiteral("127.0.0.1");
-    options.port = 0;
+    PhoneServerOptions options = loopbackOptions();
     options.teamsByToken = {{newPhoneToken(), QStringLiteral("红队")}, {blue, QStringLiteral("蓝队")}};
     options.joinPin = pin;
     options.openTeams = {QStringLiteral("红队"), QStringLiteral("蓝队")};
