@@ -130,6 +130,7 @@ private:
     QList<RuleRow> ruleRows_;
     QSpinBox* start_ = nullptr;
     QComboBox* buzz_ = nullptr;
+    QSpinBox* judges_ = nullptr; // [contest] judges, on the 环节 page beside the rounds it counts for
     QSpinBox* objectiveSeconds_ = nullptr;
     QSpinBox* subjectiveSeconds_ = nullptr;
     QStringList groups_;
