@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -169,6 +170,9 @@ private slots:
     void roundsTableSavesLineByLine();
     void roundsTableShowsEachLinesProblems_data();
     void roundsTableShowsEachLinesProblems();
+    void judgesCountSavesLineByLine_data();
+    void judgesCountSavesLineByLine();
+    void judgesCountTakesWhatTheFileTakes();
     void roundsOfAFileChangedMeanwhileAreNotWritten();
     void roundsOfferTheBanksGroups();
     void brokenFileKeepsItsTeams();
@@ -290,10 +294,13 @@ void TestContestSettings::withoutFileSavingCreatesIt()
     control<QPushButton>(d.dialog, "按钮按键")->click();
     QTest::keyClick(teams, Qt::Key_F5);
     control<QComboBox>(d.dialog, "规则方式_抢答题")->setCurrentIndex(1);
+    QCOMPARE(control<QSpinBox>(d.dialog, "judgesCount")->value(), 5);
+    control<QSpinBox>(d.dialog, "judgesCount")->setValue(7);
     QVERIFY(d.dialog.save());
     QCOMPARE(d.notices.texts, QStringList());
 
     const QByteArray bytes = d.dirs.readProgramFile(QStringLiteral("data/比赛.ini"));
+    QVERIFY2(bytes.contains("\r\n[contest]\r\nstart=0\r\nbuzz=after\r\njudges=7\r\n"), bytes.constData());
     // UTF-8 with its mark and CRLF, as Notepad on a venue's PC shows it right,
     // under a header that says what the file is.
     QVERIFY2(bytes.startsWith("\xEF\xBB\xBF; "), bytes.constData());
@@ -302,6 +309,7 @@ void TestContestSettings::withoutFileSavingCreatesIt()
     const ContestRules saved = readBack(d.dirs.paths().contestRulesFile());
     QCOMPARE(teamNames(saved.teams), (QStringList{"红队", "蓝队"}));
     QVERIFY(saved.ruleFor(QStringLiteral("抢答题")).kind == GroupRule::Kind::BuzzIn);
+    QCOMPARE(saved.judges, 7);
     // The timer was not touched: no display settings file is made for it.
     QVERIFY(!QFileInfo::exists(d.dirs.paths().displaySettingsFile()));
 }
@@ -480,6 +488,80 @@ void TestContestSettings::roundsTableShowsEachLinesProblems()
     QVERIFY2(d.notices.texts[0].startsWith(QStringLiteral("第 %1 个环节").arg(row + 1)), qPrintable(d.notices.texts[0]));
     QVERIFY2(d.notices.texts[0].contains(told), qPrintable(d.notices.texts[0]));
     QCOMPARE(d.dirs.readProgramFile(QStringLiteral("data/比赛.ini")), kPlanRules);
+}
+
+void TestContestSettings::judgesCountSavesLineByLine_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("set");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray withJudges = replaced(kPlanRules, "start=100\n", "start=100\n; 评委打分\njudges=7\n");
+    const QByteArray typed = replaced(kPlanRules, "start=100\n", "start=100\n; 评委打分\n judges ＝ 7 \n");
+    QTest::newRow("unchanged: byte for byte") << withJudges << 7 << 7 << withJudges;
+    QTest::newRow("unchanged as typed, blanks and full-width sign: byte for byte") << typed << 7 << 7 << typed;
+    QTest::newRow("changed in place, its comment kept") << withJudges << 7 << 9 << replaced(withJudges, "judges=7", "judges=9");
+    QTest::newRow("changed as typed: the line rewritten where it stands")
+        << typed << 7 << 3 << replaced(typed, " judges ＝ 7 \n", "judges=3\n");
+    QTest::newRow("back to five over its line") << withJudges << 7 << 5 << replaced(withJudges, "judges=7", "judges=5");
+    QTest::newRow("added where missing, after the last setting of [contest]")
+        << kPlanRules << 5 << 3 << replaced(kPlanRules, "start=100\n", "start=100\njudges=3\n");
+    QTest::newRow("five where missing: no line, byte for byte") << kPlanRules << 5 << 5 << kPlanRules;
+    QTest::newRow("added to a [contest] that comes last, before a section of the presenter's own")
+        << kOddRules << 5 << 4 << replaced(kOddRules, "start=100\n[备注]", "start=100\njudges=4\n[备注]");
+    QTest::newRow("a line the reader refuses shows five and is written over")
+        << replaced(kPlanRules, "start=100\n", "start=100\njudges=40\n") << 5 << 6
+        << replaced(kPlanRules, "start=100\n", "start=100\njudges=6\n");
+    QTest::newRow("a repeated line: the first takes the number, the repeat goes")
+        << replaced(kPlanRules, "start=100\n", "judges=7\nstart=100\nJUDGES=8\n") << 8 << 8
+        << replaced(kPlanRules, "start=100\n", "judges=8\nstart=100\n");
+}
+
+void TestContestSettings::judgesCountSavesLineByLine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, shown);
+    QFETCH(int, set);
+    QFETCH(QByteArray, after);
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), before}}, kPlanGroups);
+    QVERIFY(d.show());
+    auto* judges = control<QSpinBox>(d.dialog, "judgesCount");
+    QCOMPARE(judges->value(), shown);
+    judges->setValue(set);
+    QCOMPARE(d.dialog.rules().judges, set);
+    QVERIFY(d.dialog.save());
+    QCOMPARE(d.notices.texts, QStringList());
+    const QByteArray written = d.dirs.readProgramFile(QStringLiteral("data/比赛.ini"));
+    QVERIFY2(written == after, written.constData());
+    QStringList problems;
+    const ContestRules saved = readContestRules(d.dirs.paths().contestRulesFile(), &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(saved.judges, set);
+}
+
+void TestContestSettings::judgesCountTakesWhatTheFileTakes()
+{
+    RulesDialog d({{QStringLiteral("data/比赛.ini"), kPlanRules}}, kPlanGroups);
+    QVERIFY(d.show());
+    auto* judges = control<QSpinBox>(d.dialog, "judgesCount");
+    // On the 环节 page, with the rounds it counts for, and there whatever the plan holds.
+    auto* pages = control<QTabWidget>(d.dialog, "页比赛设置");
+    pages->setCurrentIndex(1);
+    QCOMPARE(pages->tabText(1), QStringLiteral("环节"));
+    QVERIFY(pages->currentWidget()->isAncestorOf(judges));
+    QVERIFY(judges->isVisible());
+    QVERIFY(judges->isEnabled());
+    // Every number the spin box can hold the reader takes, and none beyond it.
+    for (int count = -1; count <= kMaxJudges + 2; ++count) {
+        QStringList problems;
+        const ContestRules rules = readContestRulesText(
+            QStringLiteral("[contest]\njudges=%1\n[teams]\n1=红队\n2=黄队\n").arg(count), QStringLiteral("比赛.ini"), &problems);
+        const bool held = count >= judges->minimum() && count <= judges->maximum();
+        QVERIFY2(problems.isEmpty() == held, qPrintable(QString::number(count) + problems.join(u'\n')));
+        if (held)
+            QCOMPARE(rules.judges, count);
+    }
 }
 
 void TestContestSettings::roundsOfAFileChangedMeanwhileAreNotWritten()

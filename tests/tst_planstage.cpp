@@ -7,6 +7,7 @@
 #include "core/contest/AnswerTimer.h"
 #include "core/contest/BuzzLog.h"
 #include "core/contest/BuzzSession.h"
+#include "core/contest/ContestResults.h"
 #include "core/contest/RoundLog.h"
 #include "core/contest/Rounds.h"
 #include "core/contest/Scores.h"
@@ -98,6 +99,8 @@ private slots:
     void drawKeyInBoardRoundPicksNothingAtRandom_data();
     void drawKeyInBoardRoundPicksNothingAtRandom();
     void scoreboardGreysTeamsOut();
+    void scoreboardPutsTeamsOutBelowThoseStanding_data();
+    void scoreboardPutsTeamsOutBelowThoseStanding();
     void voidTakesTimeUpOffTheStage_data();
     void voidTakesTimeUpOffTheStage();
 };
@@ -564,6 +567,88 @@ void TestPlanStage::scoreboardGreysTeamsOut()
         QVERIFY2(ground(row) != ScoreColours::outBand(), qPrintable(ground(row).name()));
     // The strip says the same.
     QVERIFY(p.windows->scoreWindows()->strip().isOut(2));
+}
+
+void TestPlanStage::scoreboardPutsTeamsOutBelowThoseStanding_data()
+{
+    QTest::addColumn<bool>("planOver");
+    QTest::addColumn<bool>("boardShownFirst");
+    QTest::newRow("in the last round, board opened after the changes") << false << false;
+    QTest::newRow("in the last round, board open while the scores change") << false << true;
+    QTest::newRow("once the plan is over") << true << false;
+}
+
+void TestPlanStage::scoreboardPutsTeamsOutBelowThoseStanding()
+{
+    QFETCH(bool, planOver);
+    QFETCH(bool, boardShownFirst);
+    const QByteArray text = "[contest]\nstart=0\n\n[teams]\n1=红队,1\n2=黄队,2\n3=蓝队,3\n4=绿队,4\n\n"
+                            "[rounds]\n"
+                            "初赛=必答题,必答,每队1题,30秒,10,0,淘汰=1\n"
+                            "复赛=必答题,必答,每队1题,30秒,10,0,淘汰=1\n"
+                            "决赛=抢答题,抢答,共5题,20秒,10,-10,-10\n";
+    ProgramFixture f(questionsIn({QStringLiteral("必答题"), QStringLiteral("抢答题")}, 10),
+                     {{QStringLiteral("data/比赛.ini"), text}});
+    StartedProgram& p = *f.program;
+    QVERIFY2(p.notices.texts.isEmpty(), qPrintable(p.notices.texts.join(u'\n')));
+    QVERIFY(f.activate(f.window));
+    Scores& scores = *p.windows->scores();
+    Rounds& rounds = *p.windows->rounds();
+    Scoreboard& board = p.windows->scoreWindows()->scoreboard();
+    QString error;
+    // 初赛 in turn 红 黄 蓝 绿: 绿队 alone without points goes out first.
+    // 复赛 红 黄 蓝: 蓝队 the lowest goes out second.
+    for (const QList<bool>& round : {QList<bool>{true, true, true, false}, QList<bool>{true, true, false}}) {
+        for (const bool right : round) {
+            f.draw();
+            QVERIFY2(scores.rule(right, &error), qPrintable(error));
+        }
+        QVERIFY2(rounds.advance(&error), qPrintable(error));
+    }
+    QCOMPARE(rounds.state().outInRound, (QList<int>{-1, -1, 1, 0}));
+    if (boardShownFirst) {
+        QTest::keyClick(f.window, Qt::Key_F2);
+        QVERIFY(board.isVisible());
+    }
+    // Manual changes after the cuts: the team out first now has the most
+    // points, and a team still standing fewer than the team out second.
+    QVERIFY2(scores.adjust(3, 40, QStringLiteral("复核"), &error), qPrintable(error));
+    QVERIFY2(scores.adjust(0, -15, QStringLiteral("复核"), &error), qPrintable(error));
+    if (planOver)
+        QVERIFY2(rounds.advance(&error), qPrintable(error));
+    QCOMPARE(rounds.state().round, planOver ? 3 : 2);
+    if (!boardShownFirst)
+        QTest::keyClick(f.window, Qt::Key_F2);
+    QVERIFY(board.isVisible());
+
+    // Those standing by score, then those out, the later out above the earlier, whatever their scores.
+    QCOMPARE(board.rowTexts(),
+             (QStringList{QStringLiteral("第一　黄队　20"), QStringLiteral("第二　红队　5"),
+                          QStringLiteral("第三　蓝队　10（已淘汰）"), QStringLiteral("第四　绿队　40（已淘汰）")}));
+    // The final ranking, as read from the journal for the ranking screen and the report, places them alike.
+    const ContestResults results = contestResults(rounds.rules(), journalOf(f.dirs.bankPath()));
+    QList<int> ranked;
+    QList<int> places;
+    for (const RankedTeam& team : results.ranking) {
+        ranked << team.team;
+        places << team.rank;
+    }
+    QList<int> shown;
+    QList<int> shownPlaces;
+    for (const Standing& standing : board.standings()) {
+        shown << standing.team;
+        shownPlaces << standing.rank;
+    }
+    QCOMPARE(shown, ranked);
+    QCOMPARE(shownPlaces, places);
+    // Still greyed, the rows of those out and only those.
+    const QImage shot = board.grab().toImage();
+    const qreal scale = shot.width() / qreal(board.width());
+    for (int row = 0; row < 4; ++row) {
+        const QRectF line = board.rowRect(row);
+        const QColor ground = shot.pixelColor(QPointF((line.left() + 4) * scale, line.center().y() * scale).toPoint());
+        QCOMPARE(ground == ScoreColours::outBand(), row >= 2);
+    }
 }
 
 void TestPlanStage::voidTakesTimeUpOffTheStage_data()

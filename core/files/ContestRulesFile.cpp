@@ -193,6 +193,13 @@ QString teamLine(int number, const TeamSpec& team)
          + (team.key.key == Qt::Key_unknown ? QString() : QStringLiteral(",") + team.key.text);
 }
 
+const QString kJudgesKey = QStringLiteral("judges");
+
+QString judgesLine(int judges)
+{
+    return kJudgesKey + u'=' + QString::number(judges);
+}
+
 QStringList newFileHeader()
 {
     return {QStringLiteral("; 比赛设置：开始分数、抢答方式、队伍和抢答键、每个组别的计分规则。"),
@@ -398,6 +405,8 @@ bool buildFile(const QString& path, const ContestRules& rules, const QStringList
         text << QStringLiteral("[contest]") << QStringLiteral("start=%1").arg(rules.start)
              << QStringLiteral("buzz=%1").arg(rules.buzz == BuzzMode::During ? QStringLiteral("during")
                                                                              : QStringLiteral("after"));
+        if (rules.judges != ContestRules{}.judges)
+            text << judgesLine(rules.judges);
         if (!rules.teams.isEmpty()) {
             text << QString() << QStringLiteral("[teams]");
             for (qsizetype i = 0; i < rules.teams.size(); ++i)
@@ -421,6 +430,9 @@ bool buildFile(const QString& path, const ContestRules& rules, const QStringList
     const bool during = rules.buzz == BuzzMode::During;
     if (during || !file.valueLines(kContestSection, QStringLiteral("buzz"), Qt::CaseInsensitive).isEmpty())
         contest << QStringLiteral("buzz=%1").arg(during ? QStringLiteral("during") : QStringLiteral("after"));
+    // The default number of judges, like buzz=after, only over a line that is there.
+    if (rules.judges != ContestRules{}.judges || !file.valueLines(kContestSection, kJudgesKey, Qt::CaseInsensitive).isEmpty())
+        contest << judgesLine(rules.judges);
     if (file.firstHeader(kContestSection) < 0) {
         // Ahead of the first section, under the comments that open the file.
         qsizetype at = 0;

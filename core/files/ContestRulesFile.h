@@ -1,7 +1,8 @@
 // 比赛.ini as the 比赛设置 dialog edits it: every setting the file holds
-// (start score, buzz mode, teams with their keys, the rule of each group),
-// written back with each changed line edited where it stands, so that the
-// presenter's comments, blank lines, order and own sections stay.
+// (start score, buzz mode, number of judges, teams with their keys, the rule
+// of each group), written back with each changed line edited where it
+// stands, so that the presenter's comments, blank lines, order and own
+// sections stay.
 #pragma once
 
 #include "core/contest/ContestRules.h"
@@ -22,8 +23,8 @@ ContestRules readContestRulesForEditing(const QString& path, QStringList* proble
 QString ruleText(const GroupRule& rule);
 bool sameRule(const GroupRule& a, const GroupRule& b);
 
-// Writes start, buzz, the teams (numbered from 1, in order) and the rule of
-// every group in rules.groups into path, in one atomic save:
+// Writes start, buzz, judges, the teams (numbered from 1, in order) and the
+// rule of every group in rules.groups into path, in one atomic save:
 // - a setting that has a line gets that line replaced where it stands; a
 //   repeated line of the same setting is dropped;
 // - the team lines take the places of the old team lines in order; more
@@ -31,7 +32,8 @@ bool sameRule(const GroupRule& a, const GroupRule& b);
 //   removes [teams] altogether (the reader takes an empty [teams] for a slip);
 // - a group with no line and the rule every group has without one (10,0)
 //   gets no line; other new groups go after the last rule, in groupOrder;
-// - buzz=after, the default, is written only over an existing line;
+// - buzz=after and judges=5, the defaults, are written only over an
+//   existing line; another number of judges gets a line in [contest];
 // - a missing file is created with a commented header, in UTF-8 with CRLF.
 // The file keeps its encoding, byte order mark and line endings. False,
 // with *error naming the file and what to do, when it could not be written;

@@ -239,9 +239,18 @@ QList<qint64> ScoreWindows::shownTotals() const
 
 QList<Standing> ScoreWindows::shownStandings() const
 {
+    const QList<qint64> totals = shownTotals();
+    if (rounds_ && rounds_->state().hasPlan()) {
+        // Under a plan the board places the teams as the final ranking will:
+        // those standing by score, then those out, the later out above, so
+        // that a team out never sits above one still in the contest.
+        QList<Standing> standings;
+        for (const RankedTeam& ranked : finalRanking(rounds_->rules(), rounds_->state()))
+            standings << Standing{ranked.team, ranked.name, totals.value(ranked.team), ranked.rank};
+        return standings;
+    }
     if (!tenths_)
         return scores_.standings();
-    const QList<qint64> totals = shownTotals();
     const QList<int> ranks = sharedRanks(totals);
     QList<Standing> standings;
     for (int team = 0; team < totals.size(); ++team)

@@ -22,7 +22,8 @@ public:
     // As ScoreStrip::setTenths: the standings' scores are in tenths.
     void setTenths(bool tenths);
     // The teams out of the contest, per team index, as on the score strip:
-    // their rows stay where their scores put them, greyed and marked.
+    // their rows are greyed and marked; where they stand is the standings'
+    // (under a plan, below the teams still in, as the final ranking places them).
     void setOut(const QList<bool>& out);
     bool isOut(int team) const { return team >= 0 && team < out_.size() && out_[team]; }
     const QList<Standing>& standings() const { return standings_; }

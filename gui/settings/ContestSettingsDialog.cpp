@@ -180,6 +180,7 @@ ContestSettingsDialog::ContestSettingsDialog(const ProgramPaths& paths, const QS
     QWidget* ruleBox = buildRules(groups, rules);
     QWidget* contest = buildContest(rules);
     QWidget* rounds = buildRounds();
+    judges_->setValue(std::clamp(rules.judges, 1, kMaxJudges));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* saveButton = named(buttons->addButton(QStringLiteral("保存"), QDialogButtonBox::AcceptRole), u"按钮保存");
@@ -389,6 +390,19 @@ QWidget* ContestSettingsDialog::buildRounds()
                                   page),
                        u"标签环节说明");
     hint->setWordWrap(true);
+    // The reader's own bounds: a number the file would refuse cannot be typed.
+    judges_ = named(new QSpinBox(page), u"judgesCount");
+    judges_->setRange(1, kMaxJudges);
+    judges_->setSuffix(QStringLiteral(" 位"));
+    judges_->setAccessibleName(QStringLiteral("评委人数"));
+    auto* judgesLabel = named(new QLabel(QStringLiteral("评委人数"), page), u"标签评委人数");
+    judgesLabel->setBuddy(judges_);
+    auto* judgesNote = named(new QLabel(QStringLiteral("只用于“评委”类型的环节：每题要录入这么多位评委的分数（1 到 %1 位），"
+                                                       "五位及以上时去掉一个最高分和一个最低分。")
+                                            .arg(kMaxJudges),
+                                        page),
+                             u"标签评委人数说明");
+    judgesNote->setWordWrap(true);
     roundTable_ = named(new QTableWidget(0, kRoundColumns, page), u"roundsTable");
     roundTable_->setAccessibleName(QStringLiteral("环节"));
     roundTable_->setHorizontalHeaderLabels({QStringLiteral("环节名"), QStringLiteral("组别"), QStringLiteral("类型"),
@@ -421,8 +435,13 @@ QWidget* ContestSettingsDialog::buildRounds()
     auto* row = new QHBoxLayout;
     row->addWidget(roundTable_, 1);
     row->addLayout(edit);
+    auto* judgesRow = new QHBoxLayout;
+    judgesRow->addWidget(judgesLabel);
+    judgesRow->addWidget(judges_);
+    judgesRow->addWidget(judgesNote, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(hint);
+    layout->addLayout(judgesRow);
     layout->addLayout(row, 1);
     layout->addWidget(roundProblem_);
     layout->addWidget(planProblems_);
@@ -953,6 +972,7 @@ ContestRules ContestSettingsDialog::rules() const
     ContestRules rules;
     rules.start = start();
     rules.buzz = buzz_->currentIndex() == 1 ? BuzzMode::During : BuzzMode::After;
+    rules.judges = judges_->value();
     rules.teams = teams();
     for (const RuleRow& row : ruleRows_) {
         GroupRule rule;

@@ -1,10 +1,10 @@
 // 比赛设置: everything 比赛.ini holds (the teams with their buzz-in keys,
-// the rule of every group, the start score, the buzz mode) and the answer
-// timer's seconds per kind of question from the display settings file. It
-// opens on the files as they are on disk, missing or not, and saves them
-// back with every other line kept. A team keeps its key through a rename or
-// a move; a key is taken by pressing it, so that a USB buzzer can be set up
-// by pressing its button. The plan of rounds ([rounds]) is a table of its
+// the rule of every group, the start score, the buzz mode, the number of
+// judges) and the answer timer's seconds per kind of question from the
+// display settings file. It opens on the files as they are on disk, missing
+// or not, and saves them back with every other line kept. A team keeps its
+// key through a rename or a move; a key is taken by pressing it, so that a
+// USB buzzer can be set up by pressing its button. The plan of rounds ([rounds]) is a table of its
 // own, one row a round, each row with the problems the program would find
 // in its line when reading the file.
 #pragma once
@@ -130,6 +130,7 @@ private:
     QList<RuleRow> ruleRows_;
     QSpinBox* start_ = nullptr;
     QComboBox* buzz_ = nullptr;
+    QSpinBox* judges_ = nullptr; // [contest] judges, on the 环节 page beside the rounds it counts for
     QSpinBox* objectiveSeconds_ = nullptr;
     QSpinBox* subjectiveSeconds_ = nullptr;
     QStringList groups_;
