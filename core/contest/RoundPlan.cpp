@@ -17,20 +17,6 @@ constexpr KindName kKindNames[] = {
 
 const QString kLineForm = QStringLiteral("环节名=组别,类型,题数,答题时间,计分，例如 第一环节=必答题,必答,每队2题,30秒,10,0");
 
-// Which rule each kind takes: a buzz-in round needs its foul points, a
-// stakes round its menu, and the rest plain right and wrong points.
-GroupRule::Kind ruleKindFor(RoundPlan::Kind kind)
-{
-    switch (kind) {
-    case RoundPlan::Kind::BuzzIn:
-        return GroupRule::Kind::BuzzIn;
-    case RoundPlan::Kind::Stakes:
-        return GroupRule::Kind::Stakes;
-    default:
-        return GroupRule::Kind::Plain;
-    }
-}
-
 QString ruleExample(RoundPlan::Kind kind)
 {
     switch (kind) {
@@ -63,6 +49,18 @@ std::optional<RoundPlan::Kind> roundKindNamed(const QString& name)
         if (text == QString::fromUtf16(known.name))
             return known.kind;
     return std::nullopt;
+}
+
+GroupRule::Kind ruleKindFor(RoundPlan::Kind kind)
+{
+    switch (kind) {
+    case RoundPlan::Kind::BuzzIn:
+        return GroupRule::Kind::BuzzIn;
+    case RoundPlan::Kind::Stakes:
+        return GroupRule::Kind::Stakes;
+    default:
+        return GroupRule::Kind::Plain;
+    }
 }
 
 std::optional<RoundPlan> parseRoundLine(const QString& name, const QString& rawValue, RoundLineProblem* problem)

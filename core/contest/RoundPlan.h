@@ -30,6 +30,9 @@ inline constexpr qint64 kMaxMarkTenths = 1000;
 // "必答", "抢答", "风险", "选答", "评委".
 QString roundKindName(RoundPlan::Kind kind);
 std::optional<RoundPlan::Kind> roundKindNamed(const QString& name);
+// Which rule each kind takes: a buzz-in round needs its foul points, a
+// stakes round its menu, and the rest plain right and wrong points.
+GroupRule::Kind ruleKindFor(RoundPlan::Kind kind);
 
 // What is wrong with a line, in the words of the contest file's problem
 // messages: what (e.g. "题数“两题”看不懂") and what to write instead.

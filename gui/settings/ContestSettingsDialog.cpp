@@ -84,18 +84,6 @@ QString defaultRoundPoints(RoundPlan::Kind kind)
     }
 }
 
-GroupRule::Kind ruleKindOfRound(RoundPlan::Kind kind)
-{
-    switch (kind) {
-    case RoundPlan::Kind::BuzzIn:
-        return GroupRule::Kind::BuzzIn;
-    case RoundPlan::Kind::Stakes:
-        return GroupRule::Kind::Stakes;
-    default:
-        return GroupRule::Kind::Plain;
-    }
-}
-
 const QString kNoKey = QStringLiteral("（没有）");
 const QString kReservedKeys = QStringLiteral("A S D F T R B Y N K、PageUp、PageDown、空格、回车、F2、F11");
 
@@ -622,7 +610,7 @@ void ContestSettingsDialog::showRounds(int current)
             const std::optional<GroupRule> rule = ContestRulesLines::parseRuleValue(
                 ContestRulesLines::plainPunctuation(row.points), &what, &stakes);
             const bool judges = row.kind == RoundPlan::Kind::Judges;
-            if (judges || !rule || rule->kind != ruleKindOfRound(row.kind)) {
+            if (judges || !rule || rule->kind != ruleKindFor(row.kind)) {
                 const QSignalBlocker quiet(points);
                 row.points = defaultRoundPoints(row.kind);
                 points->setText(row.points);
