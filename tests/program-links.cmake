@@ -10,6 +10,13 @@ foreach(library Qt6HttpServer Qt6WebSockets Qt6Network qrencode)
     message(FATAL_ERROR "${PROGRAM} links lib${library} itself; only the phone module may")
   endif()
 endforeach()
+# Nor Qt Multimedia: the sound at zero and a question's own sound and video
+# are modules, loaded when first played.
+foreach(library Qt6Multimedia Qt6MultimediaWidgets)
+  if(dump MATCHES "NEEDED +lib${library}")
+    message(FATAL_ERROR "${PROGRAM} links lib${library} itself; only the sound and media modules may")
+  endif()
+endforeach()
 if(NOT dump MATCHES "NEEDED +libQt6Core")
   message(FATAL_ERROR "objdump shows no libraries of ${PROGRAM}: the check would pass for anything")
 endif()

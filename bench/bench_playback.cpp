@@ -1,0 +1,133 @@
+// A question's 200 MB video held in the bank: from P to the first frame the
+// decoder hands the stage (target: at most 300 ms, the median), with the
+// video read from the bank piece by piece through the player's device. The
+// clip is made at the start by ffmpeg (noise, so that it is as large as a
+// camera's; its index at the end, as a phone writes it, so that the player
+// seeks to the end before the first frame); without ffmpeg the run says so
+// and measures nothing.
+#include "bench/GuiBench.h"
+#include "core/bank/Database.h"
+#include "core/contest/Contest.h"
+#include "core/media/MediaDevice.h"
+#include "core/media/MediaStore.h"
+#include "gui/console/ContestWindows.h"
+#include "gui/media/MediaModule.h"
+#include "gui/media/QuestionPlayer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kClipBytes = 200ll << 20;
+
+// The clip's bytes, made once; empty with *why when it cannot be made.
+const QByteArray& bigClip(QString* why)
+{
+    static QByteArray clip;
+    static QString failure;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        QTemporaryDir dir;
+        if (ffmpeg.isEmpty()) {
+            failure = QStringLiteral("没有 ffmpeg，做不出 200 MB 的视频，这一项没有测量（apt-get install ffmpeg 后再运行）");
+        } else {
+            const QString out = dir.filePath(QStringLiteral("big.mp4"));
+            QProcess run;
+            run.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                               QStringLiteral("lavfi"), QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=1280x720:rate=30,noise=alls=60:allf=t"), QStringLiteral("-f"),
+                               QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
+                               QStringLiteral("-t"), QStringLiteral("600"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                               QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                               QStringLiteral("yuv420p"), QStringLiteral("-b:v"), QStringLiteral("40M"), QStringLiteral("-c:a"),
+                               QStringLiteral("aac"), QStringLiteral("-fs"), QString::number(kClipBytes), out});
+            run.waitForFinished(-1);
+            QFile file(out);
+            if (run.exitCode() != 0 || !file.open(QIODevice::ReadOnly))
+                failure = QStringLiteral("ffmpeg 没能做出视频：%1").arg(QString::fromLocal8Bit(run.readAllStandardError()));
+            else
+                clip = file.readAll();
+        }
+    }
+    *why = failure;
+    return clip;
+}
+
+void BM_PToFirstFrame(benchmark::State& state)
+{
+    QString why;
+    const QByteArray& clip = bigClip(&why);
+    if (clip.isEmpty()) {
+        state.SkipWithError(qPrintable(why));
+        return;
+    }
+    TestDirectories dirs;
+    QString error;
+    if (!createBank(dirs.bankPath(), {question(QStringLiteral("1"), QStringLiteral("视频题"))}, &error))
+        qFatal("%s", qPrintable(error));
+    {
+        DatabaseConnection bank;
+        if (!bank.open(dirs.bankPath(), bankPassword(), &error)
+            || !putQuestionMedia(bank, 1, MediaRole::Stem, {clip, QStringLiteral("大.mp4"), {}}, nullptr, &error))
+            qFatal("%s", qPrintable(error));
+    }
+    StartedProgram program(dirs);
+    program.window->setFixedSize(1920, 1080);
+    program.window->show();
+    QuestionPlayer& player = program.windows->player();
+    int frames = 0;
+    QObject::connect(&player, &QuestionPlayer::frameShown, [&frames] { ++frames; });
+
+    // The draw: the module loaded, the bank opened for the player, the source set.
+    QElapsedTimer clock;
+    clock.start();
+    program.contest.chooseGroup(QStringLiteral("视频题"));
+    program.contest.pressDraw();
+    program.contest.pressDraw();
+    while (!player.isReady())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double readyMs = double(clock.nsecsElapsed()) / 1e6;
+
+    QList<double> samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // From the start each time, paused, as a freshly drawn question is.
+        player.stop();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        const int before = frames;
+        state.ResumeTiming();
+        clock.restart();
+        player.togglePlay();
+        while (frames == before)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        samples << double(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        player.togglePlay();
+        state.ResumeTiming();
+    }
+    std::sort(samples.begin(), samples.end());
+    state.counters["median_ms"] = samples.isEmpty() ? 0 : samples[samples.size() / 2];
+    state.counters["max_ms"] = samples.isEmpty() ? 0 : samples.last();
+    state.counters["draw_to_ready_ms"] = readyMs;
+    state.counters["clip_MB"] = double(clip.size()) / (1 << 20);
+    state.counters["pieces_read"] = player.device()->piecesRead();
+}
+
+} // namespace
+
+BENCHMARK(BM_PToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+QUIZDRAW_GUI_BENCHMARK_MAIN()
