@@ -13,6 +13,7 @@
 #include "gui/console/ContestWindows.h"
 #include "gui/media/MediaModule.h"
 #include "gui/media/QuestionPlayer.h"
+#include "gui/stage/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -45,14 +46,32 @@ const QByteArray& bigClip(QString* why)
         } else {
             const QString out = dir.filePath(QStringLiteral("big.mp4"));
             QProcess run;
-            run.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                               QStringLiteral("lavfi"), QStringLiteral("-i"),
-                               QStringLiteral("testsrc2=size=1280x720:rate=30,noise=alls=60:allf=t"), QStringLiteral("-f"),
-                               QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440"),
-                               QStringLiteral("-t"), QStringLiteral("600"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                               QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
-                               QStringLiteral("yuv420p"), QStringLiteral("-b:v"), QStringLiteral("40M"), QStringLiteral("-c:a"),
-                               QStringLiteral("aac"), QStringLiteral("-fs"), QString::number(kClipBytes), out});
+            run.start(ffmpeg, {QStringLiteral("-v"),
+                               QStringLiteral("error"),
+                               QStringLiteral("-y"),
+                               QStringLiteral("-f"),
+                               QStringLiteral("lavfi"),
+                               QStringLiteral("-i"),
+                               QStringLiteral("testsrc2=size=1280x720:rate=30,noise=alls=60:allf=t"),
+                               QStringLiteral("-f"),
+                               QStringLiteral("lavfi"),
+                               QStringLiteral("-i"),
+                               QStringLiteral("sine=frequency=440"),
+                               QStringLiteral("-t"),
+                               QStringLiteral("600"),
+                               QStringLiteral("-c:v"),
+                               QStringLiteral("libx264"),
+                               QStringLiteral("-preset"),
+                               QStringLiteral("ultrafast"),
+                               QStringLiteral("-pix_fmt"),
+                               QStringLiteral("yuv420p"),
+                               QStringLiteral("-b:v"),
+                               QStringLiteral("40M"),
+                               QStringLiteral("-c:a"),
+                               QStringLiteral("aac"),
+                               QStringLiteral("-fs"),
+                               QString::number(kClipBytes),
+                               out});
             run.waitForFinished(-1);
             QFile file(out);
             if (run.exitCode() != 0 || !file.open(QIODevice::ReadOnly))
@@ -96,8 +115,18 @@ void BM_PToFirstFrame(benchmark::State& state)
     program.contest.chooseGroup(QStringLiteral("视频题"));
     program.contest.pressDraw();
     program.contest.pressDraw();
+    // A file the player refuses is told as a notice, which ends the run.
+    const auto refused = [&] {
+        if (program.notices.texts.isEmpty())
+            return false;
+        state.SkipWithError(qPrintable(program.notices.texts.join(QLatin1Char('\n'))));
+        return true;
+    };
     while (!player.isReady())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (refused())
+            return;
+        else
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const double readyMs = double(clock.nsecsElapsed()) / 1e6;
 
     QList<double> samples;
@@ -106,13 +135,16 @@ void BM_PToFirstFrame(benchmark::State& state)
         // From the start each time, paused, as a freshly drawn question is.
         player.stop();
         for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         const int before = frames;
         state.ResumeTiming();
         clock.restart();
         player.togglePlay();
         while (frames == before)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (refused())
+                return;
+            else
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         samples << double(clock.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         player.togglePlay();

@@ -231,7 +231,7 @@ void TestMediaPlayback::pPlaysAndPauses_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("how"); // the stage's key, the console's key, the console's button
-    for (const char* file : {"tone.wav", "tone.ogg", "tone.mp3", "clip.mp4", "clip.webm"})
+    for (const char* file : {"tone.wav", "tone.ogg", "tone.mp3", "clip.mp4", "clip-index-last.mp4", "clip.webm"})
         for (const char* how : {"stage key", "console key", "console button"})
             QTest::addRow("%s, %s", file, how) << QString::fromLatin1(file) << QString::fromLatin1(how);
 }
@@ -257,22 +257,30 @@ void TestMediaPlayback::pPlaysAndPauses()
             control<QPushButton>(*p.console, "mediaPlayButton")->click();
         }
     };
+    // Whether the stream itself moved since the last call.
+    qint64 furthest = 0;
+    connect(&p.player(), &QuestionPlayer::progressChanged, &p.player(),
+            [&furthest](qint64 position, qint64) { furthest = std::max(furthest, position); });
     pressP();
     QVERIFY(p.player().isPlaying());
     QCOMPARE(control<QPushButton>(*p.console, "mediaPlayButton")->text(), QStringLiteral("暂停（P）"));
-    // The stream itself moves: a second of it plays through to its end,
-    // which leaves it ready to play again from the start.
-    QTRY_VERIFY_WITH_TIMEOUT(p.player().position() > 0 || !p.player().isPlaying(), 10000);
-    QVERIFY2(p.program->notices.texts.isEmpty(), qPrintable(p.program->notices.texts.join('\n')));
-    if (p.player().isPlaying()) {
-        pressP();
-        QVERIFY(!p.player().isPlaying());
-        QVERIFY(!p.player().playback()->isPlaying());
-        QCOMPARE(control<QPushButton>(*p.console, "mediaPlayButton")->text(), QStringLiteral("播放（P）"));
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(furthest > 0, 10000);
+    pressP();
+    QVERIFY(!p.player().isPlaying());
+    QTRY_VERIFY(!p.player().playback()->isPlaying());
+    QCOMPARE(control<QPushButton>(*p.console, "mediaPlayButton")->text(), QStringLiteral("播放（P）"));
+    // On from where it paused, through to its end: then ready to play again.
     pressP();
     QVERIFY(p.player().isPlaying());
-    QTRY_VERIFY(p.player().playback()->isPlaying() || !p.player().isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.player().isPlaying(), 10000);
+    QCOMPARE(control<QPushButton>(*p.console, "mediaPlayButton")->text(), QStringLiteral("播放（P）"));
+    QCOMPARE(p.player().position(), qint64(0));
+    // P after the end plays it again from the start, and it moves.
+    furthest = 0;
+    pressP();
+    QVERIFY(p.player().isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(furthest > 0, 10000);
+    QVERIFY2(p.program->notices.texts.isEmpty(), qPrintable(p.program->notices.texts.join('\n')));
 }
 
 void TestMediaPlayback::stoppedBy_data()
@@ -321,8 +329,8 @@ void TestMediaPlayback::rollingPlaysNothing()
     QVERIFY(QTest::qWaitForWindowExposed(p.window));
     p.contest().chooseGroup(kMediaGroup);
     p.contest().pressDraw();
-    // The preview shows the media question's text, tick after tick.
-    for (int i = 0; i < 5; ++i)
+    // The preview rolls over every group: ticks until it shows the media question's text.
+    for (int i = 0; i < 500 && p.contest().current()->id != 1; ++i)
         p.contest().tick();
     QCOMPARE(p.contest().current()->id, qint64(1));
     QVERIFY(!p.player().current());

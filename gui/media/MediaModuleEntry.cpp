@@ -80,7 +80,13 @@ public:
     }
     void play() override { player_.play(); }
     void pause() override { player_.pause(); }
-    void stop() override { player_.stop(); }
+    void stop() override
+    {
+        // Paused at the start rather than stopped: a stopped stream from a
+        // device ends at once when played again.
+        player_.pause();
+        player_.setPosition(0);
+    }
     bool isPlaying() const override { return player_.playbackState() == QMediaPlayer::PlayingState; }
     void setVolume(int percent) override
     {

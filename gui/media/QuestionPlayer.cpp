@@ -278,6 +278,13 @@ bool QuestionPlayer::ensurePlayback()
             loaded_ = true;
     };
     events.ended = [this] {
+        // The back end may call a stream played again right after its seek
+        // to the start ended, far from its end: played on, once a press.
+        if (wanted_ && !endRetried_ && duration_ > 0 && position_ < duration_ - 1000) {
+            endRetried_ = true;
+            playback_->play();
+            return;
+        }
         loaded_ = true;
         loadWatch_->stop();
         // Over: P plays it again from the start.
@@ -337,6 +344,7 @@ void QuestionPlayer::togglePlay()
     if (!current_)
         return;
     setPlaying(!wanted_);
+    endRetried_ = false;
     if (!sourceSet_)
         return; // played as soon as the bank is open
     if (wanted_) {

@@ -112,6 +112,7 @@ private:
     bool sourceSet_ = false;
     bool wanted_ = false;
     bool failedThis_ = false;
+    bool endRetried_ = false;
     int volume_ = 100;
     qint64 position_ = 0;
     qint64 duration_ = 0;

@@ -12,5 +12,8 @@ ffmpeg -v error -y -f lavfi -i "$tone" -c:a libmp3lame -ac 1 -b:a 32k tone.mp3
 # faststart: the index first, as a presenter's exported clip usually has it.
 ffmpeg -v error -y -f lavfi -i "$picture" -f lavfi -i "$tone" -c:v libx264 -preset veryfast -pix_fmt yuv420p \
   -profile:v baseline -c:a aac -b:a 32k -ac 1 -shortest -movflags +faststart clip.mp4
+# The index at the end, as a phone's camera writes it: the player seeks there first.
+ffmpeg -v error -y -f lavfi -i "$picture" -f lavfi -i "$tone" -c:v libx264 -preset veryfast -pix_fmt yuv420p \
+  -profile:v baseline -c:a aac -b:a 32k -ac 1 -shortest clip-index-last.mp4
 ffmpeg -v error -y -f lavfi -i "$picture" -f lavfi -i "$tone" -c:v libvpx -b:v 200k -c:a libvorbis -ac 1 \
   -shortest clip.webm
