@@ -318,6 +318,7 @@ void TestMediaPlayback::stoppedBy()
     QVERIFY(!p.window->hasVideo());
     QVERIFY(!p.video()->isVisible());
     QVERIFY(!control<QPushButton>(*p.console, "mediaPlayButton")->isVisible());
+    QVERIFY(!control<QPushButton>(*p.console, "按钮单独显示图片")->isVisible());
     // P now has nothing to play.
     p.press("动作播放");
     QVERIFY(!p.player().isPlaying());
@@ -383,6 +384,10 @@ void TestMediaPlayback::videoInThePanelAndAloneWithZ()
     QVERIFY(!shown.intersects(p.stem()->geometry()));
     QVERIFY(p.area().adjusted(-1, -1, 1, 1).contains(shown));
     QVERIFY(p.program->windows->action(QStringLiteral("动作单独显示图片"))->isEnabled());
+    // The console offers Z for it, with no thumbnail of a picture it has not.
+    QVERIFY(control<QPushButton>(*p.console, "按钮单独显示图片")->isVisible());
+    QCOMPARE(control<QPushButton>(*p.console, "按钮单独显示图片")->text(), QStringLiteral("大屏单独显示视频（Z）"));
+    QVERIFY(!control<QLabel>(*p.console, "标签图片缩略图")->isVisible());
     p.press("动作单独显示图片");
     QVERIFY(p.window->pictureAlone());
     QCOMPARE(video->geometry(), p.window->rect());

@@ -383,12 +383,25 @@ void ConsoleWindow::showStemPicture(const QImage& image, bool hasPicture)
     }
     pictureThumbnail_->setFixedHeight(height);
     pictureThumbnail_->setVisible(hasPicture);
-    pictureButton_->setVisible(hasPicture);
+    pictureShown_ = hasPicture;
+    pictureButton_->setVisible(pictureShown_ || videoOnStage_);
+    showPictureAlone(alone_);
+}
+
+void ConsoleWindow::showVideoOnStage(bool shown)
+{
+    videoOnStage_ = shown;
+    pictureButton_->setVisible(pictureShown_ || videoOnStage_);
+    showPictureAlone(alone_);
 }
 
 void ConsoleWindow::showPictureAlone(bool alone)
 {
-    pictureButton_->setText(alone ? QStringLiteral("大屏回到题目（Z）") : QStringLiteral("大屏单独显示图片（Z）"));
+    alone_ = alone;
+    const bool video = videoOnStage_ && !pictureShown_;
+    pictureButton_->setText(alone   ? QStringLiteral("大屏回到题目（Z）")
+                            : video ? QStringLiteral("大屏单独显示视频（Z）")
+                                    : QStringLiteral("大屏单独显示图片（Z）"));
 }
 
 void ConsoleWindow::showQuestionMedia(const QString& what)

@@ -59,6 +59,8 @@ public:
     void showStemPicture(const QImage& image, bool hasPicture);
     // Names on that button what Z does next.
     void showPictureAlone(bool alone);
+    // A video on the stage: the button offers Z for it too, without a thumbnail.
+    void showVideoOnStage(bool shown);
     // The question's own sound or video: its kind and length beside the
     // thumbnail ("视频 0:12"), the play button, where it is and the volume;
     // all hidden while the question has none (empty what).
@@ -125,6 +127,9 @@ private:
     QLabel* answerLabel_ = nullptr;
     QLabel* pictureThumbnail_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
+    bool videoOnStage_ = false;
+    bool pictureShown_ = false;
+    bool alone_ = false;
     QLabel* mediaLength_ = nullptr;
     QPushButton* mediaPlayButton_ = nullptr;
     QLabel* mediaPosition_ = nullptr;

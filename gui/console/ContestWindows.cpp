@@ -924,8 +924,11 @@ void ContestWindows::openConsole()
         console_->showPictureAlone(audience_->pictureAlone());
         connect(audience_.get(), &MainWindow::stemPictureChanged, console_,
                 [this](const QImage& image) { console_->showStemPicture(image, audience_->hasPicture()); });
-        connect(audience_.get(), &MainWindow::pictureAvailable, console_,
-                [this](bool available) { console_->showStemPicture(audience_->stemPicture(), available); });
+        console_->showVideoOnStage(audience_->hasVideo());
+        connect(audience_.get(), &MainWindow::pictureAvailable, console_, [this] {
+            console_->showStemPicture(audience_->stemPicture(), audience_->hasPicture());
+            console_->showVideoOnStage(audience_->hasVideo());
+        });
         connect(audience_.get(), &MainWindow::pictureAloneChanged, console_, &ConsoleWindow::showPictureAlone);
         connect(console_, &ConsoleWindow::pictureAloneRequested, action(QStringLiteral("动作单独显示图片")), &QAction::trigger);
         attachPlayerToConsole();
