@@ -123,6 +123,8 @@ private slots:
     void questionWithoutMediaLoadsNoPlayer();
     void filesThatDoNotPlay_data();
     void filesThatDoNotPlay();
+    void withoutItsModuleSaidOnce_data();
+    void withoutItsModuleSaidOnce();
 };
 
 void TestMediaPlayback::deviceReadsWhatThePlayerAsks_data()
@@ -513,6 +515,36 @@ void TestMediaPlayback::filesThatDoNotPlay()
     // The contest goes on: the next draw plays its own.
     p.draw(kTextGroup);
     QCOMPARE(p.contest().current()->group, kTextGroup);
+}
+
+void TestMediaPlayback::withoutItsModuleSaidOnce_data()
+{
+    QTest::addColumn<QString>("moduleFile");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("missing") << "libquizdraw_nothing.so"
+                             << "找不到程序模块";
+    // Another module's file: its interface is not the player's.
+    QTest::newRow("another module") << QStringLiteral(QUIZDRAW_SOUND_MODULE) << "版本不符";
+}
+
+void TestMediaPlayback::withoutItsModuleSaidOnce()
+{
+    QFETCH(QString, moduleFile);
+    QFETCH(QString, told);
+    PlayProgram p({{MediaRole::Stem, QStringLiteral("clip.mp4")}}, {}, false);
+    RecordingNotices notices;
+    QuestionPlayer player(p.contest(), *p.window, notices, moduleFile);
+    for (int round = 0; round < 2; ++round) {
+        p.draw(kMediaGroup);
+        player.togglePlay();
+        QVERIFY(!player.current());
+        QVERIFY(!player.isPlaying());
+        QVERIFY(p.contest().undoLastDraw());
+    }
+    QCOMPARE(notices.texts.size(), 1);
+    QVERIFY2(notices.texts.first().contains(told) && notices.texts.first().contains(moduleFile)
+                 && notices.texts.first().contains(QStringLiteral("比赛照常进行")),
+             qPrintable(notices.texts.first()));
 }
 
 QTEST_MAIN(TestMediaPlayback)

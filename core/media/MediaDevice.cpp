@@ -58,6 +58,7 @@ qint64 MediaDevice::readData(char* data, qint64 maxSize)
         QString error;
         QByteArray piece;
         if (!reader_->read(content_, index * kMediaPieceBytes, kMediaPieceBytes, &piece, &error)) {
+            failure_ = error;
             setErrorString(error);
             return -1;
         }
@@ -69,7 +70,8 @@ qint64 MediaDevice::readData(char* data, qint64 maxSize)
     const qint64 n = std::min<qint64>(maxSize, piece_.size() - from);
     if (n <= 0) {
         // The bank holds fewer bytes than it lists: cut short.
-        setErrorString(QStringLiteral("题库里的这个媒体文件不完整。"));
+        failure_ = QStringLiteral("题库里的这个媒体文件不完整。");
+        setErrorString(failure_);
         return -1;
     }
     std::memcpy(data, piece_.constData() + from, size_t(n));

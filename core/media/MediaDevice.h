@@ -42,6 +42,8 @@ public:
     qint64 size() const override { return size_; }
     // How many pieces were read from the bank so far.
     int piecesRead() const { return piecesRead_; }
+    // Why the last read failed (names the bank); empty while none has.
+    QString failure() const { return failure_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -55,4 +57,5 @@ private:
     qint64 pieceIndex_ = -1;
     QByteArray piece_;
     int piecesRead_ = 0;
+    QString failure_;
 };

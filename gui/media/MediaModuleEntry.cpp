@@ -55,7 +55,11 @@ public:
                 fail(QStringLiteral("不是可以播放的声音或视频，或者文件已损坏"));
         });
         QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
-                         [this](QMediaPlayer::Error error, const QString&) { fail(problemOf(error)); });
+                         [this](QMediaPlayer::Error error, const QString& text) {
+                             // The back end's own English wording stays in brackets
+                             // for whoever must look it up.
+                             fail(text.isEmpty() ? problemOf(error) : QStringLiteral("%1（%2）").arg(problemOf(error), text));
+                         });
     }
 
     ~QtPlayback() override

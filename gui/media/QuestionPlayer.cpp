@@ -302,12 +302,15 @@ bool QuestionPlayer::ensurePlayback()
     return true;
 }
 
-void QuestionPlayer::fail(const QString& problem)
+void QuestionPlayer::fail(QString problem)
 {
     if (!current_ || failedThis_)
         return;
     failedThis_ = true;
     const MediaItem item = *current_;
+    // What the bank said, when reading it is what failed.
+    if (device_ && !device_->failure().isEmpty())
+        problem = QStringLiteral("%1（%2）").arg(problem, device_->failure());
     const QString kind = mediaKindName(item.kind);
     const QString formats = item.kind == MediaKind::Video ? QStringLiteral("H.264 视频的 MP4 或 WebM")
                                                           : QStringLiteral("WAV、MP3 或 OGG");

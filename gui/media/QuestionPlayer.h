@@ -83,7 +83,7 @@ private:
     void load(const MediaItem& item);
     void attach(int ticket, const QString& error);
     bool ensurePlayback();
-    void fail(const QString& problem);
+    void fail(QString problem);
     void setPlaying(bool playing);
     // The question as the notices name it: "第 12 题（必答题）".
     QString questionName() const;
