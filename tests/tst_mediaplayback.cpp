@@ -94,6 +94,15 @@ struct PlayProgram : ProgramFixture {
     }
 };
 
+// AddressSanitizer holds freed blocks in quarantine and its shadow besides:
+// its peak says nothing of the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
+// The test process's peak, every test before this one's included: an upper bound.
 qint64 peakMegabytes()
 {
     rusage usage{};
@@ -511,7 +520,8 @@ void TestMediaPlayback::filesThatDoNotPlay()
     QVERIFY(!p.player().current());
     QVERIFY(!p.player().isPlaying());
     QVERIFY(!p.window->hasVideo());
-    QVERIFY(peakMegabytes() < 512);
+    if (kMemoryMeasured)
+        QVERIFY2(peakMegabytes() < 512, qPrintable(QStringLiteral("%1 MB").arg(peakMegabytes())));
     // The contest goes on: the next draw plays its own.
     p.draw(kTextGroup);
     QCOMPARE(p.contest().current()->group, kTextGroup);
