@@ -289,7 +289,7 @@ void TestMediaPlayback::pPlaysAndPauses()
     // P after the end plays it again from the start, and it moves.
     furthest = 0;
     pressP();
-    QVERIFY(p.player().isPlaying());
+    QVERIFY2(p.player().isPlaying(), qPrintable(p.program->notices.texts.join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(furthest > 0, 10000);
     QVERIFY2(p.program->notices.texts.isEmpty(), qPrintable(p.program->notices.texts.join('\n')));
 }

@@ -287,10 +287,11 @@ bool QuestionPlayer::ensurePlayback()
         }
         loaded_ = true;
         loadWatch_->stop();
-        // Over: P plays it again from the start.
+        // Over: P plays it again from the start, which the back end does by
+        // itself from the end (a seek of its own there upsets an Ogg stream).
         setPlaying(false);
-        if (playback_)
-            playback_->stop();
+        position_ = 0;
+        emit progressChanged(position_, duration());
     };
     events.frame = [this] {
         loaded_ = true;
