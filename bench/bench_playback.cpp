@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -109,12 +110,6 @@ void BM_PToFirstFrame(benchmark::State& state)
     int frames = 0;
     QObject::connect(&player, &QuestionPlayer::frameShown, [&frames] { ++frames; });
 
-    // The draw: the module loaded, the bank opened for the player, the source set.
-    QElapsedTimer clock;
-    clock.start();
-    program.contest.chooseGroup(QStringLiteral("视频题"));
-    program.contest.pressDraw();
-    program.contest.pressDraw();
     // A file the player refuses is told as a notice, which ends the run.
     const auto refused = [&] {
         if (program.notices.texts.isEmpty())
@@ -122,39 +117,59 @@ void BM_PToFirstFrame(benchmark::State& state)
         state.SkipWithError(qPrintable(program.notices.texts.join(QLatin1Char('\n'))));
         return true;
     };
-    while (!player.isReady())
-        if (refused())
-            return;
-        else
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    const double readyMs = double(clock.nsecsElapsed()) / 1e6;
+    const auto waitFor = [&](const std::function<bool()>& done, int limitMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < limitMs)
+            if (refused())
+                return false;
+            else
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    };
+    program.contest.chooseGroup(QStringLiteral("视频题"));
 
+    QElapsedTimer clock;
     QList<double> samples;
+    QList<double> ready;
     for (auto _ : state) {
         state.PauseTiming();
-        // From the start each time, paused, as a freshly drawn question is.
-        player.stop();
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A fresh draw of the question each time, as the presenter meets it:
+        // the module loaded, the bank opened for the player off the GUI
+        // thread, the source set and its first frame shown paused.
+        if (program.contest.current())
+            program.contest.undoLastDraw();
+        const int shown = frames;
+        clock.start();
+        program.contest.pressDraw();
+        program.contest.pressDraw();
+        if (!waitFor([&] { return player.isReady(); }, 30000)) {
+            if (!refused())
+                state.SkipWithError("the player never became ready");
+            return;
+        }
+        ready << double(clock.nsecsElapsed()) / 1e6;
+        waitFor([&] { return frames > shown; }, 3000);
         const int before = frames;
         state.ResumeTiming();
         clock.restart();
         player.togglePlay();
-        while (frames == before)
-            if (refused())
-                return;
-            else
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (!waitFor([&] { return frames > before; }, 30000)) {
+            if (!refused())
+                state.SkipWithError("no frame came after P");
+            return;
+        }
         samples << double(clock.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
-        player.togglePlay();
-        state.ResumeTiming();
     }
+    // The first draw loads the module and derives the bank's key for the player.
+    state.counters["first_draw_to_ready_ms"] = ready.isEmpty() ? 0 : ready.first();
+    std::sort(ready.begin(), ready.end());
+    state.counters["draw_to_ready_ms"] = ready.isEmpty() ? 0 : ready[ready.size() / 2];
     std::sort(samples.begin(), samples.end());
     state.counters["median_ms"] = samples.isEmpty() ? 0 : samples[samples.size() / 2];
     state.counters["max_ms"] = samples.isEmpty() ? 0 : samples.last();
-    state.counters["draw_to_ready_ms"] = readyMs;
     state.counters["clip_MB"] = double(clip.size()) / (1 << 20);
+    // By the last start, of the clip's 800 or so.
     state.counters["pieces_read"] = player.device()->piecesRead();
 }
 

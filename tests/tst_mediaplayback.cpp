@@ -128,6 +128,7 @@ private slots:
     void videoInThePanelAndAloneWithZ_data();
     void videoInThePanelAndAloneWithZ();
     void answerMediaWithTheAnswer();
+    void answerOnlyMediaGoesWithTheAnswer();
     void consoleShowsLengthPositionVolume();
     void questionWithoutMediaLoadsNoPlayer();
     void filesThatDoNotPlay_data();
@@ -437,6 +438,29 @@ void TestMediaPlayback::answerMediaWithTheAnswer()
     QCOMPARE(p.player().current()->role, MediaRole::Stem);
     QVERIFY(!p.player().isPlaying());
     QVERIFY(!p.window->hasVideo());
+}
+
+void TestMediaPlayback::answerOnlyMediaGoesWithTheAnswer()
+{
+    PlayProgram p({{MediaRole::Answer, QStringLiteral("clip.webm")}});
+    QVERIFY(QTest::qWaitForWindowExposed(p.window));
+    p.draw(kMediaGroup);
+    // Nothing before the answer: P does nothing, no video takes the text's room.
+    QVERIFY(!p.player().current());
+    QVERIFY(!p.window->hasVideo());
+    p.press("动作答案");
+    QVERIFY(p.player().current());
+    QVERIFY(p.window->hasVideo());
+    QTRY_VERIFY(p.player().isReady());
+    p.press("动作播放");
+    QVERIFY(p.player().isPlaying());
+    p.press("动作答案");
+    QVERIFY(!p.player().current());
+    QVERIFY(!p.player().isPlaying());
+    QVERIFY(!p.player().playback()->isPlaying());
+    QVERIFY(!p.window->hasVideo());
+    QVERIFY(!control<QPushButton>(*p.console, "mediaPlayButton")->isVisible());
+    QVERIFY(p.program->notices.texts.isEmpty());
 }
 
 void TestMediaPlayback::consoleShowsLengthPositionVolume()

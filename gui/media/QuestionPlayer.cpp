@@ -141,7 +141,15 @@ void QuestionPlayer::chooseForAnswer()
     if (current_ && wanted && current_->id == wanted->id)
         return;
     if (!wanted) {
-        stop();
+        // Let go of the source rather than seek it back: nothing plays here now.
+        ++ticket_;
+        loadWatch_->stop();
+        if (playback_)
+            playback_->setSource(nullptr, QString(), false);
+        device_.reset();
+        sourceSet_ = false;
+        position_ = duration_ = 0;
+        setPlaying(false);
         current_.reset();
         stage_.hideVideo();
         emit mediaChanged();
