@@ -8,6 +8,9 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev qtkeychain-qt6-dev libsqlcipher-dev fonts-noto-cjk
           qt6-translations-l10n mdbtools-dev libzip-dev libfreexl-dev libxlsxwriter-dev libexpat1-dev
           qt6-httpserver-dev qt6-websockets-dev libqrencode-dev qt6-svg-dev)
+# GStreamer's demuxers and decoders: a question's own sound and video (WAV, MP3,
+# OGG; MP4 with H.264 and AAC, WebM), which the program and its tests play.
+packages+=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 if [ "${1:-run}" = test ]; then
   # libssl-dev: the SQLCipher 4 check builds it with the crypto provider
   # Debian's libsqlcipher0 uses (OpenSSL).

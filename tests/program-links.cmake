@@ -17,6 +17,13 @@ foreach(library Qt6Svg Qt6SvgWidgets)
     message(FATAL_ERROR "${PROGRAM} links lib${library} itself; SVG pictures go through the imageformats plugin")
   endif()
 endforeach()
+# Nor Qt Multimedia: the sound at zero and a question's own sound and video
+# are modules, loaded when first played.
+foreach(library Qt6Multimedia Qt6MultimediaWidgets)
+  if(dump MATCHES "NEEDED +lib${library}")
+    message(FATAL_ERROR "${PROGRAM} links lib${library} itself; only the sound and media modules may")
+  endif()
+endforeach()
 if(NOT dump MATCHES "NEEDED +libQt6Core")
   message(FATAL_ERROR "objdump shows no libraries of ${PROGRAM}: the check would pass for anything")
 endif()

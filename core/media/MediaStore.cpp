@@ -61,7 +61,7 @@ END;
 // value by following its pages from the first, one by one, each decrypted:
 // 50 MB into one whole video took 180 ms. In pieces, a seek finds its piece
 // by the index and walks at most one piece's pages.
-constexpr qint64 kPieceBytes = 256 * 1024;
+constexpr qint64 kPieceBytes = kMediaPieceBytes;
 
 const char* const kItemColumns = "\"编号\", \"题目\", \"位置\", \"种类\", \"格式\", \"原名\", \"内容\", "
                                  "\"宽\", \"高\", \"时长\", "

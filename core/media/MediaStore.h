@@ -26,6 +26,10 @@
 
 class DatabaseConnection;
 
+// A file is kept in pieces of this size; a player asking piece by piece
+// reads one piece per bank read.
+constexpr qint64 kMediaPieceBytes = 256 * 1024;
+
 inline const QString kMediaLinkTable = QStringLiteral("题目媒体");
 inline const QString kMediaContentTable = QStringLiteral("媒体内容");
 

@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace {
@@ -132,6 +134,19 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     pictureThumbnail_->hide();
     pictureButton_ = named(new QPushButton(this), u"按钮单独显示图片");
     pictureButton_->hide();
+    mediaLength_ = named(new QLabel(this), u"mediaLength");
+    mediaPlayButton_ = named(new QPushButton(this), u"mediaPlayButton");
+    mediaPosition_ = named(new QLabel(this), u"mediaPosition");
+    mediaVolumeCaption_ = captionLabel(QStringLiteral("音量"), this);
+    mediaVolume_ = named(new QSlider(Qt::Horizontal, this), u"mediaVolume");
+    mediaVolume_->setRange(0, 100);
+    mediaVolume_->setValue(100);
+    mediaVolume_->setFocusPolicy(Qt::NoFocus);
+    mediaVolume_->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("音量音量音量音量")));
+    for (QLabel* label : {mediaLength_, mediaPosition_})
+        label->setTextFormat(Qt::PlainText);
+    showMediaPlaying(false);
+    showQuestionMedia(QString());
     groupChooser_ = named(new QComboBox(this), u"组合框组别");
     groupChooser_->setFont(sized(font(), kLinePt));
     groupChooser_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -195,6 +210,11 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     auto* picture = new QHBoxLayout;
     picture->addWidget(pictureThumbnail_);
     picture->addWidget(pictureButton_);
+    picture->addWidget(mediaLength_);
+    picture->addWidget(mediaPlayButton_);
+    picture->addWidget(mediaPosition_);
+    picture->addWidget(mediaVolumeCaption_);
+    picture->addWidget(mediaVolume_);
     picture->addStretch(1);
     question->addLayout(picture);
     question->addWidget(captionLabel(QStringLiteral("答案"), this));
@@ -221,7 +241,7 @@ void ConsoleWindow::buildControls(const QStringList& groups)
     }
     showPictureAlone(false);
     for (QPushButton* button : {drawButton_, answerButton_, undoButton_, contestSettingsButton_, phonesButton_, settingsButton_,
-                                bankButton_, pictureButton_}) {
+                                bankButton_, pictureButton_, mediaPlayButton_}) {
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(false);
     }
@@ -300,6 +320,8 @@ void ConsoleWindow::bindContest()
     connect(contestSettingsButton_, &QPushButton::clicked, this, &ConsoleWindow::contestSettingsRequested);
     connect(answerBelowBox_, &QCheckBox::clicked, this, &ConsoleWindow::answerBelowChanged);
     connect(pictureButton_, &QPushButton::clicked, this, &ConsoleWindow::pictureAloneRequested);
+    connect(mediaPlayButton_, &QPushButton::clicked, this, &ConsoleWindow::mediaPlayRequested);
+    connect(mediaVolume_, &QSlider::valueChanged, this, &ConsoleWindow::mediaVolumeChosen);
     connect(groupChooser_, &QComboBox::activated, this, [this](int) { contest_.chooseGroup(groupChooser_->currentText()); });
 
     connect(&contest_, &Contest::groupChosen, this,
@@ -362,12 +384,49 @@ void ConsoleWindow::showStemPicture(const QImage& image, bool hasPicture)
     }
     pictureThumbnail_->setFixedHeight(height);
     pictureThumbnail_->setVisible(hasPicture);
-    pictureButton_->setVisible(hasPicture);
+    pictureShown_ = hasPicture;
+    pictureButton_->setVisible(pictureShown_ || videoOnStage_);
+    showPictureAlone(alone_);
+}
+
+void ConsoleWindow::showVideoOnStage(bool shown)
+{
+    videoOnStage_ = shown;
+    pictureButton_->setVisible(pictureShown_ || videoOnStage_);
+    showPictureAlone(alone_);
 }
 
 void ConsoleWindow::showPictureAlone(bool alone)
 {
-    pictureButton_->setText(alone ? QStringLiteral("大屏回到题目（Z）") : QStringLiteral("大屏单独显示图片（Z）"));
+    alone_ = alone;
+    const bool video = videoOnStage_ && !pictureShown_;
+    pictureButton_->setText(alone   ? QStringLiteral("大屏回到题目（Z）")
+                            : video ? QStringLiteral("大屏单独显示视频（Z）")
+                                    : QStringLiteral("大屏单独显示图片（Z）"));
+}
+
+void ConsoleWindow::showQuestionMedia(const QString& what)
+{
+    mediaLength_->setText(what);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{mediaLength_, mediaPlayButton_, mediaPosition_, mediaVolumeCaption_, mediaVolume_})
+        control->setVisible(!what.isEmpty());
+}
+
+void ConsoleWindow::showMediaProgress(const QString& progress)
+{
+    mediaPosition_->setText(progress);
+}
+
+void ConsoleWindow::showMediaPlaying(bool playing)
+{
+    mediaPlayButton_->setText(playing ? QStringLiteral("暂停（P）") : QStringLiteral("播放（P）"));
+}
+
+void ConsoleWindow::showMediaVolume(int percent)
+{
+    const QSignalBlocker quiet(mediaVolume_);
+    mediaVolume_->setValue(percent);
 }
 
 void ConsoleWindow::showDraws()

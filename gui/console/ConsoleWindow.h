@@ -17,6 +17,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QSlider;
 class QVBoxLayout;
 class Scores;
 class TimerPanel;
@@ -58,6 +59,15 @@ public:
     void showStemPicture(const QImage& image, bool hasPicture);
     // Names on that button what Z does next.
     void showPictureAlone(bool alone);
+    // A video on the stage: the button offers Z for it too, without a thumbnail.
+    void showVideoOnStage(bool shown);
+    // The question's own sound or video: its kind and length beside the
+    // thumbnail ("视频 0:12"), the play button, where it is and the volume;
+    // all hidden while the question has none (empty what).
+    void showQuestionMedia(const QString& what);
+    void showMediaProgress(const QString& progress);
+    void showMediaPlaying(bool playing);
+    void showMediaVolume(int percent);
 
     // The least size at which the whole console shows without scrolling.
     QSize pageSize() const;
@@ -81,6 +91,9 @@ signals:
     void phonesRequested();
     // The picture button was pressed: Z.
     void pictureAloneRequested();
+    // The play button was pressed: P.
+    void mediaPlayRequested();
+    void mediaVolumeChosen(int percent);
     // The presenter ticked or cleared 答案不遮挡题目.
     void answerBelowChanged(bool below);
 
@@ -114,6 +127,14 @@ private:
     QLabel* answerLabel_ = nullptr;
     QLabel* pictureThumbnail_ = nullptr;
     QPushButton* pictureButton_ = nullptr;
+    bool videoOnStage_ = false;
+    bool pictureShown_ = false;
+    bool alone_ = false;
+    QLabel* mediaLength_ = nullptr;
+    QPushButton* mediaPlayButton_ = nullptr;
+    QLabel* mediaPosition_ = nullptr;
+    QLabel* mediaVolumeCaption_ = nullptr;
+    QSlider* mediaVolume_ = nullptr;
     QComboBox* groupChooser_ = nullptr;
     QLabel* countLine_ = nullptr;
     QLabel* statusLine_ = nullptr;

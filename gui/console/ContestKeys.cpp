@@ -65,6 +65,7 @@ const QList<ContestActionSpec>& contestActionSpecs()
             {QStringLiteral("动作抽题"), QStringLiteral("随机抽题 / 停止"), key(Qt::Key_PageDown)},
             {QStringLiteral("动作答案"), QStringLiteral("显示 / 隐藏答案"), key(Qt::Key_PageUp)},
             {QStringLiteral("动作单独显示图片"), QStringLiteral("单独显示题目的图片 / 回到题目"), key(Qt::Key_Z)},
+            {QStringLiteral("动作播放"), QStringLiteral("播放 / 暂停题目的声音或视频"), key(Qt::Key_P)},
             {QStringLiteral("动作撤销"), QStringLiteral("撤销（先询问）"), key(Qt::CTRL | Qt::Key_Z)},
             {QStringLiteral("动作预设一"), QStringLiteral("预设下一题：作弊一"), key(Qt::Key_A), false, true},
             {QStringLiteral("动作预设二"), QStringLiteral("预设下一题：作弊二"), key(Qt::Key_S)},

@@ -25,6 +25,7 @@
 #include "gui/console/ConsoleWindow.h"
 #include "gui/console/ContestKeys.h"
 #include "gui/console/PlanPanel.h"
+#include "gui/media/QuestionPlayer.h"
 #include "gui/modules/ReaderModuleLoader.h"
 #include "gui/phones/PadWindows.h"
 #include "gui/phones/PhoneJoinCard.h"
@@ -85,6 +86,7 @@ ContestWindows::ContestWindows(ContestBank& bank, Contest& contest, const Progra
     , routedNotices_(std::make_unique<RoutedNotices>(*this, notices))
     , notices_(*routedNotices_)
     , audience_(std::make_unique<MainWindow>(contest, paths, notices_))
+    , player_(std::make_unique<QuestionPlayer>(contest, *audience_, notices_))
     , fileDialogs_(std::make_unique<QtFileDialogs>(settings_))
 {
     connect(&bank_, &ContestBank::recordFailing, this, &ContestWindows::showRecordFailing);
@@ -151,6 +153,7 @@ void ContestWindows::buildActions()
         {QStringLiteral("动作抽题"), [this] { contest_.pressDraw(); }},
         {QStringLiteral("动作答案"), [this] { contest_.toggleAnswer(); }},
         {QStringLiteral("动作单独显示图片"), [this] { audience_->togglePictureAlone(); }},
+        {QStringLiteral("动作播放"), [this] { player_->togglePlay(); }},
         {QStringLiteral("动作撤销"), [this] { askAndUndo(contest_, scores_, notices_, keyWindow()); }},
         {QStringLiteral("动作预设一"), [this] { contest_.armPreset(Preset::One); }},
         {QStringLiteral("动作预设二"), [this] { contest_.armPreset(Preset::Two); }},
@@ -249,10 +252,12 @@ void ContestWindows::updateActions()
 {
     bool f1Buzzes = false;
     bool oBuzzes = false;
+    bool pBuzzes = false;
     if (scores_)
         for (const TeamSpec& team : scores_->rules().teams) {
             f1Buzzes = f1Buzzes || (team.key.key == Qt::Key_F1 && !team.key.keypad);
             oBuzzes = oBuzzes || (team.key.key == Qt::Key_O && !team.key.keypad);
+            pBuzzes = pBuzzes || (team.key.key == Qt::Key_P && !team.key.keypad);
         }
     for (int i = 0; i < actions_.size(); ++i) {
         const ContestActionSpec& spec = contestActionSpecs()[i];
@@ -265,6 +270,9 @@ void ContestWindows::updateActions()
         // Likewise O, which shows the options step by step: the menu still has it.
         if (spec.key == QKeySequence(Qt::Key_O))
             actions_[i]->setShortcut(oBuzzes ? QKeySequence() : spec.key);
+        // And P, which plays the question's sound or video.
+        if (spec.key == QKeySequence(Qt::Key_P))
+            actions_[i]->setShortcut(pBuzzes ? QKeySequence() : spec.key);
     }
 }
 
@@ -1140,10 +1148,14 @@ void ContestWindows::openConsole()
         console_->showPictureAlone(audience_->pictureAlone());
         connect(audience_.get(), &MainWindow::stemPictureChanged, console_,
                 [this](const QImage& image) { console_->showStemPicture(image, audience_->hasPicture()); });
-        connect(audience_.get(), &MainWindow::pictureAvailable, console_,
-                [this](bool available) { console_->showStemPicture(audience_->stemPicture(), available); });
+        console_->showVideoOnStage(audience_->hasVideo());
+        connect(audience_.get(), &MainWindow::pictureAvailable, console_, [this] {
+            console_->showStemPicture(audience_->stemPicture(), audience_->hasPicture());
+            console_->showVideoOnStage(audience_->hasVideo());
+        });
         connect(audience_.get(), &MainWindow::pictureAloneChanged, console_, &ConsoleWindow::showPictureAlone);
         connect(console_, &ConsoleWindow::pictureAloneRequested, action(QStringLiteral("动作单独显示图片")), &QAction::trigger);
+        attachPlayerToConsole();
         connect(console_, &ConsoleWindow::contestSettingsRequested, this, &ContestWindows::openContestSettings);
         connect(console_, &ConsoleWindow::phonesRequested, this, &ContestWindows::openPhonePanel);
         placeConsole(*audience_, *console_);
@@ -1289,4 +1301,22 @@ void ContestWindows::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
 PhonePanel* ContestWindows::phonePanel() const
 {
     return phonePanel_;
+}
+
+void ContestWindows::attachPlayerToConsole()
+{
+    QuestionPlayer& player = *player_;
+    const auto showMedia = [this, &player] {
+        const std::optional<MediaItem>& item = player.current();
+        console_->showQuestionMedia(item ? QuestionPlayer::lengthText(item->kind, player.duration()) : QString());
+        console_->showMediaProgress(QuestionPlayer::progressText(player.position(), player.duration()));
+    };
+    showMedia();
+    console_->showMediaPlaying(player.isPlaying());
+    console_->showMediaVolume(player.volume());
+    connect(&player, &QuestionPlayer::mediaChanged, console_, showMedia);
+    connect(&player, &QuestionPlayer::progressChanged, console_, showMedia);
+    connect(&player, &QuestionPlayer::playingChanged, console_, &ConsoleWindow::showMediaPlaying);
+    connect(console_, &ConsoleWindow::mediaPlayRequested, action(QStringLiteral("动作播放")), &QAction::trigger);
+    connect(console_, &ConsoleWindow::mediaVolumeChosen, &player, &QuestionPlayer::setVolume);
 }

@@ -39,6 +39,7 @@ class ContestBank;
 class FileDialogs;
 class Keyring;
 class MainWindow;
+class QuestionPlayer;
 class Notices;
 class QScreen;
 class PlanStage;
@@ -60,6 +61,8 @@ public:
     ~ContestWindows() override;
 
     MainWindow& audience() { return *audience_; }
+    // The question's own sound or video (P).
+    QuestionPlayer& player() { return *player_; }
     // The console once opened, else nothing.
     ConsoleWindow* console() const;
 
@@ -145,6 +148,8 @@ signals:
     void quitRequested();
 
 private:
+    // The console's media controls follow the question's sound or video.
+    void attachPlayerToConsole();
     class RoutedNotices;
     // The window a window of the presenter's opens over: the console while
     // it is open (so the audience never sees it), else the audience window.
@@ -215,6 +220,8 @@ private:
     // The console's warning line while the record cannot be written; empty otherwise.
     QString recordWarning_;
     std::unique_ptr<MainWindow> audience_;
+    // After the stage, whose video it shows, and gone before it.
+    std::unique_ptr<QuestionPlayer> player_;
     // A top-level window of its own; the presenter may close it and open it again.
     QPointer<ConsoleWindow> console_;
     AnswerTimer* timer_ = nullptr;

@@ -590,9 +590,11 @@ void MainWindow::placeAnswer()
     // largest while the text stays readable. The rolling preview is text only.
     QRect text = stem;
     pictureScene_ = QRect();
-    if (const StagedPicture* shown = shownPicture()) {
-        const QSize size = shown->item.width > 0 && shown->item.height > 0 ? QSize(shown->item.width, shown->item.height)
-                                                                           : QSize(4, 3);
+    const StagedPicture* shown = shownPicture();
+    if (shown || hasVideo()) {
+        // A video takes the picture's place: it is what the question is about.
+        const QSize own = hasVideo() ? videoSize_ : QSize(shown->item.width, shown->item.height);
+        const QSize size = own.width() > 0 && own.height() > 0 ? own : (hasVideo() ? QSize(16, 9) : QSize(4, 3));
         const QFont font = stemLabel_->font();
         const QString content = stemLabel_->text();
         const int largest = std::max(1, stemScenePixels_);
@@ -629,17 +631,18 @@ void MainWindow::takeMedia(const Question& question)
         staged.item = item;
         staged.present = true;
     }
-    emit pictureAvailable(hasPicture());
+    emit pictureAvailable(hasPicture() || hasVideo());
 }
 
 void MainWindow::clearMedia()
 {
     const bool had = stemPicture_.present || answerPicture_.present;
-    const bool alone = pictureAlone_;
+    const bool alone = pictureAlone_ && !hasVideo();
     stemPicture_ = {};
     answerPicture_ = {};
-    pictureAlone_ = false;
-    pictureScene_ = QRect();
+    pictureAlone_ = pictureAlone_ && hasVideo();
+    if (!hasVideo())
+        pictureScene_ = QRect();
     if (pictureView_) {
         pictureView_->hide();
         pictureView_->setImage(QImage());
@@ -649,7 +652,7 @@ void MainWindow::clearMedia()
     // The text has the whole question area back.
     placeAnswer();
     emit stemPictureChanged(QImage());
-    emit pictureAvailable(false);
+    emit pictureAvailable(hasVideo());
     if (alone)
         emit pictureAloneChanged(false);
 }
@@ -664,7 +667,7 @@ const MainWindow::StagedPicture* MainWindow::shownPicture() const
 
 void MainWindow::togglePictureAlone()
 {
-    const bool alone = !pictureAlone_ && hasPicture();
+    const bool alone = !pictureAlone_ && (hasPicture() || hasVideo());
     if (alone == pictureAlone_)
         return;
     pictureAlone_ = alone;
@@ -672,8 +675,58 @@ void MainWindow::togglePictureAlone()
     emit pictureAloneChanged(pictureAlone_);
 }
 
+void MainWindow::showVideo(QWidget* surface, const QSize& size)
+{
+    if (videoSurface_ && videoSurface_ != surface)
+        videoSurface_->hide();
+    videoSurface_ = surface;
+    videoSize_ = size;
+    videoShown_ = surface != nullptr;
+    if (surface && surface->parentWidget() != this)
+        surface->setParent(this);
+    placeAnswer();
+    emit pictureAvailable(hasPicture() || hasVideo());
+}
+
+void MainWindow::hideVideo()
+{
+    if (!videoShown_)
+        return;
+    videoShown_ = false;
+    if (videoSurface_)
+        videoSurface_->hide();
+    if (pictureAlone_ && !hasPicture()) {
+        pictureAlone_ = false;
+        emit pictureAloneChanged(false);
+    }
+    placeAnswer();
+    emit pictureAvailable(hasPicture());
+}
+
+QRect MainWindow::videoGeometry() const
+{
+    return hasVideo() && videoSurface_->isVisibleTo(this) ? videoSurface_->geometry() : QRect();
+}
+
 void MainWindow::updatePictureView()
 {
+    if (hasVideo()) {
+        // The video stands where the picture would; the picture waits.
+        if (pictureView_)
+            pictureView_->hide();
+        if (pictureAlone_) {
+            videoSurface_->setGeometry(rect());
+            videoSurface_->raise();
+            videoSurface_->show();
+        } else if (pictureScene_.isEmpty()) {
+            videoSurface_->hide();
+        } else {
+            videoSurface_->setGeometry(scale_.map(pictureScene_));
+            videoSurface_->stackUnder(answerBox_);
+            videoSurface_->show();
+        }
+        return;
+    }
     const StagedPicture* shown = shownPicture();
     if (!shown || (!pictureAlone_ && pictureScene_.isEmpty())) {
         if (pictureView_)
@@ -761,12 +814,12 @@ void MainWindow::pictureDecoded(int ticket, const QByteArray& bytes, const QImag
     if (image.isNull()) {
         // The text takes the room back; the presenter is told which file.
         staged->present = false;
-        if (!hasPicture() && pictureAlone_) {
+        if (!hasPicture() && !hasVideo() && pictureAlone_) {
             pictureAlone_ = false;
             emit pictureAloneChanged(false);
         }
         placeAnswer();
-        emit pictureAvailable(hasPicture());
+        emit pictureAvailable(hasPicture() || hasVideo());
         notices_.notice(this, error);
         return;
     }

@@ -116,8 +116,17 @@ public:
     // The stem's picture as decoded for the stage; null while there is none
     // or it is still being decoded.
     QImage stemPicture() const { return stemPicture_.image; }
-    // Z: the picture alone over the whole window, or back to the question.
+    // Z: the picture (or the video) alone over the whole window, or back to
+    // the question.
     void togglePictureAlone();
+    // A question's video in the room its text leaves, as a picture would be
+    // (in its place where the question has both), or alone with Z. surface
+    // becomes this window's child while shown; size is the video's own.
+    void showVideo(QWidget* surface, const QSize& size);
+    void hideVideo();
+    bool hasVideo() const { return !videoSurface_.isNull() && videoShown_; }
+    // Where the video goes in the window; empty while none shows.
+    QRect videoGeometry() const;
     bool pictureAlone() const { return pictureAlone_; }
 
 signals:
@@ -239,6 +248,9 @@ private:
     bool pictureAlone_ = false;
     // Where the picture goes in the scene; empty when there is no room.
     QRect pictureScene_;
+    QPointer<QWidget> videoSurface_;
+    QSize videoSize_;
+    bool videoShown_ = false;
 };
 
 // The built-in pictures that the picture files replace at start.
