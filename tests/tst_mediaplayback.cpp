@@ -26,7 +26,9 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -95,8 +97,8 @@ struct PlayProgram : ProgramFixture {
 };
 
 // AddressSanitizer holds freed blocks in quarantine and its shadow besides:
-// its peak says nothing of the program's own.
-#if defined(__SANITIZE_ADDRESS__)
+// its peak says nothing of the program's own. Windows keeps no such count.
+#if defined(__SANITIZE_ADDRESS__) || defined(Q_OS_WIN)
 constexpr bool kMemoryMeasured = false;
 #else
 constexpr bool kMemoryMeasured = true;
@@ -105,9 +107,13 @@ constexpr bool kMemoryMeasured = true;
 // The test process's peak, every test before this one's included: an upper bound.
 qint64 peakMegabytes()
 {
+#ifdef Q_OS_WIN
+    return 0;
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) / 1024;
+#endif
 }
 
 } // namespace
