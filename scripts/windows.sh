@@ -140,7 +140,10 @@ run_windows_tests() {
   echo "== 测试：在 Wine 下运行（$b，记录在 $log）"
   local status=0
   # Offscreen for every test; one that names its own screens sets it again.
-  (cd "$b" && WINEQT_QPA_PLATFORM=offscreen in_wine ctest --output-on-failure --timeout 600 \
+  # Qt on Windows sends the tests' lines and warnings to the debugger's
+  # channel, not to a pipe, unless told to log to the standard streams:
+  # without it ctest shows nothing of a failure.
+  (cd "$b" && WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1 in_wine ctest --output-on-failure --timeout 600 \
     "${QUIZDRAW_WINDOWS_CTEST_ARGS[@]}") 2>&1 | tee "$log" ||
     status=1
   echo "   没有在 Wine 下运行的测试（需要 POSIX 或 Windows 版没有的读取器）："

@@ -182,10 +182,10 @@ void TestBankLock::linkedNamesMeetOneLock()
     QString named = other.filePath(QStringLiteral("数据库.db"));
     if (linkFolder) {
         const QString folderLink = other.filePath(QStringLiteral("数据"));
-        if (!QFile::link(first.path(), folderLink))
+        if (!makeSymbolicLink(first.path(), folderLink))
             QSKIP("This file system cannot make symbolic links");
         named = QDir(folderLink).filePath(QStringLiteral("数据库.db"));
-    } else if (!QFile::link(bank, named)) {
+    } else if (!makeSymbolicLink(bank, named)) {
         QSKIP("This file system cannot make symbolic links");
     }
     const QString realLock = QFileInfo(first.path()).canonicalFilePath() + QStringLiteral("/数据库.db.lock");
@@ -208,7 +208,7 @@ void TestBankLock::programOnALinkedBankRefused()
     if (QTest::currentTestFailed())
         return;
     const QString linked = other.filePath(QStringLiteral("数据库.db"));
-    if (!QFile::link(bank, linked))
+    if (!makeSymbolicLink(bank, linked))
         QSKIP("This file system cannot make symbolic links");
 
     QProcess first;

@@ -461,11 +461,27 @@ void TestBuzzWindows::pressTheJournalRefusesIsNeitherShownNorKept()
         QFile source(other.bankPath());
         QVERIFY(source.open(QIODevice::ReadOnly));
         QVERIFY(file.write(source.readAll()) > 0);
-    } else if (how == "move") {
-        QVERIFY(QFile::remove(bankPath));
-        QVERIFY(QFile::rename(other.bankPath(), bankPath));
     } else {
+#ifdef Q_OS_WIN
+        // Windows refuses to delete a file a program holds open, so the
+        // bank can neither be moved over nor taken away: it stays, and the
+        // press goes into it.
+        if (!QFile::remove(bankPath)) {
+            QVERIFY(QFileInfo::exists(bankPath));
+            QSignalSpy stopped(p.program->windows->buzzSession(), &BuzzSession::failed);
+            sendKey(p.audience(), QEvent::KeyPress, Qt::Key_1, 1200);
+            QCOMPARE(stopped.size(), 0);
+            QCOMPARE(p.banner().text(), QStringLiteral("红队 抢答成功"));
+            QCOMPARE(p.scores().answeringTeam(), 0);
+            QTRY_VERIFY2(p.buzzRows().last().startsWith(QStringLiteral("抢答|红队|红队（键 1）")),
+                         qPrintable(p.buzzRows().join(u'\n')));
+            return;
+        }
+#else
         QVERIFY(QFile::remove(bankPath));
+#endif
+        if (how == "move")
+            QVERIFY(QFile::rename(other.bankPath(), bankPath));
     }
     const auto bytesAt = [&bankPath] {
         QFile file(bankPath);

@@ -395,7 +395,8 @@ void TestConsole::recordWarningStaysUntilTheRecordWorks()
     auto* warning = v.control<QLabel>(v.console, "标签记录警告");
     QVERIFY(warning);
     QVERIFY(warning->isVisible());
-    QVERIFY2(warning->text().contains(QFileInfo(recordFile).absoluteFilePath()), qPrintable(warning->text()));
+    QVERIFY2(warning->text().contains(QDir::toNativeSeparators(QFileInfo(recordFile).absoluteFilePath())),
+             qPrintable(warning->text()));
     QVERIFY2(warning->text().contains("请检查"), qPrintable(warning->text()));
 
     QVERIFY(QDir().rmdir(recordFile));

@@ -788,7 +788,7 @@ void TestContestSettings::fileChangeCountsWithoutRestart()
     }
     ConsoleWindow* console = program.windows->console();
     for (int team = 0; team < teams.size(); ++team) {
-        const QString shown = control<QPushButton>(*console, qPrintable(QStringLiteral("按钮队伍%1").arg(team + 1)))->text();
+        const QString shown = control<QPushButton>(*console, QStringLiteral("按钮队伍%1").arg(team + 1))->text();
         QVERIFY2(shown.endsWith(teams[team]), qPrintable(shown)); // the answering team's has a mark before it
     }
     // The console's own button stands in for the score panel's while there are no teams.

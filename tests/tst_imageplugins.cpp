@@ -4,8 +4,15 @@
 #include "gui/stage/MainWindow.h"
 #include "tests/support/ProgramFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+#endif
 
 class TestImagePlugins : public QObject {
     Q_OBJECT
@@ -15,13 +22,33 @@ private slots:
 
 namespace {
 
-// The image plugins mapped into this process, by file name.
+#ifdef Q_OS_WIN
+const QString kJpegPlugin = QStringLiteral("qjpeg.dll");
+#else
+const QString kJpegPlugin = QStringLiteral("libqjpeg.so");
+#endif
+
+// The image plugins mapped into this process, by file name; "?" where the
+// system does not tell.
 QStringList loadedImagePlugins()
 {
+    QStringList plugins;
+#ifdef Q_OS_WIN
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return {QStringLiteral("?")};
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
+        const QString path = QDir::fromNativeSeparators(QString::fromWCharArray(module.szExePath));
+        if (path.contains(QStringLiteral("/imageformats/"), Qt::CaseInsensitive))
+            plugins << path.section(u'/', -1);
+    }
+    CloseHandle(snapshot);
+#else
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return {QStringLiteral("?")};
-    QStringList plugins;
     for (const QByteArray& line : maps.readAll().split('\n')) {
         const qsizetype at = line.indexOf("/imageformats/");
         if (at < 0)
@@ -30,6 +57,7 @@ QStringList loadedImagePlugins()
         if (!plugins.contains(name))
             plugins << name;
     }
+#endif
     plugins.sort();
     return plugins;
 }
@@ -38,8 +66,10 @@ QStringList loadedImagePlugins()
 
 void TestImagePlugins::onlyThePluginsOfItsPictures()
 {
+#ifndef Q_OS_WIN
     if (!QFile::exists(QStringLiteral("/proc/self/maps")))
         QSKIP("这个系统看不到进程载入的库");
+#endif
     ProgramFixture p({question(QStringLiteral("1"), QStringLiteral("必答题"))});
     QVERIFY(QTest::qWaitForWindowExposed(p.window));
     p.draw(QStringLiteral("必答题"));
@@ -47,7 +77,7 @@ void TestImagePlugins::onlyThePluginsOfItsPictures()
     const QStringList loaded = loadedImagePlugins();
     QVERIFY2(loaded.size() <= 1, qPrintable(loaded.join(QLatin1Char(' '))));
     if (!loaded.isEmpty())
-        QCOMPARE(loaded.value(0), QStringLiteral("libqjpeg.so"));
+        QCOMPARE(loaded.value(0), kJpegPlugin);
 }
 
 QTEST_MAIN(TestImagePlugins)

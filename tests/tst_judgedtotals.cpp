@@ -159,7 +159,7 @@ void TestJudgedTotals::everyTotalAgrees()
             const QString& name = kNames[team];
             // The total, without the change shown beside it for a while.
             QCOMPARE(strip->cellText(team).section(u'（', 0, 0), name + QStringLiteral(" ") + shown[team]);
-            QCOMPARE(control<QLabel>(*p.console, qPrintable(QStringLiteral("标签总分%1").arg(team + 1)))->text(), shown[team]);
+            QCOMPARE(control<QLabel>(*p.console, QStringLiteral("标签总分%1").arg(team + 1))->text(), shown[team]);
             QCOMPARE(recorded.value(name), shown[team]);
             const auto row = std::find_if(ranking.cbegin(), ranking.cend(), [&](const QString& r) { return r.contains(name); });
             QVERIFY2(row != ranking.cend() && row->endsWith(QStringLiteral("　") + shown[team]), qPrintable(ranking.join(u'|')));

@@ -4,6 +4,7 @@
 #include "gui/stage/MediaPicture.h"
 #include "tests/support/MediaSamples.h"
 
+#include <QImageReader>
 #include <QtTest>
 
 #include <thread>
@@ -62,7 +63,15 @@ void TestMediaPicture::decode_data()
     QTest::newRow("gif") << gif(30, 20, 2) << QSize(15, 15) << QSize(15, 10) << "";
     QTest::newRow("bmp") << picture("BMP", 64, 64) << QSize(32, 100) << QSize(32, 32) << "";
     QTest::newRow("webp") << picture("WEBP", 200, 100) << QSize(100, 100) << QSize(100, 50) << "";
-    QTest::newRow("svg") << svg("<rect width=\"40\" height=\"30\" fill=\"red\"/>") << QSize(20, 20) << QSize(20, 15) << "";
+    const QByteArray drawing = svg("<rect width=\"40\" height=\"30\" fill=\"red\"/>");
+#ifdef Q_OS_WIN
+    // The Windows build's Qt may come without Qt SVG: there an SVG is told
+    // about, not drawn. Here the plugin is a dependency, its absence a failure.
+    if (!QImageReader::supportedImageFormats().contains("svg"))
+        QTest::newRow("svg, no SVG plugin") << drawing << QSize(20, 20) << QSize() << "SVG 图片插件";
+    else
+#endif
+        QTest::newRow("svg") << drawing << QSize(20, 20) << QSize(20, 15) << "";
     QTest::newRow("claims 100000 × 100000") << pngHeader(100000, 100000) << QSize(1920, 1080) << QSize()
                                             << "100000 × 100000 像素";
     QTest::newRow("not a picture") << QByteArray("这不是图片") << QSize(100, 100) << QSize() << "读不出来";

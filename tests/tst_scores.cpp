@@ -532,11 +532,22 @@ void TestScores::replacedBankRefusesScores()
         QFile file(bank.path());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(file.write(readAll(other.bankPath())) > 0);
-    } else if (how == "move") {
-        QVERIFY(QFile::remove(bank.path()));
-        QVERIFY(QFile::rename(other.bankPath(), bank.path()));
     } else {
+#ifdef Q_OS_WIN
+        // Windows refuses to delete a file a program holds open, so the
+        // bank can neither be moved over nor taken away: it stays, and the
+        // scores still go into it.
+        if (!QFile::remove(bank.path())) {
+            QVERIFY(QFileInfo::exists(bank.path()));
+            QVERIFY2(p.scores->adjust(1, 5, {}, &error), qPrintable(error));
+            QCOMPARE(p.scores->totals(), (QList<qint64>{10, 5, 0}));
+            return;
+        }
+#else
         QVERIFY(QFile::remove(bank.path()));
+#endif
+        if (how == "move")
+            QVERIFY(QFile::rename(other.bankPath(), bank.path()));
     }
     const QByteArray after = readAll(bank.path());
 

@@ -292,7 +292,7 @@ void TestScoreWindows::rulingStopsAndHidesTheTimer()
     t.clock.now += 10 * 1000;
     t.timer.update();
 
-    control<QPushButton>(*t.p.console, qPrintable(button))->click();
+    control<QPushButton>(*t.p.console, button)->click();
     QCOMPARE(t.timer.state(), AnswerTimer::State::Hidden);
     QVERIFY(!t.timer.isShown());
     // Its time passes with nobody called out for it.

@@ -45,7 +45,9 @@ bool readBytes(const QString& path, const QString& kind, QByteArray* bytes, bool
     if (!info.exists())
         return false;
     if (!info.isFile()) {
-        *problem = notUsed(kind, path, QStringLiteral("不是普通文件"), QStringLiteral("请把它换成文本文件。"));
+        // Said as on Linux: a folder left under a file's name is the usual case.
+        *problem = notUsed(kind, path, info.isDir() ? QStringLiteral("是一个文件夹，不是文件") : QStringLiteral("不是普通文件"),
+                           QStringLiteral("请把它换成文本文件。"));
         return false;
     }
     QFile file(path);

@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 QuestionValues question(const QString& number, const QString& group, int drawn, const QString& flag)
 {
     QuestionValues q = {{"题号", number}, {"组别", group},  {"题型", "单选题"}, {"题干", "题" + number},
@@ -122,4 +126,21 @@ QByteArray TestDirectories::readProgramFile(const QString& relativePath) const
 {
     QFile file(programDir_.path() + QLatin1Char('/') + relativePath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool makeSymbolicLink(const QString& target, const QString& link)
+{
+#ifdef Q_OS_WIN
+    const QString from = QDir::toNativeSeparators(QFileInfo(link).absoluteFilePath());
+    const QString to = QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
+    DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (QFileInfo(target).isDir())
+        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    // Wine answers yes and makes nothing: only a link that is there counts.
+    return CreateSymbolicLinkW(reinterpret_cast<const wchar_t*>(from.utf16()), reinterpret_cast<const wchar_t*>(to.utf16()),
+                               flags)
+        && QFileInfo(link).isSymbolicLink();
+#else
+    return QFile::link(target, link);
+#endif
 }

@@ -29,6 +29,13 @@ bool createBank(const QString& path, const QList<Question>& rows, const QString&
 // Reads one column of every question, in rowid order.
 QVariantList columnValues(const QString& bankPath, const QString& column);
 
+// Makes link a symbolic link to target (a file or a folder, which need not
+// exist yet). False where the file system or the user cannot make one: on
+// Windows QFile::link makes a shell shortcut, a plain file to every other
+// program, so a real symbolic link is asked for there, which Windows makes
+// in developer mode or for an administrator, and Wine not at all.
+bool makeSymbolicLink(const QString& target, const QString& link);
+
 // A program directory (with data/ and image/) that is also the current
 // directory, so its data/ holds the bank; the current directory is restored
 // when it goes.

@@ -30,12 +30,21 @@ class QTimer;
 
 // The control of kind T that the layout names name, inside window. A window
 // without it stops the test, naming what was missing: the layout lost a control.
+// A name made at run time is passed as the QString it is: qPrintable would
+// put it in the system's 8-bit code page, where on Windows the Chinese
+// names are question marks.
+template <typename T> T* control(const QObject& window, const QString& name)
+{
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        qFatal("no %s named %s in %s", T::staticMetaObject.className(), qUtf8Printable(name),
+               qUtf8Printable(window.objectName()));
+    return found;
+}
+// A literal in this UTF-8 source.
 template <typename T> T* control(const QObject& window, const char* name)
 {
-    T* found = window.findChild<T*>(QString::fromUtf8(name));
-    if (!found)
-        qFatal("no %s named %s in %s", T::staticMetaObject.className(), name, qPrintable(window.objectName()));
-    return found;
+    return control<T>(window, QString::fromUtf8(name));
 }
 
 // Notices recorded in order instead of shown.

@@ -353,7 +353,7 @@ void TestBankTool::writingWithoutTheBanksLock()
     } else {
         QCOMPARE(program.tryLock(), BankLock::Outcome::Taken);
         bank = QStringLiteral("链接.db");
-        if (!QFile::link(QFileInfo("p.db").absoluteFilePath(), bank))
+        if (!makeSymbolicLink(QFileInfo("p.db").absoluteFilePath(), bank))
             QSKIP("This file system cannot make symbolic links");
     }
     tool.setArguments({"reset", "--bank", bank});

@@ -113,12 +113,17 @@ void TestDamagedFiles::damagedFile_data()
                      {"content.xml", "\x01\x02"}})
         << QStringList{"加密", "取消密码"} << true;
 
+#if QUIZDRAW_HAS_ACCESS
+    // What the Access reader says of a damaged file; a build without it
+    // (the Windows one) says the same of every Access file, which
+    // tst_readerswithout checks.
     QTest::newRow("accdb: encrypted") << "accdb" << fileBytes(fixturePath("access/V2010_with-password.accdb"))
                                       << QStringList{"加密", ".xlsx", "导出"} << false;
     const QByteArray jet4 = fileBytes(fixturePath("access/V2000_with-password.mdb"));
     QTest::newRow("mdb: cut mid-page") << "mdb" << jet4.left(4096 * 3 + 100) << QStringList{"损坏"} << false;
     QTest::newRow("mdb: cut at a page boundary") << "mdb" << jet4.left(4096 * 4) << QStringList{"Access"} << false;
     QTest::newRow("mdb: header only") << "mdb" << jet4.left(100) << QStringList{"损坏"} << false;
+#endif
 }
 
 void TestDamagedFiles::damagedFile()
