@@ -15,7 +15,10 @@
 #include "tests/support/FakePhone.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +33,22 @@ constexpr int kPairs = 20;
 constexpr int kTrials = 1000;
 constexpr int kWarmUpMs = 60'000;
 constexpr qint64 kMs = 1'000'000;
+
+// Runs the event loop as the program does: asleep until a socket or a timer
+// wakes it, so that the server and the phones take their times when the
+// bytes arrive. QTest::qWait and qWaitFor look for events only every 10 ms
+// and would stamp pings, pongs and presses up to 10 ms late.
+template <typename Done> void runEvents(int ms, Done done)
+{
+    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!done() && !deadline.hasExpired()) {
+        wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
 
 struct Pair {
     std::unique_ptr<FakePhone> first;
@@ -102,7 +121,7 @@ struct Hall {
                 return;
             }
         // A hall's phones have been connected a while before the first buzz.
-        QTest::qWait(kWarmUpMs);
+        runEvents(kWarmUpMs, [] { return false; });
         ready = true;
     }
 };
@@ -150,6 +169,7 @@ void BM_FairnessThroughProxy(benchmark::State& state)
                 FakePhone& lead = *order[size_t(2 * i)].first;
                 leadAt[size_t(i)] = programClockNs();
                 lead.send({{"t", "press"}, {"clock", double(leadAt[size_t(i)]) / 1e6 + double(lead.offsetMs)}});
+                lead.socket.flush(); // a phone sends its press at once
             }
             // The other phone of each pair, gap later by the program's clock.
             for (int i = 0; i < kPairs; ++i) {
@@ -161,8 +181,9 @@ void BM_FairnessThroughProxy(benchmark::State& state)
                 FakePhone& follow = *order[size_t(2 * i + 1)].first;
                 followAt[size_t(i)] = programClockNs();
                 follow.send({{"t", "press"}, {"clock", double(followAt[size_t(i)]) / 1e6 + double(follow.offsetMs)}});
+                follow.socket.flush();
             }
-            (void)QTest::qWaitFor([&] { return h.pressedAt.size() == 2 * kPairs; }, 3000);
+            runEvents(3000, [&] { return h.pressedAt.size() == 2 * kPairs; });
             for (int i = 0; i < kPairs && trials < kTrials; ++i) {
                 const QString lead = order[size_t(2 * i)].second;
                 const QString follow = order[size_t(2 * i + 1)].second;
@@ -180,7 +201,7 @@ void BM_FairnessThroughProxy(benchmark::State& state)
                 }
             }
             // Within every phone's allowance of messages.
-            QTest::qWait(150);
+            runEvents(150, [] { return false; });
         }
     }
     state.counters["trials"] = trials;

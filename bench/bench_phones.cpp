@@ -162,8 +162,9 @@ void BM_IdlePhones(benchmark::State& state)
         state.SkipWithError("the phones did not join over 127.0.0.1");
         return;
     }
-    // Past the first quick pings, into the every-two-seconds rhythm.
-    QTest::qWait(2000);
+    // Past the first quick pings (15, a tick apart), into the
+    // every-two-seconds rhythm.
+    QTest::qWait(4500);
     const long after = residentKiB();
     double cpu = 0;
     for (auto _ : state) {

@@ -121,9 +121,23 @@ void TestPhoneClock::orderOfTwoPresses()
                 qPrintable(
                     QStringLiteral("trial %1: offset off by %2 ns, accuracy %3 ns").arg(trial).arg(error).arg(*a.accuracy())));
         }
-        // A step smaller than the bounds' width cannot be told from the network.
-        if (pa.fromPhoneTime && first.stepAt < 0)
-            QVERIFY(qAbs(pa.at - pressedAt) <= pa.accuracy + qint64(double(pressedAt) * first.driftPpm / 1e6));
+        // Every press within the accuracy it is given, whether by its own
+        // time or by its arrival: a press judged by arrival may have taken
+        // any way from the shortest seen to the slowest round trip. A step
+        // smaller than the bounds' width cannot be told from the network,
+        // and a phone that lies about its time is only held to its arrival.
+        for (const auto& [press, side, truth] :
+             {std::tuple(pa, first, pressedAt), std::tuple(pb, second, pressedAt + gapMs * kMs)}) {
+            if (side.stepAt >= 0 || (press.fromPhoneTime && side.claimShift != 0))
+                continue;
+            const qint64 error = press.at - truth;
+            QVERIFY2(qAbs(error) <= press.accuracy + qint64(double(truth) * side.driftPpm / 1e6),
+                     qPrintable(QStringLiteral("trial %1: a press by its %2 off by %3 ns, accuracy %4 ns")
+                                    .arg(trial)
+                                    .arg(press.fromPhoneTime ? QStringLiteral("time") : QStringLiteral("arrival"))
+                                    .arg(error)
+                                    .arg(press.accuracy)));
+        }
     }
     const double share = double(right) / trials;
     qInfo("%s: %d of %d in the right order (%.1f %%), %d of %d presses by the phone's time", QTest::currentDataTag(), right,

@@ -69,6 +69,7 @@ private slots:
     void init();
     void cleanup();
     void joinPingPressAndOutcome();
+    void pingsOftenAtJoinThenEveryTwoSeconds();
     void newPhoneReplacesTheOld_data();
     void newPhoneReplacesTheOld();
     void hostileMessagesClose_data();
@@ -149,6 +150,25 @@ void TestPhoneServer::joinPingPressAndOutcome()
     phone.send({{"t", "press"}, {"clock", phone.clock()}, {"team", "红队"}, {"token", red_}});
     QTRY_COMPARE(pressed.size(), 2);
     QCOMPARE(pressed.last().at(0).toString(), QStringLiteral("蓝队"));
+}
+
+// A phone's clock is judged by the fastest of its round trips: a dozen of
+// them in its first seconds, so that its first press is judged well, and
+// then one every two seconds, no more.
+void TestPhoneServer::pingsOftenAtJoinThenEveryTwoSeconds()
+{
+    FakePhone phone(phones_->port());
+    QVERIFY(phone.waitOpen());
+    phone.send({{"t", "hello"}, {"token", blue_}});
+    QVERIFY(!phone.wait("welcome").isEmpty());
+    QVERIFY2(QTest::qWaitFor([&] { return phone.pongsSent() >= 12; }, 6000),
+             qPrintable(QStringLiteral("%1 pings in the first six seconds").arg(phone.pongsSent())));
+    // Wait out the rest of the first pings.
+    QTest::qWait(1500);
+    const int afterBurst = phone.pongsSent();
+    QTest::qWait(4100);
+    const int later = phone.pongsSent() - afterBurst;
+    QVERIFY2(later >= 1 && later <= 3, qPrintable(QStringLiteral("%1 pings in 4.1 s after the first ones").arg(later)));
 }
 
 void TestPhoneServer::newPhoneReplacesTheOld_data()

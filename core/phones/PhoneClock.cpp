@@ -83,8 +83,13 @@ ConvertedPress PhoneClock::convert(qint64 phoneTime, qint64 arrivedAt) const
     const qint64 way = arrivedAt - converted;
     if (way >= -e.halfWidth && way <= e.longestTrip + e.halfWidth)
         return {std::min(converted, arrivedAt), e.halfWidth, true};
-    // Its way here was anything from the shortest seen to the slowest round trip.
-    return {arrivedAt - e.shortestBack, std::max(e.halfWidth, (e.longestTrip - e.shortestBack) / 2), false};
+    // Its way here was anything from the shortest seen to the slowest round
+    // trip, or to the way its own time gives when that is longer (a slow
+    // moment of the network, seen before a round trip as slow; as far off as
+    // the offset may be), up to half a second. The time given is the latest
+    // of these, so the accuracy is the whole span, not half of it.
+    const qint64 slowest = std::max(e.longestTrip, std::min(way + e.halfWidth, kUnknownAccuracy));
+    return {arrivedAt - e.shortestBack, std::max(e.halfWidth, slowest - e.shortestBack), false};
 }
 
 void EventClock::heard(quint64 eventMs, qint64 programNs)

@@ -15,7 +15,8 @@
 // the phone could have sent it: no later than its arrival and no earlier
 // than the slowest recent round trip before it. A time outside that (a phone
 // whose clock jumped, or one that claims to have pressed long before) is
-// replaced by the arrival time minus the phone's shortest one-way delay.
+// replaced by the arrival time minus the phone's shortest one-way delay,
+// and its accuracy is then the whole span its way here may have taken.
 #pragma once
 
 #include <QtGlobal>

@@ -49,9 +49,12 @@ constexpr int kMostPerAddress = 64;
 constexpr qint64 kNs = 1'000'000;
 constexpr qint64 kJoinWithin = 10'000 * kNs;
 constexpr qint64 kPingEvery = 2000 * kNs;
-// A phone that just joined is pinged more often, so that its first press is
-// already judged by its own clock.
-constexpr int kFirstPings = 5;
+// A phone that just joined is pinged more often (every tick), so that its
+// first press is already judged by its own clock, and by the fastest of a
+// dozen round trips rather than of a few: the estimate is off by about half
+// the difference of the fastest way out and the fastest way back, and the
+// more round trips, the nearer both come to the network's shortest.
+constexpr int kFirstPings = 15;
 constexpr qint64 kFirstPingEvery = 200 * kNs;
 constexpr int kPingsOut = 8;
 // Messages a phone may send: a press, a pong every two seconds, and room for
@@ -754,8 +757,15 @@ private:
             while (phone.pingsOut.size() >= size_t(kPingsOut))
                 phone.pingsOut.erase(phone.pingsOut.begin());
             const int ping = phone.nextPing++;
+            const QString text = QString::fromUtf8(
+                QJsonDocument(QJsonObject{{"t", "ping"}, {"id", ping}}).toJson(QJsonDocument::Compact));
+            // Stamped as it goes, and written to the network at once: left in
+            // the socket's buffer it would leave only when the event loop
+            // comes round again, after the other phones' pings, and the
+            // ping's way out would look longer than it was.
             phone.pingsOut[ping] = programClockNs();
-            send(phone, QJsonObject{{"t", "ping"}, {"id", ping}});
+            phone.socket->sendTextMessage(text);
+            phone.socket->flush();
             ++phone.pingsSent;
             phone.nextPingAt = now + (phone.pingsSent < kFirstPings ? kFirstPingEvery : kPingEvery);
         }

@@ -21,8 +21,13 @@ public:
         connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
             const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
             received << m;
-            if (answerPings && m.value("t").toString() == "ping")
+            // Written at once, as a browser sends: left in the socket's
+            // buffer until the event loop comes round, the pong's way back
+            // would look longer than it was.
+            if (answerPings && m.value("t").toString() == "ping") {
                 send({{"t", "pong"}, {"id", m.value("id")}, {"clock", clock()}});
+                socket.flush();
+            }
         });
         connect(&socket, &QWebSocket::disconnected, this, [this] { closed = true; });
         socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(path)));
