@@ -51,6 +51,7 @@ bool streamIntoBank(DatabaseConnection& connection, const QString& sourcePath, F
     // each row's can go in with it; not before the reader has seen the
     // workbook's own parts, so that a damaged or hostile one is its to refuse.
     StreamedMedia media(sourcePath, format);
+    media.setMakeStageCopies(true);
     bool picturesRead = false;
 
     SourceTable table;

@@ -73,6 +73,9 @@ public:
     // choose it); nothing to do for a format without them. False only when
     // the workbook cannot be opened at all.
     bool readPictures(const QString& sheet, QString* error);
+    // Whether the media get their stage copies (addStageCopies): for an
+    // import into the bank, not for a preview. Set before readPictures.
+    void setMakeStageCopies(bool make) { stageCopies_ = make; }
     // Once the header is in: which columns are the answer's and which name files.
     void takeHeader(const SourceTable& table);
     // Empties the cells that hold a picture: their text (WPS's =DISPIMG(…),
@@ -90,6 +93,7 @@ public:
     const QSet<std::pair<int, int>>& pictureCells() const { return pictureCells_; }
 
 private:
+    bool stageCopies_ = false;
     void warn(int row, const QString& text);
 
     QString path_;

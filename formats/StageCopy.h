@@ -1,0 +1,28 @@
+// The stage copy of a large picture, made where a picture comes into the
+// bank (the import, the 题库 window): a camera's 24-megapixel JPEG holds
+// so many bytes that its decoding alone, at any scale, takes longer than
+// the stage may wait after the stop; scaled to the largest screen, it
+// decodes in a fraction of that. Qt Gui's image codecs, in memory only.
+#pragma once
+
+#include "core/media/MediaStore.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+
+// The size a picture of size (upright) takes on the largest screen: itself
+// when it fits within kStageCopyWidth × kStageCopyHeight, else scaled down
+// to fit, proportions kept.
+QSize stageCopySize(const QSize& size);
+
+// The stage copy of a picture's bytes: scaled to stageCopySize, turned
+// upright as its camera says, as JPEG of quality 90, or PNG when the
+// picture has transparent pixels. Empty when the picture fits the largest
+// screen already, is no JPEG or PNG, or cannot be decoded: the bank then
+// stores the original alone, checked as ever.
+QByteArray makeStageCopy(const QByteArray& bytes);
+
+// Gives each file its stageCopy, a few pictures at a time on threads of
+// their own; a picture given to several files is decoded once.
+void addStageCopies(const QList<MediaFile*>& files);
