@@ -277,8 +277,6 @@ QList<RowMedia> StreamedMedia::mediaOf(const SourceRecord& record)
                               record.cells[index].text.trimmed());
             continue;
         }
-        if (stageCopies_)
-            addStageCopies({&one.file});
         media << one;
     }
     for (const QString& line : std::as_const(lines))

@@ -73,8 +73,9 @@ public:
     // choose it); nothing to do for a format without them. False only when
     // the workbook cannot be opened at all.
     bool readPictures(const QString& sheet, QString* error);
-    // Whether the media get their stage copies (addStageCopies): for an
-    // import into the bank, not for a preview. Set before readPictures.
+    // Whether the sheet's pictures get their stage copies (addStageCopies):
+    // for an import into the bank, not for a preview. Set before
+    // readPictures. A named file's copy is the importer's to make.
     void setMakeStageCopies(bool make) { stageCopies_ = make; }
     // Once the header is in: which columns are the answer's and which name files.
     void takeHeader(const SourceTable& table);

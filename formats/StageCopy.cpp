@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -127,4 +128,64 @@ void addStageCopies(const QList<MediaFile*>& files)
     for (size_t i = 0; i < hashes.size(); ++i)
         for (MediaFile* file : byHash.value(hashes[i]))
             file->stageCopy = copies[i];
+}
+
+// The files the pipeline holds: those being copied and the one waiting for
+// the others before it.
+constexpr size_t kMostWaiting = 2 * kMostAtOnce;
+
+struct StageCopyPipeline::Pending {
+    MediaFile file;
+    Put put;
+    std::promise<void> made;
+    std::future<void> done = made.get_future();
+};
+
+StageCopyPipeline::StageCopyPipeline()
+    : pool_(std::make_unique<QThreadPool>())
+{
+    pool_->setMaxThreadCount(int(std::min<unsigned>(kMostAtOnce, std::max(1u, std::thread::hardware_concurrency()))));
+}
+
+StageCopyPipeline::~StageCopyPipeline()
+{
+    // A stop half-way (an error, a cancel): the copies being made are waited
+    // for, and dropped.
+    pool_->waitForDone();
+}
+
+bool StageCopyPipeline::add(MediaFile file, Put put)
+{
+    if (pending_.size() >= kMostWaiting && !putOldest())
+        return false;
+    auto pending = std::make_unique<Pending>();
+    pending->file = std::move(file);
+    pending->put = std::move(put);
+    Pending* job = pending.get();
+    pending_.push_back(std::move(pending));
+    if (!job->file.stageCopy.isEmpty() || codecOf(job->file.bytes).isEmpty()) {
+        job->made.set_value();
+        return true;
+    }
+    pool_->start([job] {
+        job->file.stageCopy = makeStageCopy(job->file.bytes);
+        job->made.set_value();
+    });
+    return true;
+}
+
+bool StageCopyPipeline::putOldest()
+{
+    std::unique_ptr<Pending> oldest = std::move(pending_.front());
+    pending_.pop_front();
+    oldest->done.wait();
+    return oldest->put(oldest->file);
+}
+
+bool StageCopyPipeline::finish()
+{
+    while (!pending_.empty())
+        if (!putOldest())
+            return false;
+    return true;
 }

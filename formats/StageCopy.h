@@ -10,6 +10,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QSize>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <memory>
 
 // The size a picture of size (upright) takes on the largest screen: itself
 // when it fits within kStageCopyWidth × kStageCopyHeight, else scaled down
@@ -26,3 +31,25 @@ QByteArray makeStageCopy(const QByteArray& bytes);
 // Gives each file its stageCopy, a few pictures at a time on threads of
 // their own; a picture given to several files is decoded once.
 void addStageCopies(const QList<MediaFile*>& files);
+
+// For files that come one by one (a sheet's rows naming their files): each
+// file's copy made on a few threads while the next rows are read, and the
+// file handed to its put on the caller's thread, in the order given, once
+// its copy is made. At most a few files wait at once, so that the memory
+// stays that of a few pictures.
+class StageCopyPipeline {
+public:
+    using Put = std::function<bool(const MediaFile&)>;
+    StageCopyPipeline();
+    ~StageCopyPipeline();
+    // false when a put of an earlier file failed (its error is the put's).
+    bool add(MediaFile file, Put put);
+    // Puts every file still waiting; false when a put failed.
+    bool finish();
+
+private:
+    struct Pending;
+    bool putOldest();
+    std::deque<std::unique_ptr<Pending>> pending_;
+    std::unique_ptr<QThreadPool> pool_;
+};
