@@ -6,6 +6,7 @@
 // check as before. The import of a sheet's named files makes them.
 #include "core/bank/Database.h"
 #include "core/media/MediaStore.h"
+#include "formats/Export.h"
 #include "formats/Import.h"
 #include "formats/StageCopy.h"
 #include "tests/support/MediaSamples.h"
@@ -120,6 +121,7 @@ private slots:
     void checkedWithTheRest();
     void bankWithoutCopiesAsBefore();
     void importMakesCopies();
+    void exportedAsTheOriginal();
 
 private:
     std::unique_ptr<TestDirectories> dirs_;
@@ -279,9 +281,9 @@ void TestStageCopy::goneWithItsOriginal()
         QVERIFY2(removeAllQuestionMedia(connection_, 1, &error), qPrintable(error));
     } else if (how == QStringLiteral("replace")) {
         // As an older copy of the program would: a file with no copy given.
-        QVERIFY2(
-            putQuestionMedia(connection_, 1, MediaRole::Stem, {MediaSamples::picture("PNG", 40, 30), "b.png"}, nullptr, &error),
-            qPrintable(error));
+        QVERIFY2(putQuestionMedia(connection_, 1, MediaRole::Stem, {MediaSamples::picture("PNG", 40, 30), "b.png", {}, {}},
+                                  nullptr, &error),
+                 qPrintable(error));
         left = 1;
     } else {
         // What a replacing import does, this program's or an older one's.
@@ -324,7 +326,7 @@ void TestStageCopy::bankWithoutCopiesAsBefore()
     // stage copies, nor its triggers.
     QString error;
     MediaItem stored;
-    QVERIFY2(putQuestionMedia(connection_, 1, MediaRole::Stem, {large_, QStringLiteral("照片.jpg")}, &stored, &error),
+    QVERIFY2(putQuestionMedia(connection_, 1, MediaRole::Stem, {large_, QStringLiteral("照片.jpg"), {}, {}}, &stored, &error),
              qPrintable(error));
     QVERIFY2(connection_.exec("DROP TRIGGER \"媒体内容_删除副本\"; DROP TRIGGER \"媒体舞台副本_删除内容\"; "
                               "DROP TABLE \"媒体舞台副本\"",
@@ -380,6 +382,40 @@ void TestStageCopy::importMakesCopies()
     QCOMPARE(decoded(bytes).size(), QSize(2880, 2160));
     QVERIFY2(questionMedia(connection, questions[1], &items, &error), qPrintable(error));
     QCOMPARE(copyOf(connection, items.value(0).content), 0);
+}
+
+void TestStageCopy::exportedAsTheOriginal()
+{
+    // Exported to a workbook, the original goes out, not its copy; imported
+    // again, the workbook's picture gets its copy anew.
+    QString error;
+    QVERIFY2(putQuestionMedia(connection_, 1, MediaRole::Stem, {large_, QStringLiteral("照片.jpg"), {}, copy_}, nullptr, &error),
+             qPrintable(error));
+    const QString workbook = dirs_->programDir() + QStringLiteral("/导出.xlsx");
+    qint64 exported = 0;
+    QVERIFY2(exportBank(connection_, workbook, &exported, &error), qPrintable(error));
+    QCOMPARE(exported, qint64(3));
+    connection_.close();
+    const QString bank = dirs_->programDir() + QStringLiteral("/再导入.db");
+    int imported = 0;
+    QVERIFY2(importFileIntoBank(workbook, {}, bank, bankPassword(), ImportMode::Refuse, &imported, &error), qPrintable(error));
+    QCOMPARE(imported, 3);
+    DatabaseConnection again;
+    QVERIFY2(again.open(bank, bankPassword(), &error), qPrintable(error));
+    QCOMPARE(contentCount(again), 2);
+    QList<qint64> questions;
+    QVERIFY2(questionsWithMedia(again, &questions, &error), qPrintable(error));
+    QCOMPARE(questions.size(), 1);
+    QList<MediaItem> items;
+    QVERIFY2(questionMedia(again, questions[0], &items, &error), qPrintable(error));
+    QCOMPARE(items.size(), 1);
+    QByteArray bytes;
+    QVERIFY2(readMediaBytes(again, items[0].content, &bytes, &error), qPrintable(error));
+    QCOMPARE(bytes, large_);
+    const qint64 copy = copyOf(again, items[0].content);
+    QVERIFY(copy > 0);
+    QVERIFY2(readMediaBytes(again, copy, &bytes, &error), qPrintable(error));
+    QCOMPARE(bytes, copy_);
 }
 
 QTEST_MAIN(TestStageCopy)
