@@ -23,6 +23,11 @@ QByteArray codecOf(const QByteArray& bytes)
         return "jpeg";
     if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
         return "png";
+    if (bytes.startsWith("BM"))
+        return "bmp";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    // A GIF is left as it is: most move, and a copy would be one frame.
     return {};
 }
 
@@ -66,6 +71,8 @@ QByteArray makeStageCopy(const QByteArray& bytes)
     reader.setAutoTransform(true);
     reader.setAllocationLimit(int(MediaLimits::kMaxPicturePixels * 4 / (1 << 20)) + 1);
     const QSize stored = reader.size();
+    if (reader.imageCount() > 1)
+        return {}; // a moving WebP
     if (!stored.isValid() || qint64(stored.width()) * stored.height() > MediaLimits::kMaxPicturePixels)
         return {};
     // A camera's quarter turn swaps what fits the screen; the reader scales

@@ -24,8 +24,8 @@ QSize stageCopySize(const QSize& size);
 // The stage copy of a picture's bytes: scaled to stageCopySize, turned
 // upright as its camera says, as JPEG of quality 90, or PNG when the
 // picture has transparent pixels. Empty when the picture fits the largest
-// screen already, is no JPEG or PNG, or cannot be decoded: the bank then
-// stores the original alone, checked as ever.
+// screen already, is no JPEG, PNG, BMP or still WebP, or cannot be
+// decoded: the bank then stores the original alone, checked as ever.
 QByteArray makeStageCopy(const QByteArray& bytes);
 
 // Gives each file its stageCopy, a few pictures at a time on threads of

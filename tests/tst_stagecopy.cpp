@@ -169,7 +169,9 @@ void TestStageCopy::copyMade_data()
     QTest::newRow("转过后正好 4K") << withOrientation(encoded(quadrants(2160, 3840), "JPG"), 6) << QSize() << QByteArray()
                                    << false;
     QTest::newRow("小图") << encoded(quadrants(1920, 1080), "JPG") << QSize() << QByteArray() << false;
-    QTest::newRow("大的 BMP") << MediaSamples::picture("BMP", 4000, 3000) << QSize() << QByteArray() << false;
+    QTest::newRow("大的 BMP") << encoded(quadrants(4000, 3000), "BMP") << QSize(2880, 2160) << QByteArray("jpeg") << false;
+    QTest::newRow("大的 WebP") << encoded(quadrants(4000, 3000), "WEBP") << QSize(2880, 2160) << QByteArray("jpeg") << false;
+    QTest::newRow("大的 GIF") << QByteArray("GIF89a\xA0\x0F\xB8\x0B", 10) << QSize() << QByteArray() << false;
     QTest::newRow("坏的 JPEG") << QByteArray("\xFF\xD8\xFF\xE0garbage", 11) << QSize() << QByteArray() << false;
 }
 
