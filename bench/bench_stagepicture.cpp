@@ -9,6 +9,7 @@
 #include "core/bank/Database.h"
 #include "core/contest/Contest.h"
 #include "core/media/MediaStore.h"
+#include "formats/StageCopy.h"
 #include "gui/stage/MainWindow.h"
 #include "gui/stage/MediaPicture.h"
 #include "gui/stage/StagePicture.h"
@@ -86,7 +87,10 @@ struct Program {
     // the picture: the mark committed, the text laid out.
     qint64 stopNs = 0;
 
-    explicit Program(int noise = 8, bool pictures = true)
+    // copies: each picture put in with its stage copy, as the import and
+    // the 题库 window put a camera's picture in; without, as a bank filled
+    // by an older copy of the program holds it.
+    explicit Program(int noise = 8, bool pictures = true, bool copies = false)
     {
         QList<QuestionValues> values;
         for (int i = 1; i <= kQuestions; ++i)
@@ -100,10 +104,13 @@ struct Program {
             DatabaseConnection bank;
             if (!bank.open(dirs.bankPath(), bankPassword(), &error))
                 qFatal("%s", qPrintable(error));
-            for (int i = 1; i <= kQuestions; ++i)
-                if (!putQuestionMedia(bank, i, MediaRole::Stem, {cameraJpeg(noise, quint32(i)), QStringLiteral("照片.jpg")},
+            for (int i = 1; i <= kQuestions; ++i) {
+                const QByteArray& jpeg = cameraJpeg(noise, quint32(i));
+                if (!putQuestionMedia(bank, i, MediaRole::Stem,
+                                      {jpeg, QStringLiteral("照片.jpg"), {}, copies ? makeStageCopy(jpeg) : QByteArray()},
                                       nullptr, &error))
                     qFatal("%s", qPrintable(error));
+            }
         }
         program = std::make_unique<StartedProgram>(dirs);
         program->window->setFixedSize(1920, 1080);
@@ -149,9 +156,10 @@ struct Program {
     }
 };
 
+// The second argument: 1 with the stage copies, 0 a bank without.
 void BM_StopToPicturePainted(benchmark::State& state)
 {
-    Program p(int(state.range(0)));
+    Program p(int(state.range(0)), true, state.range(1) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         p.startRolling();
@@ -230,11 +238,21 @@ void BM_DecodeAtShownSize(benchmark::State& state)
     }
 }
 
+// The stage copy of a camera's picture made, as the import and the 题库
+// window make it for each large picture (argument: the JPEG's noise).
+void BM_MakeStageCopy(benchmark::State& state)
+{
+    const QByteArray& jpeg = cameraJpeg(int(state.range(0)));
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = makeStageCopy(jpeg).size();
+    state.counters["copy_MB"] = double(bytes) / (1 << 20);
+}
+
 } // namespace
 
 BENCHMARK(BM_StopToPicturePainted)
-    ->Arg(8)
-    ->Arg(32)
+    ->ArgsProduct({{8, 32}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kQuestions)
     ->Repetitions(3)
@@ -247,8 +265,7 @@ BENCHMARK(BM_StopToTextPainted)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadPictureBytes)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_DecodeAtShownSize)
-    ->ArgsProduct({{781, 750, 1500}, {8, 32}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeStageCopy)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAtShownSize)->ArgsProduct({{781, 750, 1500}, {8, 32}})->Unit(benchmark::kMillisecond);
 
 QUIZDRAW_GUI_BENCHMARK_MAIN()

@@ -8,10 +8,15 @@
 #include "formats/Export.h"
 #include "formats/Import.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -125,6 +130,75 @@ void BM_ImportCsv200MB(benchmark::State& state)
     importInto(state, input.path, input.dir.filePath("bench.db"), -1);
 }
 
+// A photograph's detail at w × h: gradients under noise of ±noise levels,
+// so that the JPEG holds as many bytes as a camera's.
+QByteArray noisyJpeg(int w, int h, int noise)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    quint32 random = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            random = random * 1664525u + 1013904223u;
+            const int n = int((random >> 16) % quint32(2 * noise + 1)) - noise;
+            line[x] = qRgb(std::clamp(x * 255 / w + n, 0, 255), std::clamp(y * 255 / h + n, 0, 255),
+                           std::clamp(((x / 7) ^ (y / 5)) % 256 + n, 0, 255));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return jpeg;
+}
+
+// A CSV of count questions, each naming a picture file of its own beside
+// it: the same JPEG, made distinct by a comment segment, so that each is
+// stored (and decoded for its stage copy) on its own.
+struct NamedPictures {
+    QTemporaryDir dir;
+    QString csv;
+    qint64 bytes = 0;
+    bool ok = false;
+
+    NamedPictures(int count, const QByteArray& jpeg)
+    {
+        csv = dir.filePath("图片题.csv");
+        QFile table(csv);
+        ok = table.open(QIODevice::WriteOnly);
+        table.write("题号,组别,题干,答案,图片\n");
+        for (int i = 1; i <= count && ok; ++i) {
+            const QByteArray note = "第 " + QByteArray::number(i) + " 张";
+            QByteArray distinct = jpeg.left(2) + "\xFF\xFE" + char(0) + char(note.size() + 2) + note + jpeg.mid(2);
+            QFile picture(dir.filePath(QStringLiteral("%1.jpg").arg(i)));
+            ok = picture.open(QIODevice::WriteOnly) && picture.write(distinct) == distinct.size();
+            bytes += distinct.size();
+            table.write(QByteArray::number(i) + ",看图题,第" + QByteArray::number(i) + "张图,A," + QByteArray::number(i)
+                        + ".jpg\n");
+        }
+    }
+};
+
+// The import of 500 pictures of about 400 KB (1600 × 1200, which fit any
+// screen and get no stage copy) and of 50 of a camera's 24 megapixels
+// (3.7 MB each, every one with its copy made): the first argument is the
+// count, the second 1 for the camera's.
+void BM_ImportNamedPictures(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool camera = state.range(1) != 0;
+    static std::map<std::pair<int, bool>, std::unique_ptr<NamedPictures>> made;
+    auto& input = made[{count, camera}];
+    if (!input)
+        input = std::make_unique<NamedPictures>(count, camera ? noisyJpeg(6000, 4000, 8) : noisyJpeg(1600, 1200, 40));
+    if (!input->ok) {
+        state.SkipWithError("could not write the pictures");
+        return;
+    }
+    importInto(state, input->csv, input->dir.filePath("bench.db"), count);
+    state.counters["pictures_MB"] = double(input->bytes) / (1 << 20);
+}
+
 void readOnly(benchmark::State& state, const QString& source)
 {
     if (!inputs().ok) {
@@ -164,6 +238,7 @@ void BM_ReadXlsx100k(benchmark::State& state)
 
 BENCHMARK(BM_ImportCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportCsv200MB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportNamedPictures)->Args({500, 0})->Args({50, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ImportXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ReadCsv100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadXlsx100k)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,7 @@
 #include "core/media/MediaStore.h"
 #include "formats/ImportMedia.h"
 #include "formats/RecordConverter.h"
+#include "formats/StageCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,8 @@ bool streamIntoBank(DatabaseConnection& connection, const QString& sourcePath, F
     // each row's can go in with it; not before the reader has seen the
     // workbook's own parts, so that a damaged or hostile one is its to refuse.
     StreamedMedia media(sourcePath, format);
+    media.setMakeStageCopies(true);
+    StageCopyPipeline copies;
     bool picturesRead = false;
 
     SourceTable table;
@@ -81,8 +84,13 @@ bool streamIntoBank(DatabaseConnection& connection, const QString& sourcePath, F
             return true;
         if (!writer.add(row, &sinkError))
             return false;
-        for (const RowMedia& m : media.mediaOf(record))
-            if (!putQuestionMedia(connection, writer.lastAdded(), m.role, m.file, nullptr, &sinkError))
+        // The media go in beside their question, in the import's one
+        // transaction, as soon as their stage copies are made.
+        const qint64 added = writer.lastAdded();
+        for (RowMedia& m : media.mediaOf(record))
+            if (!copies.add(std::move(m.file), [&connection, &sinkError, added, role = m.role](const MediaFile& file) {
+                    return putQuestionMedia(connection, added, role, file, nullptr, &sinkError);
+                }))
                 return false;
         if (writer.textBytes() > ImportLimits::kMaxTotalTextBytes) {
             sinkError = atPlace(source, QStringLiteral("到第 %1 %2为止的题目文字已超过 %3 MB，不像是一份题库，没有导入。"
@@ -103,6 +111,10 @@ bool streamIntoBank(DatabaseConnection& connection, const QString& sourcePath, F
         return false;
     }
     if (!sinkError.isEmpty()) {
+        *error = sinkError;
+        return false;
+    }
+    if (!copies.finish()) {
         *error = sinkError;
         return false;
     }

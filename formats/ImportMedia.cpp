@@ -1,5 +1,6 @@
 #include "formats/ImportMedia.h"
 
+#include "formats/StageCopy.h"
 #include "formats/ZipPackage.h"
 
 #include <QDir>
@@ -74,7 +75,7 @@ QList<RowMedia> placeSheetPictures(const QList<SheetPicture>& pictures, const QS
         media.row = p.row;
         media.role = p.column == answerColumn || (answerPictureColumn >= 0 && p.column == answerPictureColumn) ? MediaRole::Answer
                                                                                                                : MediaRole::Stem;
-        media.file = {p.bytes, p.name, p.sha256};
+        media.file = {p.bytes, p.name, p.sha256, p.stageCopy};
         QString error;
         if (!checkMedia(p.bytes, rowLabel(filePath, p.row), pictureWhere(p), &media.info, &error)) {
             *warnings << error;
@@ -191,6 +192,20 @@ bool StreamedMedia::readPictures(const QString& sheet, QString* error)
     if (!readWorkbookPictures(path_, format_, sheet, &found, error))
         return false;
     packageWarnings_ = found.warnings;
+    if (stageCopies_) {
+        // All at once, before the first row: the pictures are all held by
+        // now, and a few decode side by side.
+        QList<MediaFile> files;
+        files.reserve(found.pictures.size());
+        for (const SheetPicture& p : std::as_const(found.pictures))
+            files.append({p.bytes, p.name, p.sha256, {}});
+        QList<MediaFile*> each;
+        for (MediaFile& f : files)
+            each.append(&f);
+        addStageCopies(each);
+        for (qsizetype i = 0; i < files.size(); ++i)
+            found.pictures[i].stageCopy = files[i].stageCopy;
+    }
     for (SheetPicture& p : found.pictures) {
         if (p.inCell)
             pictureCells_.insert({p.row, p.column});

@@ -73,6 +73,10 @@ public:
     // choose it); nothing to do for a format without them. False only when
     // the workbook cannot be opened at all.
     bool readPictures(const QString& sheet, QString* error);
+    // Whether the sheet's pictures get their stage copies (addStageCopies):
+    // for an import into the bank, not for a preview. Set before
+    // readPictures. A named file's copy is the importer's to make.
+    void setMakeStageCopies(bool make) { stageCopies_ = make; }
     // Once the header is in: which columns are the answer's and which name files.
     void takeHeader(const SourceTable& table);
     // Empties the cells that hold a picture: their text (WPS's =DISPIMG(…),
@@ -90,6 +94,7 @@ public:
     const QSet<std::pair<int, int>>& pictureCells() const { return pictureCells_; }
 
 private:
+    bool stageCopies_ = false;
     void warn(int row, const QString& text);
 
     QString path_;

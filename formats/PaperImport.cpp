@@ -3,6 +3,7 @@
 #include "core/bank/BankWriter.h"
 #include "core/bank/Database.h"
 #include "core/files/Files.h"
+#include "formats/StageCopy.h"
 
 #include <QFileInfo>
 
@@ -123,7 +124,7 @@ ImportReport importPaperIntoBank(const ImportRequest& request, const PaperImport
 {
     ImportReport report;
     const QString& paperPath = request.sourcePath;
-    const PaperPreview paper = previewPaper(paperPath, options);
+    PaperPreview paper = previewPaper(paperPath, options);
     if (!paper.ok) {
         report.error = paper.error;
         return report;
@@ -133,6 +134,11 @@ ImportReport importPaperIntoBank(const ImportRequest& request, const PaperImport
                            .arg(shownPath(paperPath));
         return report;
     }
+    QList<MediaFile*> files;
+    for (QList<PaperMedia>& media : paper.media)
+        for (PaperMedia& m : media)
+            files.append(&m.file);
+    addStageCopies(files);
     writeIntoBank(
         request,
         [&paper](DatabaseConnection& connection, BankWriter& writer, QString* error) {

@@ -23,7 +23,8 @@ struct SheetPicture {
     QString part; // the package part holding the bytes, e.g. xl/media/image1.png, for messages
     QString name; // the name it goes into the bank with: the part's file name
     QByteArray bytes;
-    QByteArray sha256; // of bytes, worked out once for a part shown at many places
+    QByteArray sha256;    // of bytes, worked out once for a part shown at many places
+    QByteArray stageCopy; // made for an import (addStageCopies), empty for a preview
 };
 
 struct SheetPictures {

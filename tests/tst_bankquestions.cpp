@@ -146,6 +146,7 @@ private slots:
     void numberSearchListsOneQuestion();
     void previewShowsTheQuestion();
     void mediaAddedReplacedRemoved();
+    void largePictureGetsItsStageCopy();
     void droppedFilesGoWhereDropped();
     void svgAddedAndPreviewed();
     void badFilesRefused_data();
@@ -381,6 +382,36 @@ void TestBankQuestions::mediaAddedReplacedRemoved()
     QVERIFY(!control<QPushButton>(*f.window, "按钮删除题目图片")->isEnabled());
     // The draw marks are the bank's own still.
     QCOMPARE(f.program.drawn(), (QVariantList{0, 0, 1, 0}));
+}
+
+void TestBankQuestions::largePictureGetsItsStageCopy()
+{
+    QuestionsFixture f;
+    QVERIFY(f.panel().selectNumber(QStringLiteral("2")));
+    const qint64 id = f.panel().selectedQuestion()->id;
+    DatabaseConnection& bank = f.program.program->store.connection();
+    f.dialogs.next << f.writeFile(QStringLiteral("照片.jpg"), MediaSamples::picture("JPG", 4000, 3000, Qt::blue));
+    control<QPushButton>(*f.window, "按钮选择题目图片")->click();
+    QCOMPARE(f.notices(), QStringList());
+    QVERIFY(f.panel().isEnabled());
+    QList<MediaItem> items = f.media(id);
+    QCOMPARE(items.size(), 1);
+    // The original is the one listed, with its own size.
+    QCOMPARE(items.first().width, 4000);
+    qint64 copy = 0;
+    QString error;
+    QVERIFY2(stageCopyOf(bank, items.first().content, &copy, &error), qPrintable(error));
+    QVERIFY(copy > 0);
+    QByteArray bytes;
+    QVERIFY2(readMediaBytes(bank, copy, &bytes, &error), qPrintable(error));
+    QCOMPARE(QImage::fromData(bytes).size(), QSize(2880, 2160));
+    // Replaced by a small picture: the copy goes with the original.
+    f.dialogs.next << f.writeFile(QStringLiteral("小图.png"), MediaSamples::picture("PNG", 80, 60));
+    control<QPushButton>(*f.window, "按钮选择题目图片")->click();
+    QCOMPARE(f.notices(), QStringList());
+    qint64 contents = 0, total = 0;
+    QVERIFY2(mediaContentTotals(bank, &contents, &total, &error), qPrintable(error));
+    QCOMPARE(contents, 1);
 }
 
 void TestBankQuestions::droppedFilesGoWhereDropped()

@@ -4,6 +4,7 @@
 // the answer's picture with the answer; gone with an undo or the next draw;
 // and a question without media exactly as before.
 #include "core/media/MediaStore.h"
+#include "formats/StageCopy.h"
 #include "gui/console/ConsoleWindow.h"
 #include "gui/console/ContestWindows.h"
 #include "gui/stage/MainWindow.h"
@@ -83,6 +84,9 @@ private slots:
     void decodedAgainWhenTheStageGrows();
     void pictureThatDoesNotDecodeIsSaid();
     void largeJpegDecodedAsItIsRead();
+    void stageShowsTheStageCopy();
+    void stageCopyCrispAndTrue_data();
+    void stageCopyCrispAndTrue();
     void decodingWaitsForRelease();
     void decodedWithoutAPaint();
     void splitKeepsTextReadable_data();
@@ -336,6 +340,84 @@ void TestStagePicture::largeJpegDecodedAsItIsRead()
     QVERIFY2(!atOnce.isNull(), qPrintable(error));
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), atOnce.convertToFormat(QImage::Format_RGB32));
     QVERIFY(p.program->notices.texts.isEmpty());
+}
+
+void TestStagePicture::stageShowsTheStageCopy()
+{
+    // A copy told apart from its original by its colour: what the stage
+    // shows is the copy's.
+    const QByteArray original = MediaSamples::picture("JPG", 4000, 3000, Qt::blue);
+    const QByteArray copy = MediaSamples::picture("JPG", 2880, 2160, Qt::green);
+    PictureProgram p(kShortStem, {});
+    QString error;
+    QVERIFY2(putQuestionMedia(p.program->store.connection(), 1, MediaRole::Stem, {original, QStringLiteral("照片.jpg"), {}, copy},
+                              nullptr, &error),
+             qPrintable(error));
+    QVERIFY(QTest::qWaitForWindowExposed(p.window));
+    p.draw(kPictureGroup);
+    QTRY_VERIFY(p.pictureDecoded());
+    const QColor shown = QColor(p.shownColour());
+    QVERIFY2(shown.green() > 200 && shown.blue() < 60, qPrintable(shown.name()));
+}
+
+void TestStagePicture::stageCopyCrispAndTrue_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("alone");
+    QTest::newRow("1080p 题目旁") << QSize(1920, 1080) << false;
+    QTest::newRow("4K 单独显示") << QSize(3840, 2160) << true;
+}
+
+void TestStagePicture::stageCopyCrispAndTrue()
+{
+    QFETCH(QSize, window);
+    QFETCH(bool, alone);
+    // A photograph's gradients at 6000 × 4000, larger than any screen.
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            line[x] = qRgb(x * 255 / 6000, y * 255 / 4000, ((x / 300) % 2) * 200);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(photo.save(&buffer, "JPG", 90));
+    const QByteArray copy = makeStageCopy(jpeg);
+    QVERIFY(!copy.isEmpty());
+    PictureProgram p(kShortStem, {}, alone);
+    QString error;
+    QVERIFY2(putQuestionMedia(p.program->store.connection(), 1, MediaRole::Stem, {jpeg, QStringLiteral("照片.jpg"), {}, copy},
+                              nullptr, &error),
+             qPrintable(error));
+    p.window->setFixedSize(window);
+    QVERIFY(QTest::qWaitForWindowExposed(p.window));
+    p.draw(kPictureGroup);
+    if (alone) {
+        QAction* z = p.program->windows->action(QStringLiteral("动作单独显示图片"));
+        QVERIFY(z);
+        z->trigger();
+        QVERIFY(p.window->pictureAlone());
+    }
+    const QRect drawn = p.pictureView()->pictureRect();
+    // Decoded at least at the size shown, never above the copy's own.
+    QTRY_VERIFY(p.pictureDecoded() && p.pictureView()->image().width() >= drawn.width() - 1);
+    const QImage shown = p.pictureView()->image().convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(shown.height() >= drawn.height() - 1, qPrintable(QString::number(shown.height())));
+    QVERIFY(shown.width() <= 3240 && shown.height() <= 2160);
+    // The original's pixels at that size, within a JPEG's tolerance.
+    const QImage expected = decodeMediaPicture(jpeg, shown.size(), QStringLiteral("照片.jpg"), &error)
+                                .convertToFormat(QImage::Format_RGB32)
+                                .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY2(!expected.isNull(), qPrintable(error));
+    qint64 difference = 0, samples = 0;
+    for (int y = 4; y < shown.height() - 4; y += 7)
+        for (int x = 4; x < shown.width() - 4; x += 7, ++samples) {
+            const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    const double mean = double(difference) / double(3 * samples);
+    QVERIFY2(mean < 4.0, qPrintable(QString::number(mean)));
 }
 
 void TestStagePicture::decodingWaitsForRelease()

@@ -57,6 +57,30 @@ BEGIN
 END;
 )sql";
 
+// The stage copies, a table of their own beside the three: an older copy of
+// the program lists, checks, exports and replaces media without knowing it
+// (a copy is a content like any other, its bytes checked by its hash), and
+// the triggers below, kept in the bank, run for that older copy too. A copy
+// goes with its original; a copy's content goes when no question and no
+// other original uses it.
+const char* const kCreateStageCopyTable = R"sql(
+CREATE TABLE IF NOT EXISTS "媒体舞台副本" (
+  "原内容" INTEGER PRIMARY KEY REFERENCES "媒体内容" ("编号"),
+  "副本内容" INTEGER NOT NULL REFERENCES "媒体内容" ("编号")
+);
+CREATE INDEX IF NOT EXISTS "媒体舞台副本_副本" ON "媒体舞台副本" ("副本内容");
+CREATE TRIGGER IF NOT EXISTS "媒体内容_删除副本" AFTER DELETE ON "媒体内容"
+BEGIN
+  DELETE FROM "媒体舞台副本" WHERE "原内容" = OLD."编号" OR "副本内容" = OLD."编号";
+END;
+CREATE TRIGGER IF NOT EXISTS "媒体舞台副本_删除内容" AFTER DELETE ON "媒体舞台副本"
+WHEN NOT EXISTS (SELECT 1 FROM "题目媒体" WHERE "内容" = OLD."副本内容")
+  AND NOT EXISTS (SELECT 1 FROM "媒体舞台副本" WHERE "副本内容" = OLD."副本内容")
+BEGIN
+  DELETE FROM "媒体内容" WHERE "编号" = OLD."副本内容";
+END;
+)sql";
+
 // A file is kept in pieces of this size. The engine reaches a byte inside a
 // value by following its pages from the first, one by one, each decrypted:
 // 50 MB into one whole video took 180 ms. In pieces, a seek finds its piece
@@ -232,6 +256,21 @@ struct StoredContent {
     QString name;
 };
 
+// Whether the bank has the stage copies' table: a bank whose media were put
+// in by an older copy of the program has not, until its next media change.
+bool stageCopyTableExists(DatabaseConnection& connection, bool* exists, QString* error)
+{
+    StatementHandle query = connection.prepare(
+        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '媒体舞台副本'", error);
+    if (!query)
+        return false;
+    const int rc = sqlite3_step(query.get());
+    if (rc != SQLITE_ROW)
+        return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    *exists = sqlite3_column_int(query.get(), 0) == 1;
+    return true;
+}
+
 bool storedContents(DatabaseConnection& connection, QList<StoredContent>* contents, QString* error)
 {
     StatementHandle list = connection.prepare(
@@ -244,7 +283,33 @@ bool storedContents(DatabaseConnection& connection, QList<StoredContent>* conten
     while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
         contents->append({sqlite3_column_int64(list.get(), 0), sqlite3_column_int64(list.get(), 1), columnBlob(list.get(), 2),
                           columnText(list.get(), 3)});
-    return rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("读取"), error);
+    if (rc != SQLITE_DONE)
+        return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    list.reset();
+    // A stage copy is no question's media: named by the original it copies.
+    bool copies = false;
+    if (!stageCopyTableExists(connection, &copies, error))
+        return false;
+    if (!copies)
+        return true;
+    StatementHandle original = connection.prepare(
+        "SELECT m.\"原名\" FROM \"媒体舞台副本\" s JOIN \"题目媒体\" m ON m.\"内容\" = s.\"原内容\" "
+        "WHERE s.\"副本内容\" = ? LIMIT 1",
+        error);
+    if (!original)
+        return false;
+    for (StoredContent& c : *contents) {
+        if (!c.name.isEmpty())
+            continue;
+        sqlite3_bind_int64(original.get(), 1, c.id);
+        rc = sqlite3_step(original.get());
+        if (rc == SQLITE_ROW)
+            c.name = QStringLiteral("%1（舞台副本）").arg(columnText(original.get(), 0));
+        sqlite3_reset(original.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    }
+    return true;
 }
 
 // What is wrong with a content read whole or not, and hashed to sum; empty when nothing is.
@@ -273,7 +338,59 @@ MediaTables mediaTables(DatabaseConnection& connection, QString* error)
 
 bool createMediaTables(DatabaseConnection& connection, QString* error)
 {
-    return connection.exec(kCreateMediaTables, error);
+    return connection.exec(kCreateMediaTables, error) && connection.exec(kCreateStageCopyTable, error);
+}
+
+namespace {
+
+// Links original to a stage copy made of its bytes, unless it has one:
+// the same picture put in again keeps the copy it had.
+bool storeStageCopy(DatabaseConnection& connection, qint64 original, const QByteArray& copy, QString* error)
+{
+    StatementHandle find = connection.prepare("SELECT 1 FROM \"媒体舞台副本\" WHERE \"原内容\" = ?", error);
+    if (!find)
+        return false;
+    sqlite3_bind_int64(find.get(), 1, original);
+    int rc = sqlite3_step(find.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    qint64 content = 0;
+    if (!storeContent(connection, copy, QCryptographicHash::hash(copy, QCryptographicHash::Sha256), &content, error))
+        return false;
+    if (content == original)
+        return true; // a copy no different from its original is none
+    StatementHandle insert = connection.prepare("INSERT INTO \"媒体舞台副本\" (\"原内容\", \"副本内容\") VALUES (?, ?)", error);
+    if (!insert)
+        return false;
+    sqlite3_bind_int64(insert.get(), 1, original);
+    sqlite3_bind_int64(insert.get(), 2, content);
+    rc = sqlite3_step(insert.get());
+    return rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("写入"), error);
+}
+
+} // namespace
+
+bool stageCopyOf(DatabaseConnection& connection, qint64 content, qint64* copy, QString* error)
+{
+    *copy = 0;
+    bool exists = false;
+    if (!stageCopyTableExists(connection, &exists, error))
+        return false;
+    if (!exists)
+        return true;
+    StatementHandle select = connection.prepare(
+        "SELECT s.\"副本内容\" FROM \"媒体舞台副本\" s JOIN \"媒体内容\" c ON c.\"编号\" = s.\"副本内容\" "
+        "WHERE s.\"原内容\" = ?",
+        error);
+    if (!select)
+        return false;
+    sqlite3_bind_int64(select.get(), 1, content);
+    const int rc = sqlite3_step(select.get());
+    if (rc == SQLITE_ROW)
+        *copy = sqlite3_column_int64(select.get(), 0);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE || stepFailed(connection, rc, QStringLiteral("读取"), error);
 }
 
 bool mediaTablesExist(DatabaseConnection& connection, bool* exists, QString* error)
@@ -307,6 +424,9 @@ bool putQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole
     // file, when it is the same file again, then stores anew.
     if (!change.begin(error) || !deleteSlot(connection, question, role, info.kind, nullptr, error)
         || !storeContent(connection, file.bytes, hash, &content, error))
+        return false;
+    if (!file.stageCopy.isEmpty() && info.kind == MediaKind::Picture
+        && !storeStageCopy(connection, content, file.stageCopy, error))
         return false;
     StatementHandle insert = connection.prepare("INSERT INTO \"题目媒体\" (\"题目\", \"位置\", \"种类\", \"格式\", "
                                                 "\"原名\", \"内容\", \"宽\", \"高\", \"时长\") "
@@ -565,6 +685,24 @@ bool findMediaProblems(DatabaseConnection& connection, QStringList* problems, QS
     if (rc != SQLITE_DONE)
         return stepFailed(connection, rc, QStringLiteral("读取"), error);
     orphans.reset();
+
+    bool copies = false;
+    if (!stageCopyTableExists(connection, &copies, error))
+        return false;
+    if (copies) {
+        StatementHandle lost = connection.prepare(
+            "SELECT s.\"原内容\", s.\"副本内容\" FROM \"媒体舞台副本\" s WHERE NOT EXISTS (SELECT 1 FROM \"媒体内容\" c "
+            "WHERE c.\"编号\" = s.\"原内容\") OR NOT EXISTS (SELECT 1 FROM \"媒体内容\" c WHERE c.\"编号\" = s.\"副本内容\")",
+            error);
+        if (!lost)
+            return false;
+        while ((rc = sqlite3_step(lost.get())) == SQLITE_ROW)
+            *problems << QStringLiteral("媒体内容 %1 的舞台副本（内容 %2）有一方不在题库里")
+                             .arg(sqlite3_column_int64(lost.get(), 0))
+                             .arg(sqlite3_column_int64(lost.get(), 1));
+        if (rc != SQLITE_DONE)
+            return stepFailed(connection, rc, QStringLiteral("读取"), error);
+    }
 
     QList<StoredContent> contents;
     if (!storedContents(connection, &contents, error))

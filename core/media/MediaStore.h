@@ -55,7 +55,17 @@ struct MediaFile {
     // The bytes' SHA-256 when the caller has it already (an import giving
     // one picture to many questions); empty: computed here.
     QByteArray sha256;
+    // For a picture larger than any screen: the same picture scaled to fit
+    // kStageCopyBounds, upright, made by the caller (core decodes no
+    // pictures), stored beside the original for the stage to decode in
+    // its time. Empty: none, or the picture needs none.
+    QByteArray stageCopy;
 };
+
+// The largest size the stage shows a picture at: a 4K projector, the
+// picture alone on it. A picture that fits within it gets no stage copy.
+constexpr int kStageCopyWidth = 3840;
+constexpr int kStageCopyHeight = 2160;
 
 // Creates both tables, their indexes and triggers where missing. Inside the
 // caller's transaction when there is one.
@@ -68,6 +78,9 @@ bool mediaTablesExist(DatabaseConnection& connection, bool* exists, QString* err
 // or a savepoint inside the caller's. *error names the question and the file.
 bool putQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole role, const MediaFile& file, MediaItem* stored,
                       QString* error);
+// The stage copy of a picture's content (0 when it has none, or the bank has
+// no stage copies): what the stage decodes in place of a large original.
+bool stageCopyOf(DatabaseConnection& connection, qint64 content, qint64* copy, QString* error);
 // Removes the question's media of role and kind; *removed is false when it had none.
 bool removeQuestionMedia(DatabaseConnection& connection, qint64 question, MediaRole role, MediaKind kind, bool* removed,
                          QString* error);

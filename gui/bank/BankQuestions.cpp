@@ -4,6 +4,7 @@
 #include "core/bank/QuestionEdit.h"
 #include "core/contest/Contest.h"
 #include "core/media/MediaStore.h"
+#include "formats/StageCopy.h"
 #include "gui/common/FileDialogs.h"
 #include "gui/common/Notices.h"
 #include "gui/console/ControlTable.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -33,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -769,10 +772,29 @@ bool BankQuestionsPanel::addDroppedFile(const QString& path)
 
 bool BankQuestionsPanel::putBytes(const Question& question, MediaRole role, const QString& path, const QByteArray& bytes)
 {
+    MediaFile file{bytes, QFileInfo(path).fileName()};
+    MediaInfo info;
+    QString problem;
+    // Either way up larger than the screen's shorter side: whether it needs
+    // a copy, upright, makeStageCopy tells.
+    if (inspectMedia(bytes, &info, &problem) && info.kind == MediaKind::Picture
+        && std::max(info.width, info.height) > kStageCopyHeight) {
+        // A picture larger than any screen gets its stage copy, decoded and
+        // encoded on a thread of its own: the window keeps painting
+        // meanwhile, and takes no clicks until the picture is in.
+        setEnabled(false);
+        QEventLoop waiting;
+        std::thread making([&file, &waiting] {
+            file.stageCopy = makeStageCopy(file.bytes);
+            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+        making.join();
+        setEnabled(true);
+    }
     QString error;
     // putQuestionMedia checks the format and the limits, naming the question and the file.
-    if (!putQuestionMedia(contest_.store().connection(), question.id, role, {bytes, QFileInfo(path).fileName()}, nullptr,
-                          &error)) {
+    if (!putQuestionMedia(contest_.store().connection(), question.id, role, file, nullptr, &error)) {
         notices_.notice(this, error);
         return false;
     }

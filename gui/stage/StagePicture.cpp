@@ -173,9 +173,12 @@ void PictureDecoder::load(int ticket, const PictureSource& source, const QSize& 
     auto stream = std::make_shared<PictureStream>();
     auto read = [reader = reader_, source, stream] {
         QString error;
-        const bool whole = reader->openFor(source, &error)
+        // A picture larger than any screen is read from its stage copy,
+        // which decodes in a fraction of the original's time.
+        qint64 copy = 0;
+        const bool whole = reader->openFor(source, &error) && stageCopyOf(reader->connection, source.content, &copy, &error)
                         && readMediaPieces(
-                               reader->connection, source.content, [&stream](qint64 n) { stream->reserve(n); },
+                               reader->connection, copy ? copy : source.content, [&stream](qint64 n) { stream->reserve(n); },
                                [&stream](const char* data, qint64 count) { return stream->append(data, count); }, &error);
         stream->finish(whole ? QString() : error);
     };
