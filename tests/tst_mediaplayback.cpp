@@ -26,7 +26,9 @@
 #include <QtTest>
 
 #include <sqlite3.h>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #endif
 
@@ -116,11 +118,40 @@ qint64 peakMegabytes()
 #endif
 }
 
+// Wine's Media Foundation opens a file but plays nothing of it (no position,
+// no frame, no end), so what needs a playing back end is checked on Linux
+// and on a real Windows PC, not under Wine.
+bool underWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+const QStringList kNeedsPlayback = {
+    QStringLiteral("pPlaysAndPauses"),
+    QStringLiteral("stoppedBy"),
+    QStringLiteral("silentEffectsDoNotMuteIt"),
+    QStringLiteral("videoInThePanelAndAloneWithZ"),
+    QStringLiteral("answerMediaWithTheAnswer"),
+    QStringLiteral("answerOnlyMediaGoesWithTheAnswer"),
+    QStringLiteral("consoleShowsLengthPositionVolume"),
+    QStringLiteral("filesThatDoNotPlay"),
+};
+
 } // namespace
 
 class TestMediaPlayback : public QObject {
     Q_OBJECT
 private slots:
+    void init()
+    {
+        if (underWine() && kNeedsPlayback.contains(QString::fromLatin1(QTest::currentTestFunction())))
+            QSKIP("Wine's Media Foundation plays nothing; this runs on Linux and on a real Windows PC");
+    }
     void deviceReadsWhatThePlayerAsks_data();
     void deviceReadsWhatThePlayerAsks();
     void deviceReadsEachPieceOnce();
