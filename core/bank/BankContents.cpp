@@ -72,12 +72,7 @@ QStringList groupsMissingFromList(const QStringList& bankGroups, const QStringLi
 
 bool questionTableExists(DatabaseConnection& connection, bool* exists, QString* error)
 {
-    StatementHandle query = connection.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '题库'",
-                                               error);
-    if (!query)
-        return false;
-    *exists = sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) > 0;
-    return true;
+    return tableExists(connection, QStringLiteral("题库"), exists, error);
 }
 
 bool countQuestions(DatabaseConnection& connection, qint64* count, QString* error)

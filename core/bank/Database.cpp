@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sqlite3.h>
 
 #include <array>
@@ -484,6 +485,24 @@ QString readAllRows(DatabaseConnection& connection, const QByteArray& sql)
 }
 
 } // namespace
+
+bool tableExists(DatabaseConnection& connection, const QString& name, bool* exists, QString* error)
+{
+    *exists = false;
+    StatementHandle query = connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", error);
+    if (!query)
+        return false;
+    const int rc = bindText(query.get(), 1, name) ? sqlite3_step(query.get()) : SQLITE_NOMEM;
+    if (rc == SQLITE_NOMEM)
+        throw std::bad_alloc();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *error = QStringLiteral("读取题库文件 %1 的表失败%2。请检查文件权限后重试。")
+                     .arg(QFileInfo(connection.path()).absoluteFilePath(), sqliteErrorText(connection.handle(), rc));
+        return false;
+    }
+    *exists = rc == SQLITE_ROW;
+    return true;
+}
 
 QString bankDamage(DatabaseConnection& connection)
 {

@@ -98,6 +98,10 @@ QString readOnlyReasonText(ReadOnlyReason reason, const QString& bankPath);
 // read-only: draws still present questions but none is recorded.
 QString readOnlyBankNotice(ReadOnlyReason reason, const QString& bankPath);
 
+// Whether the bank open on connection has the table name. False with *error
+// when the catalogue could not be read (a locked or damaged bank).
+bool tableExists(DatabaseConnection& connection, const QString& name, bool* exists, QString* error);
+
 // What is wrong with the pages of the bank open on connection, but for the
 // media's pieces (findMediaDamage reads those): every table read row by row
 // and every index walked, empty when all read, else the first findings.

@@ -23,9 +23,8 @@ std::function<void(JournalStep)>& stepHook()
 bool journalTableExists(DatabaseConnection& connection)
 {
     QString ignored;
-    StatementHandle query = connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '比赛日志'",
-                                               &ignored);
-    return query && sqlite3_step(query.get()) == SQLITE_ROW;
+    bool exists = false;
+    return tableExists(connection, QStringLiteral("比赛日志"), &exists, &ignored) && exists;
 }
 
 QString writeFailure(DatabaseConnection& connection, int rc)

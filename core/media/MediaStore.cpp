@@ -260,15 +260,7 @@ struct StoredContent {
 // in by an older copy of the program has not, until its next media change.
 bool stageCopyTableExists(DatabaseConnection& connection, bool* exists, QString* error)
 {
-    StatementHandle query = connection.prepare(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '媒体舞台副本'", error);
-    if (!query)
-        return false;
-    const int rc = sqlite3_step(query.get());
-    if (rc != SQLITE_ROW)
-        return stepFailed(connection, rc, QStringLiteral("读取"), error);
-    *exists = sqlite3_column_int(query.get(), 0) == 1;
-    return true;
+    return tableExists(connection, QStringLiteral("媒体舞台副本"), exists, error);
 }
 
 bool storedContents(DatabaseConnection& connection, QList<StoredContent>* contents, QString* error)
@@ -395,14 +387,13 @@ bool stageCopyOf(DatabaseConnection& connection, qint64 content, qint64* copy, Q
 
 bool mediaTablesExist(DatabaseConnection& connection, bool* exists, QString* error)
 {
-    StatementHandle query = connection.prepare(
-        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('题目媒体', '媒体内容', '媒体数据')", error);
-    if (!query)
-        return false;
-    const int rc = sqlite3_step(query.get());
-    if (rc != SQLITE_ROW)
-        return stepFailed(connection, rc, QStringLiteral("读取"), error);
-    *exists = sqlite3_column_int(query.get(), 0) == 3;
+    *exists = true;
+    for (const QString& table : {kMediaLinkTable, kMediaContentTable, QStringLiteral("媒体数据")}) {
+        bool found = false;
+        if (!tableExists(connection, table, &found, error))
+            return false;
+        *exists = *exists && found;
+    }
     return true;
 }
 

@@ -17,15 +17,6 @@ QString bankFile(DatabaseConnection& connection)
     return QFileInfo(connection.path()).absoluteFilePath();
 }
 
-bool tableExists(DatabaseConnection& connection, QString* error, bool* exists)
-{
-    StatementHandle query = connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '手机加入码'", error);
-    if (!query)
-        return false;
-    *exists = sqlite3_step(query.get()) == SQLITE_ROW;
-    return true;
-}
-
 } // namespace
 
 QString newPhonePin()
@@ -50,7 +41,7 @@ bool readPhonePin(DatabaseConnection& connection, QString* pin, QString* error)
 {
     pin->clear();
     bool exists = false;
-    if (!tableExists(connection, error, &exists))
+    if (!tableExists(connection, QStringLiteral("手机加入码"), &exists, error))
         return false;
     if (!exists)
         return true;

@@ -14,15 +14,6 @@ namespace {
 constexpr int kTokenBytes = 16;
 constexpr int kTokenLength = 22; // 16 bytes in base64 without its padding
 
-bool tableExists(DatabaseConnection& connection, QString* error, bool* exists)
-{
-    StatementHandle query = connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '手机口令'", error);
-    if (!query)
-        return false;
-    *exists = sqlite3_step(query.get()) == SQLITE_ROW;
-    return true;
-}
-
 QString writeFailure(DatabaseConnection& connection, int rc)
 {
     return QStringLiteral("题库文件 %1 里的手机口令写入失败%2。")
@@ -82,7 +73,7 @@ bool readPhoneTokens(DatabaseConnection& connection, QHash<QString, QString>* to
 {
     tokens->clear();
     bool exists = false;
-    if (!tableExists(connection, error, &exists))
+    if (!tableExists(connection, QStringLiteral("手机口令"), &exists, error))
         return false;
     if (!exists)
         return true;
