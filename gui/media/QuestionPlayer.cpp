@@ -142,12 +142,7 @@ void QuestionPlayer::chooseForAnswer()
         return;
     if (!wanted) {
         // Let go of the source rather than seek it back: nothing plays here now.
-        ++ticket_;
-        loadWatch_->stop();
-        if (playback_)
-            playback_->setSource(nullptr, QString(), false);
-        device_.reset();
-        sourceSet_ = false;
+        releaseSource();
         position_ = duration_ = 0;
         setPlaying(false);
         current_.reset();
@@ -158,14 +153,19 @@ void QuestionPlayer::chooseForAnswer()
     load(*wanted);
 }
 
-void QuestionPlayer::clear()
+void QuestionPlayer::releaseSource()
 {
-    ++ticket_;
+    ++ticket_; // a load under way attaches nothing
     loadWatch_->stop();
     if (playback_)
         playback_->setSource(nullptr, QString(), false);
     device_.reset();
     sourceSet_ = false;
+}
+
+void QuestionPlayer::clear()
+{
+    releaseSource();
     const bool had = current_.has_value() || questionId_ != 0;
     questionId_ = 0;
     stem_.reset();
@@ -182,12 +182,8 @@ void QuestionPlayer::clear()
 
 void QuestionPlayer::load(const MediaItem& item)
 {
-    const int ticket = ++ticket_;
-    loadWatch_->stop();
-    if (playback_)
-        playback_->setSource(nullptr, QString(), false);
-    device_.reset();
-    sourceSet_ = false;
+    releaseSource();
+    const int ticket = ticket_;
     loaded_ = false;
     failedThis_ = false;
     setPlaying(false);
@@ -326,12 +322,7 @@ void QuestionPlayer::fail(QString problem)
     const QString message = QStringLiteral("%1%2的%3“%4”无法播放：%5。请在题库窗口里给这道题换一个%3文件（%6），"
                                            "比赛照常进行。")
                                 .arg(questionName(), mediaRoleName(item.role), kind, item.name, problem, formats);
-    ++ticket_;
-    loadWatch_->stop();
-    if (playback_)
-        playback_->setSource(nullptr, QString(), false);
-    device_.reset();
-    sourceSet_ = false;
+    releaseSource();
     current_.reset();
     // The other place's media stays playable; this one is not tried again.
     (item.role == MediaRole::Stem ? stem_ : answer_).reset();

@@ -79,6 +79,8 @@ signals:
 private:
     void takeQuestion(const Question& question);
     void chooseForAnswer();
+    // Lets go of the player's source and the device, without seeking it back.
+    void releaseSource();
     void clear();
     void load(const MediaItem& item);
     void attach(int ticket, const QString& error);
